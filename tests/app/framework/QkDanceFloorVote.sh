@@ -4,13 +4,15 @@
 # scripted peer). The recording enters the floor from the song selection,
 # answers the dancer-card question and presses "Dance now" late in the first
 # song, so the interlude plans that song's recap: waiting for the results,
-# the world recap and the vote for the next song (two candidates). On the
+# the world recap (the two dancers' pictos ranked in its slots, the best
+# one named, each with its country's flag) and the vote for the next song
+# (two candidates). On the
 # vote page the pointer presses the second cover, which sends the vote; the
 # vote closes, the results count up (40 % and 60 %) and the second cover
 # wins; the next song's presentation shows its cover and the next song
 # starts. Two runs, each with a server of its own: the same frames and
-# digests, and reference pictures of the vote, its winner and the
-# presentation.
+# digests, and reference pictures of the world recap, the vote, its winner
+# and the presentation.
 #
 # usage: QkDanceFloorVote.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -55,7 +57,8 @@ JSON
 floor_runs_twice
 
 steps=('flow: screen GVX_Interlude activated' 'GVX: interlude planned 3 screens (joining)'
-       'flow: screen GVX_WaitingRecap activated' 'flow: screen GVX_SongVote activated'
+       'flow: screen GVX_WaitingRecap activated' 'flow: screen GVX_RecapWorld activated'
+       'GVX: world recap ranks 2 pictos' 'flow: screen GVX_SongVote activated'
        'GVX: vote state 1' 'GVX: vote state 2' 'GVX: vote state 3 (winner shown)'
        'GVX: vote result 0:  40 %' 'GVX: vote result 1:  60 % (winner)'
        'flow: screen GVX_SongPrez activated' 'flow: screen GVX_Song activated')
@@ -71,7 +74,7 @@ same_frames "$WORK/frames_one" "$WORK/frames_two"
 diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
   fail "the two runs' digests differ"
 
-for frame in 001660 001900 002300; do
+for frame in 001460 001660 001900 002300; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames_one/frame_$frame.png" "$GOLDEN/dance_floor_vote_$frame.png"
   else
@@ -79,4 +82,4 @@ for frame in 001660 001900 002300; do
       fail "frame $frame differs from $GOLDEN/dance_floor_vote_$frame.png (see $WORK/frames_one)"
   fi
 done
-echo "dance floor vote between two songs: waiting, vote counted up, winner, presentation, next song: OK"
+echo "dance floor vote between two songs: waiting, world recap pictos, vote counted up, winner, presentation, next song: OK"

@@ -833,10 +833,11 @@ add_test(NAME QkProgram.DanceFloorSongJoinedUnderWay
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_song)
 set_tests_properties(QkProgram.DanceFloorSongJoinedUnderWay PROPERTIES TIMEOUT 900)
 # Between two of the floor's songs, against the local server's dance-floor
-# service: the waiting for results, the vote for the next song (the second
-# cover pressed, its vote sent, the results counted up, the winner marked),
-# the next song's presentation and its start; the same frames and digests
-# on two runs and reference pictures.
+# service: the waiting for results, the world recap with the dancers'
+# pictos, the vote for the next song (the second cover pressed, its vote
+# sent, the results counted up, the winner marked), the next song's
+# presentation and its start; the same frames and digests on two runs and
+# reference pictures.
 add_test(NAME QkProgram.DanceFloorVoteBetweenSongs
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorVote.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py

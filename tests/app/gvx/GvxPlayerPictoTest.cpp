@@ -1,8 +1,10 @@
 #include "app/CookedActorTemplate.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAsset.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist_Data.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PlayerPicto.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_WorldMapNavigation.h"
 
 #include "core/Log.h"
 #include "core/serializer/ObjectFactory.h"
@@ -242,6 +244,58 @@ TEST_F(NavigationFixture, SelectionRequestsAndKeptHighlight)
     EXPECT_EQ(m_pictos.getCurrentPlayerPicto(), nullptr);
 }
 
+// The navigation reads its pictos and the selection from the layer and
+// hands a changed selection back as a request; a selection it did not
+// change (the unlisted local picto of the club map) stays the layer's.
+TEST_F(NavigationFixture, TheNavigationFollowsAndSteersTheLayer)
+{
+    using Nav = QK_UIWidgetGroupMenu_WorldMapNavigation;
+    QK_GVX_PlayerPicto* mine = add(-3.0f);
+    mine->m_isLocal = 1;
+    QK_GVX_PlayerPicto* b = add(2.0f);
+    QK_GVX_PlayerPicto* c = add(5.0f, false);
+    m_pictos.setWorldMapComponent(&m_map);
+    m_pictos.setWorldMapType(QK_GVX_WorldMap_Friends);
+    Nav nav;
+    nav.m_WorldMapComponent = &m_map;
+    nav.m_PlayerPictoComponent = &m_pictos;
+
+    nav.pullPictos();
+    ASSERT_EQ(nav.m_pictos.size(), 3u);
+    EXPECT_FLOAT_EQ(nav.m_pictos[1].m_x, 2.0f);
+    EXPECT_EQ(nav.m_pictos[0].m_isLocal, 1);
+    EXPECT_EQ(nav.m_pictos[2].m_readyToInteract, 0);
+    EXPECT_EQ(nav.m_worldMapType, Nav::WORLDMAP_FRIENDS);
+    EXPECT_EQ(nav.m_currentPicto, Nav::NO_PICTO);
+
+    m_pictos.setCurrentPlayerPicto(b);
+    nav.pullPictos();
+    EXPECT_EQ(nav.m_currentPicto, 1);
+    nav.selectNextPicto(-1.0f);
+    nav.pushCurrentPicto();
+    EXPECT_TRUE(m_pictos.hasNextPlayerPictoRequest());
+    nav.pullPictos();
+    EXPECT_EQ(nav.m_currentPicto, 0) << "a pending request counts as the selection";
+    m_pictos.Update(0.0f);
+    EXPECT_EQ(m_pictos.getCurrentPlayerPicto(), mine);
+    nav.selectNextPicto(1.0f);
+    nav.selectNextPicto(1.0f);
+    nav.pushCurrentPicto();
+    m_pictos.Update(0.0f);
+    EXPECT_EQ(m_pictos.getCurrentPlayerPicto(), b) << "c is not on show, and Friends does not scroll past";
+    (void)c;
+
+    QK_GVX_PlayerPicto unlisted;
+    m_pictos.setCurrentPlayerPicto(&unlisted);
+    nav.pullPictos();
+    EXPECT_EQ(nav.m_currentPicto, Nav::NO_PICTO);
+    nav.pushCurrentPicto();
+    EXPECT_FALSE(m_pictos.hasNextPlayerPictoRequest()) << "nothing changed, nothing asked";
+    EXPECT_TRUE(nav.setLocalPlayerPictoAsCurrent());
+    EXPECT_TRUE(m_pictos.hasNextPlayerPictoRequest()) << "back to one's own picto goes to the layer";
+    m_pictos.setCurrentPlayerPicto(nullptr);
+}
+
 TEST(GvxPlayerPicto, PlacesOnEarthAndStars)
 {
     Vec3d p;
@@ -297,6 +351,39 @@ TEST(GvxPlayerPictoWidget, AppearanceStepsByMapKind)
         EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_None);
         EXPECT_EQ(widget.getPlayerPicto(), nullptr) << "the record is let go once gone";
     }
+}
+
+// A flag the menu assets have not delivered yet.
+class PendingFlag : public QK_MenuAsset
+{
+public:
+    PendingFlag() : QK_MenuAsset(MenuAssetType_Flag, nullptr, StringID(), MenuAssetMode_NA) {}
+    bool init(const MenuAssetDesc&) override { return true; }
+};
+
+// A picto whose flag was asked for waits in Loading until that flag, and
+// no other asset, has arrived on it; letting it go forgets the request.
+TEST(GvxPlayerPictoWidget, AFlagOnItsWayHoldsThePictoInLoading)
+{
+    Widget widget;
+    widget.initializeStates();
+    QK_GVX_PlayerPicto picto;
+    picto.m_playerCountry = 33;
+    widget.setPlayerPicto(&picto, QK_GVX_WorldMap_RecapWorld, nullptr);
+    PendingFlag flag, other;
+    widget.m_flagAsset = &flag; // as the menu assets hand a request back
+    widget.updateAnimations(0.0f);
+    EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_Loading);
+    widget.assetNotify(&other);
+    widget.assetNotify(&flag);
+    widget.updateAnimations(0.0f);
+    EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_Loading) << "not ready, not patched: still waiting";
+    widget.m_assetLoaded = 1;
+    widget.updateAnimations(0.0f);
+    EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_Waiting);
+    widget.unloadFlagAsset();
+    EXPECT_EQ(widget.m_flagAsset, nullptr);
+    EXPECT_EQ(widget.m_assetLoaded, 0);
 }
 
 TEST(GvxPlayerPictoWidget, ScoreCountUpHalosAndSessionHighlight)

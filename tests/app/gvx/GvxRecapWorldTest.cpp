@@ -1,4 +1,6 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_RecapWorld.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoComponent.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PlayerPicto.h"
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_RecapWorld.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "DataCook.h"
@@ -154,6 +156,79 @@ TEST_F(RecapWorldTest, OneStarPerStarredPicto)
     recap.m_pictos.push_back(picto(true, 13333.0f, 400.0f));
     recap.updateStarsSpawn(m_seeder);
     EXPECT_EQ(recap.m_stars.size(), 3u) << "the stars are chosen once";
+}
+
+// The recap sees the session through the picto layer: a picto sends a
+// star only once its widget is lent, stands where its widget stands, and
+// once the layer lets the pictos go (the unlock hides them) the recap keeps
+// their entries, no longer ready, so the stars' indexes stay valid.
+TEST_F(RecapWorldTest, FollowsThePictoLayer)
+{
+    QK_GVX_PlayerPictoComponent layer;
+    std::unique_ptr<Actor> actors[2];
+    QK_UIWidgetGroupMenu_PlayerPicto* widgets[2] = {};
+    for (u32 i = 0; i < 2; ++i)
+    {
+        actors[i] = std::make_unique<Actor>();
+        actors[i]->registerInIdServer();
+        widgets[i] = new (MemoryId::mId_GameplayTemplate) QK_UIWidgetGroupMenu_PlayerPicto();
+        widgets[i]->setActor(actors[i].get());
+        actors[i]->AddComponent(widgets[i], 0);
+    }
+    struct Row
+    {
+        int local;
+        u32 score;
+        QK_UIWidgetGroupMenu_PlayerPicto* widget;
+        f32 x;
+    };
+    const Row rows[] = {{1, 13000, widgets[0], 200.0f}, {0, 13000, nullptr, 0.0f}, {0, 13000, widgets[1], 600.0f}};
+    for (const Row& row : rows)
+    {
+        QK_GVX_PlayerPicto* p = layer.addPlayerPicto();
+        p->m_isLocal = row.local;
+        p->m_playerScore = row.score;
+        p->m_playerRank = 3;
+        if (row.widget)
+        {
+            row.widget->initializeStates();
+            row.widget->setPlayerPicto(p, QK_GVX_WorldMap_RecapWorld, &layer);
+            row.widget->setAbsolutePosition(Vec2d(row.x, 500.0f), false);
+            p->m_WidgetGroupCmpnt = row.widget;
+            p->m_isActReady = 1;
+        }
+    }
+    Recap recap;
+    recap.m_playerPictoComponent = &layer;
+    recap.refreshPictos();
+    ASSERT_EQ(recap.m_pictos.size(), 3u);
+    EXPECT_EQ(recap.m_pictos[0].m_isLocal, 1);
+    EXPECT_FLOAT_EQ(recap.m_pictos[2].m_position.m_x, 600.0f);
+    EXPECT_FLOAT_EQ(recap.m_pictos[2].m_position.m_y, 500.0f);
+    EXPECT_EQ(recap.m_pictos[1].m_hasWidget, 0);
+    EXPECT_EQ(recap.m_pictos[0].m_readyToInteract, 0) << "still waiting for its appearance";
+    EXPECT_TRUE(widgets[0]->tryWakeUp(1.0));
+    widgets[0]->setAbsolutePosition(Vec2d(200.0f, 500.0f), false);
+    recap.refreshPictos();
+    EXPECT_EQ(recap.m_pictos[0].m_readyToInteract, 1);
+    EXPECT_EQ(recap.m_pictos[0].m_playerRank, 3u);
+
+    ASSERT_TRUE(recap.updateStarsSpawn(m_seeder));
+    ASSERT_EQ(recap.m_stars.size(), 2u) << "no star from the picto without a widget";
+    EXPECT_EQ(recap.m_stars[0].m_picto, 0u);
+    EXPECT_EQ(recap.m_stars[1].m_picto, 2u);
+
+    start(recap, 10.0, 9.0, 12.0, true);
+    recap.m_recapWorld_Steps = Recap::GVX_RecapWorld_Steps_JaugeAnim;
+    recap.showUnlock();
+    EXPECT_TRUE(layer.getPlayerPictoList().empty()) << "the unlock hides the pictos";
+    ASSERT_EQ(recap.m_pictos.size(), 3u);
+    for (const Picto& p : recap.m_pictos)
+        EXPECT_EQ(p.m_readyToInteract, 0);
+    runTo(recap, 1.0);
+    EXPECT_EQ(recap.m_unlockShown, 1u);
+    for (std::unique_ptr<Actor>& actor : actors)
+        actor->ClearComponents(1, 0);
 }
 
 // The steps on the console clock with the default durations: pictos 1 s,

@@ -1,5 +1,6 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_RecapWorld.h"
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
@@ -10,6 +11,7 @@
 #include "QK/gameplay/QK_PlayerId.h"
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_RecapWorld.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PlayerPicto.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
 #include "core/Log.h"
 #include "core/boundingvolume/AABB.h"
@@ -152,10 +154,61 @@ void QK_GS_GVX_RecapWorld::updateJaugePlace()
 void QK_GS_GVX_RecapWorld::findPictos()
 {
     const QK_Playlist* playlist = QK_Playlist::getptr();
-    if (!QK_GameModule_Gameplay_GVX::getRunning() || !playlist || !playlist->canGetTopPlayers())
+    if (m_playerPictoComponent || !QK_GameModule_Gameplay_GVX::getRunning() || !playlist ||
+        !playlist->canGetTopPlayers())
         return;
-    // The layer's pictos are listed by the session's picto component; until
-    // the page carries one, the recap waits with no picto.
+    Actor* page = getRelatedPage();
+    Actor* layer = recapWorldTaggedChild(page, StringID("playerpictos")).getActor();
+    if (!layer)
+        layer = findPageChild(page, "playerpictos");
+    QK_GVX_PlayerPictoComponent* pictos = layer ? layer->GetComponent<QK_GVX_PlayerPictoComponent>() : nullptr;
+    if (!pictos)
+        return;
+    m_playerPictoComponent = pictos;
+    pictos->UpdatePlayerPictoList(QK_GVX_WorldMap_RecapWorld);
+    m_pictosFound = 1;
+    refreshPictos();
+    QAN_LOG_INFO("GVX: world recap ranks %u pictos", m_pictos.size());
+}
+
+void QK_GS_GVX_RecapWorld::refreshPictos()
+{
+    if (!m_playerPictoComponent)
+        return;
+    const vector<QK_GVX_PlayerPicto*>& list = m_playerPictoComponent->getPlayerPictoList();
+    if (m_pictos.size() < list.size())
+        m_pictos.resize(list.size());
+    for (u32 i = 0; i < m_pictos.size(); ++i)
+    {
+        RecapPicto& picto = m_pictos[i];
+        if (i >= list.size())
+        {
+            picto.m_readyToInteract = 0;
+            picto.m_hasWidget = 0;
+            continue;
+        }
+        const QK_GVX_PlayerPicto& source = *list[i];
+        const QK_UIWidgetGroupMenu_PlayerPicto* widget = source.m_WidgetGroupCmpnt;
+        picto.m_isLocal = source.m_isLocal;
+        picto.m_isBestInSession = source.m_isBestInSession;
+        picto.m_playerRank = source.m_playerRank;
+        picto.m_playerScore = f32(source.m_playerScore);
+        picto.m_hasWidget = widget && source.m_isActReady ? 1 : 0;
+        if (widget)
+            picto.m_position = widget->getAbsolutePosition();
+        picto.m_readyToInteract = m_playerPictoComponent->isReadyToInteract(source) ? 1 : 0;
+    }
+}
+
+void QK_GS_GVX_RecapWorld::hidePictos()
+{
+    if (!m_playerPictoComponent)
+        return;
+    const QK_GVX_PlayerPicto* current = m_playerPictoComponent->getCurrentPlayerPicto();
+    if (current && current->m_WidgetGroupCmpnt)
+        current->m_WidgetGroupCmpnt->setEnable(false);
+    m_playerPictoComponent->HidePlayerPictos();
+    refreshPictos();
 }
 
 // ---------------------------------------------------------------- stars
@@ -167,7 +220,7 @@ bool QK_GS_GVX_RecapWorld::updateStarsSpawn(Seeder& seeder)
         for (u32 i = 0; i < m_pictos.size(); ++i)
         {
             // One star per picto that earned any, however many it earned.
-            if (!sendsStar(m_pictos[i].m_playerScore))
+            if (!m_pictos[i].m_hasWidget || !sendsStar(m_pictos[i].m_playerScore))
                 continue;
             StarInfo& star = m_stars.emplace_back();
             star.m_picto = i;
@@ -388,6 +441,7 @@ void QK_GS_GVX_RecapWorld::showUnlock()
         star.m_starRatio = -1.0f;
         placeStar(star, recapWorldFarAway());
     }
+    hidePictos();
     if (m_pageRecapWorld)
         m_pageRecapWorld->playPageAnim(String8("EXIT_ARROW"), QK_UIPage::Transition_Max, false);
     m_exitAnimPlayed = 1;
@@ -439,6 +493,7 @@ EGSState_ReturnValue QK_GS_GVX_RecapWorld::gss_beforeEnter(f32)
     m_exitAnimPlayed = 0;
     m_pictos.clear();
     m_pictosFound = 0;
+    m_playerPictoComponent = nullptr;
     m_recapWorld_Steps = GVX_RecapWorld_Steps_PictoAppear;
     m_starMinX = 3.40282e+38f;
     m_starMaxX = -3.40282e+38f;
@@ -449,6 +504,10 @@ EGSState_ReturnValue QK_GS_GVX_RecapWorld::gss_beforeEnter(f32)
     QK_GameModulesManager::broadcastToModules(scroll);
     if (page)
     {
+        const QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning();
+        if (module && module->isJoiningParty())
+            if (QK_Playlist* playlist = QK_Playlist::getptr())
+                playlist->resetLocalPlayerRank();
         findPictos();
         m_worldJaugeCom = recapWorldTaggedChild(page, StringID("worldgauge"));
         m_messageUnlock = recapWorldTaggedChild(page, StringID("MessageUnlock"));
@@ -502,6 +561,7 @@ EGSState_ReturnValue QK_GS_GVX_RecapWorld::gss_process(f32 dt)
     }
     if (!m_pictosFound)
         findPictos();
+    refreshPictos();
     if (m_pictosFound)
         processFrame(now, dt, Seeder::getSharedSeeder());
     return EGSState_ReturnRunning;
@@ -549,6 +609,8 @@ EGSState_ReturnValue QK_GS_GVX_RecapWorld::gss_afterLeave(f32)
     m_starsPoolCount = 0;
     m_stars.clear();
     m_starsSpawned = 0;
+    hidePictos();
+    m_playerPictoComponent = nullptr;
     m_pictos.clear();
     m_pictosFound = 0;
     QK_GameModuleEvent_GVX_EnableWorldMapScroll scroll(0);

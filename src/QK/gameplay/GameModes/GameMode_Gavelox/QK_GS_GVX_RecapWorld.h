@@ -10,6 +10,7 @@
 namespace QAN
 {
 
+class QK_GVX_PlayerPictoComponent;
 class QK_UIPage_GVX_RecapWorld;
 struct Seeder;
 
@@ -56,6 +57,8 @@ public:
         f32 m_playerScore = 0.0f;
         Vec2d m_position = Vec2d(0.0f, 0.0f);
         int m_readyToInteract = 1;
+        // It has a widget and an actor to send a star from.
+        int m_hasWidget = 1;
     };
 
     // One star: it rises from its picto, flies into the gauge and is done
@@ -112,7 +115,13 @@ public:
     f32 jaugeEndRatio() const;
     bool hasNextLevel() const { return m_NbStarsToNextLevel != 0.0; }
 
+    // The session's pictos as the recap sees them this frame, from the
+    // picto layer; entries of pictos the layer has let go of stay (stars
+    // refer to them by index) but are no longer ready.
+    void refreshPictos();
+
     QK_UIPage_GVX_RecapWorld* m_pageRecapWorld = nullptr;
+    QK_GVX_PlayerPictoComponent* m_playerPictoComponent = nullptr;
     ActorRef m_worldJaugeCom;
     String8 m_worldJaugeCom_AnimLabel;
     f64 m_NbStarsToNextLevel = 0.0;
@@ -153,6 +162,7 @@ private:
     void setStarLabel(StarInfo& star, const char* label);
     void placeStar(StarInfo& star, const Vec2d& pos);
     void findPictos();
+    void hidePictos();
     void updateJaugePlace();
     void startStep(GVX_RecapWorld_Steps step, f64 now);
     // The flight step's work on one frame.

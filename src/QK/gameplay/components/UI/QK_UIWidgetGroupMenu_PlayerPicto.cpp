@@ -55,7 +55,11 @@ QK_UIWidgetGroupMenu_PlayerPicto::QK_UIWidgetGroupMenu_PlayerPicto()
 {
 }
 
-QK_UIWidgetGroupMenu_PlayerPicto::~QK_UIWidgetGroupMenu_PlayerPicto() { deleteCategory(m_WDG_AvatarContainer); }
+QK_UIWidgetGroupMenu_PlayerPicto::~QK_UIWidgetGroupMenu_PlayerPicto()
+{
+    unloadFlagAsset();
+    deleteCategory(m_WDG_AvatarContainer);
+}
 
 void QK_UIWidgetGroupMenu_PlayerPicto::onActorLoaded(HotReloadType hotReload)
 {
@@ -134,8 +138,37 @@ void QK_UIWidgetGroupMenu_PlayerPicto::showOnlineScore(u32 score)
     updateLabel(String8("PlayerGlobalRank"), text);
 }
 
+void QK_UIWidgetGroupMenu_PlayerPicto::loadFlagAsset(int country)
+{
+    m_flagAsset = QK_GameModule_Gameplay_GVX::loadFlagAsset(u32(country), m_flagAsset, this);
+    m_assetLoaded = 0;
+}
+
+void QK_UIWidgetGroupMenu_PlayerPicto::unloadFlagAsset()
+{
+    // A request still on its way is released too: the menu-asset manager
+    // must never call back a widget that has moved on or is gone.
+    if (m_flagAsset)
+        QK_GameModule_Gameplay_GVX::unloadFlagAsset(m_flagAsset, this);
+    m_flagAsset = nullptr;
+    m_assetLoaded = 0;
+}
+
+void QK_UIWidgetGroupMenu_PlayerPicto::assetNotify(const QK_MenuAsset* asset)
+{
+    if (asset && asset == m_flagAsset)
+        m_assetLoaded = QK_GameModule_Gameplay_GVX::notifyFlagAssetLoaded(asset, this, String8("PlayerCountry")) ? 1 : 0;
+}
+
+void QK_UIWidgetGroupMenu_PlayerPicto::onStartDestroy()
+{
+    QK_UIWidgetGroupMenu::onStartDestroy();
+    unloadFlagAsset();
+}
+
 void QK_UIWidgetGroupMenu_PlayerPicto::forgetRecord()
 {
+    unloadFlagAsset();
     m_WDG_AvatarContainer->unspawnAvatar();
     m_avatarRequested = false;
     m_currentPlayerPicto = nullptr;
@@ -214,6 +247,11 @@ void QK_UIWidgetGroupMenu_PlayerPicto::setPlayerPicto(QK_GVX_PlayerPicto* picto,
         playUITapeLabel(String8("ENABLE_TEXT_BG"), false);
 
     setSpriteIndex(String8("PlayerPastille"), badge);
+    // The session's best shows its crown and nothing else, not even a flag.
+    if (type == QK_GVX_WorldMap_RecapSession && picto->m_isBestInSession)
+        unloadFlagAsset();
+    else
+        loadFlagAsset(picto->m_playerCountry);
     setSpriteIndex(String8("PlayerCrown"), crown == none ? s_hiddenSprite : u32(crown));
     setSpriteIndex(String8("PlayerHalo"), u32(getPlayerHalo()));
 
@@ -334,7 +372,7 @@ void QK_UIWidgetGroupMenu_PlayerPicto::updateAnimations(f32 dt)
         forgetRecord();
         break;
     case QK_GVX_PlayerPicto_Anim_Loading:
-        if (!m_avatarRequested || m_WDG_AvatarContainer->isAvatarLoaded())
+        if ((!m_flagAsset || m_assetLoaded) && (!m_avatarRequested || m_WDG_AvatarContainer->isAvatarLoaded()))
             m_animationStatus = QK_GVX_PlayerPicto_Anim_Waiting;
         break;
     default:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoData.h"
+#include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "core/math/spline.h"
 
@@ -9,6 +10,7 @@ namespace QAN
 
 class QK_AvatarContainer;
 class QK_GVX_PlayerPictoComponent;
+class QK_MenuAsset;
 
 enum PlayerPictoAnimationState : u32
 {
@@ -34,9 +36,10 @@ enum PlayerPictoHaloType : s32
 
 // One dancer on the floor's map: avatar, name, badge, score and rank, halo
 // and crown. The picto component lends it a dancer's record; the widget
-// fills itself, waits for its avatar, appears when the component says and,
-// after a session, counts the score up and then shows the new online score.
-class QK_UIWidgetGroupMenu_PlayerPicto : public QK_UIWidgetGroupMenu
+// fills itself, waits for its avatar and its country's flag, appears when
+// the component says and, after a session, counts the score up and then
+// shows the new online score.
+class QK_UIWidgetGroupMenu_PlayerPicto : public QK_UIWidgetGroupMenu, public IMenuAssetsClient
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_UIWidgetGroupMenu_PlayerPicto, QK_UIWidgetGroupMenu)
     QAN_DECLARE_CREATION()
@@ -61,6 +64,15 @@ public:
     void checkCursorPosition(unsigned int player, Vec3d pos) override;
     void receiveInput(unsigned int player, const StringID& action, PadType pad) override;
     void changeState(EWidgetStateID id) override;
+    void onStartDestroy() override;
+    // The flag arrived: it goes on the element "PlayerCountry".
+    void assetNotify(const QK_MenuAsset* asset) override;
+
+    // Asks the menu assets for a country's flag (none for a country without
+    // one); the picto waits in Loading until it has arrived.
+    void loadFlagAsset(int country);
+    // Releases the flag, arrived or still on its way, and forgets it.
+    void unloadFlagAsset();
 
     virtual void updateAnimations(f32 dt);
     virtual void setPlayerPicto(QK_GVX_PlayerPicto* picto, QK_GVX_WorldMapType type,
@@ -93,6 +105,8 @@ public:
     EWidgetStateID m_keepHighlightenPendingState = ST_Enabled;
     int m_dancerCardDisplayed = 0;
     bool m_avatarRequested = false;
+    QK_MenuAsset* m_flagAsset = nullptr;
+    int m_assetLoaded = 0;
 
 private:
     void forgetRecord();

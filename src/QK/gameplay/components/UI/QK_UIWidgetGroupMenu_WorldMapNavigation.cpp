@@ -1,6 +1,10 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_WorldMapNavigation.h"
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
+#include "engine/actors/Actor.h"
+#include "gameplay/Components/Common/LinkComponent.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/serializer/SerializerMacros.h"
@@ -103,6 +107,7 @@ bool QK_UIWidgetGroupMenu_WorldMapNavigation::setLocalPlayerPictoAsCurrent()
     if (local == NO_PICTO)
         return false;
     m_currentPicto = local;
+    pushCurrentPicto();
     return true;
 }
 
@@ -292,13 +297,95 @@ void QK_UIWidgetGroupMenu_WorldMapNavigation::updateMotion(f32 dt, f64 now)
 
 // ---------------------------------------------------------------- frame and input
 
+void QK_UIWidgetGroupMenu_WorldMapNavigation::onFinalizeLoad()
+{
+    QK_UIWidgetGroupMenu::onFinalizeLoad();
+    bindLinks();
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::bindLinks()
+{
+    const Actor* actor = GetActor();
+    const LinkComponent* links = actor ? actor->GetComponent<LinkComponent>() : nullptr;
+    if (!links)
+        return;
+    for (const ChildEntry& child : links->m_children)
+    {
+        Actor* linked = DynamicCast<Actor>(links->getChildObject(child.m_childPath));
+        if (!linked)
+            continue;
+        if (!m_PlayerPictoComponent)
+            m_PlayerPictoComponent = linked->GetComponent<QK_GVX_PlayerPictoComponent>();
+        const QK_UIWidgetGroupMenu* menu = linked->GetComponent<QK_UIWidgetGroupMenu>();
+        if (!m_WorldMapWidget && menu && menu->m_tag == StringID("WorldMap"))
+            m_WorldMapWidget = linked->GetComponent<QK_UIWidgetGroup>();
+    }
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::bindWorldMap()
+{
+    if (m_WorldMapComponent)
+        return;
+    if (m_WorldMapWidget)
+    {
+        if (!m_WorldMapWidget->areElementsReady())
+            return;
+        if (Actor* map = m_WorldMapWidget->getElementByFlag(String8("WorldMap")))
+            m_WorldMapComponent = map->GetComponent<QK_GVX_WorldMapComponent>();
+        return;
+    }
+    if (const QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
+        if (Actor* map = module->m_backgroundWorldMap.getActor())
+            m_WorldMapComponent = map->GetComponent<QK_GVX_WorldMapComponent>();
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::pullPictos()
+{
+    if (!m_PlayerPictoComponent)
+        return;
+    const vector<QK_GVX_PlayerPicto*>& list = m_PlayerPictoComponent->getPlayerPictoList();
+    m_pictos.resize(list.size());
+    for (u32 i = 0; i < list.size(); ++i)
+    {
+        const QK_GVX_PlayerPicto& picto = *list[i];
+        NavigationPicto& entry = m_pictos[i];
+        entry.m_x = picto.m_position.m_x;
+        entry.m_readyToInteract = m_PlayerPictoComponent->isReadyToInteract(picto) ? 1 : 0;
+        entry.m_isLocal = picto.m_isLocal;
+        entry.m_videoSettled = picto.m_dancercardVideo_RequestState == DancercardVideo_RequestState_done ||
+                               picto.m_dancercardVideo_RequestState == DancercardVideo_RequestState_none;
+    }
+    m_worldMapType = u32(m_PlayerPictoComponent->getWorldMapType());
+    // A selection asked of the layer but not yet applied counts as made.
+    const QK_GVX_PlayerPicto* current = m_PlayerPictoComponent->hasNextPlayerPictoRequest()
+                                                ? m_PlayerPictoComponent->m_nextPlayerPicto
+                                                : m_PlayerPictoComponent->getCurrentPlayerPicto();
+    const s32 index = m_PlayerPictoComponent->findPlayerPictoIndex(current);
+    m_currentPicto = m_pulledPicto = index >= 0 ? index : NO_PICTO;
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::pushCurrentPicto()
+{
+    if (!m_PlayerPictoComponent || m_currentPicto == m_pulledPicto)
+        return;
+    const vector<QK_GVX_PlayerPicto*>& list = m_PlayerPictoComponent->getPlayerPictoList();
+    const bool listed = m_currentPicto != NO_PICTO && u32(m_currentPicto) < list.size();
+    m_PlayerPictoComponent->setNextCurrentPlayerPicto(listed ? list[u32(m_currentPicto)] : nullptr);
+    m_pulledPicto = m_currentPicto;
+}
+
 void QK_UIWidgetGroupMenu_WorldMapNavigation::Update(f32 dt)
 {
     QK_UIWidgetGroupMenu::Update(dt);
-    // The pictos come from the session's picto layer; until the page
-    // carries one the list stays empty and the map only coasts.
+    if (!m_PlayerPictoComponent)
+        bindLinks();
+    bindWorldMap();
+    if (!m_PlayerPictoComponent || !m_WorldMapComponent)
+        return;
+    pullPictos();
     SystemAdapter* system = SystemAdapter::getptr();
     updateMotion(dt, system ? system->getTime() : 0.0);
+    pushCurrentPicto();
 }
 
 void QK_UIWidgetGroupMenu_WorldMapNavigation::receiveInput(unsigned int player, const StringID& action, PadType pad)
@@ -308,10 +395,11 @@ void QK_UIWidgetGroupMenu_WorldMapNavigation::receiveInput(unsigned int player, 
     static const StringID s_left(0xADE9FE20u);
     if (!isEnabled() || !m_WorldMapComponent || m_drag)
         return;
-    if (action == s_right)
-        selectNextPicto(1.0f);
-    else if (action == s_left)
-        selectNextPicto(-1.0f);
+    if (action != s_right && action != s_left)
+        return;
+    pullPictos();
+    selectNextPicto(action == s_right ? 1.0f : -1.0f);
+    pushCurrentPicto();
 }
 
 } // namespace QAN

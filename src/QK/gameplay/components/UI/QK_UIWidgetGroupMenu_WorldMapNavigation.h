@@ -7,7 +7,9 @@
 namespace QAN
 {
 
+class QK_GVX_PlayerPictoComponent;
 class QK_GVX_WorldMapComponent;
+class QK_UIWidgetGroup;
 
 // The menu widget through which a player scrolls the dance floor's world map
 // and moves from picto to picto: pointer drags become a horizontal map
@@ -59,6 +61,7 @@ public:
     };
 
     void Update(f32 dt) override;
+    void onFinalizeLoad() override;
     void receiveInput(unsigned int player, const StringID& action, PadType pad) override;
 
     // The tuning of the widget's template, or the defaults without one.
@@ -88,8 +91,22 @@ public:
         return m_currentPicto != NO_PICTO && m_pictos[u32(m_currentPicto)].m_isLocal != 0;
     }
 
+    // The picto layer and the map widget from the widget's links; the map
+    // from that widget's element flagged "WorldMap", or the club's.
+    void bindLinks();
+    void bindWorldMap();
+    // The pictos and the selection as the picto layer has them, before a
+    // frame's motion or a step.
+    void pullPictos();
+    // A selection the motion or a step changed goes to the picto layer.
+    void pushCurrentPicto();
+
+    QK_UIWidgetGroup* m_WorldMapWidget = nullptr;
     QK_GVX_WorldMapComponent* m_WorldMapComponent = nullptr;
+    QK_GVX_PlayerPictoComponent* m_PlayerPictoComponent = nullptr;
     vector<NavigationPicto> m_pictos;
+    // The selection as last read from the picto layer.
+    s32 m_pulledPicto = NO_PICTO;
     u32 m_worldMapType = 0;
     s32 m_currentPicto = NO_PICTO;
     // A dancer card is open, and whether one should be, from this frame.
