@@ -18,6 +18,16 @@
 #     change the coach (RetroStep's from beat 8). Frames 560 (the lit mash-up
 #     cover) and 1080 (RetroStep's coach in the second block) match
 #     reference pictures.
+#   partymaster: Step One is given the party-master mode too; the ring
+#     then ends its shop covers' group with the party master's cover. The
+#     D-pad turns the ring onto the game-mode group, walks left to its
+#     on-stage cover and turns the ring once more, onto the shop group with
+#     the party-master cover focused; it shows Step One and the mode's name.
+#     Validating it makes the party master's module (the game makes it on
+#     the first pick) and leads through the lobby to the party master's
+#     dance. Frames FRAME_COVER (the lit party-master cover beside the shop
+#     entry) and FRAME_DANCE (the dance, with the remote's own screen and
+#     its four panels) match reference pictures.
 # Either way the log tells the steps in their order and two runs give the
 # same digests and frames.
 #
@@ -49,6 +59,19 @@ onstage)
          "flow: screen Main_Lobby activated"
          "modules: current module GP_OSC"
          "flow: screen OSC_Gameplay activated") ;;
+partymaster)
+  { cat "$STEPONE_DESC"; echo 'songMode PartyMaster'; } > "$WORK/StepOne_desc.tpl.txt"
+  "$DATACOOK" template --lip "$WORK/StepOne_desc.tpl.txt" \
+    "$WORK/dd/cache/qan_cooked/wii/world/qk5/StepOne/StepOne_desc.tpl.ckd" > /dev/null || fail "datacook StepOne desc"
+  FRAMES=1300 GOLDEN_FRAMES="660 1200" PREFIX=partymastercover REMOTE_FRAMES=1200
+  KEYS="430 LEFT 460 LEFT 520 LEFT 540 LEFT 560 LEFT 640 2 670 2 770 DOWN 780 2"
+  steps=("flow: screen Main_Coverflow activated"
+         "game-mode cover: mode 2 shows \"StepOne\""
+         "game-mode cover: module 12 with \"StepOne\""
+         "modules: GP_PartyMaster made"
+         "flow: screen Main_Lobby activated"
+         "modules: current module GP_PartyMaster"
+         "party master: sequence from beat 0 for 16 beats, 3 blocks") ;;
 mashup)
   FRAMES=1100 GOLDEN_FRAMES="560 1080" PREFIX=mashupcover
   KEYS="430 LEFT 460 LEFT 540 2 570 2 670 DOWN 680 2"
@@ -101,6 +124,17 @@ for f in $GOLDEN_FRAMES; do
     cp "$png" "$golden"
   else
     matches_reference "$png" "$golden" || fail "frame $f differs from $golden"
+  fi
+done
+# The party master's own screen, drawn for his remote beside each frame.
+for f in ${REMOTE_FRAMES:-}; do
+  png=$WORK/frames_one/frame_$(printf %06d "$f")_remote0.png
+  golden=$GOLDEN/${PREFIX}_remote_$(printf %06d "$f").png
+  [ -e "$png" ] || fail "no picture of the remote's screen at frame $f"
+  if [ -n "$KEEP" ]; then
+    cp "$png" "$golden"
+  else
+    matches_reference "$png" "$golden" || fail "the remote's screen at frame $f differs from $golden"
   fi
 done
 echo "mode cover ($MODE): the cover drew Step One and led through the lobby to its module; two runs alike"
