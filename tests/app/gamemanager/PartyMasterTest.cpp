@@ -687,6 +687,11 @@ TEST_F(PartyMaster, ThePartyMastersModuleIsMadeOnTheFirstPick)
     game.init();
     QK_GameModulesManager& modules = *QK_GameModulesManager::getptr();
     modules.m_mode = EGMM_Mode_Game;
+    // The shared screens the module's nodes wrap are the manager's, as its
+    // boot steps leave them.
+    for (QK_GameScreen* shared : modules.m_commonGameScreens)
+        if (shared)
+            shared->m_persistent = 1;
     ASSERT_EQ(modules.getGameModule(EGameModule_GP_PartyMaster), nullptr);
     QK_GameModule* made = modules.makeOfferedModule(EGameModule_GP_PartyMaster);
     ASSERT_NE(made, nullptr);
