@@ -22,12 +22,14 @@
 #     then ends its shop covers' group with the party master's cover. The
 #     D-pad turns the ring onto the game-mode group, walks left to its
 #     on-stage cover and turns the ring once more, onto the shop group with
-#     the party-master cover focused; it shows Step One and the mode's name.
-#     Validating it makes the party master's module (the game makes it on
-#     the first pick) and leads through the lobby to the party master's
-#     dance. Frames FRAME_COVER (the lit party-master cover beside the shop
-#     entry) and FRAME_DANCE (the dance, with the remote's own screen and
-#     its four panels) match reference pictures.
+#     the party-master cover focused and lit once the pointer's dwell is
+#     over; it shows Step One and the mode's name. One press validates it:
+#     it makes the party master's module (the game makes it on the first
+#     pick) and leads through the lobby to the party master's dance. Frames
+#     620 (the lit party-master cover after the two shop covers, the
+#     on-stage cover on its right) and 1120 (the first choice window: Step
+#     One's coach on the television, and on the remote's own screen the
+#     four panels with their previews) match reference pictures.
 # Either way the log tells the steps in their order and two runs give the
 # same digests and frames.
 #
@@ -63,12 +65,12 @@ partymaster)
   { cat "$STEPONE_DESC"; echo 'songMode PartyMaster'; } > "$WORK/StepOne_desc.tpl.txt"
   "$DATACOOK" template --lip "$WORK/StepOne_desc.tpl.txt" \
     "$WORK/dd/cache/qan_cooked/wii/world/qk5/StepOne/StepOne_desc.tpl.ckd" > /dev/null || fail "datacook StepOne desc"
-  FRAMES=1300 GOLDEN_FRAMES="660 1200" PREFIX=partymastercover REMOTE_FRAMES=1200
-  KEYS="430 LEFT 460 LEFT 520 LEFT 540 LEFT 560 LEFT 640 2 670 2 770 DOWN 780 2"
+  FRAMES=1200 GOLDEN_FRAMES="620 1120" PREFIX=partymastercover REMOTE_FRAMES=1120
+  KEYS="430 LEFT 460 LEFT 520 LEFT 540 LEFT 560 LEFT 640 2 770 DOWN 780 2"
   steps=("flow: screen Main_Coverflow activated"
          "game-mode cover: mode 2 shows \"StepOne\""
-         "game-mode cover: module 12 with \"StepOne\""
          "modules: GP_PartyMaster made"
+         "game-mode cover: module 12 with \"StepOne\""
          "flow: screen Main_Lobby activated"
          "modules: current module GP_PartyMaster"
          "party master: sequence from beat 0 for 16 beats, 3 blocks") ;;
