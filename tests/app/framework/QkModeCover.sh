@@ -45,14 +45,22 @@ data_copy "$DEFAULT_DATA" "$WORK"
 # A leaves the strap, 2 leaves the title; the song selection takes the
 # D-pad from about frame 360: LEFT onto the left home cover, LEFT turns the
 # ring to the game-mode group (focus on its right cover, the mash-up's);
-# for the on-stage cover LEFT twice more. The first 2 finds the cover only
+# for the on-stage cover LEFT twice more; for the party-master cover three
+# times more, the third turning the ring onto the shop covers' group (focus
+# on its right cover, the party master's). The first 2 finds the cover only
 # focused (it takes the highlight then), the second validates it; the
-# lobby's start is DOWN then 2.
-case $MODE in
-onstage)
-  { cat "$STEPONE_DESC"; echo 'songMode OnStage'; } > "$WORK/StepOne_desc.tpl.txt"
+# party-master cover has its highlight by its first 2, which validates it.
+# The lobby's start is DOWN then 2.
+
+# Step One's descriptor cooked again with one more mode.
+stepone_offers() { # MODE
+  { cat "$STEPONE_DESC"; echo "songMode $1"; } > "$WORK/StepOne_desc.tpl.txt"
   "$DATACOOK" template --lip "$WORK/StepOne_desc.tpl.txt" \
     "$WORK/dd/cache/qan_cooked/wii/world/qk5/StepOne/StepOne_desc.tpl.ckd" > /dev/null || fail "datacook StepOne desc"
+}
+case $MODE in
+onstage)
+  stepone_offers OnStage
   FRAMES=960 GOLDEN_FRAMES="580 900" PREFIX=modecover
   KEYS="430 LEFT 460 LEFT 520 LEFT 540 LEFT 600 2 630 2 730 DOWN 740 2"
   steps=("flow: screen Main_Coverflow activated"
@@ -62,9 +70,7 @@ onstage)
          "modules: current module GP_OSC"
          "flow: screen OSC_Gameplay activated") ;;
 partymaster)
-  { cat "$STEPONE_DESC"; echo 'songMode PartyMaster'; } > "$WORK/StepOne_desc.tpl.txt"
-  "$DATACOOK" template --lip "$WORK/StepOne_desc.tpl.txt" \
-    "$WORK/dd/cache/qan_cooked/wii/world/qk5/StepOne/StepOne_desc.tpl.ckd" > /dev/null || fail "datacook StepOne desc"
+  stepone_offers PartyMaster
   FRAMES=1200 GOLDEN_FRAMES="620 1120" PREFIX=partymastercover REMOTE_FRAMES=1120
   KEYS="430 LEFT 460 LEFT 520 LEFT 540 LEFT 560 LEFT 640 2 770 DOWN 780 2"
   steps=("flow: screen Main_Coverflow activated"
