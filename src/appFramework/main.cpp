@@ -358,34 +358,13 @@ bool startVideo(QAN::HostOptions& host)
     return true;
 }
 
-// The module of a slot the module manager leaves empty (the party
-// master's), made through the module factory and initialised, as the
-// manager makes and initialises the others.
-void makeMissingModule(QAN::QK_GameModulesManager* modules, QAN::EGameModule module, const char* className)
-{
-    if (!modules || !className || modules->getGameModule(module))
-        return;
-    for (QAN::ObjectFactory* factory : QAN::ObjectFactory::getFactoryList())
-    {
-        if (!factory || std::strcmp(factory->getName().cStr(), "gameModule") != 0)
-            continue;
-        if (auto* made = factory->CreateObject<QAN::QK_GameModule>(QAN::classCRC(className)))
-        {
-            modules->setGameModule(module, made);
-            made->init();
-        }
-        return;
-    }
-}
-
 // --battle, --mashup and --partymaster: at the end of a start's frame the
 // chosen song becomes the start's song (looked up by map name in any mode
 // and version) and the game goes to the mode's gameplay module, as a
-// game-mode cover would. A mode whose module the game leaves out has it
-// made first (`className`).
+// game-mode cover would. A mode whose module the game makes only on a
+// player's pick has it made first.
 void startModesOnSongs(const char* mode, QAN::EGameModule module,
-                       const std::vector<QAN::HostOptions::SongStart>& starts, u64 frame,
-                       const char* className = nullptr)
+                       const std::vector<QAN::HostOptions::SongStart>& starts, u64 frame)
 {
     for (const QAN::HostOptions::SongStart& start : starts)
     {
@@ -393,7 +372,8 @@ void startModesOnSongs(const char* mode, QAN::EGameModule module,
             continue;
         QAN::QK_GameManager* game = QAN::QK_GameManager::getptr();
         QAN::QK_GameModulesManager* modules = QAN::QK_GameModulesManager::getptr();
-        makeMissingModule(modules, module, className);
+        if (modules)
+            modules->makeOfferedModule(module);
         QAN::QK_SongDatabase* songs = QAN::QK_SongDatabase::getptr();
         QAN::QK_SongDatabaseEntry* song =
             songs ? songs->getSongEntry(QAN::String8(start.song.c_str()), QAN::SongGameMode_Max,
@@ -597,10 +577,9 @@ void nandAfterPass(u64 frame)
     // Made on the first pass: a module needs frames to get through its
     // initialisation before a switch to it is taken.
     if (frame == 1 && !host.partyMasters.empty())
-        makeMissingModule(QAN::QK_GameModulesManager::getptr(), QAN::EGameModule_GP_PartyMaster,
-                          "QK_GameModule_Gameplay_PartyMaster");
-    startModesOnSongs("party master", QAN::EGameModule_GP_PartyMaster, host.partyMasters, frame,
-                      "QK_GameModule_Gameplay_PartyMaster");
+        if (QAN::QK_GameModulesManager* modules = QAN::QK_GameModulesManager::getptr())
+            modules->makeOfferedModule(QAN::EGameModule_GP_PartyMaster);
+    startModesOnSongs("party master", QAN::EGameModule_GP_PartyMaster, host.partyMasters, frame);
     for (const QAN::HostOptions::SongStart& pick : host.partyMasterPicks)
         if (frame == pick.frame)
         {

@@ -30,6 +30,11 @@
 #include "engine/AdaptersInterfaces/Adapter_Savegame.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/scene/Scene.h"
+#include "engine/musicband/MusicbandTestSupport.h"
+#include "engine/resources/TemplateDatabase.h"
+#include "engine/sound/SoftwareBus.h"
+#include "engine/sound/SoundConfig_Template.h"
+#include "DataCook.h"
 #include "GameplayMessagesSupport.h"
 #include "SceneActorsSupport.h"
 
@@ -610,6 +615,77 @@ TEST_F(RecapAutodance, ASaveAskedWhileTheClipSaverIsBusyWaitsForIt)
     m_state.process(1.0f / 60);
     EXPECT_EQ(m_tracked.m_events.size(), 1u) << "started once";
     Singletons::get()->m_Adapter_Savegame = previous;
+}
+
+// The clip review's music: once the gameplay score plays past the song's last
+// beat (64 here) the "MUSIC" bus fades out over 5 s, once; leaving the page
+// brings it back to -1 dB within 0.1 s.
+TEST_F(RecapAutodance, TheMusicFadesOnceThePlaybackIsPastTheSong)
+{
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(QANTools::cookTemplate("class SoundConfig_Template\nbus MUSIC\n", QANTools::TemplateForm::Binary,
+                                       bytes, error))
+            << error;
+    auto* config = static_cast<SoundConfig_Template*>(TemplateDatabase::readTemplateBinary(
+            bytes.data(), u32(bytes.size()), TemplateDatabase::classInfoOf<SoundConfig_Template>()));
+    ASSERT_NE(config, nullptr);
+    ASSERT_TRUE(config->onTemplateLoaded(0));
+    SoundManager sound;
+    sound.init(1, config);
+    auto* tracks = new (MemoryId::mId_AudioEngine) QANTest::FakeMusicTrackManager();
+    sound.adoptMusicTrackManager(tracks);
+    Conductor conductor;
+    // A clock brick gives the gameplay score its beat from the fake track.
+    const u32 block = conductor.addBlock(MusicScoreType_Gameplay, BlockDescriptor());
+    BrickDescriptor clock;
+    clock.m_duration = 1000000;
+    clock.m_prefetchDuration = 1000000;
+    QANTest::LoggingBrick* brick = conductor.addBrick<QANTest::LoggingBrick>(MusicScoreType_Gameplay, block, clock);
+    conductor.update();
+    tracks->m_metronome[MusicScoreType_Gameplay].m_userData = brick->m_userData;
+    // The song's music plays on.
+    tracks->m_playing[MusicScoreType_Gameplay] = true;
+    conductor.resume(MusicScoreType_Gameplay);
+    ASSERT_TRUE(conductor.isPlaying(MusicScoreType_Gameplay));
+    SoftwareBus* music = sound.getBus(StringID("MUSIC"));
+    ASSERT_NE(music, nullptr);
+
+    m_state.m_soundDuration = 64;
+    const struct
+    {
+        f32 beat;
+        bool faded;
+    } frames[] = {{10.0f, false}, {63.9f, false}, {64.0f, false}, {64.1f, true}, {70.0f, true}};
+    f32 previous = 0.0f;
+    for (const auto& f : frames)
+    {
+        tracks->m_metronome[MusicScoreType_Gameplay].m_beat = f.beat;
+        conductor.update();
+        m_state.process(1.0f / 60);
+        EXPECT_EQ(m_state.m_bFadeActivated != 0, f.faded) << "beat " << f.beat;
+        // A second of the fade each frame: it goes on from where it stood,
+        // never started again, and lasts longer than two seconds.
+        music->updateFade(1.0f);
+        const f32 volume = music->getOwnDecibelVolume();
+        if (f.faded)
+        {
+            EXPECT_LT(volume, previous) << "beat " << f.beat;
+            EXPECT_GT(volume, -96.0f) << "beat " << f.beat;
+        }
+        else
+        {
+            EXPECT_EQ(volume, 0.0f) << "beat " << f.beat;
+        }
+        previous = volume;
+    }
+    m_state.terminate();
+    music->updateFade(0.2f);
+    EXPECT_NEAR(music->getOwnDecibelVolume(), -1.0f, 0.01f);
+    // Entered again, as the fixture's tear-down expects it.
+    m_state.init();
+    conductor.reset(MusicScoreType_Gameplay);
+    TemplateDatabase::destroyTemplate(config);
 }
 
 } // namespace QK_AutodancePagesTestImpl

@@ -868,17 +868,22 @@ namespace QK_CarouselTestImpl
 
 // The main song carousel's ring, shop covers, picture walk, re-entry and the
 // song cover's floor question.
+// A song offering the party master puts its mode cover at the end of the
+// shop covers' group: the game-mode group stays as it is.
 TEST(MainCarousel, RingHoldsHomeSongsShopsAndGameModesInWholeGroups)
 {
     struct Case
     {
         u32 songs;
         u32 shops;
+        int party = 0;
     };
-    for (const Case& c : {Case{0, 3}, Case{1, 2}, Case{2, 1}, Case{3, 3}})
+    for (const Case& c : {Case{0, 3}, Case{1, 2}, Case{2, 1}, Case{3, 3}, Case{0, 2, 1}, Case{1, 1, 1},
+                          Case{2, 3, 1}, Case{3, 2, 1}})
     {
-        SCOPED_TRACE(std::to_string(c.songs) + " songs");
+        SCOPED_TRACE(std::to_string(c.songs) + " songs" + (c.party ? ", party master" : ""));
         QK_UIPage_CVF_Main page;
+        page.m_partyMasterOffered = c.party;
         std::vector<std::unique_ptr<QK_SongDatabaseEntry>> songs;
         for (u32 i = 0; i < c.songs; ++i)
         {
@@ -892,6 +897,8 @@ TEST(MainCarousel, RingHoldsHomeSongsShopsAndGameModesInWholeGroups)
             expected.push_back({CVF_COVERTYPE_ALBUM, s32(i)});
         for (u32 i = 0; i < c.shops; ++i)
             expected.push_back({CVF_COVERTYPE_SHOP, QK_UIPage_CVF_Main::s_shopLoading});
+        if (c.party)
+            expected.push_back({CVF_COVERTYPE_GAMEMODE, SongGameMode_PartyMaster});
         expected.push_back({CVF_COVERTYPE_GAMEMODE, SongGameMode_OnStage});
         expected.push_back({CVF_COVERTYPE_GAMEMODE, SongGameMode_Battle});
         expected.push_back({CVF_COVERTYPE_GAMEMODE, SongGameMode_Mashup});

@@ -112,7 +112,7 @@ TEST_F(CoverGameMode, TablesOfModeFlagsModulesAndNames)
     for (const Case& c : {Case{SongGameMode_OnStage, 0x20, EGameModule_GP_OSC, 8607},
                           Case{SongGameMode_Battle, 0x10, EGameModule_GP_Battle, 8611},
                           Case{SongGameMode_Mashup, 0x02, EGameModule_GP_MashUp, 8605},
-                          Case{SongGameMode_PartyMaster, 0, EGameModule_GP_PartyMaster, 8608},
+                          Case{SongGameMode_PartyMaster, 0x04, EGameModule_GP_PartyMaster, 8608},
                           Case{SongGameMode_Classic, 0, EGameModule_Max, 8606},
                           Case{SongGameMode_Sweat, 0, EGameModule_Max, 8609}})
     {
@@ -212,6 +212,16 @@ TEST_F(CoverGameMode, ValidationSetsTheModuleAndTheSongThenFollowsTheConnection)
     m_heard.m_connections.clear();
     cover(SongGameMode_Classic)->triggerValidate(0);
     EXPECT_TRUE(m_heard.m_connections.empty());
+
+    // Once a song offers the party master its cover draws it and starts
+    // the mode's module with it.
+    add("Party", SongGameMode_PartyMaster);
+    party = cover(SongGameMode_PartyMaster);
+    EXPECT_EQ(mapOf(party->m_songEntry), "Party");
+    party->triggerValidate(0);
+    EXPECT_EQ(m_game->getCurrentGameplayModule(), EGameModule_GP_PartyMaster);
+    EXPECT_EQ(currentSong(), "Party");
+    EXPECT_EQ(m_heard.m_connections, (std::vector<std::string>{"lobby"}));
 }
 
 // In the fitness free mode the battle cover asks first: the right button

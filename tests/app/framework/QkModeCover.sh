@@ -18,6 +18,18 @@
 #     change the coach (RetroStep's from beat 8). Frames 560 (the lit mash-up
 #     cover) and 1080 (RetroStep's coach in the second block) match
 #     reference pictures.
+#   partymaster: Step One is given the party-master mode too; the ring
+#     then ends its shop covers' group with the party master's cover. The
+#     D-pad turns the ring onto the game-mode group, walks left to its
+#     on-stage cover and turns the ring once more, onto the shop group with
+#     the party-master cover focused and lit once the pointer's dwell is
+#     over; it shows Step One and the mode's name. One press validates it:
+#     it makes the party master's module (the game makes it on the first
+#     pick) and leads through the lobby to the party master's dance. Frames
+#     620 (the lit party-master cover after the two shop covers, the
+#     on-stage cover on its right) and 1120 (the first choice window: Step
+#     One's coach on the television, and on the remote's own screen the
+#     four panels with their previews) match reference pictures.
 # Either way the log tells the steps in their order and two runs give the
 # same digests and frames.
 #
@@ -33,14 +45,22 @@ data_copy "$DEFAULT_DATA" "$WORK"
 # A leaves the strap, 2 leaves the title; the song selection takes the
 # D-pad from about frame 360: LEFT onto the left home cover, LEFT turns the
 # ring to the game-mode group (focus on its right cover, the mash-up's);
-# for the on-stage cover LEFT twice more. The first 2 finds the cover only
+# for the on-stage cover LEFT twice more; for the party-master cover three
+# times more, the third turning the ring onto the shop covers' group (focus
+# on its right cover, the party master's). The first 2 finds the cover only
 # focused (it takes the highlight then), the second validates it; the
-# lobby's start is DOWN then 2.
-case $MODE in
-onstage)
-  { cat "$STEPONE_DESC"; echo 'songMode OnStage'; } > "$WORK/StepOne_desc.tpl.txt"
+# party-master cover has its highlight by its first 2, which validates it.
+# The lobby's start is DOWN then 2.
+
+# Step One's descriptor cooked again with one more mode.
+stepone_offers() { # MODE
+  { cat "$STEPONE_DESC"; echo "songMode $1"; } > "$WORK/StepOne_desc.tpl.txt"
   "$DATACOOK" template --lip "$WORK/StepOne_desc.tpl.txt" \
     "$WORK/dd/cache/qan_cooked/wii/world/qk5/StepOne/StepOne_desc.tpl.ckd" > /dev/null || fail "datacook StepOne desc"
+}
+case $MODE in
+onstage)
+  stepone_offers OnStage
   FRAMES=960 GOLDEN_FRAMES="580 900" PREFIX=modecover
   KEYS="430 LEFT 460 LEFT 520 LEFT 540 LEFT 600 2 630 2 730 DOWN 740 2"
   steps=("flow: screen Main_Coverflow activated"
@@ -49,6 +69,17 @@ onstage)
          "flow: screen Main_Lobby activated"
          "modules: current module GP_OSC"
          "flow: screen OSC_Gameplay activated") ;;
+partymaster)
+  stepone_offers PartyMaster
+  FRAMES=1200 GOLDEN_FRAMES="620 1120" PREFIX=partymastercover REMOTE_FRAMES=1120
+  KEYS="430 LEFT 460 LEFT 520 LEFT 540 LEFT 560 LEFT 640 2 770 DOWN 780 2"
+  steps=("flow: screen Main_Coverflow activated"
+         "game-mode cover: mode 2 shows \"StepOne\""
+         "modules: GP_PartyMaster made"
+         "game-mode cover: module 12 with \"StepOne\""
+         "flow: screen Main_Lobby activated"
+         "modules: current module GP_PartyMaster"
+         "party master: sequence from beat 0 for 16 beats, 3 blocks") ;;
 mashup)
   FRAMES=1100 GOLDEN_FRAMES="560 1080" PREFIX=mashupcover
   KEYS="430 LEFT 460 LEFT 540 2 570 2 670 DOWN 680 2"
@@ -101,6 +132,17 @@ for f in $GOLDEN_FRAMES; do
     cp "$png" "$golden"
   else
     matches_reference "$png" "$golden" || fail "frame $f differs from $golden"
+  fi
+done
+# The party master's own screen, drawn for his remote beside each frame.
+for f in ${REMOTE_FRAMES:-}; do
+  png=$WORK/frames_one/frame_$(printf %06d "$f")_remote0.png
+  golden=$GOLDEN/${PREFIX}_remote_$(printf %06d "$f").png
+  [ -e "$png" ] || fail "no picture of the remote's screen at frame $f"
+  if [ -n "$KEEP" ]; then
+    cp "$png" "$golden"
+  else
+    matches_reference "$png" "$golden" || fail "the remote's screen at frame $f differs from $golden"
   fi
 done
 echo "mode cover ($MODE): the cover drew Step One and led through the lobby to its module; two runs alike"

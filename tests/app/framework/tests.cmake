@@ -702,6 +702,18 @@ add_test(NAME QkProgram.MashupReachedFromItsModeCover
                  ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne/StepOne_desc.tpl.txt
                  ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_mashupcover)
 set_tests_properties(QkProgram.MashupReachedFromItsModeCover PROPERTIES TIMEOUT 900)
+# The same way to the party master, Step One given its party-master mode:
+# the ring's party-master cover, at the end of the shop covers' group, is
+# reached by turning the ring left past the game-mode group; validated, it
+# makes the mode's module and leads through the lobby to the party master's
+# dance, whose remote screen shows the four panels; two reference pictures,
+# the same frames and digests on two runs.
+add_test(NAME QkProgram.PartyMasterReachedFromItsModeCover
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkModeCover.sh partymaster $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}
+                 ${PROJECT_SOURCE_DIR}/tools/defaultdata/songs/StepOne/StepOne_desc.tpl.txt
+                 ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_partymastercover)
+set_tests_properties(QkProgram.PartyMasterReachedFromItsModeCover PROPERTIES TIMEOUT 900)
 # Bought songs moved by qk between internal memory and the SD card through
 # the SD card manager: whole and checked with cmp, or kept on the card when
 # the card is lost during the move.

@@ -23,6 +23,7 @@
 #include "QK/gameplay/Managers/QK_GameStatsManager.h"
 #include "QK/gameplay/Managers/QK_MoveInterface.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
+#include "QK/gameplay/Misc/QK_GameInterface.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PartyMasterRemote.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "core/Log.h"
@@ -673,6 +674,39 @@ TEST(PartyMasterRemoteWidget, ValidationSendsThePositionWhileTheInputIsOn)
         EXPECT_EQ(picks.m_sent, c.sent) << "input " << c.request << " player " << c.player;
     }
     QK_GameModulesManager::destroy();
+}
+
+// The module manager leaves the party master's slot empty at start; a
+// player's first pick of the mode makes the module through the module
+// factory and starts its initialisation, a second pick keeps that module,
+// and the slots the game has no module for stay empty.
+TEST_F(PartyMaster, ThePartyMastersModuleIsMadeOnTheFirstPick)
+{
+    QK_MoveInterface::create();
+    QK_GameInterface game;
+    game.init();
+    QK_GameModulesManager& modules = *QK_GameModulesManager::getptr();
+    modules.m_mode = EGMM_Mode_Game;
+    // The shared screens the module's nodes wrap are the manager's, as its
+    // boot steps leave them.
+    for (QK_GameScreen* shared : modules.m_commonGameScreens)
+        if (shared)
+            shared->m_persistent = 1;
+    ASSERT_EQ(modules.getGameModule(EGameModule_GP_PartyMaster), nullptr);
+    QK_GameModule* made = modules.makeOfferedModule(EGameModule_GP_PartyMaster);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(DynamicCast<QK_GameModule_Gameplay_PartyMaster>(made), nullptr);
+    EXPECT_EQ(modules.getGameModule(EGameModule_GP_PartyMaster), made);
+    EXPECT_NE(modules.getGameModuleStatus(EGameModule_GP_PartyMaster), EGMStatus_NA) << "initialising";
+    EXPECT_EQ(modules.makeOfferedModule(EGameModule_GP_PartyMaster), made);
+    for (EGameModule empty : {EGameModule_QKTV, EGameModule_VortaSignIn, EGameModule_GP_End, EGameModule_Max})
+    {
+        EXPECT_EQ(modules.makeOfferedModule(empty), nullptr) << QK_GameModulesManager::getModuleName(empty);
+        EXPECT_EQ(modules.getGameModule(empty), nullptr);
+    }
+    modules.setGameModule(EGameModule_GP_PartyMaster, nullptr);
+    game.end();
+    QK_MoveInterface::destroy();
 }
 
 // The module: eight node slots with 2 and 3 empty (recap after the song,

@@ -56,6 +56,11 @@ constexpr SlotClass MODULE_CLASSES[] = {
     {EGameModule_GP_NonStopShuffle, "QK_GameModule_Gameplay_Shuffle"},
 };
 
+// The slots left empty at start whose module a player's pick makes.
+constexpr SlotClass OFFERED_MODULE_CLASSES[] = {
+    {EGameModule_GP_PartyMaster, "QK_GameModule_Gameplay_PartyMaster"},
+};
+
 constexpr const char* COMMON_SCREEN_CLASSES[QK_GameModulesManager::ECommonGameScreen_Count] = {
     nullptr, "QK_GS_Keyboard", nullptr, "QK_GS_Pause", nullptr, "QK_GS_HUD"};
 constexpr const char* PERMANENT_SCREEN_CLASSES[QK_GameModulesManager::EPermanentGameScreen_Count] = {
@@ -424,6 +429,34 @@ bool QK_GameModulesManager::setGameModule(EGameModule module, QK_GameModule* gam
     }
     m_gameModules[module] = gameModule;
     return true;
+}
+
+QK_GameModule* QK_GameModulesManager::makeOfferedModule(EGameModule module)
+{
+    using namespace QK_GameModulesManagerImpl;
+    for (const SlotClass& entry : OFFERED_MODULE_CLASSES)
+    {
+        if (entry.slot != module)
+            continue;
+        if (QK_GameModule* made = getGameModule(module))
+            return made;
+        if (m_mode != EGMM_Mode_Game)
+            return nullptr;
+        QK_GameModule* made = createByName<QK_GameModule>(findFactory("gameModule"), entry.className);
+        if (!made)
+        {
+            QAN_LOG_WARNING("modules: %s cannot be made, the factory has no %s", getModuleName(module),
+                            entry.className);
+            return nullptr;
+        }
+        m_gameModules[module] = made;
+        // Initialised as the boot steps initialise the others: it gets
+        // through its initialisation in the next frames' updates.
+        initModule(module);
+        QAN_LOG_INFO("modules: %s made", getModuleName(module));
+        return made;
+    }
+    return nullptr;
 }
 
 QK_GameModule* QK_GameModulesManager::usableModule(EGameModule module, const char* request) const

@@ -121,6 +121,11 @@ public:
     // The manager owns the module from now on; a module already in the slot
     // is destroyed. False for a slot past the last.
     bool setGameModule(EGameModule module, QK_GameModule* gameModule);
+    // The party master's slot is left empty at start: its module is made
+    // through the module factory and initialised when a player first picks
+    // the mode. The module of that slot (made now when missing); null for
+    // any other slot, which the manager fills at start or never.
+    QK_GameModule* makeOfferedModule(EGameModule module);
     // False until both boot steps have run, and while the current module is
     // missing, not Active or refusing.
     bool canDisplayTRCMessages() const;

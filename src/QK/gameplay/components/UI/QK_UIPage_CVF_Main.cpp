@@ -93,6 +93,14 @@ void QK_UIPage_CVF_Main::buildCoverList(int /*param*/)
     m_contentList.clear();
     if (const QK_SongDatabase* songs = QK_SongDatabase::getptr())
         songs->getCoverflowAlbumsAvailableIn(m_contentList, SongGameMode_Classic);
+    m_partyMasterOffered = 0;
+    if (QK_SongDatabase* songs = QK_SongDatabase::getptr())
+    {
+        QK_SongDatabaseEntryRefPtrList party;
+        songs->fillSongEntryList(party, QK_UIWidgetGroupMenu_CoverGameMode::modeFlags(SongGameMode_PartyMaster), 0, 0,
+                                 SongVersion_Any, SGM_Status_Available, 0, 0);
+        m_partyMasterOffered = party.empty() ? 0 : 1;
+    }
     buildDlcList();
     buildRingFromContent();
 }
@@ -105,11 +113,16 @@ void QK_UIPage_CVF_Main::buildRingFromContent()
     addCoverDesc(QK_CoverDescriptor{CVF_COVERTYPE_HOME_RIGHT, -1});
     for (u32 i = 0; i < m_contentList.size(); ++i)
         addCoverDesc(QK_CoverDescriptor{CVF_COVERTYPE_ALBUM, s32(i)});
-    // Shop covers close the last group of songs, or make a group of their own.
-    const u32 shops = m_coverList.size() % 3 == 0 ? 3u : 3u - u32(m_coverList.size() % 3);
+    // Shop covers close the last group of songs, or make a group of their
+    // own; the party master's cover, when offered, ends theirs, so the
+    // game-mode group stays whole and the ring a run of whole groups.
+    const u32 taken = u32(m_coverList.size()) + (m_partyMasterOffered ? 1u : 0u);
+    const u32 shops = taken % 3 == 0 ? 3u : 3u - taken % 3;
     for (u32 i = 0; i < shops; ++i)
         addCoverDesc(QK_CoverDescriptor{CVF_COVERTYPE_SHOP, s_shopLoading});
     setShopCoverDescriptorIndexValues();
+    if (m_partyMasterOffered)
+        addCoverDesc(QK_CoverDescriptor{CVF_COVERTYPE_GAMEMODE, SongGameMode_PartyMaster});
     addCoverDesc(QK_CoverDescriptor{CVF_COVERTYPE_GAMEMODE, SongGameMode_OnStage});
     addCoverDesc(QK_CoverDescriptor{CVF_COVERTYPE_GAMEMODE, SongGameMode_Battle});
     addCoverDesc(QK_CoverDescriptor{CVF_COVERTYPE_GAMEMODE, SongGameMode_Mashup});
@@ -174,7 +187,8 @@ void QK_UIPage_CVF_Main::buildPool()
     fillPool(CVF_COVERTYPE_HOME_RIGHT, 1);
     fillPool(CVF_COVERTYPE_HOME_LEFT, 1);
     fillPool(CVF_COVERTYPE_SHOP, 3);
-    fillPool(CVF_COVERTYPE_GAMEMODE, 3);
+    // The party master's cover shows beside the game-mode group.
+    fillPool(CVF_COVERTYPE_GAMEMODE, m_partyMasterOffered ? 4 : 3);
 }
 
 // ---------------------------------------------------------------- covers

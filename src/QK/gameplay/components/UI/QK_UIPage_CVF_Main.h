@@ -87,7 +87,8 @@ public:
     void setShopCoverDescriptorIndexValues();
     void buildDlcList();
     // The ring from the songs and products gathered: home group, songs, shop
-    // covers to a whole group, game-mode group.
+    // covers to a whole group, game-mode group. While a song offers the
+    // party master, its mode cover closes the shop covers' group.
     void buildRingFromContent();
     void releaseAllCoverAsset();
     void requestCoverAsset(u32 index);
@@ -128,6 +129,8 @@ public:
     QK_SongDatabaseEntryRefPtrList m_contentList;
     vector<const QK_ShopProduct*> m_dlcList;
     int m_dlcReady = 0;
+    // A song is available in the party master: the ring offers its cover.
+    int m_partyMasterOffered = 0;
     map<u64, QK_MenuAsset*> m_menuAssetCovers;
     s32 m_recommendedIndex = -1;
     int m_hasJustEnteredPage = 0;

@@ -4,6 +4,7 @@
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAsset.h"
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_GameStatsManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
@@ -45,6 +46,7 @@ u32 QK_UIWidgetGroupMenu_CoverGameMode::modeFlags(SongGameMode mode)
     {
     case SongGameMode_OnStage: return 0x20;
     case SongGameMode_Battle: return 0x10;
+    case SongGameMode_PartyMaster: return 0x04;
     case SongGameMode_Mashup: return 0x02;
     default: return 0;
     }
@@ -220,6 +222,10 @@ void QK_UIWidgetGroupMenu_CoverGameMode::triggerValidate(unsigned int player)
 
 void QK_UIWidgetGroupMenu_CoverGameMode::startMode(unsigned int player)
 {
+    // The party master's module is made on the first pick of its mode, so
+    // the lobby's switch finds it ready.
+    if (QK_GameModulesManager* modules = QK_GameModulesManager::getptr())
+        modules->makeOfferedModule(m_moduleToActivtate);
     if (QK_GameManager* game = QK_GameManager::getptr())
     {
         game->setCurrentGameplayModule(m_moduleToActivtate);
