@@ -98,6 +98,8 @@ struct CompiledStage
     // Nothing is blended in (a reads zero, and b or c does) at scale 1: the
     // result is d + bias, held to the clamp's range.
     bool colorPass, alphaPass;
+    // Nothing is added to the lerp (d reads zero, no bias) at scale 1, adding.
+    bool colorLerp, alphaLerp;
 };
 
 struct Sampler
@@ -222,6 +224,10 @@ inline s32 tevCombine(s32 a, s32 b, s32 c, s32 d, bool subtract, s32 bias, u32 s
 // through their low bytes), four pixels at a time where the host has SSE2.
 using TevCombineRun = void (*)(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out);
 TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp);
+// tevCombine over a run for a lane that adds nothing to its lerp (d reads
+// zero, no bias) at scale 1: the rounded lerp, always within 0..255, so
+// either clamp gives it. Eight pixels at a time on 16-bit lanes.
+void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out);
 
 void compileTev(const State& state, PixelProgram& program);
 

@@ -41,6 +41,10 @@ void rasterCompile(Context& ctx)
         for (u32 l = 0; l < 3; ++l)
             cs.colorPass = cs.colorPass && zero(cs.colorAt[0][l]) && (zero(cs.colorAt[1][l]) || zero(cs.colorAt[2][l]));
         cs.alphaPass = cs.alphaScale == Scale_1 && zero(cs.alphaAt[0]) && (zero(cs.alphaAt[1]) || zero(cs.alphaAt[2]));
+        cs.colorLerp = cs.colorScale == Scale_1 && cs.colorBias == 0 && !cs.colorSub;
+        for (u32 l = 0; l < 3; ++l)
+            cs.colorLerp = cs.colorLerp && zero(cs.colorAt[3][l]);
+        cs.alphaLerp = cs.alphaScale == Scale_1 && cs.alphaBias == 0 && !cs.alphaSub && zero(cs.alphaAt[3]);
         // Each colour lane's result goes straight into its register unless a
         // later lane, or the alpha, still has to read that register lane as it was.
         cs.colorInPlace = true;
@@ -504,6 +508,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
             s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
             if (st.colorPass)
                 rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
+            else if (st.colorLerp)
+                tevLerpRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], n, result);
             else
                 colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
                          st.colorBias, n, result);
@@ -511,6 +517,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
         // Nothing reads a lane after the alpha: it is always written in place.
         if (st.alphaPass)
             rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
+        else if (st.alphaLerp)
+            tevLerpRun(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], n, regs[alphaOut * 4 + 3]);
         else
             tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
                                                                       rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
