@@ -248,16 +248,20 @@ bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
     }
 }
 
-// Pixels are shaded a short run of a row at a time: every stage's work is
-// done for the whole run before the next stage, with its inputs, operation
+// Pixels are shaded a run at a time (up to kSpan covered pixels of one
+// draw's triangle or quad, over as many rows as it takes): every stage's work
+// is done for the whole run before the next stage, with its inputs, operation
 // and texture chosen once per run instead of once per pixel. Each pixel's
-// arithmetic is exactly what it would be alone.
-constexpr u32 kSpan = 32;
+// arithmetic is exactly what it would be alone. The run's rows live on the
+// stack of the drawing thread (about 50 KiB at this length).
+constexpr u32 kSpan = 128;
 
 struct SpanInputs
 {
     u32 count;
     s32 x[kSpan];
+    f32 y[kSpan];   // the pixel's row centre
+    u32 at[kSpan];  // the pixel's place in the EFB (row * width + x)
     u32 depth[kSpan];
     f32 attr[MAX_ATTRS][kSpan];
     const f32* dx;  // attribute steps per pixel, for texture LOD
@@ -561,7 +565,7 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
 // exactly as blendPixel does it. Every term of the blend is below 2^16, so it
 // runs on 16-bit lanes, and x / 255 is (x + 1 + (x >> 8)) >> 8 for every x
 // it can take (up to 255 * 255 + 127).
-void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u32 first, bool blend)
+void rasterWriteFour(u8* colorBase, const u32* at, const s32 (*shaded)[kSpan], u32 first, bool blend)
 {
     const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[0] + first));
     const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[1] + first));
@@ -574,10 +578,11 @@ void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u3
     const __m128i ga = _mm_unpackhi_epi16(rg, ba);
     __m128i src01 = _mm_unpacklo_epi16(rb, ga);
     __m128i src23 = _mm_unpackhi_epi16(rb, ga);
-    u8* const out[4] = {colorRow + size_t(xs[0]) * 4, colorRow + size_t(xs[1]) * 4, colorRow + size_t(xs[2]) * 4,
-                        colorRow + size_t(xs[3]) * 4};
-    // Covered pixels mostly follow each other: one load and store of the four then.
-    const bool adjacent = xs[3] - xs[0] == 3;
+    u8* const out[4] = {colorBase + size_t(at[0]) * 4, colorBase + size_t(at[1]) * 4, colorBase + size_t(at[2]) * 4,
+                        colorBase + size_t(at[3]) * 4};
+    // Covered pixels mostly follow each other (the places only grow within a
+    // run): one load and store of the four then.
+    const bool adjacent = at[3] - at[0] == 3;
     if (blend)
     {
         __m128i dst;
@@ -775,6 +780,106 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         ys = std::min(ys, std::max(tris[k].y0, p.scissor[1]));
         ye = std::max(ye, std::min(tris[k].y1, p.scissor[3]));
     }
+    // A run gathers covered pixels row after row until it is full: short
+    // rows (glyphs, small sprites) share the shading of one run. Pixels are
+    // independent, so each still gets its own operations in the same order.
+    in.count = 0;
+    // A pixel both triangles cover (on their shared edge, as rounding may
+    // fall) stands twice in the run, the first triangle's first.
+    bool twice = false;
+    auto flush = [&] {
+        const u32 count = in.count;
+        if (count == 0)
+            return;
+        s32 shaded[4][kSpan];
+        if (flatShaded)
+        {
+            for (u32 l = 0; l < 4; ++l)
+                for (u32 i = 0; i < count; ++i)
+                    shaded[l][i] = flatColor[l];
+        }
+        else
+        {
+            // Attributes: stored as value / w, colours multiplied back by w.
+            for (u32 k = 0; k < n; ++k)
+            {
+                const Plane& pl = planes[k];
+                for (u32 i = 0; i < count; ++i)
+                {
+                    const f32 fx = f32(in.x[i]) + 0.5f;
+                    in.attr[k][i] = pl.c + pl.dx * fx + pl.dy * in.y[i];
+                }
+            }
+            if (!wIsOne)
+            {
+                f32 w[kSpan];
+                for (u32 i = 0; i < count; ++i)
+                {
+                    const f32 fx = f32(in.x[i]) + 0.5f;
+                    const f32 invW = wPlane.c + wPlane.dx * fx + wPlane.dy * in.y[i];
+                    w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
+                }
+                for (u32 k = 0; k < ATTR_TEX; ++k)
+                    for (u32 i = 0; i < count; ++i)
+                        in.attr[k][i] *= w[i];
+            }
+            rasterShadeSpan(p, in, shaded);
+            if (flat)
+            {
+                for (u32 l = 0; l < 4; ++l)
+                    flatColor[l] = shaded[l][0];
+                flatShaded = true;
+            }
+        }
+        u32 i = 0;
+#if defined(__SSE2__)
+        if (runWrites && !twice)
+        {
+            // Four pixels at a time where nothing can reject them any more.
+            for (; i + 4 <= count; i += 4)
+                rasterWriteFour(colorBase, in.at + i, shaded, i, writeKind == Write_AlphaBlend);
+        }
+#endif
+        // The alpha compare, the late depth test and the write, in order.
+        for (; i < count; ++i)
+        {
+            const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
+            if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
+                continue;
+            const u32 at = in.at[i];
+            if (!p.zEarly && p.zCompare)
+            {
+                u32* const dst = depthBase + at;
+                if (!rasterCompare(p.zFunc, in.depth[i], *dst))
+                    continue;
+                if (p.zUpdate)
+                    *dst = in.depth[i];
+            }
+            u8* const out = colorBase + size_t(at) * 4;
+            if (writeKind == Write_Replace)
+            {
+                out[0] = u8(color[0]);
+                out[1] = u8(color[1]);
+                out[2] = u8(color[2]);
+                out[3] = u8(color[3]);
+                continue;
+            }
+            if (writeKind == Write_AlphaBlend)
+            {
+                // The source-alpha blend with every lane written, as blendPixel works it out.
+                const s32 fs = color[3], fd = 255 - color[3];
+                for (u32 l = 0; l < 4; ++l)
+                {
+                    const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
+                    out[l] = u8(v > 255 ? 255 : v);
+                }
+                continue;
+            }
+            blendPixel(out, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate, p.rgb565);
+        }
+        in.count = 0;
+        twice = false;
+    };
     for (s32 y = ys; y < ye; ++y)
     {
         if (band.count > 1 && !inBand(u32(y), band.index, band.count))
@@ -820,7 +925,7 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         const u32 only = active[0] ? 0 : 1;
         const f32 fy = f32(py);
         u32* const depthRow = depthBase + u32(y) * EFB_WIDTH;
-        u8* const colorRow = colorBase + size_t(u32(y) * EFB_WIDTH) * 4;
+        const u32 rowAt = u32(y) * EFB_WIDTH;
         if (y + 1 < ye)
         {
             // The next row's frame-buffer lines are asked for while this one is shaded.
@@ -856,6 +961,8 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                 }
             }
             in.x[in.count] = px;
+            in.y[in.count] = fy;
+            in.at[in.count] = rowAt + u32(px);
             in.depth[in.count] = depth;
             ++in.count;
         };
@@ -863,9 +970,6 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             return (ev[0] > 0.0 || (ev[0] == 0.0 && tieIn[0])) && (ev[1] > 0.0 || (ev[1] == 0.0 && tieIn[1])) &&
                    (ev[2] > 0.0 || (ev[2] == 0.0 && tieIn[2]));
         };
-        // A pixel both triangles cover (on their shared edge, as rounding
-        // may fall) stands twice in the run, the first triangle's first.
-        bool twice = false;
         // Coverage, pixel by pixel in order, of one triangle or of both.
         auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
             if (!both)
@@ -911,8 +1015,6 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         };
         while (x < rowEnd)
         {
-            in.count = 0;
-            twice = false;
             switch (coverKind)
             {
             case 0: cover.template operator()<false, false, Compare_Always>(); break;
@@ -931,97 +1033,12 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                 }
                 break;
             }
-            if (in.count == 0)
-                continue;
-            const u32 count = in.count;
-            s32 shaded[4][kSpan];
-            if (flatShaded)
-            {
-                for (u32 l = 0; l < 4; ++l)
-                    for (u32 i = 0; i < count; ++i)
-                        shaded[l][i] = flatColor[l];
-            }
-            else
-            {
-                // Attributes: stored as value / w, colours multiplied back by w.
-                for (u32 k = 0; k < n; ++k)
-                {
-                    const Plane& pl = planes[k];
-                    for (u32 i = 0; i < count; ++i)
-                    {
-                        const f32 fx = f32(in.x[i]) + 0.5f;
-                        in.attr[k][i] = pl.c + pl.dx * fx + pl.dy * fy;
-                    }
-                }
-                if (!wIsOne)
-                {
-                    f32 w[kSpan];
-                    for (u32 i = 0; i < count; ++i)
-                    {
-                        const f32 fx = f32(in.x[i]) + 0.5f;
-                        const f32 invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
-                        w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
-                    }
-                    for (u32 k = 0; k < ATTR_TEX; ++k)
-                        for (u32 i = 0; i < count; ++i)
-                            in.attr[k][i] *= w[i];
-                }
-                rasterShadeSpan(p, in, shaded);
-                if (flat)
-                {
-                    for (u32 l = 0; l < 4; ++l)
-                        flatColor[l] = shaded[l][0];
-                    flatShaded = true;
-                }
-            }
-            u32 i = 0;
-#if defined(__SSE2__)
-            if (runWrites && !twice)
-            {
-                // Four pixels at a time where nothing can reject them any more.
-                for (; i + 4 <= count; i += 4)
-                    rasterWriteFour(colorRow, in.x + i, shaded, i, writeKind == Write_AlphaBlend);
-            }
-#endif
-            // The alpha compare, the late depth test and the write, in order.
-            for (; i < count; ++i)
-            {
-                const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
-                if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
-                    continue;
-                const s32 px = in.x[i];
-                if (!p.zEarly && p.zCompare)
-                {
-                    u32* const dst = depthRow + px;
-                    if (!rasterCompare(p.zFunc, in.depth[i], *dst))
-                        continue;
-                    if (p.zUpdate)
-                        *dst = in.depth[i];
-                }
-                u8* const out = colorRow + size_t(px) * 4;
-                if (writeKind == Write_Replace)
-                {
-                    out[0] = u8(color[0]);
-                    out[1] = u8(color[1]);
-                    out[2] = u8(color[2]);
-                    out[3] = u8(color[3]);
-                    continue;
-                }
-                if (writeKind == Write_AlphaBlend)
-                {
-                    // The source-alpha blend with every lane written, as blendPixel works it out.
-                    const s32 fs = color[3], fd = 255 - color[3];
-                    for (u32 l = 0; l < 4; ++l)
-                    {
-                        const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
-                        out[l] = u8(v > 255 ? 255 : v);
-                    }
-                    continue;
-                }
-                blendPixel(out, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate, p.rgb565);
-            }
+            // Stopped inside the row: the run is full.
+            if (x < rowEnd)
+                flush();
         }
     }
+    flush();
 }
 
 void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c, bool cullable)
