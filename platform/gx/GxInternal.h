@@ -241,6 +241,8 @@ void prepareSampler(const TexObject& obj, Sampler& sampler);
 void sampleTexture(const Sampler& sampler, f32 s, f32 t, f32 lod, s32 out[4]);
 // sampleTexture over a run of n coordinates; a null lod reads as 0.
 void sampleTextureRun(const Sampler& sampler, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4]);
+// sampleTextureRun with a row per lane: rows[lane][i] for sample i.
+void sampleTextureRows(const Sampler& sampler, const f32* s, const f32* t, const f32* lod, u32 n, s32* const rows[4]);
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
 

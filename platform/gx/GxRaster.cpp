@@ -259,8 +259,8 @@ constexpr u32 kSpan = 128;
 struct SpanInputs
 {
     u32 count;
-    s32 x[kSpan];
-    f32 y[kSpan];   // the pixel's row centre
+    f32 x[kSpan];   // the pixel's centre: column and row
+    f32 y[kSpan];
     u32 at[kSpan];  // the pixel's place in the EFB (row * width + x)
     u32 depth[kSpan];
     f32 attr[MAX_ATTRS][kSpan];
@@ -347,30 +347,6 @@ __attribute__((always_inline)) inline void rasterPassRow(const s32* d, s32 bias,
         const s32 v = d[i] + bias;
         out[i] = v < lo ? lo : (v > hi ? hi : v);
     }
-}
-
-// Texels of a run, four lanes per pixel, into a row per lane.
-void rasterTexelRows(const s32 (*texel)[4], u32 n, s32 (*rows)[kSpan])
-{
-    u32 i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i]));
-        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 1]));
-        const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 2]));
-        const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 3]));
-        const __m128i lo01 = _mm_unpacklo_epi32(p0, p1), hi01 = _mm_unpackhi_epi32(p0, p1);
-        const __m128i lo23 = _mm_unpacklo_epi32(p2, p3), hi23 = _mm_unpackhi_epi32(p2, p3);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[0] + i), _mm_unpacklo_epi64(lo01, lo23));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[1] + i), _mm_unpackhi_epi64(lo01, lo23));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2] + i), _mm_unpacklo_epi64(hi01, hi23));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[3] + i), _mm_unpackhi_epi64(hi01, hi23));
-    }
-#endif
-    for (; i < n; ++i)
-        for (u32 l = 0; l < 4; ++l)
-            rows[l][i] = texel[i][l];
 }
 
 // Runs the stages for a run of pixels; out holds each pixel's colour (0..255).
@@ -478,9 +454,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
             if (smp.needsLod)
                 for (u32 i = 0; i < n; ++i)
                     lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
-            s32 texel[kSpan][4];
-            sampleTextureRun(smp, u, v, smp.needsLod ? lod : nullptr, n, texel);
-            rasterTexelRows(texel, n, texRows);
+            s32* const lanes[4] = {texRows[0], texRows[1], texRows[2], texRows[3]};
+            sampleTextureRows(smp, u, v, smp.needsLod ? lod : nullptr, n, lanes);
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = texRows[st.texSwap[l]];
         }
@@ -806,8 +781,7 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                 const Plane& pl = planes[k];
                 for (u32 i = 0; i < count; ++i)
                 {
-                    const f32 fx = f32(in.x[i]) + 0.5f;
-                    in.attr[k][i] = pl.c + pl.dx * fx + pl.dy * in.y[i];
+                    in.attr[k][i] = pl.c + pl.dx * in.x[i] + pl.dy * in.y[i];
                 }
             }
             if (!wIsOne)
@@ -815,8 +789,7 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                 f32 w[kSpan];
                 for (u32 i = 0; i < count; ++i)
                 {
-                    const f32 fx = f32(in.x[i]) + 0.5f;
-                    const f32 invW = wPlane.c + wPlane.dx * fx + wPlane.dy * in.y[i];
+                    const f32 invW = wPlane.c + wPlane.dx * in.x[i] + wPlane.dy * in.y[i];
                     w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
                 }
                 for (u32 k = 0; k < ATTR_TEX; ++k)
@@ -945,9 +918,9 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             // Compared before texturing, it is written before the alpha
             // compare can reject.
             u32 depth = 0;
+            const f32 fx = f32(px) + 0.5f;
             if constexpr (ZCompare)
             {
-                const f32 fx = f32(px) + 0.5f;
                 f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
                 z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
                 depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
@@ -960,7 +933,7 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                         *dst = depth;
                 }
             }
-            in.x[in.count] = px;
+            in.x[in.count] = fx;
             in.y[in.count] = fy;
             in.at[in.count] = rowAt + u32(px);
             in.depth[in.count] = depth;
