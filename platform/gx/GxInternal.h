@@ -137,6 +137,7 @@ struct PixelProgram
     // constants, zero elsewhere.
     s32 regFile[Slot_Count * 4];
     bool rasUsed;  // a stage reads the rasterised colour
+    bool shadedInRange;  // the last stage leaves its colour and alpha within 0..255
     u32 regsReadFirst;  // bit per register lane (slot * 4 + lane) read before a stage writes it
 
     bool zCompare, zUpdate, zEarly;

@@ -80,6 +80,14 @@ void rasterCompile(Context& ctx)
     p.rasUsed = false;
     for (u32 i = 0; i < p.stageCount; ++i)
         p.rasUsed = p.rasUsed || p.stages[i].rasUsed;
+    // Clamped results and lerps are 0..255 already: the final clamp has nothing to do.
+    if (p.stageCount > 0)
+    {
+        const CompiledStage& last = p.stages[p.stageCount - 1];
+        p.shadedInRange = (last.colorClamp || last.colorLerp) && (last.alphaClamp || last.alphaLerp);
+    }
+    else
+        p.shadedInRange = false;
     // Register lanes a pixel must start from: those read before written.
     u32 written = 0;
     p.regsReadFirst = 0;
@@ -349,8 +357,10 @@ __attribute__((always_inline)) inline void rasterPassRow(const s32* d, s32 bias,
     }
 }
 
-// Runs the stages for a run of pixels; out holds each pixel's colour (0..255).
-void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSpan])
+// Runs the stages for a run of pixels in the caller's registers; shaded
+// gets the rows of each pixel's colour (0..255): the last stage's registers
+// themselves where they are in range, else their clamped copies in out.
+void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4])
 {
     const u32 n = in.count;
     // Every input a stage reads is a row of the pixels' values, found at a
@@ -360,7 +370,6 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     // nothing is copied to be read.
     // Only register lanes read before a stage writes them start from their
     // values.
-    s32 regs[Slot_Tex * 4][kSpan];
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
     {
         if ((p.regsReadFirst & (1u << r)) == 0)
@@ -508,7 +517,14 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     }
     for (u32 l = 0; l < 4; ++l)
     {
-        rasterPassRow(regs[(l < 3 ? colorOut : alphaOut) * 4 + l], 0, true, n, out[l]);
+        const s32* const result = regs[(l < 3 ? colorOut : alphaOut) * 4 + l];
+        if (p.shadedInRange)
+        {
+            shaded[l] = result;
+            continue;
+        }
+        rasterPassRow(result, 0, true, n, out[l]);
+        shaded[l] = out[l];
     }
 }
 
@@ -540,7 +556,7 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
 // exactly as blendPixel does it. Every term of the blend is below 2^16, so it
 // runs on 16-bit lanes, and x / 255 is (x + 1 + (x >> 8)) >> 8 for every x
 // it can take (up to 255 * 255 + 127).
-void rasterWriteFour(u8* colorBase, const u32* at, const s32 (*shaded)[kSpan], u32 first, bool blend)
+void rasterWriteFour(u8* colorBase, const u32* at, const s32* const* shaded, u32 first, bool blend)
 {
     const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[0] + first));
     const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[1] + first));
@@ -766,12 +782,19 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         const u32 count = in.count;
         if (count == 0)
             return;
-        s32 shaded[4][kSpan];
+        // The shaded colour's rows: the stages' registers where their results
+        // need no clamp, else clamped copies.
+        s32 regs[Slot_Tex * 4][kSpan];
+        s32 clamped[4][kSpan];
+        const s32* shaded[4];
         if (flatShaded)
         {
             for (u32 l = 0; l < 4; ++l)
+            {
                 for (u32 i = 0; i < count; ++i)
-                    shaded[l][i] = flatColor[l];
+                    clamped[l][i] = flatColor[l];
+                shaded[l] = clamped[l];
+            }
         }
         else
         {
@@ -796,7 +819,7 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                     for (u32 i = 0; i < count; ++i)
                         in.attr[k][i] *= w[i];
             }
-            rasterShadeSpan(p, in, shaded);
+            rasterShadeSpan(p, in, regs, clamped, shaded);
             if (flat)
             {
                 for (u32 l = 0; l < 4; ++l)

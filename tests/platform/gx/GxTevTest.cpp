@@ -278,6 +278,52 @@ TEST(GxTev, StagesThatAddNothingToTheirLerpKeepTheirArithmetic)
     }
 }
 
+TEST(GxTev, UnclampedLastStagesAreHeldToBytesInTheFrameBuffer)
+{
+    // The last stage leaves signed values beyond 0..255 unless it clamps (or
+    // only lerps): what reaches the frame buffer is held to 0..255 either way.
+    const s32 regs[2][4] = {{-300, 700, 40, -50}, {255, 3, 128, 90}};
+    struct Case
+    {
+        gx::TevColorArg a, b, c;
+        gx::TevAlphaArg aa, ba, ca;
+        gx::TevScale scale;
+        bool clamp;
+    };
+    const Case cases[] = {
+        // d alone (nothing blended in), plus a bias.
+        {gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::Scale_1, false},
+        {gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::Scale_1, true},
+        // A full combine on d, doubled.
+        {gx::CC_C1, gx::CC_One, gx::CC_Half, gx::CA_A1, gx::CA_Zero, gx::CA_A1, gx::Scale_2, false},
+        {gx::CC_C1, gx::CC_One, gx::CC_Half, gx::CA_A1, gx::CA_Zero, gx::CA_A1, gx::Scale_2, true},
+    };
+    for (const Case& k : cases)
+    {
+        setup2D();
+        gx::setTevColorS10(gx::Reg_0, s16(regs[0][0]), s16(regs[0][1]), s16(regs[0][2]), s16(regs[0][3]));
+        gx::setTevColorS10(gx::Reg_1, s16(regs[1][0]), s16(regs[1][1]), s16(regs[1][2]), s16(regs[1][3]));
+        gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+        gx::setTevColorIn(0, k.a, k.b, k.c, gx::CC_C0);
+        gx::setTevAlphaIn(0, k.aa, k.ba, k.ca, gx::CA_A0);
+        gx::setTevColorOp(0, gx::TevOp_Add, gx::Bias_AddHalf, k.scale, k.clamp, gx::Reg_Prev);
+        gx::setTevAlphaOp(0, gx::TevOp_Add, gx::Bias_AddHalf, k.scale, k.clamp, gx::Reg_Prev);
+        // Nine pixels: written four at a time and one by one.
+        quadColored(0, 0, 3, 3, 0.5f, 0xFFFFFFFF);
+        const bool blended = k.a != gx::CC_Zero;
+        u32 want = 0;
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const s32 a = blended ? regs[1][l] & 0xFF : 0, b = blended && l < 3 ? 255 : 0, c = blended ? (l < 3 ? 128 : regs[1][3]) : 0;
+            const s32 v = gx::tevCombine(a, b, c, regs[0][l], false, 128, k.scale, k.clamp);
+            want |= u32(std::clamp(v, 0, 255)) << (24 - 8 * l);
+        }
+        for (u32 y = 0; y < 3; ++y)
+            for (u32 x = 0; x < 3; ++x)
+                EXPECT_EQ(gx::peekColor(x, y), want) << "case " << (&k - cases) << " pixel " << x << ", " << y;
+    }
+}
+
 TEST(GxTev, KonstSelectionsAndSwapTables)
 {
     struct Case
