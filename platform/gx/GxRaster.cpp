@@ -735,6 +735,20 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         if (isOne(planes[ATTR_TEX + 3 * c + 2]))
             in.qIsOne |= 1u << c;
     const bool wIsOne = isOne(wPlane);
+    // The planes the stages read: the colour where one reads the rasterised
+    // colour, s and t of each coordinate sampled, its q where that is not 1
+    // or a LOD is worked out from it. The others are never evaluated.
+    static_assert(MAX_ATTRS <= 32, "a bit per plane");
+    u32 planesRead = p.rasUsed ? (1u << ATTR_TEX) - 1u : 0u;
+    for (u32 c = 0; ATTR_TEX + 3 * c + 2 < n; ++c)
+        if ((p.coordsUsed & (1u << c)) != 0)
+            planesRead |= ((in.qIsOne & (1u << c)) != 0 ? 3u : 7u) << (ATTR_TEX + 3 * c);
+    for (u32 s = 0; s < p.stageCount; ++s)
+    {
+        const CompiledStage& st = p.stages[s];
+        if (st.map >= 0 && st.coord >= 0 && ATTR_TEX + 3 * u32(st.coord) + 2 < n && p.samplers[st.map].needsLod)
+            planesRead |= 4u << (ATTR_TEX + 3 * u32(st.coord));
+    }
     // Without textures and with every attribute the same on each pixel
     // (flat colour, no perspective change), every pixel is shaded from the
     // same inputs to the same colour: shade the first run, then repeat it.
@@ -801,6 +815,8 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             // Attributes: stored as value / w, colours multiplied back by w.
             for (u32 k = 0; k < n; ++k)
             {
+                if ((planesRead & (1u << k)) == 0)
+                    continue;
                 const Plane& pl = planes[k];
                 for (u32 i = 0; i < count; ++i)
                 {
@@ -815,7 +831,7 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                     const f32 invW = wPlane.c + wPlane.dx * in.x[i] + wPlane.dy * in.y[i];
                     w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
                 }
-                for (u32 k = 0; k < ATTR_TEX; ++k)
+                for (u32 k = 0; k < ATTR_TEX && p.rasUsed; ++k)
                     for (u32 i = 0; i < count; ++i)
                         in.attr[k][i] *= w[i];
             }
