@@ -98,6 +98,8 @@ struct CompiledStage
     // Nothing is blended in (a reads zero, and b or c does) at scale 1: the
     // result is d + bias, held to the clamp's range.
     bool colorPass, alphaPass;
+    // Nothing is added to the lerp (d reads zero, no bias) at scale 1, adding.
+    bool colorLerp, alphaLerp;
 };
 
 struct Sampler
@@ -135,6 +137,7 @@ struct PixelProgram
     // constants, zero elsewhere.
     s32 regFile[Slot_Count * 4];
     bool rasUsed;  // a stage reads the rasterised colour
+    bool shadedInRange;  // the last stage leaves its colour and alpha within 0..255
     u32 regsReadFirst;  // bit per register lane (slot * 4 + lane) read before a stage writes it
 
     bool zCompare, zUpdate, zEarly;
@@ -222,6 +225,10 @@ inline s32 tevCombine(s32 a, s32 b, s32 c, s32 d, bool subtract, s32 bias, u32 s
 // through their low bytes), four pixels at a time where the host has SSE2.
 using TevCombineRun = void (*)(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out);
 TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp);
+// tevCombine over a run for a lane that adds nothing to its lerp (d reads
+// zero, no bias) at scale 1: the rounded lerp, always within 0..255, so
+// either clamp gives it. Eight pixels at a time on 16-bit lanes.
+void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out);
 
 void compileTev(const State& state, PixelProgram& program);
 
@@ -235,6 +242,8 @@ void prepareSampler(const TexObject& obj, Sampler& sampler);
 void sampleTexture(const Sampler& sampler, f32 s, f32 t, f32 lod, s32 out[4]);
 // sampleTexture over a run of n coordinates; a null lod reads as 0.
 void sampleTextureRun(const Sampler& sampler, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4]);
+// sampleTextureRun with a row per lane: rows[lane][i] for sample i.
+void sampleTextureRows(const Sampler& sampler, const f32* s, const f32* t, const f32* lod, u32 n, s32* const rows[4]);
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
 

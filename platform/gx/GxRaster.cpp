@@ -41,6 +41,10 @@ void rasterCompile(Context& ctx)
         for (u32 l = 0; l < 3; ++l)
             cs.colorPass = cs.colorPass && zero(cs.colorAt[0][l]) && (zero(cs.colorAt[1][l]) || zero(cs.colorAt[2][l]));
         cs.alphaPass = cs.alphaScale == Scale_1 && zero(cs.alphaAt[0]) && (zero(cs.alphaAt[1]) || zero(cs.alphaAt[2]));
+        cs.colorLerp = cs.colorScale == Scale_1 && cs.colorBias == 0 && !cs.colorSub;
+        for (u32 l = 0; l < 3; ++l)
+            cs.colorLerp = cs.colorLerp && zero(cs.colorAt[3][l]);
+        cs.alphaLerp = cs.alphaScale == Scale_1 && cs.alphaBias == 0 && !cs.alphaSub && zero(cs.alphaAt[3]);
         // Each colour lane's result goes straight into its register unless a
         // later lane, or the alpha, still has to read that register lane as it was.
         cs.colorInPlace = true;
@@ -76,6 +80,14 @@ void rasterCompile(Context& ctx)
     p.rasUsed = false;
     for (u32 i = 0; i < p.stageCount; ++i)
         p.rasUsed = p.rasUsed || p.stages[i].rasUsed;
+    // Clamped results and lerps are 0..255 already: the final clamp has nothing to do.
+    if (p.stageCount > 0)
+    {
+        const CompiledStage& last = p.stages[p.stageCount - 1];
+        p.shadedInRange = (last.colorClamp || last.colorLerp) && (last.alphaClamp || last.alphaLerp);
+    }
+    else
+        p.shadedInRange = false;
     // Register lanes a pixel must start from: those read before written.
     u32 written = 0;
     p.regsReadFirst = 0;
@@ -244,16 +256,20 @@ bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
     }
 }
 
-// Pixels are shaded a short run of a row at a time: every stage's work is
-// done for the whole run before the next stage, with its inputs, operation
+// Pixels are shaded a run at a time (up to kSpan covered pixels of one
+// draw's triangle or quad, over as many rows as it takes): every stage's work
+// is done for the whole run before the next stage, with its inputs, operation
 // and texture chosen once per run instead of once per pixel. Each pixel's
-// arithmetic is exactly what it would be alone.
-constexpr u32 kSpan = 32;
+// arithmetic is exactly what it would be alone. The run's rows live on the
+// stack of the drawing thread (about 50 KiB at this length).
+constexpr u32 kSpan = 128;
 
 struct SpanInputs
 {
     u32 count;
-    s32 x[kSpan];
+    f32 x[kSpan];   // the pixel's centre: column and row
+    f32 y[kSpan];
+    u32 at[kSpan];  // the pixel's place in the EFB (row * width + x)
     u32 depth[kSpan];
     f32 attr[MAX_ATTRS][kSpan];
     const f32* dx;  // attribute steps per pixel, for texture LOD
@@ -341,32 +357,10 @@ __attribute__((always_inline)) inline void rasterPassRow(const s32* d, s32 bias,
     }
 }
 
-// Texels of a run, four lanes per pixel, into a row per lane.
-void rasterTexelRows(const s32 (*texel)[4], u32 n, s32 (*rows)[kSpan])
-{
-    u32 i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i]));
-        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 1]));
-        const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 2]));
-        const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texel[i + 3]));
-        const __m128i lo01 = _mm_unpacklo_epi32(p0, p1), hi01 = _mm_unpackhi_epi32(p0, p1);
-        const __m128i lo23 = _mm_unpacklo_epi32(p2, p3), hi23 = _mm_unpackhi_epi32(p2, p3);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[0] + i), _mm_unpacklo_epi64(lo01, lo23));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[1] + i), _mm_unpackhi_epi64(lo01, lo23));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[2] + i), _mm_unpacklo_epi64(hi01, hi23));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[3] + i), _mm_unpackhi_epi64(hi01, hi23));
-    }
-#endif
-    for (; i < n; ++i)
-        for (u32 l = 0; l < 4; ++l)
-            rows[l][i] = texel[i][l];
-}
-
-// Runs the stages for a run of pixels; out holds each pixel's colour (0..255).
-void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSpan])
+// Runs the stages for a run of pixels in the caller's registers; shaded
+// gets the rows of each pixel's colour (0..255): the last stage's registers
+// themselves where they are in range, else their clamped copies in out.
+void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4])
 {
     const u32 n = in.count;
     // Every input a stage reads is a row of the pixels' values, found at a
@@ -376,7 +370,6 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     // nothing is copied to be read.
     // Only register lanes read before a stage writes them start from their
     // values.
-    s32 regs[Slot_Tex * 4][kSpan];
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
     {
         if ((p.regsReadFirst & (1u << r)) == 0)
@@ -470,9 +463,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
             if (smp.needsLod)
                 for (u32 i = 0; i < n; ++i)
                     lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
-            s32 texel[kSpan][4];
-            sampleTextureRun(smp, u, v, smp.needsLod ? lod : nullptr, n, texel);
-            rasterTexelRows(texel, n, texRows);
+            s32* const lanes[4] = {texRows[0], texRows[1], texRows[2], texRows[3]};
+            sampleTextureRows(smp, u, v, smp.needsLod ? lod : nullptr, n, lanes);
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = texRows[st.texSwap[l]];
         }
@@ -504,6 +496,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
             s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
             if (st.colorPass)
                 rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
+            else if (st.colorLerp)
+                tevLerpRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], n, result);
             else
                 colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
                          st.colorBias, n, result);
@@ -511,6 +505,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
         // Nothing reads a lane after the alpha: it is always written in place.
         if (st.alphaPass)
             rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
+        else if (st.alphaLerp)
+            tevLerpRun(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], n, regs[alphaOut * 4 + 3]);
         else
             tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
                                                                       rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
@@ -521,7 +517,14 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 out[4][kSp
     }
     for (u32 l = 0; l < 4; ++l)
     {
-        rasterPassRow(regs[(l < 3 ? colorOut : alphaOut) * 4 + l], 0, true, n, out[l]);
+        const s32* const result = regs[(l < 3 ? colorOut : alphaOut) * 4 + l];
+        if (p.shadedInRange)
+        {
+            shaded[l] = result;
+            continue;
+        }
+        rasterPassRow(result, 0, true, n, out[l]);
+        shaded[l] = out[l];
     }
 }
 
@@ -553,7 +556,7 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
 // exactly as blendPixel does it. Every term of the blend is below 2^16, so it
 // runs on 16-bit lanes, and x / 255 is (x + 1 + (x >> 8)) >> 8 for every x
 // it can take (up to 255 * 255 + 127).
-void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u32 first, bool blend)
+void rasterWriteFour(u8* colorBase, const u32* at, const s32* const* shaded, u32 first, bool blend)
 {
     const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[0] + first));
     const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[1] + first));
@@ -566,10 +569,11 @@ void rasterWriteFour(u8* colorRow, const s32* xs, const s32 (*shaded)[kSpan], u3
     const __m128i ga = _mm_unpackhi_epi16(rg, ba);
     __m128i src01 = _mm_unpacklo_epi16(rb, ga);
     __m128i src23 = _mm_unpackhi_epi16(rb, ga);
-    u8* const out[4] = {colorRow + size_t(xs[0]) * 4, colorRow + size_t(xs[1]) * 4, colorRow + size_t(xs[2]) * 4,
-                        colorRow + size_t(xs[3]) * 4};
-    // Covered pixels mostly follow each other: one load and store of the four then.
-    const bool adjacent = xs[3] - xs[0] == 3;
+    u8* const out[4] = {colorBase + size_t(at[0]) * 4, colorBase + size_t(at[1]) * 4, colorBase + size_t(at[2]) * 4,
+                        colorBase + size_t(at[3]) * 4};
+    // Covered pixels mostly follow each other (the places only grow within a
+    // run): one load and store of the four then.
+    const bool adjacent = at[3] - at[0] == 3;
     if (blend)
     {
         __m128i dst;
@@ -731,6 +735,20 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         if (isOne(planes[ATTR_TEX + 3 * c + 2]))
             in.qIsOne |= 1u << c;
     const bool wIsOne = isOne(wPlane);
+    // The planes the stages read: the colour where one reads the rasterised
+    // colour, s and t of each coordinate sampled, its q where that is not 1
+    // or a LOD is worked out from it. The others are never evaluated.
+    static_assert(MAX_ATTRS <= 32, "a bit per plane");
+    u32 planesRead = p.rasUsed ? (1u << ATTR_TEX) - 1u : 0u;
+    for (u32 c = 0; ATTR_TEX + 3 * c + 2 < n; ++c)
+        if ((p.coordsUsed & (1u << c)) != 0)
+            planesRead |= ((in.qIsOne & (1u << c)) != 0 ? 3u : 7u) << (ATTR_TEX + 3 * c);
+    for (u32 s = 0; s < p.stageCount; ++s)
+    {
+        const CompiledStage& st = p.stages[s];
+        if (st.map >= 0 && st.coord >= 0 && ATTR_TEX + 3 * u32(st.coord) + 2 < n && p.samplers[st.map].needsLod)
+            planesRead |= 4u << (ATTR_TEX + 3 * u32(st.coord));
+    }
     // Without textures and with every attribute the same on each pixel
     // (flat colour, no perspective change), every pixel is shaded from the
     // same inputs to the same colour: shade the first run, then repeat it.
@@ -767,6 +785,113 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         ys = std::min(ys, std::max(tris[k].y0, p.scissor[1]));
         ye = std::max(ye, std::min(tris[k].y1, p.scissor[3]));
     }
+    // A run gathers covered pixels row after row until it is full: short
+    // rows (glyphs, small sprites) share the shading of one run. Pixels are
+    // independent, so each still gets its own operations in the same order.
+    in.count = 0;
+    // A pixel both triangles cover (on their shared edge, as rounding may
+    // fall) stands twice in the run, the first triangle's first.
+    bool twice = false;
+    auto flush = [&] {
+        const u32 count = in.count;
+        if (count == 0)
+            return;
+        // The shaded colour's rows: the stages' registers where their results
+        // need no clamp, else clamped copies.
+        s32 regs[Slot_Tex * 4][kSpan];
+        s32 clamped[4][kSpan];
+        const s32* shaded[4];
+        if (flatShaded)
+        {
+            for (u32 l = 0; l < 4; ++l)
+            {
+                for (u32 i = 0; i < count; ++i)
+                    clamped[l][i] = flatColor[l];
+                shaded[l] = clamped[l];
+            }
+        }
+        else
+        {
+            // Attributes: stored as value / w, colours multiplied back by w.
+            for (u32 k = 0; k < n; ++k)
+            {
+                if ((planesRead & (1u << k)) == 0)
+                    continue;
+                const Plane& pl = planes[k];
+                for (u32 i = 0; i < count; ++i)
+                {
+                    in.attr[k][i] = pl.c + pl.dx * in.x[i] + pl.dy * in.y[i];
+                }
+            }
+            if (!wIsOne)
+            {
+                f32 w[kSpan];
+                for (u32 i = 0; i < count; ++i)
+                {
+                    const f32 invW = wPlane.c + wPlane.dx * in.x[i] + wPlane.dy * in.y[i];
+                    w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
+                }
+                for (u32 k = 0; k < ATTR_TEX && p.rasUsed; ++k)
+                    for (u32 i = 0; i < count; ++i)
+                        in.attr[k][i] *= w[i];
+            }
+            rasterShadeSpan(p, in, regs, clamped, shaded);
+            if (flat)
+            {
+                for (u32 l = 0; l < 4; ++l)
+                    flatColor[l] = shaded[l][0];
+                flatShaded = true;
+            }
+        }
+        u32 i = 0;
+#if defined(__SSE2__)
+        if (runWrites && !twice)
+        {
+            // Four pixels at a time where nothing can reject them any more.
+            for (; i + 4 <= count; i += 4)
+                rasterWriteFour(colorBase, in.at + i, shaded, i, writeKind == Write_AlphaBlend);
+        }
+#endif
+        // The alpha compare, the late depth test and the write, in order.
+        for (; i < count; ++i)
+        {
+            const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
+            if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
+                continue;
+            const u32 at = in.at[i];
+            if (!p.zEarly && p.zCompare)
+            {
+                u32* const dst = depthBase + at;
+                if (!rasterCompare(p.zFunc, in.depth[i], *dst))
+                    continue;
+                if (p.zUpdate)
+                    *dst = in.depth[i];
+            }
+            u8* const out = colorBase + size_t(at) * 4;
+            if (writeKind == Write_Replace)
+            {
+                out[0] = u8(color[0]);
+                out[1] = u8(color[1]);
+                out[2] = u8(color[2]);
+                out[3] = u8(color[3]);
+                continue;
+            }
+            if (writeKind == Write_AlphaBlend)
+            {
+                // The source-alpha blend with every lane written, as blendPixel works it out.
+                const s32 fs = color[3], fd = 255 - color[3];
+                for (u32 l = 0; l < 4; ++l)
+                {
+                    const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
+                    out[l] = u8(v > 255 ? 255 : v);
+                }
+                continue;
+            }
+            blendPixel(out, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate, p.rgb565);
+        }
+        in.count = 0;
+        twice = false;
+    };
     for (s32 y = ys; y < ye; ++y)
     {
         if (band.count > 1 && !inBand(u32(y), band.index, band.count))
@@ -812,7 +937,7 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         const u32 only = active[0] ? 0 : 1;
         const f32 fy = f32(py);
         u32* const depthRow = depthBase + u32(y) * EFB_WIDTH;
-        u8* const colorRow = colorBase + size_t(u32(y) * EFB_WIDTH) * 4;
+        const u32 rowAt = u32(y) * EFB_WIDTH;
         if (y + 1 < ye)
         {
             // The next row's frame-buffer lines are asked for while this one is shaded.
@@ -832,9 +957,9 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             // Compared before texturing, it is written before the alpha
             // compare can reject.
             u32 depth = 0;
+            const f32 fx = f32(px) + 0.5f;
             if constexpr (ZCompare)
             {
-                const f32 fx = f32(px) + 0.5f;
                 f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
                 z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
                 depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
@@ -847,7 +972,9 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                         *dst = depth;
                 }
             }
-            in.x[in.count] = px;
+            in.x[in.count] = fx;
+            in.y[in.count] = fy;
+            in.at[in.count] = rowAt + u32(px);
             in.depth[in.count] = depth;
             ++in.count;
         };
@@ -855,9 +982,6 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             return (ev[0] > 0.0 || (ev[0] == 0.0 && tieIn[0])) && (ev[1] > 0.0 || (ev[1] == 0.0 && tieIn[1])) &&
                    (ev[2] > 0.0 || (ev[2] == 0.0 && tieIn[2]));
         };
-        // A pixel both triangles cover (on their shared edge, as rounding
-        // may fall) stands twice in the run, the first triangle's first.
-        bool twice = false;
         // Coverage, pixel by pixel in order, of one triangle or of both.
         auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
             if (!both)
@@ -903,8 +1027,6 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         };
         while (x < rowEnd)
         {
-            in.count = 0;
-            twice = false;
             switch (coverKind)
             {
             case 0: cover.template operator()<false, false, Compare_Always>(); break;
@@ -923,97 +1045,12 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                 }
                 break;
             }
-            if (in.count == 0)
-                continue;
-            const u32 count = in.count;
-            s32 shaded[4][kSpan];
-            if (flatShaded)
-            {
-                for (u32 l = 0; l < 4; ++l)
-                    for (u32 i = 0; i < count; ++i)
-                        shaded[l][i] = flatColor[l];
-            }
-            else
-            {
-                // Attributes: stored as value / w, colours multiplied back by w.
-                for (u32 k = 0; k < n; ++k)
-                {
-                    const Plane& pl = planes[k];
-                    for (u32 i = 0; i < count; ++i)
-                    {
-                        const f32 fx = f32(in.x[i]) + 0.5f;
-                        in.attr[k][i] = pl.c + pl.dx * fx + pl.dy * fy;
-                    }
-                }
-                if (!wIsOne)
-                {
-                    f32 w[kSpan];
-                    for (u32 i = 0; i < count; ++i)
-                    {
-                        const f32 fx = f32(in.x[i]) + 0.5f;
-                        const f32 invW = wPlane.c + wPlane.dx * fx + wPlane.dy * fy;
-                        w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
-                    }
-                    for (u32 k = 0; k < ATTR_TEX; ++k)
-                        for (u32 i = 0; i < count; ++i)
-                            in.attr[k][i] *= w[i];
-                }
-                rasterShadeSpan(p, in, shaded);
-                if (flat)
-                {
-                    for (u32 l = 0; l < 4; ++l)
-                        flatColor[l] = shaded[l][0];
-                    flatShaded = true;
-                }
-            }
-            u32 i = 0;
-#if defined(__SSE2__)
-            if (runWrites && !twice)
-            {
-                // Four pixels at a time where nothing can reject them any more.
-                for (; i + 4 <= count; i += 4)
-                    rasterWriteFour(colorRow, in.x + i, shaded, i, writeKind == Write_AlphaBlend);
-            }
-#endif
-            // The alpha compare, the late depth test and the write, in order.
-            for (; i < count; ++i)
-            {
-                const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
-                if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
-                    continue;
-                const s32 px = in.x[i];
-                if (!p.zEarly && p.zCompare)
-                {
-                    u32* const dst = depthRow + px;
-                    if (!rasterCompare(p.zFunc, in.depth[i], *dst))
-                        continue;
-                    if (p.zUpdate)
-                        *dst = in.depth[i];
-                }
-                u8* const out = colorRow + size_t(px) * 4;
-                if (writeKind == Write_Replace)
-                {
-                    out[0] = u8(color[0]);
-                    out[1] = u8(color[1]);
-                    out[2] = u8(color[2]);
-                    out[3] = u8(color[3]);
-                    continue;
-                }
-                if (writeKind == Write_AlphaBlend)
-                {
-                    // The source-alpha blend with every lane written, as blendPixel works it out.
-                    const s32 fs = color[3], fd = 255 - color[3];
-                    for (u32 l = 0; l < 4; ++l)
-                    {
-                        const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
-                        out[l] = u8(v > 255 ? 255 : v);
-                    }
-                    continue;
-                }
-                blendPixel(out, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate, p.rgb565);
-            }
+            // Stopped inside the row: the run is full.
+            if (x < rowEnd)
+                flush();
         }
     }
+    flush();
 }
 
 void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c, bool cullable)

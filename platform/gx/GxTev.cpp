@@ -146,6 +146,47 @@ TevCombineRun tevCombineRunOf(bool subtract, bool clamp)
 }
 } // namespace
 
+void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out)
+{
+    u32 i = 0;
+#if defined(__SSE2__)
+    // With d and the bias zero, tevCombine's dividend is 2 lerp + 255 over
+    // 510: (lerp + 127) / 255 floored, as lerp / 255 is never a half. The
+    // lerp is at most 255 x 255, so every product, the sum and x + 1 +
+    // (x >> 8) fit unsigned 16-bit lanes, where that sum shifted by 8 is
+    // x / 255 exactly.
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i c127 = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
+    auto bytes = [&](const s32* p, bool eight) {
+        const __m128i lo = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
+        const __m128i hi = eight ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), mask) : zero;
+        return _mm_packs_epi32(lo, hi);
+    };
+    auto lerp = [&](__m128i va, __m128i vb, __m128i vc) {
+        const __m128i v = _mm_add_epi16(_mm_mullo_epi16(va, _mm_sub_epi16(c255, vc)), _mm_mullo_epi16(vb, vc));
+        const __m128i x = _mm_add_epi16(v, c127);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i q = lerp(bytes(a + i, true), bytes(b + i, true), bytes(c + i, true));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(q, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(q, zero));
+    }
+    if (i + 4 <= n)
+    {
+        const __m128i q = lerp(bytes(a + i, false), bytes(b + i, false), bytes(c + i, false));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(q, zero));
+        i += 4;
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, Scale_1, true);
+}
+
 TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp)
 {
     switch (scale)

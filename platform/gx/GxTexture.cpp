@@ -194,6 +194,32 @@ inline void texFetchCmpr(CmprCache& cache, const u8* base, u32 bx, u32 x, u32 y,
     out[3] = c[3];
 }
 
+// Where a run's samples go: four lanes per sample (texels), or a row per
+// lane (rows[lane][sample]) as the stages read them.
+struct TexOut
+{
+    s32 (*texels)[4];
+    s32* rows[4];
+    void put(u32 i, const s32 v[4]) const
+    {
+        if (texels != nullptr)
+        {
+            for (u32 l = 0; l < 4; ++l)
+                texels[i][l] = v[l];
+            return;
+        }
+        for (u32 l = 0; l < 4; ++l)
+            rows[l][i] = v[l];
+    }
+    // The same places from sample i on.
+    TexOut at(u32 i) const
+    {
+        if (texels != nullptr)
+            return {texels + i, {}};
+        return {nullptr, {rows[0] + i, rows[1] + i, rows[2] + i, rows[3] + i}};
+    }
+};
+
 // Blocks in one row of a level w texels wide.
 u32 texBlocksX(TexFormat format, u32 w) { return format == TexFmt_I8 || format == TexFmt_CMPR ? (w + 7) / 8 : (w + 3) / 4; }
 
@@ -282,8 +308,27 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
 // because every product and sum stays below 2^24.
 template <TexFormat F>
 inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m128i ya, __m128i yb, __m128i wx, __m128i wy,
-                            s32 (*out)[4])
+                            const TexOut& out, u32 first)
 {
+    // The four samples' lanes as rows: straight into the caller's rows, or
+    // turned into four lanes per sample.
+    auto put = [&](__m128i r, __m128i g, __m128i b, __m128i a) {
+        if (out.texels == nullptr)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[0] + first), r);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[1] + first), g);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[2] + first), b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[3] + first), a);
+            return;
+        }
+        const __m128i rg01 = _mm_unpacklo_epi32(r, g), rg23 = _mm_unpackhi_epi32(r, g);
+        const __m128i ba01 = _mm_unpacklo_epi32(b, a), ba23 = _mm_unpackhi_epi32(b, a);
+        s32(*texels)[4] = out.texels + first;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels[0]), _mm_unpacklo_epi64(rg01, ba01));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels[1]), _mm_unpackhi_epi64(rg01, ba01));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels[2]), _mm_unpacklo_epi64(rg23, ba23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels[3]), _mm_unpackhi_epi64(rg23, ba23));
+    };
     // RGBA8 blocks hold 64 bytes: alpha and red, then green and blue.
     constexpr u32 blockShift = F == TexFmt_RGBA8 ? 6 : 5;
     const __m128i rowStep = _mm_set1_epi32(s32(bx << blockShift));
@@ -339,10 +384,8 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
             return _mm_set_epi32(s32(base[r[3] + ca[3]] | (u32(base[r[3] + cb[3]]) << 16)), s32(base[r[2] + ca[2]] | (u32(base[r[2] + cb[2]]) << 16)),
                                  s32(base[r[1] + ca[1]] | (u32(base[r[1] + cb[1]]) << 16)), s32(base[r[0] + ca[0]] | (u32(base[r[0] + cb[0]]) << 16)));
         };
-        alignas(16) s32 v[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(v), blend(pairs(ra), pairs(rb)));
-        for (u32 k = 0; k < 4; ++k)
-            out[k][0] = out[k][1] = out[k][2] = out[k][3] = v[k];
+        const __m128i v = blend(pairs(ra), pairs(rb));
+        put(v, v, v, v);
     }
     else
     {
@@ -382,33 +425,25 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
         }
         auto load = [](const s32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
         const __m128i evenBytes = _mm_set1_epi32(0x00FF00FF);
-        alignas(16) s32 v[channels][4];
+        __m128i v[channels];
         for (u32 h = 0; h < halves; ++h)
         {
             const __m128i upper = load(words[h][0]), lower = load(words[h][1]);
-            _mm_store_si128(reinterpret_cast<__m128i*>(v[2 * h]), blend(_mm_and_si128(upper, evenBytes), _mm_and_si128(lower, evenBytes)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(v[2 * h + 1]),
-                            blend(_mm_and_si128(_mm_srli_epi32(upper, 8), evenBytes), _mm_and_si128(_mm_srli_epi32(lower, 8), evenBytes)));
+            v[2 * h] = blend(_mm_and_si128(upper, evenBytes), _mm_and_si128(lower, evenBytes));
+            v[2 * h + 1] = blend(_mm_and_si128(_mm_srli_epi32(upper, 8), evenBytes), _mm_and_si128(_mm_srli_epi32(lower, 8), evenBytes));
         }
-        for (u32 k = 0; k < 4; ++k)
-        {
-            if constexpr (F == TexFmt_RGBA8)
-            {
-                out[k][0] = v[1][k];
-                out[k][1] = v[2][k];
-                out[k][2] = v[3][k];
-            }
-            else
-                out[k][0] = out[k][1] = out[k][2] = v[1][k];
-            out[k][3] = v[0][k];
-        }
+        // Alpha comes first in a texel's bytes, then intensity (or red, green, blue).
+        if constexpr (F == TexFmt_RGBA8)
+            put(v[1], v[2], v[3], v[0]);
+        else
+            put(v[1], v[1], v[1], v[0]);
     }
 }
 #endif
 
 // Samples of one level over a run of coordinates, format and filter fixed.
 template <TexFormat F, bool Linear>
-void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4], CmprCache& cache)
+void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, const TexOut& out, CmprCache& cache)
 {
     const u32 w = smp.levelWidth[level];
     const u32 h = smp.levelHeight[level];
@@ -461,7 +496,7 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                     // Texels of whole bytes weighed four samples at a time,
                     // step for step as texBilinear does it.
                     texBilinearFour<F>(base, bx, wrap(x0, clampS, lastS), wrap(_mm_add_epi32(x0, one), clampS, lastS),
-                                       wrap(y0, clampT, lastT), wrap(_mm_add_epi32(y0, one), clampT, lastT), wx, wy, out + i);
+                                       wrap(y0, clampT, lastT), wrap(_mm_add_epi32(y0, one), clampT, lastT), wx, wy, out, i);
                     continue;
                 }
                 alignas(16) s32 xa[4], xb[4], ya[4], yb[4], wxs[4], wys[4];
@@ -472,21 +507,26 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                 _mm_store_si128(reinterpret_cast<__m128i*>(wxs), wx);
                 _mm_store_si128(reinterpret_cast<__m128i*>(wys), wy);
                 for (u32 k = 0; k < 4; ++k)
-                    texBilinear<F>(base, bx, u32(xa[k]), u32(xb[k]), u32(ya[k]), u32(yb[k]), wxs[k], wys[k], out[i + k], cache);
+                {
+                    s32 texel[4];
+                    texBilinear<F>(base, bx, u32(xa[k]), u32(xb[k]), u32(ya[k]), u32(yb[k]), wxs[k], wys[k], texel, cache);
+                    out.put(i + k, texel);
+                }
             }
         }
     }
 #endif
     for (; i < n; ++i)
     {
+        s32 texel[4];
         if constexpr (!Linear)
         {
             const u32 x = texWrap(texFloor(s[i] * fw), w, smp.wrapS);
             const u32 y = texWrap(texFloor(t[i] * fh), h, smp.wrapT);
             if constexpr (F == TexFmt_CMPR)
-                texFetchCmpr(cache, base, bx, x, y, out[i]);
+                texFetchCmpr(cache, base, bx, x, y, texel);
             else
-                texFetchT<F>(base, bx, x, y, out[i]);
+                texFetchT<F>(base, bx, x, y, texel);
         }
         else
         {
@@ -500,13 +540,14 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
             const s32 wy = (rt == rt) ? s32(rt * 256.0f) : 0;
             const u32 xa = texWrap(x0, w, smp.wrapS), xb = texWrap(x0 + 1, w, smp.wrapS);
             const u32 ya = texWrap(y0, h, smp.wrapT), yb = texWrap(y0 + 1, h, smp.wrapT);
-            texBilinear<F>(base, bx, xa, xb, ya, yb, wx, wy, out[i], cache);
+            texBilinear<F>(base, bx, xa, xb, ya, yb, wx, wy, texel, cache);
         }
+        out.put(i, texel);
     }
 }
 
 template <bool Linear>
-void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, s32 (*out)[4], CmprCache& cache)
+void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, const TexOut& out, CmprCache& cache)
 {
     switch (smp.format)
     {
@@ -516,17 +557,19 @@ void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32
     case TexFmt_RGBA8: texSampleLevelRun<TexFmt_RGBA8, Linear>(smp, level, s, t, n, out, cache); return;
     case TexFmt_CMPR: texSampleLevelRun<TexFmt_CMPR, Linear>(smp, level, s, t, n, out, cache); return;
     }
+    const s32 none[4] = {};
     for (u32 i = 0; i < n; ++i)
-        out[i][0] = out[i][1] = out[i][2] = out[i][3] = 0;
+        out.put(i, none);
 }
 
 void texSampleLevel(const Sampler& smp, u32 level, f32 s, f32 t, bool linear, s32 out[4], CmprCache& cache)
 {
     s32 one[1][4];
+    const TexOut to{one, {}};
     if (linear)
-        texSampleLevelRunFor<true>(smp, level, &s, &t, 1, one, cache);
+        texSampleLevelRunFor<true>(smp, level, &s, &t, 1, to, cache);
     else
-        texSampleLevelRunFor<false>(smp, level, &s, &t, 1, one, cache);
+        texSampleLevelRunFor<false>(smp, level, &s, &t, 1, to, cache);
     for (u32 i = 0; i < 4; ++i)
         out[i] = one[0][i];
 }
@@ -750,7 +793,9 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
     texSample(smp, s, t, lod, out, cache);
 }
 
-void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4])
+namespace
+{
+void texSampleRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, const TexOut& out)
 {
     CmprCache cache;
     if (smp.needsLod && smp.valid)
@@ -774,21 +819,24 @@ void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32*
             if (end > i)
             {
                 if (magLinear)
-                    texSampleLevelRunFor<true>(smp, 0, s + i, t + i, end - i, out + i, cache);
+                    texSampleLevelRunFor<true>(smp, 0, s + i, t + i, end - i, out.at(i), cache);
                 else
-                    texSampleLevelRunFor<false>(smp, 0, s + i, t + i, end - i, out + i, cache);
+                    texSampleLevelRunFor<false>(smp, 0, s + i, t + i, end - i, out.at(i), cache);
                 i = end;
                 continue;
             }
-            texSample(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, out[i], cache);
+            s32 texel[4];
+            texSample(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, texel, cache);
+            out.put(i, texel);
             ++i;
         }
         return;
     }
     if (!smp.valid)
     {
+        const s32 none[4] = {};
         for (u32 i = 0; i < n; ++i)
-            out[i][0] = out[i][1] = out[i][2] = out[i][3] = 0;
+            out.put(i, none);
         return;
     }
     // Without levels to choose from, every pixel takes level 0 through the
@@ -801,6 +849,18 @@ void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32*
         texSampleLevelRunFor<true>(smp, 0, s, t, n, out, cache);
     else
         texSampleLevelRunFor<false>(smp, 0, s, t, n, out, cache);
+}
+
+} // namespace
+
+void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4])
+{
+    texSampleRun(smp, s, t, lod, n, TexOut{out, {}});
+}
+
+void sampleTextureRows(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32* const rows[4])
+{
+    texSampleRun(smp, s, t, lod, n, TexOut{nullptr, {rows[0], rows[1], rows[2], rows[3]}});
 }
 
 } // namespace gx

@@ -185,6 +185,145 @@ TEST(GxTev, StagesThatBlendNothingInKeepTheirArithmetic)
             }
 }
 
+TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
+{
+    // Every a and c byte (and a with bits above the byte, which the stage
+    // ignores), b varying with them.
+    std::vector<s32> a, b, c;
+    for (s32 ea = 0; ea < 256; ++ea)
+        for (s32 ec = 0; ec < 256; ++ec)
+        {
+            a.push_back(ea % 3 == 0 ? ea - 256 : (ea % 3 == 1 ? ea + 512 : ea));
+            b.push_back((ea * 7 + ec * 13) & 0xFF);
+            c.push_back(ec);
+        }
+    const u32 total = u32(a.size());
+    std::vector<s32> out(total);
+    // Whole runs of 32 as the rasteriser gives them, then lengths that leave
+    // every tail.
+    const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9};
+    for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
+    {
+        n = std::min(start < total / 2 ? 32u : lengths[k % 7], total - start);
+        gx::tevLerpRun(&a[start], &b[start], &c[start], n, &out[start]);
+    }
+    u32 wrong = 0;
+    for (u32 i = 0; i < total; ++i)
+        for (const bool clamp : {true, false})
+        {
+            const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
+            if (out[i] != want && wrong++ < 3)
+                ADD_FAILURE() << a[i] << " " << b[i] << " " << c[i] << " clamp " << clamp << " gave " << out[i] << " not " << want;
+        }
+}
+
+TEST(GxTev, StagesThatAddNothingToTheirLerpKeepTheirArithmetic)
+{
+    // Stage 0 lerps between signed registers (read through their low bytes)
+    // and adds a d that reads zero, or a register, with every operation; the
+    // picture must equal the combine arithmetic whichever way it is worked out.
+    const s32 regs[3][4] = {{-300, 700, 40, 255}, {90, -1, 300, 17}, {0, 128, 255, 200}};
+    struct Case
+    {
+        gx::TevColorArg d;
+        gx::TevAlphaArg dAlpha;
+        gx::TevOp op;
+        gx::TevBias bias;
+        gx::TevScale scale;
+        bool clamp;
+    };
+    const Case cases[] = {
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true},
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false},
+        {gx::CC_TexC, gx::CA_TexA, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true},
+        {gx::CC_RasC, gx::CA_RasA, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false},
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Sub, gx::Bias_Zero, gx::Scale_1, false},
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_SubHalf, gx::Scale_1, false},
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_2, false},
+        {gx::CC_CPrev, gx::CA_APrev, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false},
+    };
+    const s32 prev[4] = {-20, 30, 600, -5};
+    for (const Case& k : cases)
+    {
+        setup2D();
+        gx::setTevColorS10(gx::Reg_Prev, s16(prev[0]), s16(prev[1]), s16(prev[2]), s16(prev[3]));
+        gx::setTevColorS10(gx::Reg_0, s16(regs[0][0]), s16(regs[0][1]), s16(regs[0][2]), s16(regs[0][3]));
+        gx::setTevColorS10(gx::Reg_1, s16(regs[1][0]), s16(regs[1][1]), s16(regs[1][2]), s16(regs[1][3]));
+        gx::setTevColorS10(gx::Reg_2, s16(regs[2][0]), s16(regs[2][1]), s16(regs[2][2]), s16(regs[2][3]));
+        gx::setTevStageCount(2);
+        // No texture and no colour channel: TexC and RasC read zero.
+        gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+        gx::setTevColorIn(0, gx::CC_C0, gx::CC_C1, gx::CC_C2, k.d);
+        gx::setTevAlphaIn(0, gx::CA_A0, gx::CA_A1, gx::CA_A2, k.dAlpha);
+        gx::setTevColorOp(0, k.op, k.bias, k.scale, k.clamp, gx::Reg_Prev);
+        gx::setTevAlphaOp(0, k.op, k.bias, k.scale, k.clamp, gx::Reg_Prev);
+        // Stage 1 shows the signed result: halved around the middle.
+        gx::setTevOrder(1, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+        gx::setTevColorIn(1, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_CPrev);
+        gx::setTevAlphaIn(1, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_APrev);
+        gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_Half, true, gx::Reg_Prev);
+        gx::setTevAlphaOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_Half, true, gx::Reg_Prev);
+        quadColored(0, 0, 12, 4, 0.5f, 0xFFFFFFFF);
+        const bool readsPrev = k.d == gx::CC_CPrev;
+        const s32 biasValue = k.bias == gx::Bias_AddHalf ? 128 : (k.bias == gx::Bias_SubHalf ? -128 : 0);
+        u32 want = 0;
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const s32 first = gx::tevCombine(regs[0][l] & 0xFF, regs[1][l] & 0xFF, regs[2][l] & 0xFF, readsPrev ? prev[l] : 0,
+                                             k.op == gx::TevOp_Sub, biasValue, k.scale, k.clamp);
+            want |= u32(gx::tevCombine(0, 0, 0, first, false, 0, gx::Scale_Half, true)) << (24 - 8 * l);
+        }
+        for (u32 x = 0; x < 12; ++x)
+            EXPECT_EQ(gx::peekColor(x, 1), want) << "case " << (&k - cases) << " pixel " << x;
+    }
+}
+
+TEST(GxTev, UnclampedLastStagesAreHeldToBytesInTheFrameBuffer)
+{
+    // The last stage leaves signed values beyond 0..255 unless it clamps (or
+    // only lerps): what reaches the frame buffer is held to 0..255 either way.
+    const s32 regs[2][4] = {{-300, 700, 40, -50}, {255, 3, 128, 90}};
+    struct Case
+    {
+        gx::TevColorArg a, b, c;
+        gx::TevAlphaArg aa, ba, ca;
+        gx::TevScale scale;
+        bool clamp;
+    };
+    const Case cases[] = {
+        // d alone (nothing blended in), plus a bias.
+        {gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::Scale_1, false},
+        {gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::Scale_1, true},
+        // A full combine on d, doubled.
+        {gx::CC_C1, gx::CC_One, gx::CC_Half, gx::CA_A1, gx::CA_Zero, gx::CA_A1, gx::Scale_2, false},
+        {gx::CC_C1, gx::CC_One, gx::CC_Half, gx::CA_A1, gx::CA_Zero, gx::CA_A1, gx::Scale_2, true},
+    };
+    for (const Case& k : cases)
+    {
+        setup2D();
+        gx::setTevColorS10(gx::Reg_0, s16(regs[0][0]), s16(regs[0][1]), s16(regs[0][2]), s16(regs[0][3]));
+        gx::setTevColorS10(gx::Reg_1, s16(regs[1][0]), s16(regs[1][1]), s16(regs[1][2]), s16(regs[1][3]));
+        gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+        gx::setTevColorIn(0, k.a, k.b, k.c, gx::CC_C0);
+        gx::setTevAlphaIn(0, k.aa, k.ba, k.ca, gx::CA_A0);
+        gx::setTevColorOp(0, gx::TevOp_Add, gx::Bias_AddHalf, k.scale, k.clamp, gx::Reg_Prev);
+        gx::setTevAlphaOp(0, gx::TevOp_Add, gx::Bias_AddHalf, k.scale, k.clamp, gx::Reg_Prev);
+        // Nine pixels: written four at a time and one by one.
+        quadColored(0, 0, 3, 3, 0.5f, 0xFFFFFFFF);
+        const bool blended = k.a != gx::CC_Zero;
+        u32 want = 0;
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const s32 a = blended ? regs[1][l] & 0xFF : 0, b = blended && l < 3 ? 255 : 0, c = blended ? (l < 3 ? 128 : regs[1][3]) : 0;
+            const s32 v = gx::tevCombine(a, b, c, regs[0][l], false, 128, k.scale, k.clamp);
+            want |= u32(std::clamp(v, 0, 255)) << (24 - 8 * l);
+        }
+        for (u32 y = 0; y < 3; ++y)
+            for (u32 x = 0; x < 3; ++x)
+                EXPECT_EQ(gx::peekColor(x, y), want) << "case " << (&k - cases) << " pixel " << x << ", " << y;
+    }
+}
+
 TEST(GxTev, KonstSelectionsAndSwapTables)
 {
     struct Case

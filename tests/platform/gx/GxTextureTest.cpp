@@ -314,11 +314,11 @@ TEST(GxTexture, CmprDecodesLikeImageMagick)
     std::remove(dir.c_str());
 }
 
-// Runs of samples (several at once where the sampler can) give exactly what
-// each sample gives alone, for every format, wrap mode, power-of-two and
-// other sizes, and coordinates from ordinary through far outside the texture
-// to infinite and NaN; with mip levels, for LODs that magnify, pick levels
-// and mix them.
+// Runs of samples (several at once where the sampler can), as four lanes per
+// sample or as a row per lane, give exactly what each sample gives alone, for
+// every format, wrap mode, power-of-two and other sizes, and coordinates from
+// ordinary through far outside the texture to infinite and NaN; with mip
+// levels, for LODs that magnify, pick levels and mix them.
 TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
 {
     const gx::TexFormat formats[] = {gx::TexFmt_I8, gx::TexFmt_IA8, gx::TexFmt_RGB565, gx::TexFmt_RGBA8, gx::TexFmt_CMPR};
@@ -357,14 +357,20 @@ TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
                         if (next() % 9 == 0)
                             t[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
                     }
-                    s32 run[n][4];
+                    // As four lanes per sample and as a row per lane.
+                    s32 run[n][4], rows[4][n];
                     gx::sampleTextureRun(smp, s, t, nullptr, n, run);
+                    s32* const lanes[4] = {rows[0], rows[1], rows[2], rows[3]};
+                    gx::sampleTextureRows(smp, s, t, nullptr, n, lanes);
                     for (u32 i = 0; i < n; ++i)
                     {
                         s32 one[4];
                         gx::sampleTexture(smp, s[i], t[i], 0.0f, one);
                         for (u32 l = 0; l < 4; ++l)
+                        {
                             ASSERT_EQ(run[i][l], one[l]) << "sample " << i << " at " << s[i] << ", " << t[i] << " lane " << l;
+                            ASSERT_EQ(rows[l][i], one[l]) << "row of sample " << i << " at " << s[i] << ", " << t[i] << " lane " << l;
+                        }
                         ++compared;
                     }
                 }
@@ -407,14 +413,19 @@ TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
                 if (next() % 11 == 0)
                     lod[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
             }
-            s32 run[n][4];
+            s32 run[n][4], rows[4][n];
             gx::sampleTextureRun(smp, s, t, lod, n, run);
+            s32* const lanes[4] = {rows[0], rows[1], rows[2], rows[3]};
+            gx::sampleTextureRows(smp, s, t, lod, n, lanes);
             for (u32 i = 0; i < n; ++i)
             {
                 s32 one[4];
                 gx::sampleTexture(smp, s[i], t[i], lod[i], one);
                 for (u32 l = 0; l < 4; ++l)
+                {
                     ASSERT_EQ(run[i][l], one[l]) << "sample " << i << " lod " << lod[i] << " lane " << l;
+                    ASSERT_EQ(rows[l][i], one[l]) << "row of sample " << i << " lod " << lod[i] << " lane " << l;
+                }
                 ++mipCompared;
             }
         }
