@@ -451,10 +451,12 @@ EGSState_ReturnValue QK_GS_GVX_Interlude::gss_process(f32)
             QAN_LOG_WARNING("GVX: the song data expired, the session is lost");
             module->m_currentError = GVX::WoxServer;
         }
-        // The local recap closes by itself (time out or skip); without its
-        // widget nothing would tell the end.
-        if (m_popupDisplayed == ePopupDisplayedState_isDisplayed && !popup())
-            m_popupDisplayed = ePopupDisplayedState_wasDisplayed;
+        // The local recap closes by itself (time out or skip) and says so with
+        // "PopupClose"; its own state is read too, so that a close nobody
+        // heard can never hold the screens.
+        if (m_popupDisplayed == ePopupDisplayedState_isDisplayed)
+            if (const QK_UIWidgetGroupMenu_GVX_Popup* widget = popup(); !widget || !widget->IsDisplayed())
+                m_popupDisplayed = ePopupDisplayedState_wasDisplayed;
         const RecapScreen* previous = m_previousScreenIndex >= 0 && m_previousScreenIndex < int(m_recapScreens.size())
                                           ? &m_recapScreens[u32(m_previousScreenIndex)]
                                           : nullptr;
