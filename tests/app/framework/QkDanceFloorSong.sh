@@ -10,7 +10,8 @@
 # results, then the world recap) instead of the rest of the song, and the
 # song ends by its score; a late joiner reports no score. Two runs, each with
 # a server of its own: the same frames and digests, and one reference
-# picture (the club's world map behind the waiting recap).
+# picture (the club's world map behind the waiting recap, the joiner's
+# welcome popup over it, which closes by itself after its time).
 #
 # usage: QkDanceFloorSong.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frame is copied into GOLDEN_DIR instead of compared.
@@ -49,7 +50,7 @@ steps=('flow: screen GVX_Loading activated' 'flow: screen GVX_Song activated' 'G
        'flow: screen GVX_Home activated' 'GVX: song "StepOne" from' 'GVX: song music resumed at'
        'flow: screen GVX_Interlude activated' 'GVX: interlude planned 2 screens (joining)'
        'flow: screen GVX_WaitingRecap activated' 'flow: screen GVX_Transition activated'
-       'GVX: song over by its score')
+       'GVX: song over by its score' "widget 'WaitingPopup': DISABLE")
 for run in one two; do
   L=$WORK/$run.log R=$WORK/$run/requests.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the song broke at: $(in_order "$L" "${steps[@]}")"

@@ -844,6 +844,15 @@ add_test(NAME QkProgram.DanceFloorSongJoinedUnderWay
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_song)
 set_tests_properties(QkProgram.DanceFloorSongJoinedUnderWay PROPERTIES TIMEOUT 900)
+# Dancing a whole floor song, joined before it starts, against the local
+# server's dance-floor service: the presentation, then the in-game HUD with
+# the race line's rank and the notifications, the score reported while the
+# song plays; the same frames and digests on two runs and reference pictures.
+add_test(NAME QkProgram.DanceFloorSongDancedWithItsHud
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorIngame.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_ingame)
+set_tests_properties(QkProgram.DanceFloorSongDancedWithItsHud PROPERTIES TIMEOUT 1200)
 # Between two of the floor's songs, against the local server's dance-floor
 # service: the waiting for results, the world recap with the dancers'
 # pictos, the vote for the next song (the second cover pressed, its vote

@@ -14,6 +14,7 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
+#include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_AvatarManager.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameManagerConfig_Template.h"
@@ -24,6 +25,8 @@
 #include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
 #include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
+#include "QK/gameplay/components/Avatar/QK_AvatarContainer.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Country_Choice.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
@@ -101,6 +104,8 @@ QK_GS_GVX_Ingame::QK_GS_GVX_Ingame() : m_lastMovePosition(FLT_MAX)
     for (u32 top : {3u, 10u, 50u, 100u, 200u, 300u, 500u, 1000u, 2000u, 5000u})
         m_notificationTopList.push_back(top);
 }
+
+QK_GS_GVX_Ingame::~QK_GS_GVX_Ingame() = default;
 
 void QK_GS_GVX_Ingame::createFlowConnections(QK_GM_FlowNode* node)
 {
@@ -211,6 +216,8 @@ EGSState_ReturnValue QK_GS_GVX_Ingame::gss_beforeEnter()
     }
     m_displayRaceline = 0;
     m_updateRankTime = now;
+    if (m_playerAvatar)
+        m_playerAvatar->unspawnAvatar();
     if (playlist)
         playlist->resetLocalPlayerRank();
     m_ScoreSended = 1;
@@ -326,6 +333,8 @@ EGSState_ReturnValue QK_GS_GVX_Ingame::gss_process(f32)
 
 EGSState_ReturnValue QK_GS_GVX_Ingame::gss_processTerminate()
 {
+    if (m_playerAvatar)
+        m_playerAvatar->unspawnAvatar();
     if (m_wdg_RankRaceline)
         m_wdg_RankRaceline->setAbsolutePosition(
             Vec2d(QK_UIWidgetGroup::QK_UI_farAway.getX(), QK_UIWidgetGroup::QK_UI_farAway.getY()), false);
@@ -402,10 +411,33 @@ void QK_GS_GVX_Ingame::updateWiiNotifications(f64 now)
         m_updateRankTime = now;
         m_wdg_RankRaceline->playUITapeLabel(String8("APPEAR"), false);
         m_wdg_RankRaceline->setAbsolutePosition(m_rankRacelinePosition, false);
+        showPlayerAvatar();
+        m_avatarUpdateTime = now;
     }
     if (now - m_updateRankTime > RANK_ESTIMATE_PERIOD)
         m_wdg_RankRaceline->updateLabel(String8("Rank_Player"), m_RankDisplayed);
     m_wdg_RankRaceline->updateLabel(String8("Nb_Players"), s32(dancers));
+    if (m_playerAvatar)
+        m_playerAvatar->Update(f32(now - m_avatarUpdateTime));
+    m_avatarUpdateTime = now;
+}
+
+void QK_GS_GVX_Ingame::showPlayerAvatar()
+{
+    Actor* element = m_wdg_RankRaceline->getElementByFlag(String8("PlayerAvatar"));
+    const QK_AvatarAnchor* anchor = element ? element->GetComponent<QK_AvatarAnchor>() : nullptr;
+    const QK_AvatarDatabase* database = QK_AvatarDatabase::s_instance;
+    const QK_Playlist* playlist = QK_Playlist::getptr();
+    const QK_PlayerInfo* info = playlist ? playlist->getCurrentPlayerInfo() : nullptr;
+    if (!anchor || !database || !info)
+        return;
+    if (!m_playerAvatar)
+        m_playerAvatar = std::make_unique<QK_AvatarContainer>();
+    const Actor* actor = m_wdg_RankRaceline->GetActor();
+    const ObjectRef scene = actor && actor->getScene() ? actor->getScene()->getRef() : ObjectRef();
+    m_playerAvatar->unregisterAnchor();
+    m_playerAvatar->init(database->makeCurrentQKAvatarUniqueID(info->m_avatarID), scene, PLAYER_NONE);
+    m_playerAvatar->registerAnchor(anchor);
 }
 
 QK_GS_GVX_Ingame::eNotificationStates QK_GS_GVX_Ingame::chooseNotification(f64 now,

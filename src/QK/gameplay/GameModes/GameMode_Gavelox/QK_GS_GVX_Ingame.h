@@ -7,9 +7,12 @@
 #include "core/container/vector.h"
 #include "core/math/vec2d.h"
 
+#include <memory>
+
 namespace QAN
 {
 
+class QK_AvatarContainer;
 class QK_UIWidgetGroup;
 class QK_UIWidgetGroupMenu;
 class QK_UIWidgetGroupMenu_GVX_Notification;
@@ -63,6 +66,7 @@ public:
     };
 
     QK_GS_GVX_Ingame();
+    ~QK_GS_GVX_Ingame() override;
 
     String8 getRelatedPageFriendlyName() const override { return String8("UI_GVX_IngameHUD"); }
     void createFlowConnections(QK_GM_FlowNode* node) override;
@@ -109,6 +113,9 @@ public:
     Vec2d m_rankRacelinePosition;
     int m_displayRaceline = 0;
     f64 m_updateRankTime = 0.0;
+    // The player's avatar on the race line (its "PlayerAvatar" element).
+    std::unique_ptr<QK_AvatarContainer> m_playerAvatar;
+    f64 m_avatarUpdateTime = 0.0;
     EPlaylistCommunity m_winningCommunityId = EPlaylistCommunity_Unknown;
     f64 m_lastRankUpdateTime = 0.0;
     s32 m_RankDisplayed = 0;
@@ -131,6 +138,9 @@ public:
 
 private:
     void updateWiiNotifications(f64 now);
+    // Stands the playlist's avatar for the player on the race line's
+    // "PlayerAvatar" anchor, when the race line has one.
+    void showPlayerAvatar();
     void updateIngameNotifications(f64 now);
     // Fills the widget for a notification just chosen.
     void showNotification(eNotificationStates state);

@@ -13,6 +13,7 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIPage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_GVX_Popup.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Mojo.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
 #include "core/Log.h"
@@ -223,7 +224,11 @@ bool QK_GS_GVX_Interlude::wantsLocalRecap(bool joining, const char* connection, 
 
 QK_UIWidgetGroup* QK_GS_GVX_Interlude::banner() const { return widgetOf(m_wdg_bannerCountdown); }
 
-QK_UIWidgetGroup* QK_GS_GVX_Interlude::popup() const { return widgetOf(m_wdg_waitingpopup); }
+QK_UIWidgetGroupMenu_GVX_Popup* QK_GS_GVX_Interlude::popup() const
+{
+    Actor* actor = m_wdg_waitingpopup.getActor();
+    return actor ? actor->GetComponent<QK_UIWidgetGroupMenu_GVX_Popup>() : nullptr;
+}
 
 void QK_GS_GVX_Interlude::PlayOnBannerCountdown(const char* label)
 {
@@ -259,7 +264,7 @@ void QK_GS_GVX_Interlude::showMojo(bool on)
 
 bool QK_GS_GVX_Interlude::tryToDisplayLocalRecap(const RecapScreen& screen)
 {
-    QK_UIWidgetGroup* widget = popup();
+    QK_UIWidgetGroupMenu_GVX_Popup* widget = popup();
     if (!widget)
         return false;
     u32 stars = 0;
@@ -279,8 +284,9 @@ bool QK_GS_GVX_Interlude::tryToDisplayLocalRecap(const RecapScreen& screen)
     widget->clearLabel(String8("Title"));
     widget->updateLocalisedLabel(String8("Title"), LocalisationId(LOCID_LOCALRECAP_TITLE), String8("GVX_NUMBERSTAR"),
                                  int(stars));
-    widget->playUITapeLabel(String8("SHOW"), false);
-    m_popupCloseTime = QK_Playlist::getLocalTime() + LOCAL_RECAP_DURATION;
+    widget->m_skippable = 1;
+    widget->DisplayPopup(LOCAL_RECAP_DURATION);
+    widget->initAllPlayerRecapElements();
     return true;
 }
 
@@ -377,9 +383,9 @@ EGSState_ReturnValue QK_GS_GVX_Interlude::gss_beforeEnter(f32)
             widget->playUITapeLabel(String8("INIT"), false);
         }
     if (Actor* child = findPageChild("WaitingPopup"))
-        if (child->GetComponent<QK_UIWidgetGroup>())
+        if (child->GetComponent<QK_UIWidgetGroupMenu_GVX_Popup>())
             m_wdg_waitingpopup = ActorRef(child->getRef());
-    if (QK_UIWidgetGroup* widget = popup())
+    if (QK_UIWidgetGroupMenu_GVX_Popup* widget = popup())
     {
         widget->clearLabel(String8("Text"));
         widget->clearLabel(String8("Title"));
@@ -390,11 +396,13 @@ EGSState_ReturnValue QK_GS_GVX_Interlude::gss_beforeEnter(f32)
             widget->updateLocalisedLabel(String8("Text"), LocalisationId(LOCID_JOINERS_TEXT),
                                          String8("GVX_NUMBERPLAYERINGVX"), dancers);
             widget->updateLocalisedLabel(String8("Title"), LocalisationId(LOCID_JOINERS_TITLE));
-            widget->playUITapeLabel(String8("SHOW"), false);
-            m_popupCloseTime = NO_END;
+            widget->m_skippable = 1;
+            // The no-end marker is also the popup's "default duration" value:
+            // the joiners' popup stays for its cooked duration or until skipped.
+            widget->DisplayPopup(f32(NO_END));
         }
         else
-            widget->playUITapeLabel(String8("HIDE"), false);
+            widget->HidePopup();
     }
     QAN_LOG_INFO("GVX: interlude planned %u screens%s", m_recapScreens.size(), m_isJoining ? " (joining)" : "");
     return EGSState_ReturnSuccess;
@@ -443,12 +451,12 @@ EGSState_ReturnValue QK_GS_GVX_Interlude::gss_process(f32)
             QAN_LOG_WARNING("GVX: the song data expired, the session is lost");
             module->m_currentError = GVX::WoxServer;
         }
-        if (m_popupDisplayed == ePopupDisplayedState_isDisplayed && times.m_now >= m_popupCloseTime)
-        {
-            if (QK_UIWidgetGroup* widget = popup())
-                widget->playUITapeLabel(String8("HIDE"), false);
-            m_popupDisplayed = ePopupDisplayedState_wasDisplayed;
-        }
+        // The local recap closes by itself (time out or skip) and says so with
+        // "PopupClose"; its own state is read too, so that a close nobody
+        // heard can never hold the screens.
+        if (m_popupDisplayed == ePopupDisplayedState_isDisplayed)
+            if (const QK_UIWidgetGroupMenu_GVX_Popup* widget = popup(); !widget || !widget->IsDisplayed())
+                m_popupDisplayed = ePopupDisplayedState_wasDisplayed;
         const RecapScreen* previous = m_previousScreenIndex >= 0 && m_previousScreenIndex < int(m_recapScreens.size())
                                           ? &m_recapScreens[u32(m_previousScreenIndex)]
                                           : nullptr;
@@ -534,9 +542,8 @@ void QK_GS_GVX_Interlude::exitInterlude()
 {
     QK_GameModuleEvent_GVX_Background event(backgroundState_ExitInterlude);
     QK_GameModulesManager::broadcastToModules(event);
-    if (m_popupDisplayed == ePopupDisplayedState_isDisplayed)
-        if (QK_UIWidgetGroup* widget = popup())
-            widget->playUITapeLabel(String8("HIDE"), false);
+    if (QK_UIWidgetGroupMenu_GVX_Popup* widget = popup(); widget && widget->IsDisplayed())
+        widget->HidePopup();
     showMojo(false);
 }
 

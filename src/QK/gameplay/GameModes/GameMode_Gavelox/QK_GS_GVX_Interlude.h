@@ -9,6 +9,8 @@
 namespace QAN
 {
 
+class QK_UIWidgetGroupMenu_GVX_Popup;
+
 class QK_Playlist;
 class QK_GameModule_Gameplay_GVX;
 class QK_UIWidgetGroup;
@@ -159,10 +161,8 @@ private:
     void exitInterlude();
     void showMojo(bool on);
     QK_UIWidgetGroup* banner() const;
-    QK_UIWidgetGroup* popup() const;
+    QK_UIWidgetGroupMenu_GVX_Popup* popup() const;
     void append(const char* connection, f64 endTime);
-    // The local recap popup closes by itself at this time (system seconds).
-    f64 m_popupCloseTime = 0.0;
 };
 
 } // namespace QAN
