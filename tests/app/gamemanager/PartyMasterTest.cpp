@@ -27,13 +27,18 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PartyMasterRemote.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
 #include "core/Log.h"
+#include "core/memory/Memory.h"
 #include "engine/display/View.h"
+#include "engine/tapes/Tape.h"
+#include "engine/tapes/TapePlayer.h"
+#include "engine/tapes/clips/AlphaClip.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
 
 #include "engine/musicband/MusicbandTestSupport.h"
 #include "BlockFlowSupport.h"
 #include "ScoreLayoutSupport.h"
+#include "WidgetLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -633,6 +638,74 @@ TEST(PartyMasterRemoteWidget, AnimationTapesFollowTheSongSwitch)
     // Before its elements are ready a panel plays nothing and keeps its state.
     widget.playAnim(W::ANIM_SHOW);
     EXPECT_EQ(widget.getAnimationState(), W::ANIM_INIT);
+}
+
+// A panel takes the length of its "SEND" tape in whole beats (truncated)
+// once its elements are ready, -1 without such a tape; the send animation
+// it then plays is the song-switch one while it switches song. Its case
+// also holds a "SEND_SONG" tape of another length, which must not count.
+TEST(PartyMasterRemoteWidget, SendLengthInBeatsAndSendAnimation)
+{
+    using W = QK_UIWidgetGroupMenu_PartyMasterRemote;
+    constexpr s32 NoSendTape = 0;
+    constexpr s32 NoTapeCase = -1;
+    struct Case
+    {
+        const char* what;
+        s32 sendTicks;
+        int songSwitch;
+        int beats;
+        const char* played;
+    };
+    const Case cases[] = {
+            {"a send of 96 ticks", 96, 0, 4, "SEND"},
+            {"119 ticks truncated, with a song switch", 119, 1, 4, "SEND_SONG"},
+            {"no send tape, with a song switch", NoSendTape, 1, -1, "SEND_SONG"},
+            {"no tape case", NoTapeCase, 0, -1, "SEND"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Tapes of one clip from tick 0, players made directly: the panel
+        // only reads the lengths and plays labels.
+        struct Made
+        {
+            Tape tape;
+            std::unique_ptr<TapePlayer> player;
+        };
+        std::vector<std::unique_ptr<Made>> made;
+        TapeCase_Component tapes;
+        auto addTape = [&](const char* label, s32 ticks) {
+            Made& m = *made.emplace_back(std::make_unique<Made>());
+            auto* clip = new (MemoryId::mId_Serialization) AlphaClip();
+            clip->m_duration = ticks;
+            m.tape.m_clips.push_back(clip);
+            m.player = std::make_unique<TapePlayer>(&m.tape);
+            tapes.m_loadedTapes[String8(label)] = TapeCase_Component::Walkman{&m.tape, m.player.get()};
+        };
+        if (c.sendTicks > 0)
+            addTape("SEND", c.sendTicks);
+        addTape("SEND_SONG", 48);
+        W widget;
+        widget.m_tapeCase = c.sendTicks == NoTapeCase ? nullptr : &tapes;
+        widget.onElementsReady();
+        EXPECT_EQ(widget.getSendAnimDuration(), c.beats);
+        QANTest::takeLabels(widget);
+        widget.setSongSwitch(c.songSwitch);
+        widget.playAnim(W::ANIM_SEND);
+        EXPECT_EQ(QANTest::takeLabels(widget), std::vector<std::string>{c.played});
+        EXPECT_EQ(widget.getAnimationState(), W::ANIM_SEND);
+        if (widget.m_tapeCase)
+        {
+            for (const char* label : {"SEND", "SEND_SONG"})
+            {
+                EXPECT_EQ(tapes.isPlaying(String8(label)), std::string(label) == c.played) << label;
+            }
+        }
+        widget.m_tapeCase = nullptr;
+        // The players are the test's, not the case's.
+        tapes.m_loadedTapes.clear();
+    }
 }
 
 // The master's validation of a panel sends the panel's position, and only
