@@ -774,11 +774,12 @@ TEST_F(GvxButton, DancersFromTwoNewMapFlagAndNothingAfterValidation)
 // actor it starts nothing.
 TEST_F(GvxButton, InterludeUntilThePlaylistIsReadyThenTheSongPreview)
 {
+    const auto preview = [this] { return std::string(m_button->m_previewName.cStr()); };
     m_button->changeState(ST_Highlighted);
     m_button->Update(f32(STEP));
-    EXPECT_EQ(m_button->m_previewName, String8()) << "no crowd sound to play";
+    EXPECT_EQ(preview(), "") << "no crowd sound to play";
 
-    // The crowd sound's component, on an actor whose (no) resources are in.
+    // The crowd sound's component, on an actor whose resources (none) are loaded.
     static SoundComponent_Template crowdTemplate;
     Actor* actor = m_button->GetActor();
     auto* crowd = new (MemoryId::mId_GameplayTemplate) SoundComponent();
@@ -790,19 +791,19 @@ TEST_F(GvxButton, InterludeUntilThePlaylistIsReadyThenTheSongPreview)
     ASSERT_TRUE(actor->isPhysicalReady());
 
     m_button->Update(f32(STEP));
-    EXPECT_EQ(m_button->m_previewName, String8("gvx_interlude"));
+    EXPECT_EQ(preview(), "gvx_interlude");
 
     serve(R"([{"id": ID, "start": @-20, "end": @160}])");
     u32 waited = 0;
     for (; waited < 2000 && !(playlist().isReady() && playlist().hasPlaylist()); ++waited)
     {
-        EXPECT_EQ(m_button->m_previewName, String8("gvx_interlude")) << "frame " << waited;
+        EXPECT_EQ(preview(), "gvx_interlude") << "frame " << waited;
         buttonFrames(1);
     }
     ASSERT_TRUE(playlist().isReady() && playlist().hasPlaylist());
     EXPECT_GT(waited, 1u) << "the playlist took frames to come";
-    EXPECT_EQ(m_button->m_previewName, String8("StepOne"));
-    EXPECT_EQ(playlist().getCurrentSongName(), String8("StepOne"));
+    EXPECT_EQ(preview(), "StepOne");
+    EXPECT_EQ(std::string(playlist().getCurrentSongName().cStr()), "StepOne");
 }
 
 namespace
