@@ -12,6 +12,7 @@
 #include "core/object/IDServer.h"
 #include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/components/Sound/SoundComponent.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabase.h"
@@ -765,6 +766,44 @@ TEST_F(GvxButton, DancersFromTwoNewMapFlagAndNothingAfterValidation)
     buttonFrames(2);
     EXPECT_TRUE(flags().empty());
     EXPECT_EQ(dancers(), "2/" + std::to_string(QK_UIWidgetGroupMenu_Button_GVX::LOCID_DANCERS_TITLE));
+}
+
+// Highlighted while the playlist is not ready yet, the button plays the
+// interlude music, and swaps it for the running song's preview on the very
+// frame the playlist becomes ready; with no sound component on a loaded
+// actor it starts nothing.
+TEST_F(GvxButton, InterludeUntilThePlaylistIsReadyThenTheSongPreview)
+{
+    const auto preview = [this] { return std::string(m_button->m_previewName.cStr()); };
+    m_button->changeState(ST_Highlighted);
+    m_button->Update(f32(STEP));
+    EXPECT_EQ(preview(), "") << "no crowd sound to play";
+
+    // The crowd sound's component, on an actor whose resources (none) are loaded.
+    static SoundComponent_Template crowdTemplate;
+    Actor* actor = m_button->GetActor();
+    auto* crowd = new (MemoryId::mId_GameplayTemplate) SoundComponent();
+    crowd->setTemplate(&crowdTemplate);
+    crowd->setActor(actor);
+    actor->AddComponent(crowd, 0);
+    crowd->onActorLoaded(HotReloadType(0));
+    actor->loadResources();
+    ASSERT_TRUE(actor->isPhysicalReady());
+
+    m_button->Update(f32(STEP));
+    EXPECT_EQ(preview(), "gvx_interlude");
+
+    serve(R"([{"id": ID, "start": @-20, "end": @160}])");
+    u32 waited = 0;
+    for (; waited < 2000 && !(playlist().isReady() && playlist().hasPlaylist()); ++waited)
+    {
+        EXPECT_EQ(preview(), "gvx_interlude") << "frame " << waited;
+        buttonFrames(1);
+    }
+    ASSERT_TRUE(playlist().isReady() && playlist().hasPlaylist());
+    EXPECT_GT(waited, 1u) << "the playlist took frames to come";
+    EXPECT_EQ(preview(), "StepOne");
+    EXPECT_EQ(std::string(playlist().getCurrentSongName().cStr()), "StepOne");
 }
 
 namespace
