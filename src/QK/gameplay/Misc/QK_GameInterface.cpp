@@ -66,6 +66,10 @@
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Shop.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverShop.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ShopFilter.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Button_Shop.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Buy.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ShopCurrency.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ShopDetails.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Action.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Status.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Leaderboard.h"
@@ -659,7 +663,7 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSongVoteGVX>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX>();
-    // Its place: QK_UIWidgetGroupMenu_Button_Shop.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Shop>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras>();
     // Its place: QK_UIWidgetGroupMenu_Button_QKTV.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Sweat>();
@@ -697,9 +701,11 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_CVF_Shop>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverShop>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopFilter>();
-    // Their place: QK_UIPage_Shop_Details, QK_UIWidgetGroupMenu_ShopDetails,
-    // QK_UIWidgetGroupMenu_ShopCurrency, QK_UIWidgetGroupMenu_Buy, QK_UIPage_Shop_BuyConfirmation,
-    // QK_UIPage_Shop_Downloading.
+    // Its place: QK_UIPage_Shop_Details.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopDetails>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopCurrency>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Buy>();
+    // Their place: QK_UIPage_Shop_BuyConfirmation, QK_UIPage_Shop_Downloading.
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Action>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives_Status>();
@@ -816,7 +822,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX_Template>();
-    // Its place: QK_UIWidgetGroupMenu_Button_Shop_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Shop_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Sweat_Template>();
     // Its place: QK_UIWidgetGroupMenu_Button_QKTV_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras_Template>();
@@ -850,8 +856,10 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIPage_CVF_Shop_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverShop_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopFilter_Template>();
-    // Their place: QK_UIPage_Shop_Details_Template, QK_UIWidgetGroupMenu_ShopDetails_Template,
-    // QK_UIWidgetGroupMenu_ShopCurrency_Template, QK_UIWidgetGroupMenu_Buy_Template.
+    // Its place: QK_UIPage_Shop_Details_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopDetails_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopCurrency_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Buy_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Pause_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Popup_Template>();
     // Their place: QK_UIPage_Shop_BuyConfirmation_Template, QK_UIPage_Shop_Downloading_Template.

@@ -47,6 +47,11 @@ QK_SongDatabaseEntry* previewEntryOf(const QK_ShopProduct* product)
 
 using namespace QK_UIWidgetGroupMenu_CoverShopImpl;
 
+QK_SongDatabaseEntry* QK_UIWidgetGroupMenu_CoverShop::previewSongOf(const QK_ShopProduct* product)
+{
+    return previewEntryOf(product);
+}
+
 ActorComponent* QK_UIWidgetGroupMenu_CoverShop_Template::createComponent() const
 {
     return new (MemoryId::mId_GameplayTemplate) QK_UIWidgetGroupMenu_CoverShop();
