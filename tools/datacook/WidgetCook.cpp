@@ -64,7 +64,9 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_CoverShop_Template",
         "QK_UIWidgetGroupMenu_ShopFilter_Template",
         "QK_UIWidgetGroupMenu_PlayerPicto_Template",
-        "QK_UIWidgetGroupMenu_PartyRecap_Template"};
+        "QK_UIWidgetGroupMenu_PartyRecap_Template",
+        "QK_UIWidgetGroupMenu_Button_Shop_Template", "QK_UIWidgetGroupMenu_Buy_Template",
+        "QK_UIWidgetGroupMenu_ShopCurrency_Template", "QK_UIWidgetGroupMenu_ShopDetails_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -108,7 +110,10 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_CoverShop",
                                                  "QK_UIWidgetGroupMenu_ShopFilter",
                                                  "QK_UIWidgetGroupMenu_PlayerPicto",
-                                                 "QK_UIWidgetGroupMenu_PartyRecap"};
+                                                 "QK_UIWidgetGroupMenu_PartyRecap",
+                                                 "QK_UIWidgetGroupMenu_Button_Shop", "QK_UIWidgetGroupMenu_Buy",
+                                                 "QK_UIWidgetGroupMenu_ShopCurrency",
+                                                 "QK_UIWidgetGroupMenu_ShopDetails"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -121,11 +126,13 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
 // lobby player slot, a menu widget with its place; 15: the dance floor's
 // checkbox, a menu widget with its default state cooked again; 16: the
 // dance floor's vote cover, a song cover with its song and candidate index;
-// 17: a dance floor popup, a menu widget with its durations and skip flag.
+// 17: a dance floor popup, a menu widget with its durations and skip flag;
+// 18: a purchase button, a change-page widget with its three destinations.
 inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 7, 7, 7, 8, 9, 7, 2, 2, 7, 1,
                                   10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15, 16,
                                   1, 17, 17, 1, 7, 1, 1,
-                                  17};
+                                  17,
+                                  2, 18, 1, 1};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -143,6 +150,7 @@ inline constexpr int kLobbySlotLevel = 14;
 inline constexpr int kGvxCheckboxLevel = 15;
 inline constexpr int kVoteCoverLevel = 16;
 inline constexpr int kGvxPopupLevel = 17;
+inline constexpr int kBuyLevel = 18;
 
 constexpr bool isCover(int level)
 {
@@ -151,7 +159,7 @@ constexpr bool isCover(int level)
 
 constexpr bool isChangePage(int level)
 {
-    return level == 2 || isCover(level);
+    return level == 2 || isCover(level) || level == kBuyLevel;
 }
 
 constexpr bool isMenu(int level)
@@ -381,7 +389,7 @@ public:
             serializer->beginParentSerialize();
         if (m_level >= 2 && m_level != kGaugeLevel)
             serializer->beginParentSerialize();
-        if (isCover(m_level))
+        if (isCover(m_level) || m_level == kBuyLevel)
             serializer->beginParentSerialize();
         if (m_level == kAlbumLevel || m_level == kPrelobbyLevel || m_level == kVoteCoverLevel)
             serializer->beginParentSerialize();
@@ -454,6 +462,13 @@ public:
         {
             serializer->endParentSerialize();
             QAN_SERIALIZE_MEMBER(m_coverType);
+        }
+        if (m_level == kBuyLevel)
+        {
+            serializer->endParentSerialize();
+            QAN_SERIALIZE_MEMBER(m_destinationOK);
+            QAN_SERIALIZE_MEMBER(m_destinationOKWii);
+            QAN_SERIALIZE_MEMBER(m_destinationFailed);
         }
         if (m_level == kAlbumLevel || m_level == kVoteCoverLevel)
         {
@@ -557,6 +572,9 @@ public:
     f32 m_defaultDuration = 5.0f;
     f32 m_minDuration = 1.0f;
     s32 m_skippable = 0;
+    QAN::String8 m_destinationOK;
+    QAN::String8 m_destinationOKWii;
+    QAN::String8 m_destinationFailed;
 };
 
 template <int N>
@@ -993,6 +1011,14 @@ bool widgetOption(const std::string& key, const std::string& value, CookedWidget
     }
     if (w.m_level == kGvxPopupLevel && key == "skippable")
         return toInt(value, 0, 1, w.m_skippable);
+    // A purchase button's destinations: after a purchase (the console's one
+    // is followed), and after a failure.
+    if (w.m_level == kBuyLevel && key == "ok")
+        return w.m_destinationOK = QAN::String8(value.c_str()), true;
+    if (w.m_level == kBuyLevel && key == "okWii")
+        return w.m_destinationOKWii = QAN::String8(value.c_str()), true;
+    if (w.m_level == kBuyLevel && key == "failed")
+        return w.m_destinationFailed = QAN::String8(value.c_str()), true;
     if (w.m_level == kArrowLevel && key == "arrow")
         return toInt(value, 0, 1, w.m_arrowType);
     if (!isChangePage(w.m_level))

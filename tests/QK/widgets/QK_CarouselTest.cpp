@@ -19,6 +19,7 @@
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Shop.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverAlbum.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover.h"
@@ -1272,6 +1273,7 @@ TEST_F(CarouselTest, RecapHighlightIsAnotherCentreAlbumDrawnFromTheSharedSeeder)
 }
 
 // A carousel page whose preview video component is a real one on an actor.
+template <class Page>
 struct PreviewPage
 {
     explicit PreviewPage(const VexoComponent_Template& tpl) : m_actor(QANTest::newActor("preview_video"))
@@ -1279,19 +1281,20 @@ struct PreviewPage
         m_video.setActor(m_actor.get());
         m_video.setTemplate(&tpl);
         m_video.onFinalizeLoad();
-        m_page.m_vexoComponent = &m_video;
+        m_page.m_videoPreview.m_vexoComponent = &m_video;
     }
     QANTest::ActorPtr m_actor;
     VexoComponent m_video;
-    QK_UIPage_CVF_Main m_page;
+    Page m_page;
 };
 
-// A shop cover's clip that fails (here: an address the content policy
-// refuses, as a broken stream would) is asked for once: its address is
-// forgotten with the failure, so the idle video component is not started
-// again every frame. An empty address asks for nothing; a scroll forgets
-// the clip asked for.
-TEST(MainCarousel, AFailingShopPreviewIsAskedOnce)
+// A product's clip that fails (here: an address the content policy refuses,
+// as a broken stream would) is asked for once: its address is forgotten with
+// the failure, so the idle video component is not started again every
+// frame. An empty address asks for nothing; a scroll forgets the clip asked
+// for. The song carousel and the shop carousel share the clip's player.
+template <class Page>
+void checkFailingPreviewIsAskedOnce()
 {
     ContentAccessPolicy::setAllowedHosts("videos.example");
     VexoComponent_Template tpl;
@@ -1305,42 +1308,53 @@ TEST(MainCarousel, AFailingShopPreviewIsAskedOnce)
                           Case{"file:///etc/passwd", 1}, Case{"", 0}})
     {
         SCOPED_TRACE(c.url);
-        PreviewPage preview(tpl);
+        PreviewPage<Page> preview(tpl);
         VexoComponent& video = preview.m_video;
-        QK_UIPage_CVF_Main& page = preview.m_page;
-        page.updateVideoPreview(URL(c.url));
+        QK_CarouselVideoPreview& clip = preview.m_page.m_videoPreview;
+        clip.updateVideoPreview(URL(c.url));
         int asks = 0;
         for (int frame = 0; frame < 30; ++frame)
         {
-            const int before = page.m_playedVideo;
-            page.processVideoStreaming();
-            asks += !before && page.m_playedVideo ? 1 : 0;
+            const int before = clip.m_playedVideo;
+            clip.processVideoStreaming();
+            asks += !before && clip.m_playedVideo ? 1 : 0;
             video.Update(1.0f / 60.0f);
         }
         EXPECT_EQ(asks, c.asks);
-        EXPECT_TRUE(page.m_videoURL.isEmpty()) << "the failed address is forgotten";
-        EXPECT_EQ(page.m_streamingVideo, 0);
-        EXPECT_EQ(page.m_displayingVideo, 0) << "a clip that never played is never shown";
+        EXPECT_TRUE(clip.m_videoURL.isEmpty()) << "the failed address is forgotten";
+        EXPECT_EQ(clip.m_streamingVideo, 0);
+        EXPECT_EQ(clip.m_displayingVideo, 0) << "a clip that never played is never shown";
         EXPECT_EQ(video.isPlayRequested(), 0);
         video.onStartDestroy();
     }
     // Asked, then a scroll before the stream settles: the clip is stopped
     // and its address dropped, so nothing starts it again.
-    PreviewPage preview(tpl);
+    PreviewPage<Page> preview(tpl);
     VexoComponent& video = preview.m_video;
-    QK_UIPage_CVF_Main& page = preview.m_page;
-    page.updateVideoPreview(URL("https://videos.example/clip.webm"));
-    page.processVideoStreaming();
-    EXPECT_EQ(page.m_streamingVideo, 1);
+    Page& page = preview.m_page;
+    QK_CarouselVideoPreview& clip = page.m_videoPreview;
+    clip.updateVideoPreview(URL("https://videos.example/clip.webm"));
+    clip.processVideoStreaming();
+    EXPECT_EQ(clip.m_streamingVideo, 1);
     EXPECT_EQ(video.isPlayRequested(), 1);
     page.requestRight(CVF_SCROLL_STANDARD);
-    EXPECT_TRUE(page.m_videoURL.isEmpty());
-    EXPECT_EQ(page.m_streamingVideo, 0);
-    page.processVideoStreaming();
-    EXPECT_EQ(page.m_playedVideo, 0);
+    EXPECT_TRUE(clip.m_videoURL.isEmpty());
+    EXPECT_EQ(clip.m_streamingVideo, 0);
+    clip.processVideoStreaming();
+    EXPECT_EQ(clip.m_playedVideo, 0);
     EXPECT_EQ(video.isPlayRequested(), 0);
     video.onStartDestroy();
     ContentAccessPolicy::setAllowedHosts(nullptr);
+}
+
+TEST(MainCarousel, AFailingShopPreviewIsAskedOnce)
+{
+    checkFailingPreviewIsAskedOnce<QK_UIPage_CVF_Main>();
+}
+
+TEST(ShopCarouselPreview, AFailingProductPreviewIsAskedOnce)
+{
+    checkFailingPreviewIsAskedOnce<QK_UIPage_CVF_Shop>();
 }
 
 // The song selection prepares its carousel before it reports itself

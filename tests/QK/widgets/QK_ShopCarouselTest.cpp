@@ -181,6 +181,7 @@ TEST_F(ShopCarousel, FiveFilterPressesReturnToTheHighlightsAndEachRebuildsItsTab
         page.nextFilter();
         EXPECT_EQ(page.m_currentFilter, order[i]);
         EXPECT_EQ(page.m_lastCoverHighlighted, -1) << "a new tab forgets the highlight";
+        EXPECT_FALSE(page.m_blockInputs) << "a page without the filter animation does not wait for its end";
         size_t count = 0;
         for (const QK_CoverDescriptor& d : page.m_coverList)
             count += d.m_coverType == CVF_COVERTYPE_SHOP ? 1 : 0;

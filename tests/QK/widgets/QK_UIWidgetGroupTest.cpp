@@ -11,6 +11,10 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
 #include "QK/gameplay/components/UI/QK_NewsFeedComponent.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Extra.h"
+#include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Button_Shop.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Buy.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ShopDetails.h"
 
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "adapters/QAN_ThreadManager/QAN_ThreadManager.h"
@@ -692,6 +696,52 @@ TEST_F(WidgetGroupTest, TheCookersExtrasButtonPageAndTickerAreReadByTheGame)
                                                     bad + "\n",
                                             QANTools::TemplateForm::Binary, bytes, error))
                 << bad;
+}
+
+// The shop's widgets as cooked: a purchase button keeps its three
+// destinations and follows only the console's; the details panel fills its
+// four texts from the product, and no placeholder ever reaches the licence
+// line (without a localised line it stays empty).
+TEST_F(WidgetGroupTest, TheShopsPurchaseButtonAndDetailsPanel)
+{
+    m_components.RegisterObject<QK_UIWidgetGroupMenu_Buy>();
+    m_components.RegisterObject<QK_UIWidgetGroupMenu_Button_Shop>();
+    std::vector<u8> bytes;
+    std::string error;
+    const auto buyActor = cookedActorAsRead("actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_Buy connection=details "
+                                            "ok=bought okWii=download failed=refused box=200,60\n",
+                                            bytes, error);
+    auto* buy = buyActor->GetComponent<QK_UIWidgetGroupMenu_Buy>();
+    ASSERT_NE(buy, nullptr) << error;
+    EXPECT_EQ(buy->m_connectionID, String8("details"));
+    EXPECT_EQ(buy->m_destinationOK, String8("bought"));
+    EXPECT_EQ(buy->m_destinationOKWii, String8("download"));
+    EXPECT_EQ(buy->m_destincationFAILED, String8("refused"));
+    EXPECT_EQ(buy->m_collisionBox.m_width, 200.0f) << "the strings come after the change-page fields";
+    buy->triggerValidate(0);
+    EXPECT_EQ(buy->m_connectionID, String8("download"));
+    const auto shopButton = cookedActorAsRead(
+            "actor s ui/plain.tpl\nwidget QK_UIWidgetGroupMenu_Button_Shop connection=shop\n", bytes, error);
+    ASSERT_NE(shopButton->GetComponent<QK_UIWidgetGroupMenu_Button_Shop>(), nullptr) << error;
+    EXPECT_FALSE(QANTools::cookActorInstance("actor b ui/plain.tpl\nwidget QK_UIWidgetGroupMenu ok=bought\n", bytes,
+                                             error))
+            << "destinations belong to the purchase button";
+
+    auto* details = group<QK_UIWidgetGroupMenu_ShopDetails>(
+            "details", {desc("ui/label.tpl", "t", "title"), desc("ui/label.tpl", "a", "artist"),
+                        desc("ui/label.tpl", "l", "license"), desc("ui/label.tpl", "p", "price")},
+            Vec3d(300.0f, 200.0f, 1.0f));
+    ASSERT_TRUE(readyWithin(*details, 8));
+    details->updateLabel(String8("license"), String8("left over"));
+    QK_ShopProduct product;
+    product.m_songName = String8("Shop Song");
+    product.m_artist = String8("The Shop Band");
+    product.m_priceStr = String8("200");
+    details->setProduct(product);
+    EXPECT_EQ(details->GetUITextBox(String8("title"))->getText(), String8("Shop Song"));
+    EXPECT_EQ(details->GetUITextBox(String8("artist"))->getText(), String8("The Shop Band"));
+    EXPECT_EQ(details->GetUITextBox(String8("license"))->getText(), String8(""));
+    EXPECT_EQ(details->GetUITextBox(String8("price"))->getText(), String8("200"));
 }
 
 } // namespace QK_UIWidgetGroupTestImpl

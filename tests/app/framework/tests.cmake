@@ -781,6 +781,15 @@ add_test(NAME QkProgram.ShopBuysASong
                  ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_shop)
 set_tests_properties(QkProgram.ShopBuysASong PROPERTIES TIMEOUT 600)
+# The shop reached in qk from the song selection's shop cover with no online
+# service: its loading page, then its carousel offline with the offline
+# cover, the game's locked songs for mojo and the filter button, which turns
+# to the next list; reference pictures of each, two runs alike.
+add_test(NAME QkProgram.ShopOpensFromTheSongSelection
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkShopScreens.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_shop_screens)
+set_tests_properties(QkProgram.ShopOpensFromTheSongSelection PROPERTIES TIMEOUT 600)
 # The workout reached from the song selection in qk: the workout's home cover
 # (in the place of the right home cover) lit by the D-pad hands the focus to
 # its button, whose press leads to the programme; the workout's music heard

@@ -67,6 +67,10 @@
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Shop.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverShop.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ShopFilter.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Button_Shop.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Buy.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ShopCurrency.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ShopDetails.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Action.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_Archives_Status.h"
 #include "QK/gameplay/components/UI/QK_UIPage_Shop_BuyConfirmation.h"
@@ -666,7 +670,7 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSongVoteGVX>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX>();
-    // Its place: QK_UIWidgetGroupMenu_Button_Shop.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Shop>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras>();
     // Its place: QK_UIWidgetGroupMenu_Button_QKTV.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Sweat>();
@@ -705,8 +709,9 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverShop>();
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopFilter>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Details>();
-    // Their place: QK_UIWidgetGroupMenu_ShopDetails,
-    // QK_UIWidgetGroupMenu_ShopCurrency, QK_UIWidgetGroupMenu_Buy.
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopDetails>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopCurrency>();
+    m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Buy>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_BuyConfirmation>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Downloading>();
     m_ActorComponentsFactory.RegisterObject<QK_UIPage_Shop_Archives>();
@@ -825,7 +830,7 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverSongVoteGVX_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Home_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_GVX_Template>();
-    // Its place: QK_UIWidgetGroupMenu_Button_Shop_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Shop_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Sweat_Template>();
     // Its place: QK_UIWidgetGroupMenu_Button_QKTV_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Button_Extras_Template>();
@@ -860,8 +865,9 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_CoverShop_Template>();
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopFilter_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Shop_Details_Template>();
-    // Their place: QK_UIWidgetGroupMenu_ShopDetails_Template,
-    // QK_UIWidgetGroupMenu_ShopCurrency_Template, QK_UIWidgetGroupMenu_Buy_Template.
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopDetails_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_ShopCurrency_Template>();
+    m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_Buy_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Pause_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Popup_Template>();
     m_componentsFactory.RegisterObject<QK_UIPage_Shop_BuyConfirmation_Template>();

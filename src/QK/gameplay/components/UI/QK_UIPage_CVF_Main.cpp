@@ -25,7 +25,6 @@
 #include "engine/actors/Actor.h"
 #include "engine/actors/ActorRef.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
-#include "QK/gameplay/components/UI/QK_UIVideoPreview.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "engine/actors/components/VexoComponent.h"
 #include "engine/actors/components/VexoTextureGraphicComponent.h"
@@ -64,7 +63,7 @@ u32 drawHighlight(u32 count)
 }
 } // namespace
 
-QK_UIPage_CVF_Main::QK_UIPage_CVF_Main() = default;
+QK_UIPage_CVF_Main::QK_UIPage_CVF_Main() : m_videoPreview("song carousel", &QK_UIMenuMusicManager::enterCoverflow) {}
 QK_UIPage_CVF_Main::~QK_UIPage_CVF_Main() { unregisterAvatarAnchor(); }
 
 void QK_UIPage_CVF_Main::SerializeImpl(CSerializerObject* serializer, u32 flags)
@@ -392,7 +391,7 @@ void QK_UIPage_CVF_Main::onEnterBegin()
         if (module->m_backFromRecapAutoDance)
             m_recommendedIndex = -1;
     QK_UIPage_CVF_Base::onEnterBegin();
-    initVideoActors();
+    m_videoPreview.initVideoActors(GetActor() ? GetActor()->getScene() : nullptr);
     setDancercardTopRightButton();
     playPageAnim(String8(fitnessFreeModeOn() ? "IS_SWEAT" : "IS_NORMAL"), Transition_Max, false);
 }
@@ -496,7 +495,7 @@ void QK_UIPage_CVF_Main::updateHelpWidget()
 void QK_UIPage_CVF_Main::onExitBegin()
 {
     QK_UIPage_CVF_Base::onExitBegin();
-    clearVideo();
+    m_videoPreview.clearVideo();
 }
 
 void QK_UIPage_CVF_Main::onExitEnd()
@@ -542,19 +541,19 @@ void QK_UIPage_CVF_Main::Update(f32 dt)
 {
     QK_UIPage_CVF_Base::Update(dt);
     updateHelpWidget();
-    processVideoStreaming();
+    m_videoPreview.processVideoStreaming();
     checkShopStatus();
 }
 
 void QK_UIPage_CVF_Main::requestLeft(ECarouselScrollMode mode)
 {
-    updateVideoPreview(URL());
+    m_videoPreview.updateVideoPreview(URL());
     QK_UIPage_CVF_Base::requestLeft(mode);
 }
 
 void QK_UIPage_CVF_Main::requestRight(ECarouselScrollMode mode)
 {
-    updateVideoPreview(URL());
+    m_videoPreview.updateVideoPreview(URL());
     QK_UIPage_CVF_Base::requestRight(mode);
 }
 
@@ -574,7 +573,7 @@ void QK_UIPage_CVF_Main::goRight(u32 count)
 
 void QK_UIPage_CVF_Main::goHome()
 {
-    updateVideoPreview(URL());
+    m_videoPreview.updateVideoPreview(URL());
     m_blockInputs = 1;
     setUpTapes();
     m_scrollTapePlayer = playPageAnim(String8("HOME"), Transition_Max, false);
@@ -715,7 +714,7 @@ bool QK_UIPage_CVF_Main::onButtonChange(const Actor* button, u32 player)
     QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr();
     if (cover->m_coverType == CVF_COVERTYPE_MAIN)
     {
-        updateVideoPreview(URL());
+        m_videoPreview.updateVideoPreview(URL());
         if (music)
             music->enterCoverflow();
         return true;
@@ -731,131 +730,14 @@ bool QK_UIPage_CVF_Main::onButtonChange(const Actor* button, u32 player)
             desc.m_coverId >= 0 && u32(desc.m_coverId) < m_dlcList.size() ? m_dlcList[u32(desc.m_coverId)] : nullptr;
     if (product && product->m_isDlc)
     {
-        snapVideoPreviewToCoverAnchor(m_currentHighlightedCover);
-        updateVideoPreview(URL(product->m_videoURL));
+        m_videoPreview.snapVideoPreviewToCoverAnchor(m_currentHighlightedCover);
+        m_videoPreview.updateVideoPreview(URL(product->m_videoURL), m_currentHighlightedCover);
     }
     else
-        updateVideoPreview(URL());
+        m_videoPreview.updateVideoPreview(URL());
     if (music)
         music->enterCoverflow();
     return true;
-}
-
-void QK_UIPage_CVF_Main::updateVideoPreview(const URL& url)
-{
-    if (m_displayingVideo)
-        displayVideoPreview(0);
-    m_videoStarveAndLoad = 0;
-    m_videoURL = url;
-    if (m_vexoComponent && m_streamingVideo)
-        stopVideo();
-}
-
-void QK_UIPage_CVF_Main::processVideoStreaming()
-{
-    VexoComponent* video = m_vexoComponent;
-    if (!video)
-        return;
-    if (video->isDiscarded() && !m_streamingVideo && !m_playedVideo)
-    {
-        video->setVideoURL(m_videoURL);
-        if (m_videoURL.isEmpty())
-        {
-            video->setPlayRequested(0);
-            return;
-        }
-        video->setPlayRequested(1);
-        video->setLoadBufferSize(getVexoDefaultLoadBufferSizeForHttp());
-        m_streamingVideo = 1;
-        m_playedVideo = 1;
-        return;
-    }
-    if (!m_streamingVideo)
-        return;
-    QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr();
-    if (video->isReady() && !m_displayingVideo && !video->hasError())
-    {
-        displayVideoPreview(1);
-        if (music)
-            music->stopMusic();
-    }
-    if (m_displayingVideo)
-        videoIsStarving(video->isStreamingStarving() ? 1 : 0);
-    if (video->hasError())
-    {
-        // A clip that fails is given up: its address is forgotten, or the
-        // idle component would start it again on the next frame, for ever.
-        QAN_LOG_WARNING("song carousel: the preview '%s' failed; it is not asked again", m_videoURL.cStr());
-        if (m_displayingVideo)
-        {
-            displayVideoPreview(0);
-            if (music)
-                music->enterCoverflow();
-        }
-        m_videoURL = URL();
-        stopVideo();
-    }
-    else if (video->hasEnded())
-    {
-        if (m_displayingVideo)
-        {
-            displayVideoPreview(0);
-            if (music)
-                music->enterCoverflow();
-        }
-        stopVideo();
-    }
-}
-
-void QK_UIPage_CVF_Main::displayVideoPreview(int on)
-{
-    m_displayingVideo = on;
-    if (on)
-        m_videoStarveAndLoad = 0;
-}
-
-void QK_UIPage_CVF_Main::videoIsStarving(int starving)
-{
-    if (starving && !m_videoStarveAndLoad)
-        m_videoStarveAndLoad = 1;
-    else if (!starving && m_videoStarveAndLoad)
-        m_videoStarveAndLoad = 0;
-}
-
-void QK_UIPage_CVF_Main::snapVideoPreviewToCoverAnchor(Actor* anchor)
-{
-    QK_UIVideoPreview::snapToAnchor(m_videoTargetActor, anchor);
-}
-
-void QK_UIPage_CVF_Main::stopVideo()
-{
-    QK_UIVideoPreview::stopAndDiscard(m_vexoComponent);
-    m_streamingVideo = 0;
-    m_playedVideo = 0;
-}
-
-void QK_UIPage_CVF_Main::clearVideo()
-{
-    if (m_streamingVideo)
-        stopVideo();
-    m_videoStarveAndLoad = 0;
-    m_videoURL = URL();
-}
-
-void QK_UIPage_CVF_Main::initVideoActors()
-{
-    const Scene* scene = GetActor() ? GetActor()->getScene() : nullptr;
-    if (scene)
-        for (Actor* actor : scene->m_ActorsList)
-        {
-            if (!actor)
-                continue;
-            if (!m_vexoComponent)
-                m_vexoComponent = actor->GetComponent<VexoComponent>();
-            if (!m_videoTargetActor && actor->GetComponent<VexoTextureGraphicComponent>())
-                m_videoTargetActor = actor;
-        }
-    clearVideo();
 }
 
 } // namespace QAN

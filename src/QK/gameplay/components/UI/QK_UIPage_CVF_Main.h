@@ -2,6 +2,7 @@
 
 #include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntryRefPtrList.h"
+#include "QK/gameplay/components/UI/QK_CarouselVideoPreview.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
 #include "core/container/map.h"
 #include "core/file/URL.h"
@@ -13,7 +14,6 @@ namespace QAN
 class QK_AvatarAnchor;
 class QK_MenuAsset;
 class QK_UIWidgetGroupMenu_ChangePage_Dancercard;
-class VexoComponent;
 struct QK_ShopProduct;
 
 // The main menu's song carousel: the home group around the recommended
@@ -112,16 +112,8 @@ public:
     // twice in a row, until more than `maxCount` requests were made.
     static void coverAssetWalk(u32 center, u32 ringSize, u32 maxCount, vector<u32>& out);
 
-    // The shop cover's clip: the address to stream next (empty for none);
-    // the stream starts once the video component is idle.
-    void updateVideoPreview(const URL& url);
-    void processVideoStreaming();
-    void displayVideoPreview(int on);
-    void videoIsStarving(int starving);
-    void snapVideoPreviewToCoverAnchor(Actor* anchor);
-    void stopVideo();
-    void clearVideo();
-    void initVideoActors();
+    // The shop cover's clip.
+    QK_CarouselVideoPreview m_videoPreview;
 
     Actor* m_homeButtonActor = nullptr;
     String8 m_homeButtonFriendly;
@@ -138,13 +130,6 @@ public:
     int m_isShopOnline = 0;
     u32 m_currentInputPrior = 0;
     int m_delayPrior = 0;
-    VexoComponent* m_vexoComponent = nullptr;
-    Actor* m_videoTargetActor = nullptr;
-    URL m_videoURL;
-    int m_streamingVideo = 0;
-    int m_playedVideo = 0;
-    int m_displayingVideo = 0;
-    int m_videoStarveAndLoad = 0;
 };
 
 class QK_UIPage_CVF_Main_Template : public QK_UIPage_CVF_Base_Template

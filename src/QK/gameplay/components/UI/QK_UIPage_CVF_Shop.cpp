@@ -3,6 +3,7 @@
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_SongGameMode.h"
+#include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverShop.h"
@@ -39,7 +40,7 @@ ActorComponent* QK_UIPage_CVF_Shop_Template::createComponent() const
     return new (MemoryId::mId_GameplayTemplate) QK_UIPage_CVF_Shop();
 }
 
-QK_UIPage_CVF_Shop::QK_UIPage_CVF_Shop() = default;
+QK_UIPage_CVF_Shop::QK_UIPage_CVF_Shop() : m_videoPreview("shop carousel", &QK_UIMenuMusicManager::enterShop) {}
 QK_UIPage_CVF_Shop::~QK_UIPage_CVF_Shop() = default;
 
 void QK_UIPage_CVF_Shop::SerializeImpl(CSerializerObject* serializer, u32 flags)
@@ -295,6 +296,7 @@ void QK_UIPage_CVF_Shop::onEnterBegin()
     // The slots fill when the product lists are ready, not here.
     QK_UIPage::onEnterBegin();
     m_blockInputs = 0;
+    m_videoPreview.initVideoActors(GetActor() ? GetActor()->getScene() : nullptr);
     findNoContentTextBox();
     m_filterButton = nullptr;
     m_licenceWidget = nullptr;
@@ -342,6 +344,7 @@ void QK_UIPage_CVF_Shop::Update(f32 dt)
                                          false);
         m_licenceTextSetted = 1;
     }
+    m_videoPreview.processVideoStreaming();
 }
 
 void QK_UIPage_CVF_Shop::onRefreshAllProducts()
@@ -388,10 +391,19 @@ void QK_UIPage_CVF_Shop::nextFilter()
     setUpTapes();
     m_filterTape = playPageAnim(String8(s_filterTape), Transition_Max, false);
     refreshCoverGroups();
+    // A page without the filter animation would wait for its end for ever.
+    if (!m_filterTape)
+    {
+        m_blockInputs = 0;
+        initNavigationGrid();
+        if (m_filterButton)
+            m_filterButton->updateTexts();
+    }
 }
 
 void QK_UIPage_CVF_Shop::refreshCoverGroups()
 {
+    updateVideoPreview(URL());
     onButtonCursorOut(m_currentHighlightedCover, PLAYER_0);
     m_currentHighlightedCover = nullptr;
     m_buttonsOver.clear();
@@ -445,9 +457,64 @@ void QK_UIPage_CVF_Shop::onExitEnd()
     QK_UIPage_CVF_Base::onExitEnd();
     m_enteringCover = s32(m_currentCenter);
     m_selectedProductList = nullptr;
+    m_videoPreview.clearVideo();
     m_licenceTextSetted = 0;
     if (QK_ShopManager* shop = QK_ShopManager::get())
         shop->m_newMashUpMapName = String8("");
+}
+
+// ---------------------------------------------------------------- previews
+
+bool QK_UIPage_CVF_Shop::onButtonChange(const Actor* button, u32 player)
+{
+    if (!QK_UIPage_CVF_Base::onButtonChange(button, player))
+        return false;
+    QK_UIWidgetGroupMenu_CoverShop* cover =
+            m_currentHighlightedCover ? m_currentHighlightedCover->GetComponent<QK_UIWidgetGroupMenu_CoverShop>() : nullptr;
+    const QK_ShopProduct* product = cover ? cover->getShopProduct() : nullptr;
+    if (!product)
+    {
+        updateVideoPreview(URL());
+        return true;
+    }
+    if (product->m_isDlc)
+    {
+        m_videoPreview.snapVideoPreviewToCoverAnchor(cover->getVideoAnchor());
+        updateVideoPreview(URL(product->m_videoURL), m_currentHighlightedCover);
+        cover->setVideoPreviewLoading(1);
+        return true;
+    }
+    updateVideoPreview(URL());
+    if (QK_SongDatabaseEntry* song = QK_UIWidgetGroupMenu_CoverShop::previewSongOf(product))
+        if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
+        {
+            m_playingUlcPreview = 1;
+            music->startPreview(song);
+        }
+    return true;
+}
+
+void QK_UIPage_CVF_Shop::updateVideoPreview(const URL& url, Actor* cover)
+{
+    m_videoPreview.updateVideoPreview(url, cover);
+    if (m_playingUlcPreview)
+    {
+        if (QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr())
+            music->enterShop();
+        m_playingUlcPreview = 0;
+    }
+}
+
+void QK_UIPage_CVF_Shop::requestLeft(ECarouselScrollMode mode)
+{
+    updateVideoPreview(URL());
+    QK_UIPage_CVF_Base::requestLeft(mode);
+}
+
+void QK_UIPage_CVF_Shop::requestRight(ECarouselScrollMode mode)
+{
+    updateVideoPreview(URL());
+    QK_UIPage_CVF_Base::requestRight(mode);
 }
 
 } // namespace QAN

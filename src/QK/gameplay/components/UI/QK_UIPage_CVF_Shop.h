@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
+#include "QK/gameplay/components/UI/QK_CarouselVideoPreview.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
 
 namespace QAN
@@ -61,6 +62,11 @@ public:
     void setCoverSpecificData(const QK_CoverDescriptor& desc, Actor* actor) override;
     void cleanCoverSpecificData(u32 slot) override;
     Actor* getDefaultHighlighted() override;
+    // A downloadable product's clip plays on its highlighted cover, a mojo
+    // product's song is heard; a scroll stops either.
+    bool onButtonChange(const Actor* button, u32 player) override;
+    void requestLeft(ECarouselScrollMode mode) override;
+    void requestRight(ECarouselScrollMode mode) override;
 
     // The layout of a connection state; states still under way keep `previous`.
     static EShopLayout layoutFor(u32 connectionState, EShopLayout previous);
@@ -83,6 +89,9 @@ public:
     QK_UIWidgetGroupMenu_CoverShop* slotShopCover(u32 slot) const;
     // True for a shop cover's product that is the new mash-up.
     bool isNewMashUp(const QK_ShopProduct* product) const;
+    // The clip to play next (empty for none); a mojo product's song stops
+    // and the shop's music comes back.
+    void updateVideoPreview(const URL& url, Actor* cover = nullptr);
 
     const vector<QK_ShopProduct*>* m_selectedProductList = nullptr;
     int m_requestProductsRefresh = 0;
@@ -98,6 +107,8 @@ public:
     TapePlayer* m_filterTape = nullptr;
     // The offline cover the page's scene holds; it outlives the pool.
     Actor* m_sceneOfflineCover = nullptr;
+    int m_playingUlcPreview = 0;
+    QK_CarouselVideoPreview m_videoPreview;
 
 private:
     void discardAllCovers();

@@ -47,6 +47,11 @@ QK_SongDatabaseEntry* previewEntryOf(const QK_ShopProduct* product)
 
 using namespace QK_UIWidgetGroupMenu_CoverShopImpl;
 
+QK_SongDatabaseEntry* QK_UIWidgetGroupMenu_CoverShop::previewSongOf(const QK_ShopProduct* product)
+{
+    return previewEntryOf(product);
+}
+
 ActorComponent* QK_UIWidgetGroupMenu_CoverShop_Template::createComponent() const
 {
     return new (MemoryId::mId_GameplayTemplate) QK_UIWidgetGroupMenu_CoverShop();
@@ -253,6 +258,11 @@ void QK_UIWidgetGroupMenu_CoverShop::onElementsReady()
     found.clear();
     getElementsByFlag(String8("UI_Video_Preview"), found);
     m_videoAnchor = found.empty() ? nullptr : found[0];
+    // Without a product (the song carousel's shop cover) the product's own
+    // labels stay empty rather than repeat the cover's text.
+    if (!m_shopProduct)
+        for (const char* flag : {"COVER_TYPE", "Price", "UI_TXT_New"})
+            clearLabel(String8(flag));
     updateTexts();
     if (m_menuAssetCover)
         patch(m_menuAssetCover, m_targetCover);

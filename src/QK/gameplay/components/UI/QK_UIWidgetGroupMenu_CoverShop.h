@@ -8,6 +8,7 @@ namespace QAN
 {
 
 class QK_MenuAsset;
+class QK_SongDatabaseEntry;
 struct QK_ShopProduct;
 
 // The cover of one shop product: picture, artist, title, mode label, price
@@ -44,6 +45,9 @@ public:
     // The price text: the real price on a page that forces it for a free
     // product, the shop's price text otherwise.
     static const String8& priceText(const QK_ShopProduct& product, int showPriceEvenIfItIsZero);
+    // The song a mojo product unlocks as the menu music previews it (its
+    // first album when it has one), or null.
+    static QK_SongDatabaseEntry* previewSongOf(const QK_ShopProduct* product);
     // The badge labels of a product state, in the order they play.
     static u32 stateBadges(s32 state, const char* (&labels)[2]);
 
