@@ -549,19 +549,8 @@ bool QK_GVX_PlayerPictoComponent::getBounds(f32& minX, f32& maxX) const
 
 void QK_GVX_PlayerPictoComponent::checkComponents()
 {
-    if (m_WorldMapComponent)
-        return;
-    if (m_WorldMapWidget)
-    {
-        if (!m_WorldMapWidget->areElementsReady())
-            return;
-        if (Actor* map = m_WorldMapWidget->getElementByFlag(String8("WorldMap")))
-            m_WorldMapComponent = map->GetComponent<QK_GVX_WorldMapComponent>();
-        return;
-    }
-    if (const QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
-        if (Actor* map = module->m_backgroundWorldMap.getActor())
-            m_WorldMapComponent = map->GetComponent<QK_GVX_WorldMapComponent>();
+    if (!m_WorldMapComponent)
+        m_WorldMapComponent = QK_GVX_WorldMapComponent::findFor(m_WorldMapWidget);
 }
 
 void QK_GVX_PlayerPictoComponent::updatePositions()

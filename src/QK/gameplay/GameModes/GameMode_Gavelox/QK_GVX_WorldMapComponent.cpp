@@ -1,6 +1,8 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
 
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
@@ -451,6 +453,20 @@ void QK_GVX_WorldMapComponent::Update(f32 dt)
     copyEdges(*theme);
     if (m_actor && m_aabb.isValid())
         m_actor->growAABB(m_aabb);
+}
+
+QK_GVX_WorldMapComponent* QK_GVX_WorldMapComponent::findFor(const QK_UIWidgetGroup* widget)
+{
+    if (widget)
+    {
+        if (!widget->areElementsReady())
+            return nullptr;
+        Actor* map = widget->getElementByFlag(String8("WorldMap"));
+        return map ? map->GetComponent<QK_GVX_WorldMapComponent>() : nullptr;
+    }
+    const QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning();
+    Actor* map = module ? module->m_backgroundWorldMap.getActor() : nullptr;
+    return map ? map->GetComponent<QK_GVX_WorldMapComponent>() : nullptr;
 }
 
 } // namespace QAN

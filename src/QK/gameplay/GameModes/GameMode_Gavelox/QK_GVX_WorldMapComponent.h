@@ -8,6 +8,7 @@ namespace QAN
 {
 
 class AnimMeshVertexComponent;
+class QK_UIWidgetGroup;
 class AnimMeshVertex;
 
 // The online dance floor's world map: one baked-mesh instance per point of
@@ -28,6 +29,11 @@ public:
         OffsetCount = 2,
     };
     // The friendly-name ids of the point animations in the mesh data.
+    // The map a floor widget works on: the element flagged "WorldMap" of
+    // `widget` once its elements are ready, or without a widget the club's
+    // own map; null while there is none yet.
+    static QK_GVX_WorldMapComponent* findFor(const QK_UIWidgetGroup* widget);
+
     static constexpr u32 AnimAppearId = 0x680257DFu;
     static constexpr u32 AnimIdleId = 0x55B04BCAu;
     static constexpr u32 AnimHappyHourId = 0x7D2C40F7u;

@@ -324,19 +324,8 @@ void QK_UIWidgetGroupMenu_WorldMapNavigation::bindLinks()
 
 void QK_UIWidgetGroupMenu_WorldMapNavigation::bindWorldMap()
 {
-    if (m_WorldMapComponent)
-        return;
-    if (m_WorldMapWidget)
-    {
-        if (!m_WorldMapWidget->areElementsReady())
-            return;
-        if (Actor* map = m_WorldMapWidget->getElementByFlag(String8("WorldMap")))
-            m_WorldMapComponent = map->GetComponent<QK_GVX_WorldMapComponent>();
-        return;
-    }
-    if (const QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
-        if (Actor* map = module->m_backgroundWorldMap.getActor())
-            m_WorldMapComponent = map->GetComponent<QK_GVX_WorldMapComponent>();
+    if (!m_WorldMapComponent)
+        m_WorldMapComponent = QK_GVX_WorldMapComponent::findFor(m_WorldMapWidget);
 }
 
 void QK_UIWidgetGroupMenu_WorldMapNavigation::pullPictos()
