@@ -6,12 +6,11 @@
 # with the database's length), then the time again every 120 s of console
 # time; the next song's playlist is asked once the first runs out. Two
 # headless fixed-step runs, each with a server of its own, give the same
-# "gvx" digest lines (client, playlist loop, song and its phase times), and
-# the save written near the end holds the floor module's 60-byte record.
+# "gvx" digest lines (client, playlist loop, song and its phase times).
 #
-# usage: QkDanceFloorPlaylist.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA WORKDIR SAVEDUMP
+# usage: QkDanceFloorPlaylist.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA WORKDIR
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SERVER=$4 DEFAULT_DATA=$5 WORK=$6 SAVEDUMP=$7
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SERVER=$4 DEFAULT_DATA=$5 WORK=$6
 FRAMES=${QK_FLOOR_FRAMES:-9600}
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
@@ -36,7 +35,7 @@ for run in one two; do
   mkdir -p "$WORK/save_$run"
   QK_HTTP_CA_FILE="$WORK/$run/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$run" --headless \
     --replay "$WORK/press.qkrr" --frames "$FRAMES" --digest-every 600 --online-config "$WORK/$run/online.cfg" \
-    --save-at $((FRAMES - 60)) > "$WORK/$run.log" 2>&1 &
+    > "$WORK/$run.log" 2>&1 &
   eval "qk_$run=$!"
 done
 wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
@@ -65,11 +64,6 @@ for run in one two; do
   second=$(grep '"path": "/gvx/?d=getPlayListPos"' "$requests" | sed -n '2s/.*"time": \([0-9]*\).*/\1/p')
   [ "$second" -gt 110000 ] || fail "$run: the second playlist asked at $second ms, before the first ran out"
   ! grep -q 'dummy-' "$log" "$requests" || fail "$run: a credential was printed"
-  save=$(find "$WORK/save_$run" -type f -name QKSave_0.sav | head -n 1)
-  [ -n "$save" ] || fail "$run: no save written"
-  "$SAVEDUMP" "$save" > "$WORK/$run.dump" || fail "$run: savedump refused the save: $(cat "$WORK/$run.dump")"
-  grep -q ' QK_GameModule_Gameplay_GVX length 60 ' "$WORK/$run.dump" ||
-    fail "$run: no 60-byte floor record in the save: $(cat "$WORK/$run.dump")"
 done
 lines=0 moved=0 first=
 for f in $(seq 600 600 "$FRAMES"); do

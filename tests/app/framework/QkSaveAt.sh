@@ -40,6 +40,8 @@ grep -q "QK_HighScoreManager length 8 version 1" "$WORK/dump.txt" || fail "no hi
 # The game manager's record: its four slot cards' statistics, no user card,
 # the options and the title-screen flag.
 grep -q "QK_GameManager length 384 version 15" "$WORK/dump.txt" || fail "no game record: $(cat "$WORK/dump.txt")"
+# The dance floor module's record.
+grep -q "QK_GameModule_Gameplay_GVX length 60 " "$WORK/dump.txt" || fail "no 60-byte floor record: $(cat "$WORK/dump.txt")"
 grep -q "save: game record of version 15, 4 cards, 0 user cards" "$WORK/second.log" ||
   fail "second: the game record was not read back (log: $WORK/second.log)"
 grep -q "^crc 0x[0-9A-F]* valid" "$WORK/dump.txt" || fail "check value not valid: $(cat "$WORK/dump.txt")"

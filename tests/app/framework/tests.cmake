@@ -729,7 +729,7 @@ endforeach()
 add_test(NAME QkProgram.DanceFloorFollowsThePlaylist
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorPlaylist.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py ${QK_DEFAULT_DATA}
-                 ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_playlist $<TARGET_FILE:savedump>)
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_playlist)
 set_tests_properties(QkProgram.DanceFloorFollowsThePlaylist PROPERTIES TIMEOUT 900)
 
 # A dancer card made in qk without any card: the song selection's card
