@@ -47,7 +47,7 @@ JSON
 floor_runs_twice
 
 steps=('flow: screen GVX_Loading activated' 'flow: screen GVX_Song activated' 'GVX: loading done, entering by "song"'
-       'flow: screen GVX_Home activated' 'GVX: song "StepOne" from' 'GVX: song music resumed at'
+       'GVX: song "StepOne" from' 'flow: screen GVX_Home activated' 'GVX: song music resumed at'
        'flow: screen GVX_Interlude activated' 'GVX: interlude planned 2 screens (joining)'
        'flow: screen GVX_WaitingRecap activated' 'flow: screen GVX_Transition activated'
        'GVX: song over by its score' "widget 'WaitingPopup': DISABLE")
