@@ -4,6 +4,7 @@
 #include "TextBoxCook.h"
 
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_RecapWorldData.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapNavigationData.h"
 #include "core/container/vector.h"
 #include "core/file/Path.h"
 #include "core/math/vec2d.h"
@@ -66,7 +67,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_PlayerPicto_Template",
         "QK_UIWidgetGroupMenu_PartyRecap_Template",
         "QK_UIWidgetGroupMenu_Button_Shop_Template", "QK_UIWidgetGroupMenu_Buy_Template",
-        "QK_UIWidgetGroupMenu_ShopCurrency_Template", "QK_UIWidgetGroupMenu_ShopDetails_Template"};
+        "QK_UIWidgetGroupMenu_ShopCurrency_Template", "QK_UIWidgetGroupMenu_ShopDetails_Template",
+        "QK_UIWidgetGroupMenu_WorldMapNavigation_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -113,7 +115,8 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_PartyRecap",
                                                  "QK_UIWidgetGroupMenu_Button_Shop", "QK_UIWidgetGroupMenu_Buy",
                                                  "QK_UIWidgetGroupMenu_ShopCurrency",
-                                                 "QK_UIWidgetGroupMenu_ShopDetails"};
+                                                 "QK_UIWidgetGroupMenu_ShopDetails",
+                                                 "QK_UIWidgetGroupMenu_WorldMapNavigation"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -132,7 +135,8 @@ inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0
                                   10, 0, 11, 0, 1, 7, 12, 2, 0, 2, 0, 12, 2, 13, 14, 2, 15, 16,
                                   1, 17, 17, 1, 7, 1, 1,
                                   17,
-                                  2, 18, 1, 1};
+                                  2, 18, 1, 1,
+                                  1};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -272,6 +276,28 @@ public:
 };
 
 QAN_IMPLEMENT_CREATION(CookedPlayerPictoTemplate, mId_Serialization)
+
+// The world-map navigation widget: the menu widget's template, then its
+// tuning (speeds, snap, hysteresis, blends, rubber band).
+class CookedNavigationTemplate : public CookedWidgetTemplateBase
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedNavigationTemplate, CookedWidgetTemplateBase,
+                                      QAN::classCRC("QK_UIWidgetGroupMenu_WorldMapNavigation_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(CookedWidgetTemplateBase);
+        m_tuning.serializeTuning(serializer);
+    }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_UIWidgetGroupMenu_WorldMapNavigation"); }
+
+    QAN::QK_GVX_WorldMapNavigationTuning m_tuning;
+};
+
+QAN_IMPLEMENT_CREATION(CookedNavigationTemplate, mId_Serialization)
 
 struct CookedTrigger
 {
@@ -1072,6 +1098,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedNewsFeedTemplate>();
     factory.RegisterObject<CookedRacelinePlayerTemplate>();
     factory.RegisterObject<CookedPlayerPictoTemplate>();
+    factory.RegisterObject<CookedNavigationTemplate>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     registerEach<CookedPlainTemplate>(factory, std::make_index_sequence<std::size(kPlainNames)>());
@@ -1109,6 +1136,31 @@ bool newsIds(const std::string& text, QAN::vector<QAN::LocalisationId>& ids)
     return !ids.empty();
 }
 
+// A navigation tuning field by its name without "m_"; null for none.
+f32* navigationField(const std::string& key, QAN::QK_GVX_WorldMapNavigationTuning& t)
+{
+    const std::pair<const char*, f32*> fields[] = {
+        {"offsetMinSpeedToDisplayDancerCard", &t.m_offsetMinSpeedToDisplayDancerCard},
+        {"offsetMinSpeed", &t.m_offsetMinSpeed},
+        {"offsetMinRelevantSpeed", &t.m_offsetMinRelevantSpeed},
+        {"offsetMaxSpeed", &t.m_offsetMaxSpeed},
+        {"offsetAcceleration", &t.m_offsetAcceleration},
+        {"offsetDeceleration", &t.m_offsetDeceleration},
+        {"snapSpeed", &t.m_snapSpeed},
+        {"snapHysteresis", &t.m_snapHysteresis},
+        {"cursorHysteresis", &t.m_cursorHysteresis},
+        {"touchscreenHysteresis", &t.m_touchscreenHysteresis},
+        {"dragAndDropAccelBlendCoef", &t.m_dragAndDropAccelBlendCoef},
+        {"dragAndDropDecelBlendCoef", &t.m_dragAndDropDecelBlendCoef},
+        {"dragAndDropDecelDetectionThreshold", &t.m_dragAndDropDecelDetectionThreshold},
+        {"dragAndDropDecelIgnoreTime", &t.m_dragAndDropDecelIgnoreTime},
+        {"boundPower", &t.m_boundPower}};
+    for (const auto& [name, field] : fields)
+        if (key == name)
+            return field;
+    return nullptr;
+}
+
 } // namespace
 
 bool templateOption(const std::string& key, const std::string& value, QAN::ActorComponent_Template& component,
@@ -1129,6 +1181,9 @@ bool templateOption(const std::string& key, const std::string& value, QAN::Actor
         rows->m_racelineOffsetY = v.m_z;
         return true;
     }
+    if (auto* nav = dynamic_cast<CookedNavigationTemplate*>(&component))
+        if (f32* field = navigationField(key, nav->m_tuning))
+            return QANTools::cookFloat(value, *field) && std::isfinite(*field);
     return widget && key == "mode" && toInt(value, -1, 5, widget->m_modeType);
 }
 

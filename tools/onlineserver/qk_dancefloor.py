@@ -13,7 +13,8 @@ the service; every value is optional:
               "mode": 1, "community1name": "Cats", "community2name": "Dogs",
               "next": [1740], "nextmode": 2, "nextsong": 1740,
               "vote_results": [[1740, 60.5]], "vote_end": 220,
-              "stars": 40, "stars_for_unlock": 100, "last_song_unlocked": 0,
+              "stars": 40, "stars_after": 60,        world stars before and after it
+              "stars_for_unlock": 100, "last_song_unlocked": 0,
               "next_unlocked_song_id": 0}],
    "peers": [{"name": "Ann", "avatar": 3, "country": 33, "onlinescore": 500,
               "curve": [[0, 0], [200, 9000]]}],   score at song seconds
@@ -76,6 +77,18 @@ class DanceFloor:
             if t < origin + float(song.get("end", 0)) + float(song.get("rankwait", 2)):
                 return song
         return songs[-1]
+
+    def named_song(self, song_id, t):
+        """The song the console names: after a song the clock may already point
+        at the next one while the console still asks about the one it danced.
+        Of several plays of that song, the latest one started; the clock's song
+        when the name matches none."""
+        origin = float(self.scenario.get("origin", 1000000.0))
+        named = [s for s in self.songs() if int(s.get("id", 0)) == song_id]
+        started = [s for s in named if origin + float(s.get("start", 0)) <= t]
+        if started:
+            return started[-1]
+        return named[0] if named else self.current_song(t)
 
     def peer_score(self, peer, song_seconds):
         curve = peer.get("curve") or [[0, 0]]
@@ -194,8 +207,9 @@ class DanceFloor:
             out += [("vote_end", at("vote_end", song.get("end", 0))),
                     ("last_song_unlocked", song.get("last_song_unlocked", 0))]
             return out
-        # Scores and ranks are those of the song the console names.
+        # Scores, ranks and stars are those of the song the console names.
         song_id = int(fields.get("song_id", "0") or 0)
+        song = self.named_song(song_id, t)
         if method == "sendScore":
             self.scores[(sid, song_id)] = int(fields.get("total_score", "0") or 0)
             rows = self.ranking(song, song_id, t)
@@ -212,7 +226,7 @@ class DanceFloor:
                 out += [("avatar%d" % i, r[1]), ("name%d" % i, r[0]), ("pays%d" % i, r[2]),
                         ("score%d" % i, r[3]), ("rank%d" % i, i + 1), ("onlinescore%d" % i, r[4])]
             if "stars_for_unlock" in song:
-                out += [("current_star_count", song.get("stars", 0)),
+                out += [("current_star_count", song.get("stars_after", song.get("stars", 0))),
                         ("star_count_for_unlock", song["stars_for_unlock"]),
                         ("next_unlocked_song_id", song.get("next_unlocked_song_id", 0))]
             return out

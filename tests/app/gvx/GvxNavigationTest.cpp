@@ -170,6 +170,35 @@ TEST(GvxNavigation, SnapAccelerationAndSteps)
     EXPECT_TRUE(coast.nav.m_dancerCardWanted);
 }
 
+// On the recap lists the pictos stand in the ranking's slots, not in x
+// order: left and right step through the list, skip a picto not ready,
+// stay at either end and set nothing moving.
+TEST(GvxNavigation, RankingListsStepInListOrder)
+{
+    const struct
+    {
+        s32 from;
+        f32 direction;
+        s32 to;
+    } steps[] = {{0, 1.0f, 1},  {1, 1.0f, 3},           {3, 1.0f, 3},          {3, -1.0f, 1},
+                 {0, -1.0f, 0}, {Nav::NO_PICTO, 1.0f, 0}, {Nav::NO_PICTO, -1.0f, 3}};
+    for (u32 type : {Nav::WORLDMAP_RECAPSESSION, Nav::WORLDMAP_RECAPWORLD})
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE(std::to_string(type) + ": from " + std::to_string(step.from));
+            Navigation n({640.0f, 440.0f, 840.0f, 240.0f}, type);
+            n.nav.m_pictos[2].m_readyToInteract = 0;
+            ASSERT_TRUE(n.nav.isRankingList());
+            n.nav.m_currentPicto = step.from;
+            n.nav.stepRanking(step.direction);
+            EXPECT_EQ(n.nav.m_currentPicto, step.to);
+            EXPECT_EQ(n.nav.m_offsetSpeed, 0.0f);
+            EXPECT_EQ(n.offset(), 0.0f);
+        }
+    for (u32 type : {0u, 3u, 4u})
+        EXPECT_FALSE(Navigation({0.0f}, type).nav.isRankingList()) << type;
+}
+
 } // namespace
 
 namespace

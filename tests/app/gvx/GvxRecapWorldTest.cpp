@@ -158,6 +158,58 @@ TEST_F(RecapWorldTest, OneStarPerStarredPicto)
     EXPECT_EQ(recap.m_stars.size(), 3u) << "the stars are chosen once";
 }
 
+// The stars take the pool's actors in picto order; once the pool is used
+// up a star is followed without an actor (here there is no world to spawn
+// one more in). An actor still loading holds its star back; a ready one is
+// scaled by its picto's factor and started far away. Leaving empties the
+// pool.
+TEST_F(RecapWorldTest, StarsTakePooledActors)
+{
+    std::unique_ptr<Actor> actors[2];
+    QK_UIWidgetGroupMenu* widgets[2] = {};
+    Recap recap;
+    for (u32 i = 0; i < 2; ++i)
+    {
+        actors[i] = std::make_unique<Actor>();
+        actors[i]->registerInIdServer();
+        actors[i]->setScale(Vec2d(2.0f, 2.0f));
+        widgets[i] = new (MemoryId::mId_GameplayTemplate) QK_UIWidgetGroupMenu();
+        widgets[i]->setActor(actors[i].get());
+        actors[i]->AddComponent(widgets[i], 0);
+        recap.m_starsPool.push_back(ActorRef(actors[i]->getRef()));
+    }
+    recap.m_pictos = pictos({picto(false, 13000.0f, 0.0f), picto(false, 0.0f, 50.0f), picto(true, 13000.0f, 100.0f),
+                             picto(false, 13000.0f, 200.0f)});
+    EXPECT_FALSE(recap.updateStarsSpawn(m_seeder)) << "the pooled actors are still loading";
+    ASSERT_EQ(recap.m_stars.size(), 3u);
+    EXPECT_EQ(recap.m_stars[0].m_actorStarRef, ActorRef(actors[0]->getRef()));
+    EXPECT_EQ(recap.m_stars[1].m_actorStarRef, ActorRef(actors[1]->getRef()));
+    EXPECT_FALSE(recap.m_stars[2].m_actorStarRef.isValid());
+    EXPECT_EQ(recap.m_starsPoolCount, 2u);
+    EXPECT_EQ(recap.m_stars[2].m_isReady, 1) << "a star without an actor is followed all the same";
+
+    recap.updateStarsPool();
+    for (std::unique_ptr<Actor>& actor : actors)
+        ASSERT_TRUE(actor->isPhysicalReady()) << "nothing to load: ready once asked";
+    EXPECT_FALSE(recap.updateStarsSpawn(m_seeder)) << "their widgets have not found their elements yet";
+    for (QK_UIWidgetGroupMenu* widget : widgets)
+        ASSERT_TRUE(widget->checkElementsReady(false));
+    EXPECT_TRUE(recap.updateStarsSpawn(m_seeder));
+    EXPECT_EQ(recap.m_starsPoolCount, 2u) << "a star keeps its actor";
+    EXPECT_FLOAT_EQ(actors[0]->getScale().m_x, 2.0f * 0.75f) << "another's star";
+    EXPECT_FLOAT_EQ(actors[1]->getScale().m_x, 2.0f * 1.0f) << "a local star";
+    EXPECT_EQ(widgets[0]->getAbsolutePosition().m_x, QK_UIWidgetGroup::QK_UI_farAway.m_x);
+
+    recap.destroyStarsPool();
+    EXPECT_TRUE(recap.m_starsPool.empty());
+    EXPECT_EQ(recap.m_starsPoolCount, 0u);
+    for (std::unique_ptr<Actor>& actor : actors)
+    {
+        EXPECT_TRUE(actor->isDestructionRequested());
+        actor->ClearComponents(1, 0);
+    }
+}
+
 // The recap sees the session through the picto layer: a picto sends a
 // star only once its widget is lent, stands where its widget stands, and
 // once the layer lets the pictos go (the unlock hides them) the recap keeps

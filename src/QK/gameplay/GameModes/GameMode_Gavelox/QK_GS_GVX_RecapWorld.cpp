@@ -18,6 +18,10 @@
 #include "core/math/Seeder.h"
 #include "core/strings/LocalisationId.h"
 #include "engine/actors/Actor.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/WorldLogicLoaderRequest.h"
+#include "engine/scene/WorldManager.h"
+#include "engine/scene/WorldUpdate.h"
 #include "engine/tapes/components/TapeCase_Component.h"
 
 #include <algorithm>
@@ -231,7 +235,9 @@ bool QK_GS_GVX_RecapWorld::updateStarsSpawn(Seeder& seeder)
     {
         if (star.m_isReady)
             continue;
-        // Without a star actor to draw the star is followed all the same.
+        spawnStar(star);
+        // Without a star actor to draw (no page, no star path, a failed
+        // spawn) the star is followed all the same.
         const Actor* actor = star.m_actorStarRef.getActor();
         if (actor)
         {
@@ -251,6 +257,83 @@ bool QK_GS_GVX_RecapWorld::updateStarsSpawn(Seeder& seeder)
     }
     m_starsSpawned = all ? 1 : 0;
     return all;
+}
+
+ActorRef QK_GS_GVX_RecapWorld::spawnPoolActor() const
+{
+    Actor* page = m_starsPage.getActor();
+    WorldManager* worlds = WorldManager::getptr();
+    const Path& path = tuning().m_pictoStarActorPath;
+    const Scene* scene = page ? page->getScene() : nullptr;
+    if (!scene || !worlds || path.isEmpty())
+        return ActorRef();
+    SpawnActorInfo info;
+    info.m_luaPath = path;
+    info.m_sceneRef = scene->getRef();
+    info.m_resourceContainer = &page->getResourceContainer();
+    if (const WorldUpdateElement* element = page->getWorldUpdateElement())
+        info.m_worldUpdateLayer = element->getUpdateLayer();
+    info.m_async = true;
+    info.m_init = true;
+    // In front of the map and the pictos.
+    info.m_pos = Vec3d(recapWorldFarAway().m_x, recapWorldFarAway().m_y, 15.0f);
+    Actor* actor = worlds->spawnActor(info);
+    return actor ? ActorRef(actor->getRef()) : ActorRef();
+}
+
+void QK_GS_GVX_RecapWorld::fillStarsPool()
+{
+    destroyStarsPool();
+    // Spawned at once so that they have loaded by the time the stars rise.
+    for (u32 i = 0; i < STARS_POOL_SIZE; ++i)
+    {
+        const ActorRef actor = spawnPoolActor();
+        if (!actor.getActor())
+            break;
+        m_starsPool.push_back(actor);
+    }
+    m_starsPoolCount = 0;
+}
+
+void QK_GS_GVX_RecapWorld::spawnStar(StarInfo& star)
+{
+    if (star.m_actorStarRef.isValid())
+        return;
+    // A session with more starred pictos than the pool holds gets more.
+    if (m_starsPoolCount >= m_starsPool.size())
+    {
+        const ActorRef more = spawnPoolActor();
+        if (!more.getActor())
+            return;
+        m_starsPool.push_back(more);
+    }
+    star.m_actorStarRef = m_starsPool[m_starsPoolCount++];
+}
+
+void QK_GS_GVX_RecapWorld::updateStarsPool()
+{
+    for (const ActorRef& ref : m_starsPool)
+    {
+        Actor* actor = ref.getActor();
+        if (!actor || actor->isPhysicalReady() || actor->isAsyncLoading())
+            continue;
+        if (actor->isRequestedLoading())
+            actor->updatePhysicalReady();
+        else
+            actor->loadResources();
+    }
+}
+
+void QK_GS_GVX_RecapWorld::destroyStarsPool()
+{
+    for (const ActorRef& ref : m_starsPool)
+        if (Actor* actor = ref.getActor())
+        {
+            actor->unbindFromParent();
+            actor->requestDestruction();
+        }
+    m_starsPool.clear();
+    m_starsPoolCount = 0;
 }
 
 void QK_GS_GVX_RecapWorld::startStep(GVX_RecapWorld_Steps step, f64 now)
@@ -500,6 +583,7 @@ EGSState_ReturnValue QK_GS_GVX_RecapWorld::gss_beforeEnter(f32)
     m_unlockShown = 0;
     Actor* page = getRelatedPage();
     m_pageRecapWorld = page ? page->GetComponent<QK_UIPage_GVX_RecapWorld>() : nullptr;
+    m_starsPage = page ? ActorRef(page->getRef()) : ActorRef();
     QK_GameModuleEvent_GVX_EnableWorldMapScroll scroll(1);
     QK_GameModulesManager::broadcastToModules(scroll);
     if (page)
@@ -541,6 +625,7 @@ EGSState_ReturnValue QK_GS_GVX_RecapWorld::gss_beforeEnter(f32)
                                         String8("GVX_NUMBERSTARS_NEWSONG"), missing);
     }
     m_mojoDisplayTimer = 0.0f;
+    fillStarsPool();
     return EGSState_ReturnSuccess;
 }
 
@@ -553,6 +638,7 @@ EGSState_ReturnValue QK_GS_GVX_RecapWorld::gss_processInit()
 EGSState_ReturnValue QK_GS_GVX_RecapWorld::gss_process(f32 dt)
 {
     const f64 now = QK_Playlist::getLocalTime();
+    updateStarsPool();
     const QK_Playlist* playlist = QK_Playlist::getptr();
     if (!m_NbStarsNewOk && playlist && playlist->hasUnlockData())
     {
@@ -605,8 +691,8 @@ EGSState_ReturnValue QK_GS_GVX_RecapWorld::gss_beforeLeave(f32)
 
 EGSState_ReturnValue QK_GS_GVX_RecapWorld::gss_afterLeave(f32)
 {
-    m_starsPool.clear();
-    m_starsPoolCount = 0;
+    destroyStarsPool();
+    m_starsPage = ActorRef();
     m_stars.clear();
     m_starsSpawned = 0;
     hidePictos();

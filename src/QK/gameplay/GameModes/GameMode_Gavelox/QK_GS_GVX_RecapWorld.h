@@ -105,6 +105,14 @@ public:
     bool updateStarsSpawn(Seeder& seeder);
     // The stars' rise, pauses and flight.
     void updateStars(f64 now);
+    // The star actors: the pool filled on entry (STARS_POOL_SIZE actors of
+    // the page's star path, loading in the background), an entry given the
+    // next pooled actor (one more spawned when all are in use), the pool
+    // kept loading each frame and destroyed on leave.
+    void fillStarsPool();
+    void spawnStar(StarInfo& star);
+    void updateStarsPool();
+    void destroyStarsPool();
     void showUnlock();
     // Counts the mojo timer up; on the frame it reaches a second, the local
     // players' end-of-song mojo. True on that frame.
@@ -131,7 +139,11 @@ public:
     int m_exitAnimPlayed = 0;
     vector<StarInfo> m_stars;
     vector<ActorRef> m_starsPool;
+    // Pooled actors given to entries.
     u32 m_starsPoolCount = 0;
+    // The page the pool's actors are spawned into (their scene, resources
+    // and update layer).
+    ActorRef m_starsPage;
     f32 m_starMinX = 3.40282e+38f;
     f32 m_starMaxX = -3.40282e+38f;
     int m_starsSpawned = 0;
@@ -165,6 +177,9 @@ private:
     void hidePictos();
     void updateJaugePlace();
     void startStep(GVX_RecapWorld_Steps step, f64 now);
+    // One star actor spawned into the page, far away; none without a page,
+    // a star path or a world.
+    ActorRef spawnPoolActor() const;
     // The flight step's work on one frame.
     void flyStars(f64 now);
 };

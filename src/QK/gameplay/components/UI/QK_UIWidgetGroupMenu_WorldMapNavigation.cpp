@@ -5,6 +5,7 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "engine/actors/Actor.h"
 #include "gameplay/Components/Common/LinkComponent.h"
+#include "core/Log.h"
 #include "core/memory/Memory.h"
 #include "core/serializer/CSerializerObject.h"
 #include "core/serializer/SerializerMacros.h"
@@ -29,24 +30,6 @@ f32 navigationLerp(f32 a, f32 b, f32 t) { return a + (b - a) * t; }
 
 } // namespace
 
-void QK_UIWidgetGroupMenu_WorldMapNavigation::Tuning::serializeTuning(CSerializerObject* serializer)
-{
-    QAN_SERIALIZE_MEMBER(m_offsetMinSpeedToDisplayDancerCard);
-    QAN_SERIALIZE_MEMBER(m_offsetMinSpeed);
-    QAN_SERIALIZE_MEMBER(m_offsetMinRelevantSpeed);
-    QAN_SERIALIZE_MEMBER(m_offsetMaxSpeed);
-    QAN_SERIALIZE_MEMBER(m_offsetAcceleration);
-    QAN_SERIALIZE_MEMBER(m_offsetDeceleration);
-    QAN_SERIALIZE_MEMBER(m_snapSpeed);
-    QAN_SERIALIZE_MEMBER(m_snapHysteresis);
-    QAN_SERIALIZE_MEMBER(m_cursorHysteresis);
-    QAN_SERIALIZE_MEMBER(m_touchscreenHysteresis);
-    QAN_SERIALIZE_MEMBER(m_dragAndDropAccelBlendCoef);
-    QAN_SERIALIZE_MEMBER(m_dragAndDropDecelBlendCoef);
-    QAN_SERIALIZE_MEMBER(m_dragAndDropDecelDetectionThreshold);
-    QAN_SERIALIZE_MEMBER(m_dragAndDropDecelIgnoreTime);
-    QAN_SERIALIZE_MEMBER(m_boundPower);
-}
 
 void QK_UIWidgetGroupMenu_WorldMapNavigation_Template::SerializeImpl(CSerializerObject* serializer, u32 flags)
 {
@@ -201,6 +184,17 @@ void QK_UIWidgetGroupMenu_WorldMapNavigation::selectNextPicto(f32 direction)
     const f32 v = -navigationSign(direction) * t.m_offsetMinRelevantSpeed;
     if (!navigationSameSign(v, m_offsetSpeed) || std::fabs(v) > std::fabs(m_offsetSpeed))
         m_offsetSpeed = v;
+}
+
+void QK_UIWidgetGroupMenu_WorldMapNavigation::stepRanking(f32 direction)
+{
+    const s32 count = s32(m_pictos.size());
+    const s32 step = direction >= 0.0f ? 1 : -1;
+    s32 next = m_currentPicto == NO_PICTO ? (step > 0 ? 0 : count - 1) : m_currentPicto + step;
+    while (next >= 0 && next < count && !m_pictos[u32(next)].m_readyToInteract)
+        next += step;
+    if (next >= 0 && next < count)
+        m_currentPicto = next;
 }
 
 void QK_UIWidgetGroupMenu_WorldMapNavigation::updateMotion(f32 dt, f64 now)
@@ -372,6 +366,8 @@ void QK_UIWidgetGroupMenu_WorldMapNavigation::Update(f32 dt)
     if (!m_PlayerPictoComponent || !m_WorldMapComponent)
         return;
     pullPictos();
+    if (isRankingList())
+        return;
     SystemAdapter* system = SystemAdapter::getptr();
     updateMotion(dt, system ? system->getTime() : 0.0);
     pushCurrentPicto();
@@ -382,12 +378,21 @@ void QK_UIWidgetGroupMenu_WorldMapNavigation::receiveInput(unsigned int player, 
     QK_UIWidgetGroupMenu::receiveInput(player, action, pad);
     static const StringID s_right(0x1FB79B80u);
     static const StringID s_left(0xADE9FE20u);
-    if (!isEnabled() || !m_WorldMapComponent || m_drag)
+    if (!isEnabled() || m_drag || (action != s_right && action != s_left))
         return;
-    if (action != s_right && action != s_left)
-        return;
+    if (!m_PlayerPictoComponent)
+        bindLinks();
     pullPictos();
-    selectNextPicto(action == s_right ? 1.0f : -1.0f);
+    const f32 direction = action == s_right ? 1.0f : -1.0f;
+    if (isRankingList())
+    {
+        const s32 before = m_currentPicto;
+        stepRanking(direction);
+        if (m_currentPicto != before)
+            QAN_LOG_INFO("GVX: the ranking steps to picto %d", m_currentPicto);
+    }
+    else if (m_WorldMapComponent)
+        selectNextPicto(direction);
     pushCurrentPicto();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapNavigationData.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 #include "core/container/vector.h"
 #include "core/math/vec3d.h"
@@ -24,6 +25,8 @@ class QK_UIWidgetGroupMenu_WorldMapNavigation : public QK_UIWidgetGroupMenu
 
 public:
     // The map kinds whose picto lists bound the scrolling.
+    static constexpr u32 WORLDMAP_RECAPSESSION = 1;
+    static constexpr u32 WORLDMAP_RECAPWORLD = 2;
     static constexpr u32 WORLDMAP_FRIENDS = 3;
     static constexpr u32 WORLDMAP_PAUSE = 4;
     static constexpr s32 NO_PICTO = -1;
@@ -39,26 +42,7 @@ public:
     };
 
     // The cooked tuning, after the menu widget's template fields.
-    struct Tuning
-    {
-        void serializeTuning(CSerializerObject* serializer);
-
-        f32 m_offsetMinSpeedToDisplayDancerCard = 0.0f;
-        f32 m_offsetMinSpeed = 0.001f;
-        f32 m_offsetMinRelevantSpeed = 0.5f;
-        f32 m_offsetMaxSpeed = 600.0f;
-        f32 m_offsetAcceleration = 400.0f;
-        f32 m_offsetDeceleration = 500.0f;
-        f32 m_snapSpeed = 30.0f;
-        f32 m_snapHysteresis = 0.1f;
-        f32 m_cursorHysteresis = 5.0f;
-        f32 m_touchscreenHysteresis = 2.0f;
-        f32 m_dragAndDropAccelBlendCoef = 0.9f;
-        f32 m_dragAndDropDecelBlendCoef = 0.5f;
-        f32 m_dragAndDropDecelDetectionThreshold = 0.1f;
-        f32 m_dragAndDropDecelIgnoreTime = 0.1f;
-        f32 m_boundPower = 0.7f;
-    };
+    using Tuning = QK_GVX_WorldMapNavigationTuning;
 
     void Update(f32 dt) override;
     void onFinalizeLoad() override;
@@ -74,6 +58,15 @@ public:
     void dragAndDropUpdate(u32 player, bool touch, const Vec3d& position);
     void dragAndDropEnd(u32 player, bool touch);
     void selectNextPicto(f32 direction);
+    // The recap lists stand the pictos in the ranking's fixed slots rather
+    // than along the map: left and right step through the ranking (list
+    // order; from no selection, right takes the first and left the last)
+    // and nothing moves. The map's motion is left alone on these lists.
+    bool isRankingList() const
+    {
+        return m_worldMapType == WORLDMAP_RECAPSESSION || m_worldMapType == WORLDMAP_RECAPWORLD;
+    }
+    void stepRanking(f32 direction);
     void blendToSpeed(f32 target, f32 dt);
     bool boundDragAndDrop(f32& min, f32& max) const;
 
