@@ -1,12 +1,22 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachResult.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_CoachSelection.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeResult.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_ThemeSelection.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_ThemeButtons.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox_GVX.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetState.h"
+#include "core/memory/Memory.h"
+#include "core/object/IDServer.h"
+#include "core/system/ThreadInfo.h"
+#include "engine/actors/Actor.h"
 #include "QK/gameplay/QK_CoachId.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Vote.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -29,7 +39,101 @@ vector<QK_SongVoteResult> voteResults(std::initializer_list<f32> percentages)
     return out;
 }
 
+// The two side buttons of a theme page, each the floor's checkbox on an
+// actor of its own.
+class GvxThemeButtons : public testing::Test
+{
+protected:
+    using Box = QK_UIWidgetGroupMenu_Checkbox_GVX;
+    void SetUp() override
+    {
+        m_savedThread = ThreadInfo::getThreadEngineIndex();
+        if (!IdServer::getptr())
+        {
+            ThreadInfo::registerThreadEngineIndex(0);
+            u32 table[IdServer::ThreadsWithTable] = {};
+            table[0] = 64;
+            m_ids = std::make_unique<IdServer>(table);
+        }
+        for (u32 i = 0; i < 2; ++i)
+        {
+            m_actors[i] = std::make_unique<Actor>();
+            m_actors[i]->registerInIdServer();
+            m_boxes[i] = new (MemoryId::mId_GameplayTemplate) Box();
+            m_boxes[i]->setActor(m_actors[i].get());
+            m_actors[i]->AddComponent(m_boxes[i], 0);
+            m_boxes[i]->initializeStates();
+            m_refs[i] = ActorRef(m_actors[i]->getRef());
+        }
+    }
+    void TearDown() override
+    {
+        for (std::unique_ptr<Actor>& actor : m_actors)
+        {
+            actor->ClearComponents(1, 0);
+            actor.reset();
+        }
+        if (m_ids)
+        {
+            m_ids.reset();
+            ThreadInfo::registerThreadEngineIndex(m_savedThread);
+        }
+    }
+    std::vector<std::string> labels(u32 i) const
+    {
+        std::vector<std::string> out;
+        for (const String8& label : m_boxes[i]->getLabelHistory())
+            out.emplace_back(label.cStr());
+        return out;
+    }
+
+    std::unique_ptr<IdServer> m_ids;
+    s32 m_savedThread = 0;
+    std::unique_ptr<Actor> m_actors[2];
+    Box* m_boxes[2] = {};
+    ActorRef m_refs[2];
+};
+
 } // namespace
+
+// Choosing a side checks its button and unchecks the other: the check holds
+// under the cursor, and changing sides moves it, each with its tape label.
+TEST_F(GvxThemeButtons, ChoosingASideChecksItsBoxAndUnchecksTheOther)
+{
+    QK_GS_GVX_ThemeSelection screen;
+    screen.m_CommunityBtn1 = m_refs[0];
+    screen.m_CommunityBtn2 = m_refs[1];
+    screen.choose(0);
+    EXPECT_EQ(screen.m_playerSelection, 0u);
+    EXPECT_EQ(m_boxes[0]->getCurrentStateID(), ST_Checked);
+    EXPECT_EQ(labels(0), std::vector<std::string>{"CHECKED"});
+    EXPECT_EQ(m_boxes[1]->getCurrentStateID(), ST_Enabled);
+    m_boxes[0]->changeState(ST_Highlighted);
+    EXPECT_EQ(m_boxes[0]->getCurrentStateID(), ST_Checked) << "the cursor leaves the choice shown";
+
+    screen.choose(1);
+    EXPECT_EQ(screen.m_playerSelection, 1u);
+    EXPECT_EQ(m_boxes[0]->getCurrentStateID(), ST_Enabled);
+    EXPECT_EQ(labels(0), (std::vector<std::string>{"CHECKED", "UNCHECKED"}));
+    EXPECT_EQ(m_boxes[1]->getCurrentStateID(), ST_Checked);
+
+    screen.choose(2);
+    EXPECT_EQ(screen.m_playerSelection, 1u) << "there are two sides only";
+    EXPECT_EQ(m_boxes[1]->getCurrentStateID(), ST_Checked);
+}
+
+// The result screen's buttons are locked: no cursor changes their look.
+TEST_F(GvxThemeButtons, LockedResultButtonsIgnoreTheCursor)
+{
+    for (u32 i = 0; i < 2; ++i)
+    {
+        checkGvxThemeButton(m_refs[i], 0);
+        lockGvxThemeButton(m_refs[i]);
+        m_boxes[i]->changeState(ST_Highlighted);
+        EXPECT_EQ(m_boxes[i]->getCurrentStateID(), ST_Enabled) << i;
+        EXPECT_EQ(m_boxes[i]->m_locked, 1) << i;
+    }
+}
 
 // Shown points are the raw scores rounded from 2000 a point; a tie on screen
 // between different raw scores lowers the loser by one, never below 0; both

@@ -7,6 +7,7 @@
 #include "QK/gameplay/Managers/QK_Player.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup.h"
+#include "core/Log.h"
 
 #include <cmath>
 
@@ -48,6 +49,7 @@ EGSState_ReturnValue QK_GS_GVX_ThemeResult::gss_beforeEnter(f32)
                                         module ? module->getCommunityScore(1) : 0);
     m_communityAScore = shown.m_a;
     m_communityBScore = shown.m_b;
+    QAN_LOG_INFO("GVX: theme result %d against %d", int(m_communityAScore), int(m_communityBScore));
     const f32 values[2] = {m_communityAScore, m_communityBScore};
     const ActorRef* buttons[2] = {&m_CommunityBtn1, &m_CommunityBtn2};
     for (u32 i = 0; i < 2; ++i)
@@ -55,6 +57,7 @@ EGSState_ReturnValue QK_GS_GVX_ThemeResult::gss_beforeEnter(f32)
         {
             button->updateLabel(String8("CountText"), int(values[i]));
             button->playUITapeLabel(String8("COMPUTE_RESULT"), false);
+            lockGvxThemeButton(*buttons[i]);
         }
     const QK_GameManager* game = QK_GameManager::getptr();
     const QK_Player* first = game ? game->getPlayerById(PLAYER_0) : nullptr;

@@ -7,6 +7,7 @@
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
 #include "engine/actors/Actor.h"
+#include "engine/actors/components/Sound/SoundComponent.h"
 #include "core/Log.h"
 
 #include <algorithm>
@@ -101,6 +102,8 @@ EGSState_ReturnValue QK_GS_GVX_Vote::gss_beforeEnter(f32)
     m_resultCount = 0;
     m_shownValues.clear();
     m_mojoRewards.clear();
+    const Actor* sound = findPageChild("VoteSound");
+    m_voteSound = sound && sound->GetComponent<SoundComponent>() ? ActorRef(sound->getRef()) : ActorRef();
     if (const QK_Playlist* playlist = QK_Playlist::getptr())
         if (const vector<QK_SongVoteInfo>* rewards = playlist->getVoteMojoRewards())
             m_mojoRewards = *rewards;
@@ -163,6 +166,16 @@ void QK_GS_GVX_Vote::exitVote(QK_UIPage_GVX_VoteSong& page)
         }
 }
 
+void QK_GS_GVX_Vote::playVoteResultSound()
+{
+    const Actor* actor = m_voteSound.getActor();
+    SoundComponent* sound = actor ? actor->GetComponent<SoundComponent>() : nullptr;
+    if (!sound)
+        return;
+    const SoundHandle handle = sound->playSound(StringID("voteresult"), u32(-1), nullptr, StringID::Invalid, 1, 0);
+    QAN_LOG_INFO("GVX: vote result sound %s", handle.isValid() ? "played" : "missing");
+}
+
 EGSState_ReturnValue QK_GS_GVX_Vote::gss_processTerminate()
 {
     if (QK_UIPage_GVX_VoteSong* page = getVotePage())
@@ -194,6 +207,8 @@ EGSState_ReturnValue QK_GS_GVX_Vote::gss_process(f32)
     const GVX_VoteSongState before = m_voteSongState;
     if (step(f) && module)
         module->AddMojo(eMojoGainType_GVX_VoteWin, ~u32(0));
+    if (before == GVX_VoteSongState_WaitResult && m_voteSongState == GVX_VoteSongState_ShowResults)
+        playVoteResultSound();
     if (QK_UIPage_GVX_VoteSong* page = getVotePage())
         showOnPage(*page, before);
     if (before != m_voteSongState)

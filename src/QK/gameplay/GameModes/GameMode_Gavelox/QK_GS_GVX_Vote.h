@@ -4,6 +4,7 @@
 #include "QK/gameplay/Network/GVX/QK_Playlist_Data.h"
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
 #include "core/container/vector.h"
+#include "engine/actors/ActorRef.h"
 
 namespace QAN
 {
@@ -64,9 +65,14 @@ public:
     void showOnPage(QK_UIPage_GVX_VoteSong& page, GVX_VoteSongState before);
     // Leaving the vote: the chosen look and the mojo marks go.
     static void exitVote(QK_UIPage_GVX_VoteSong& page);
+    // The results' sound on the page's "VoteSound" child, when there is one.
+    void playVoteResultSound();
 
     GVX_VoteSongState m_voteSongState = GVX_VoteSongState_Vote;
     u32 m_lastWinnerSong = NO_WINNER;
+    // The page's sound player, held by reference: the page's scene goes
+    // with the screen.
+    ActorRef m_voteSound;
     f32 m_voteSoundDuration = 2.0f;
     f64 m_voteTiming = 0.0;
     u32 m_resultCount = 0;

@@ -2,7 +2,7 @@
 
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SingleGSS.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
-#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox_GVX.h"
 #include "engine/actors/Actor.h"
 
 namespace QAN
@@ -13,11 +13,25 @@ QK_UIWidgetGroup* gvxThemeButton(const ActorRef& ref)
     return QK_GS_GVX_SingleGSS::widgetOf(ref);
 }
 
-void checkGvxThemeButton(const ActorRef& ref, int checked)
+namespace
+{
+QK_UIWidgetGroupMenu_Checkbox_GVX* themeCheckbox(const ActorRef& ref)
 {
     const Actor* actor = ref.getActor();
-    if (QK_UIWidgetGroupMenu_Checkbox* box = actor ? actor->GetComponent<QK_UIWidgetGroupMenu_Checkbox>() : nullptr)
+    return actor ? actor->GetComponent<QK_UIWidgetGroupMenu_Checkbox_GVX>() : nullptr;
+}
+} // namespace
+
+void checkGvxThemeButton(const ActorRef& ref, int checked)
+{
+    if (QK_UIWidgetGroupMenu_Checkbox_GVX* box = themeCheckbox(ref))
         box->setChecked(checked);
+}
+
+void lockGvxThemeButton(const ActorRef& ref)
+{
+    if (QK_UIWidgetGroupMenu_Checkbox_GVX* box = themeCheckbox(ref))
+        box->setLocked(1);
 }
 
 void findGvxThemeButtons(const QK_GS_GVX_SingleGSS& screen, ActorRef& first, ActorRef& second)

@@ -13,7 +13,10 @@ class QK_UIWidgetGroup;
 // theme's two choices; refs left empty when missing.
 void findGvxThemeButtons(const QK_GS_GVX_SingleGSS& screen, ActorRef& first, ActorRef& second);
 QK_UIWidgetGroup* gvxThemeButton(const ActorRef& ref);
-// A side button that carries a check shows it; others are left alone.
+// The side buttons are the floor's sticky checkboxes: checking one shows it
+// until it is unchecked, and a locked one (the result screen's) keeps its
+// look whatever the cursor does. Other widgets are left alone.
 void checkGvxThemeButton(const ActorRef& ref, int checked);
+void lockGvxThemeButton(const ActorRef& ref);
 
 } // namespace QAN
