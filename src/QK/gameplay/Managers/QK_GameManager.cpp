@@ -34,6 +34,7 @@
 #include "QK/gameplay/Managers/UI/QK_UICoverWidgetFactory.h"
 #include "QK/gameplay/Misc/QK_PlayerJourney.h"
 #include "QK/gameplay/components/blockFlow/QK_BlockFlowComponent.h"
+#include "adapters/SystemAdapter_WII/SystemAdapter_WII.h"
 #include "core/AdaptersInterfaces/SystemAdapter.h"
 #include "core/Log.h"
 #include "core/math/vec3d.h"
@@ -93,6 +94,10 @@ u32 getFeedBackFromScore(f32 rating)
 
 namespace QK_GameManagerImpl
 {
+
+// The console's shop library takes its parameters here (the parental code
+// among them), for the shop connection and the system adapter alike.
+s32 shopLibraryParameter(const char* name, const char* value, void*) { return ec::EC_SetParameter(name, value); }
 
 u32 padCount()
 {
@@ -377,13 +382,17 @@ void QK_GameManager::init()
                 card->RefreshNANDList();
         };
         // The parental code goes to the shop library, never anywhere else.
-        connection->setShopLibrary([](const char* name, const char* value, void*) { return ec::EC_SetParameter(name, value); },
-                                   nullptr);
+        connection->setShopLibrary(&QK_GameManagerImpl::shopLibraryParameter, nullptr);
         connection->m_isOnConsole = [](s32 index) {
             QK_SDManager* card = QK_SDManager::getptr();
             return card && card->IsDLConNAND(index);
         };
     }
+    // The system adapter asks the same library whether the console lets the
+    // shop sell (its parental parameter): without it the shop stays shut and
+    // every purchase wants the parental code.
+    if (auto* system = dynamic_cast<SystemAdapter_WII*>(SystemAdapter::getptr()))
+        system->setShopLibrary(&QK_GameManagerImpl::shopLibraryParameter, nullptr);
     // Not part of the tear-down: the card's state outlives the game's
     // resources and goes with the manager itself.
     if (!QK_SDManager::getptr())
