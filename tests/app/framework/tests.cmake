@@ -873,6 +873,15 @@ add_test(NAME QkProgram.DanceFloorVoteBetweenSongs
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_vote)
 set_tests_properties(QkProgram.DanceFloorVoteBetweenSongs PROPERTIES TIMEOUT 1200)
+# The world recap after a floor song with three scripted peers: the stars
+# rise and fly into the world's gauge, the full gauge shows the unlocked
+# song's cover, and right steps the selection through the ranking; the same
+# frames and digests on two runs and reference pictures.
+add_test(NAME QkProgram.DanceFloorWorldRecapStars
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorRecapStars.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_recap_stars)
+set_tests_properties(QkProgram.DanceFloorWorldRecapStars PROPERTIES TIMEOUT 1200)
 # The song selection invites a player with five results pages and no
 # dancer card to make one, over the carousel; B closes the invitation.
 add_test(NAME QkProgram.SongSelectionInvitesToMakeADancerCard
