@@ -1,12 +1,13 @@
 // Fuzz entry point of widget group and button data: the first byte picks
 // what the rest is read as (0 widget group, 1 menu widget, 2 change-page
 // button, 3 element template, 4 widget group template, 5 pictogram lane, 6
-// help bar, whose type must be 0 to 2), in
-// the instance form the actor's scene carries. Whatever the bytes, the read
+// help bar, whose type must be 0 to 2, 7 buy button with its three
+// destinations), in the instance form the actor's scene carries. Whatever the bytes, the read
 // stays inside them and either ends in the serializer's sticky error or gives
 // an object whose counts and enumerations are in range (a pictogram lane's
 // placement finite); a read menu widget then builds its states and answers a
-// press and a release without leaving its machine.
+// press and a release without leaving its machine; a validated buy button
+// follows its console destination, whatever was read.
 //
 // The seed corpus is written by the serializer's own write direction: build
 // this file with -DQK_WIDGET_GROUP_FUZZ_SEED_WRITER against the libraries the
@@ -14,6 +15,7 @@
 //   ./seedwriter tests/fuzz/corpus/widget_group
 
 #include "QK/gameplay/components/UI/QK_UIWidgetElement.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Buy.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ChangePage.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroup_Help.h"
 #include "QK/gameplay/components/picto/QK_PictoTimeline.h"
@@ -74,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     LogSilencer quiet;
     const u32 rest = u32(size - 1);
-    switch (data[0] % 7)
+    switch (data[0] % 8)
     {
     case 0:
     {
@@ -117,6 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             checkGroup(help);
             if (s32(help.m_type) < s32(HELP_WIDGET_NONE) || s32(help.m_type) > s32(HELP_WIDGET_REMOTE))
+                abort();
+        }
+        break;
+    }
+    case 7:
+    {
+        QK_UIWidgetGroupMenu_Buy buy;
+        if (readInstance(buy, data + 1, rest))
+        {
+            checkMenu(buy);
+            buy.triggerValidate(0);
+            if (buy.m_connectionID != buy.m_destinationOKWii)
                 abort();
         }
         break;
@@ -197,12 +211,19 @@ int main(int argc, char** argv)
     QK_UIWidgetGroup_Help help;
     help.m_elementsList.push_back(title);
     help.m_type = HELP_WIDGET_MAIN;
+    QK_UIWidgetGroupMenu_Buy buy;
+    buy.m_elementsList.push_back(frame);
+    buy.m_connectionID = String8("details");
+    buy.m_destinationOK = String8("download");
+    buy.m_destinationOKWii = String8("confirmation");
+    buy.m_destincationFAILED = String8("failed");
     const u32 copy = CSerializerObject::Flags_ArchiveCopy;
     const bool ok = seed(dir, "group", 0, group, copy) && seed(dir, "menu", 1, menu, copy) &&
                     seed(dir, "change_page", 2, button, copy) &&
                     seed(dir, "element_template", 3, element, CSerializerObject::Flags_Template) &&
                     seed(dir, "group_template", 4, t, CSerializerObject::Flags_Template) &&
-                    seed(dir, "picto_timeline", 5, lane, copy) && seed(dir, "help_bar", 6, help, copy);
+                    seed(dir, "picto_timeline", 5, lane, copy) && seed(dir, "help_bar", 6, help, copy) &&
+                    seed(dir, "buy", 7, buy, copy);
     return ok ? 0 : 1;
 }
 #endif

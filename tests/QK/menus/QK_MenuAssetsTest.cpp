@@ -7,6 +7,7 @@
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Button_Shop.h"
 #include "QK/gameplay/Managers/UI/QK_UIMusicFlow.h"
 #include "engine/musicband/MusicbandTestSupport.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
@@ -765,6 +766,48 @@ TEST_F(MenuMusicManager, PrefetchesOfTheMenuMusicsAndPreviewsAreGivenBack)
     m_music->unloadPreviewPrefetch(&song);
     m_music.reset();
     EXPECT_EQ(prefetches.getPrefetchCount(), 0u);
+}
+
+// The main menu's shop button starts the shop's music when it lights from
+// rest or from the focus, and on no other change of state (lit from the
+// pressed state, the music already chosen stays).
+TEST_F(MenuMusicManager, TheShopButtonStartsTheShopMusicOnlyWhenItLightsFromRestOrFocus)
+{
+    // The button reaches the game's own manager, over the same empty scenes.
+    QK_UIMenuMusicManager::create();
+    QK_UIMenuMusicManager* music = QK_UIMenuMusicManager::getptr();
+    for (int i = 0; i < 4 && !music->isLoaded(); ++i)
+        music->update();
+    ASSERT_TRUE(music->isLoaded());
+    const ObjectRef shopScene = music->getSceneBatch(String8("music_shop"))->getSceneUID();
+    ASSERT_TRUE(shopScene.isValid());
+    MusicTrackData shopTrack;
+    shopTrack.m_structure.m_startBeat = 0;
+    shopTrack.m_structure.m_endBeat = 16;
+    m_conductor.registerSceneData<MusicTrackData>(shopScene, &shopTrack);
+
+    const EWidgetStateID states[] = {ST_Enabled, ST_Focused,  ST_Highlighted, ST_Selected,
+                                     ST_Disabled, ST_Checked, ST_Unchecked};
+    QK_UIWidgetGroupMenu_Button_Shop button;
+    u32 started = 0;
+    for (EWidgetStateID from : states)
+        for (EWidgetStateID to : states)
+        {
+            music->stopMusic();
+            music->m_musicFlow->reset();
+            button.triggerTransition(from, to);
+            const bool expected = (from == ST_Enabled || from == ST_Focused) && to == ST_Highlighted;
+            const auto& playing = music->m_musicFlow->m_activeBlocks;
+            EXPECT_EQ(!playing.empty(), expected) << from << " -> " << to;
+            if (!playing.empty())
+            {
+                EXPECT_EQ(playing[0].m_sceneUID, shopScene);
+                ++started;
+            }
+        }
+    EXPECT_EQ(started, 2u);
+    m_conductor.unregisterSceneData<MusicTrackData>(shopScene);
+    QK_UIMenuMusicManager::destroy();
 }
 
 TEST_F(MenuMusicManager, SongPreviewsLoopTheirPreLobbyRangeOrFromBeat100For32)

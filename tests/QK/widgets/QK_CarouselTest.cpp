@@ -16,6 +16,7 @@
 #include "QK/gameplay/Managers/QK_UIInputManager.h"
 #include "QK/gameplay/Managers/QK_SweatManager.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
+#include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Main.h"
@@ -24,6 +25,7 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CVFArrow.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Cover.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverContainer.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverShop.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
 #include "core/archive/ArchiveMemory.h"
 #include "core/math/Seeder.h"
@@ -51,6 +53,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,8 +187,11 @@ protected:
             m_page->onStartDestroy();
         if (m_mainPage)
             m_mainPage->onStartDestroy();
+        if (m_shopPage)
+            m_shopPage->onStartDestroy();
         m_page = nullptr;
         m_mainPage = nullptr;
+        m_shopPage = nullptr;
         m_scene.m_ActorsList.clear();
         m_actors.clear();
     }
@@ -245,6 +251,7 @@ protected:
     ArrowRelay m_relay;
     SongCarousel* m_page = nullptr;
     QK_UIPage_CVF_Main* m_mainPage = nullptr;
+    QK_UIPage_CVF_Shop* m_shopPage = nullptr;
 };
 
 TEST_F(CarouselTest, SlotsShowTheRingAroundTheCentreWrappingBothWays)
@@ -780,6 +787,111 @@ TEST_F(CarouselTest, PrepareStatesBuildThePoolOnceThenTheCarousel)
     EXPECT_EQ(page->m_triggeredPrepare, 0);
     EXPECT_EQ(page->m_triggeredPoolPrepare, 0);
     EXPECT_TRUE(page->m_actorsCarousel.empty());
+}
+
+// The shop carousel offline, its lists ready: the ring (the offline cover,
+// the products, fillers) repeats over the fifteen slots while the pool holds
+// the scene's one offline cover, which must go to the centre group, not to
+// the far left. A purchase empties the carousel and rebuilds it with one
+// product fewer; the D-pad's grid then lists the covers now in the slots,
+// not those the rebuild gave back to the pool.
+TEST_F(CarouselTest, ShopCarouselShowsItsOfflineCoverInTheCentreAndRebuildsItsGridAfterAPurchase)
+{
+    QK_ShopManager::create();
+    QK_ShopManager* shop = QK_ShopManager::get();
+    auto sell = [shop](u32 count) {
+        for (u32 i = 0; i < count; ++i)
+        {
+            QK_ShopProduct mode;
+            mode.m_songGameMode = SongGameMode_Sweat;
+            mode.m_mapName = String8("Song") + String8(std::to_string(i).c_str());
+            mode.m_highlightValue = s32(i);
+            shop->addProduct(mode);
+        }
+        shop->filterProducts();
+        shop->m_isUlcListInit = 1;
+    };
+    sell(2);
+    m_shopPage = new (MemoryId::mId_Gameplay) QK_UIPage_CVF_Shop();
+    QK_UIPage_CVF_Shop* page = m_shopPage;
+    anchoredPage(page);
+    Actor* offline = widget<QK_UIWidgetGroupMenu_Cover>("offline", nullptr)->GetActor();
+    offline->GetComponent<QK_UIWidgetGroupMenu_Cover>()->m_coverType = CVF_COVERTYPE_OFFLINE;
+    page->prepareCoverPool();
+    ASSERT_EQ(page->m_coverPool.size(), 1u);
+    ASSERT_EQ(page->m_coverPool[0], offline) << "the scene's offline cover joins the pool";
+    for (u32 i = 0; i < 15; ++i)
+    {
+        auto* cover = widget<QK_UIWidgetGroupMenu_CoverShop>("shop" + std::to_string(i), nullptr);
+        cover->m_coverType = CVF_COVERTYPE_SHOP;
+        page->m_coverPool.push_back(cover->GetActor());
+    }
+    page->prepareCoverflow();
+    page->onEnterBegin();
+    page->onRefreshAllProducts();
+    page->onEnterEnd();
+
+    auto centre = [page](u32 slot) { return page->m_actorsCarousel[slot].m_widgetActor; };
+    auto product = [page](u32 slot) {
+        const Actor* a = page->m_actorsCarousel[slot].m_widgetActor;
+        const auto* cover = a ? a->GetComponent<QK_UIWidgetGroupMenu_CoverShop>() : nullptr;
+        return cover ? cover->getShopProduct() : nullptr;
+    };
+    // Every widget of the grid is one in a slot, and every enabled centre
+    // cover is in the grid.
+    auto expectGridOfTheSlots = [page](const char* when) {
+        SCOPED_TRACE(when);
+        std::set<const QK_UIWidgetGroupMenu*> inSlots;
+        for (const QK_WidgetCover& slot : page->m_actorsCarousel)
+            if (slot.m_widgetActor)
+                inSlots.insert(slot.m_widgetActor->GetComponent<QK_UIWidgetGroupMenu>());
+        std::set<const QK_UIWidgetGroupMenu*> inGrid;
+        for (const auto& row : page->getNavigationGrid())
+            for (const QK_UIWidgetGroupMenu* w : row)
+            {
+                EXPECT_TRUE(inSlots.count(w)) << w->GetActor()->getUserFriendly().cStr() << " is back in the pool";
+                inGrid.insert(w);
+            }
+        for (u32 s = 6; s <= 8; ++s)
+        {
+            const Actor* a = page->m_actorsCarousel[s].m_widgetActor;
+            const QK_UIWidgetGroupMenu* w = a ? a->GetComponent<QK_UIWidgetGroupMenu>() : nullptr;
+            EXPECT_TRUE(!w || !w->isEnabled() || inGrid.count(w)) << "slot " << s;
+        }
+        // The D-pad moves on from the lit cover.
+        u32 row = 0;
+        u32 column = 0;
+        const Actor* lit = page->m_currentHighlightedCover;
+        ASSERT_NE(lit, nullptr);
+        ASSERT_TRUE(page->getWidgetCoordInNavigationGrid(lit->GetComponent<QK_UIWidgetGroupMenu>(), row, column));
+        EXPECT_EQ(page->m_currentFocusedLayout, row);
+        EXPECT_EQ(page->m_currentFocusedIndex, column);
+    };
+
+    const auto& modes = shop->getProductList(EShopFilter_Highlights);
+    ASSERT_EQ(modes.size(), 2u);
+    EXPECT_EQ(page->m_coverList.size(), 3u);
+    EXPECT_EQ(centre(6), offline);
+    EXPECT_EQ(product(7), modes[0]);
+    EXPECT_EQ(product(8), modes[1]);
+    expectGridOfTheSlots("on entry");
+    // The D-pad takes the focus to the second product, which is then bought.
+    page->dispatchInput(PLAYER_0, StringID(QK_UIPage::s_menuRight), PadType(0));
+    page->dispatchInput(PLAYER_0, StringID(QK_UIPage::s_menuRight), PadType(0));
+    ASSERT_EQ(page->getCurrentFocusedWidget(), centre(8)->GetComponent<QK_UIWidgetGroupMenu>());
+
+    page->refreshProductsLists();
+    for (const QK_WidgetCover& slot : page->m_actorsCarousel)
+        EXPECT_EQ(slot.m_widgetActor, nullptr) << "empty until the lists are ready again";
+    shop->resetProductList();
+    sell(1);
+    page->onRefreshAllProducts();
+    EXPECT_EQ(centre(6), offline);
+    EXPECT_EQ(product(7), shop->getProductList(EShopFilter_Highlights)[0]);
+    EXPECT_EQ(centre(8), nullptr) << "a filler";
+    expectGridOfTheSlots("after the purchase");
+    dropPage();
+    QK_ShopManager::destroy();
 }
 
 // The online log-in asks for a silent connection and the unlockables'

@@ -97,7 +97,7 @@ for name in one two; do
     'flow: screen Main_Coverflow activated' || fail "$name: the purchase's steps (log: $log)"
   grep -q '^qk: shop purchase of ShopSong ended at frame [0-9]*: bought, balance 800$' "$log" ||
     fail "$name: the purchase did not end bought with 800 points left (log: $log)"
-  in_order "$log" 'qk: shop tab alternate: [Side A, mode 3, x0]' 'qk: shop tab songs: [ShopSong, mode 0, 200 points]' \
+  in_order "$log" 'qk: shop tab alternate: [Side A, mode 3, x30]' 'qk: shop tab songs: [ShopSong, mode 0, 200 points]' \
     'qk: shop buys ShopSong' 'qk: shop tab purchased: [ShopSong, mode 0, Downloaded]' ||
     fail "$name: the shop's tabs before and after the purchase (log: $log)"
   SONG="$WORK/save_$name/nand/title/00010005/73514b45/content/00000001"

@@ -783,11 +783,12 @@ add_test(NAME QkProgram.ShopBuysASong
 set_tests_properties(QkProgram.ShopBuysASong PROPERTIES TIMEOUT 600)
 # The shop reached in qk from the song selection's shop cover with no online
 # service: its loading page, then its carousel offline with the offline
-# cover, the game's locked songs for mojo and the filter button, which turns
-# to the next list; reference pictures of each, two runs alike.
+# cover, the game's locked songs for mojo (one bought through its message:
+# the counter falls, the save holds the mode open) and the filter button,
+# which turns to the next list; reference pictures of each, two runs alike.
 add_test(NAME QkProgram.ShopOpensFromTheSongSelection
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkShopScreens.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
-                 $<TARGET_FILE:qk_remote_script> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_shop_screens)
 set_tests_properties(QkProgram.ShopOpensFromTheSongSelection PROPERTIES TIMEOUT 600)
 # The workout reached from the song selection in qk: the workout's home cover

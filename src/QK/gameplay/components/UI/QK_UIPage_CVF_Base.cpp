@@ -250,7 +250,7 @@ void QK_UIPage_CVF_Base::onEnterBegin()
     QK_UIPage::onEnterBegin();
 }
 
-void QK_UIPage_CVF_Base::setUp(u32 center)
+void QK_UIPage_CVF_Base::placeCovers(u32 center)
 {
     for (u32 s = 0; s < m_actorsCarousel.size(); ++s)
     {
@@ -260,6 +260,11 @@ void QK_UIPage_CVF_Base::setUp(u32 center)
         else
             m_actorsCarousel[s].m_widgetActor = nullptr;
     }
+}
+
+void QK_UIPage_CVF_Base::setUp(u32 center)
+{
+    placeCovers(center);
     m_currentCenter = center;
     prepareGroup(CVF_CAROUSEL_GROUP_CENTER);
     prepareExpand(CVF_CAROUSEL_GROUP_CENTER);

@@ -127,6 +127,9 @@ public:
     virtual void prepareExpand(ECarouselPos /*group*/) {}
     virtual void unprepareExpand(ECarouselPos /*group*/) {}
     virtual void setUp(u32 center);
+    // Gives every slot the cover of its ring entry around `center`, from the
+    // far left to the far right.
+    virtual void placeCovers(u32 center);
     virtual Actor* getCoverFromPool(ECoverType type);
     virtual void updateCoverActorsPosition();
     virtual void updateCoverWidgetState(u32 slot);

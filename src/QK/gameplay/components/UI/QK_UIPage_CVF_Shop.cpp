@@ -240,6 +240,16 @@ void QK_UIPage_CVF_Shop::cleanCoverSpecificData(u32 slot)
         cover->setShopProduct(nullptr, 0);
 }
 
+void QK_UIPage_CVF_Shop::placeCovers(u32 center)
+{
+    // Filled from the left, the far-left copy of the offline entry took the
+    // pool's one offline cover and the centre group showed an empty slot.
+    for (QK_WidgetCover& slot : m_actorsCarousel)
+        slot.m_widgetActor = nullptr;
+    m_currentCenter = center;
+    fillEmptySlots();
+}
+
 void QK_UIPage_CVF_Shop::prepareGroup(ECarouselPos group)
 {
     for (u32 s = u32(group); s < u32(group) + 3; ++s)
@@ -353,7 +363,11 @@ void QK_UIPage_CVF_Shop::onRefreshAllProducts()
     initEnteringCover();
     setUp(u32(m_enteringCover < 0 ? 0 : m_enteringCover));
     updateCoverActorsPosition();
+    // The D-pad's grid would still list the covers the rebuild gave back,
+    // and its focus stand where the lit cover no longer is.
+    initNavigationGrid();
     initializeCurrentHighlighted();
+    initCurrentFocusedWidget();
     m_requestProductsRefresh = 0;
 }
 

@@ -58,6 +58,10 @@ public:
     void buildPool() override;
     void buildCoverList(int filter) override;
     void initEnteringCover() override;
+    // The ring is shorter than the slots and repeats, while the pool holds a
+    // single offline cover: the slots fill from the centre outward, so the
+    // groups in view take the scarce covers before the copies off screen.
+    void placeCovers(u32 center) override;
     void prepareGroup(ECarouselPos group) override;
     void unPrepareGroup(ECarouselPos group) override;
     void setCoverSpecificData(const QK_CoverDescriptor& desc, Actor* actor) override;
