@@ -791,6 +791,18 @@ add_test(NAME QkProgram.ShopOpensFromTheSongSelection
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
                  ${CMAKE_CURRENT_BINARY_DIR}/qk_shop_screens)
 set_tests_properties(QkProgram.ShopOpensFromTheSongSelection PROPERTIES TIMEOUT 600)
+# A song bought in qk through the shop's own pages against the local server:
+# from the song selection into the shop, the song's details, the purchase's
+# confirmation with its figures (no parental code: the console lets the
+# shop sell), the download, and back to the song selection with the song;
+# its content byte for byte the server's; reference pictures of each page,
+# two runs alike.
+add_test(NAME QkProgram.ShopPurchaseThroughItsPages
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkShopPurchase.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 ${QK_DEFAULT_DATA} ${QK_DEFAULT_SHOP} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_shop_purchase)
+set_tests_properties(QkProgram.ShopPurchaseThroughItsPages PROPERTIES TIMEOUT 900)
 # The workout reached from the song selection in qk: the workout's home cover
 # (in the place of the right home cover) lit by the D-pad hands the focus to
 # its button, whose press leads to the programme; the workout's music heard

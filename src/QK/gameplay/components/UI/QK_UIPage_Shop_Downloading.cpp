@@ -45,6 +45,16 @@ void QK_UIPage_Shop_Downloading::onEnterBegin()
     QK_UIPage::onEnterBegin();
 }
 
+void QK_UIPage_Shop_Downloading::onEnterEnd()
+{
+    QK_UIPage::onEnterEnd();
+    // The page's scene comes alive after the entry began (its activation is
+    // delayed to the transition), and the texts given then are lost: they
+    // are given again once the page is in. The screen shows no progress
+    // before this, so nothing shown is undone.
+    init();
+}
+
 void QK_UIPage_Shop_Downloading::onExitBegin()
 {
     startStopProgress(0);

@@ -25,6 +25,7 @@ public:
     void Serialize(CSerializerObject* serializer, u32 flags) override;
     void SerializeImpl(CSerializerObject* serializer, u32 flags) override;
     void onEnterBegin() override;
+    void onEnterEnd() override;
     void onExitBegin() override;
 
     // The selected product, 0 % and the back widget closed.
