@@ -68,7 +68,8 @@ inline constexpr const char* kTemplateNames[] = {
         "QK_UIWidgetGroupMenu_PartyRecap_Template",
         "QK_UIWidgetGroupMenu_Button_Shop_Template", "QK_UIWidgetGroupMenu_Buy_Template",
         "QK_UIWidgetGroupMenu_ShopCurrency_Template", "QK_UIWidgetGroupMenu_ShopDetails_Template",
-        "QK_UIWidgetGroupMenu_WorldMapNavigation_Template"};
+        "QK_UIWidgetGroupMenu_WorldMapNavigation_Template",
+        "QK_GVX_DancerCardComponent_Template", "QK_GVX_DancerCardScoreComponent_Template"};
 // The instance classes, in the same order; their level: 0 widget group,
 // 1 menu widget, 2 change-page widget.
 inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidgetGroupHUD", "QK_UIWidgetGroupMenu",
@@ -116,7 +117,9 @@ inline constexpr const char* kInstanceNames[] = {"QK_UIWidgetGroup", "QK_UIWidge
                                                  "QK_UIWidgetGroupMenu_Button_Shop", "QK_UIWidgetGroupMenu_Buy",
                                                  "QK_UIWidgetGroupMenu_ShopCurrency",
                                                  "QK_UIWidgetGroupMenu_ShopDetails",
-                                                 "QK_UIWidgetGroupMenu_WorldMapNavigation"};
+                                                 "QK_UIWidgetGroupMenu_WorldMapNavigation",
+                                                 "QK_GVX_DancerCardComponent",
+                                                 "QK_GVX_DancerCardScoreComponent"};
 // 3: the pictogram timeline, a HUD group with its lane placement; 4: the
 // checkbox, a menu widget with its value and radio group; 5: a plain actor
 // component under a HUD template (the gold move effect); 6: the help bar, a
@@ -136,7 +139,7 @@ inline constexpr int kLevels[] = {0, 0, 1, 2, 2, 3, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0
                                   1, 17, 17, 1, 7, 1, 1,
                                   17,
                                   2, 18, 1, 1,
-                                  1};
+                                  1, 1, 1};
 static_assert(std::size(kTemplateNames) == std::size(kInstanceNames) && std::size(kLevels) == std::size(kInstanceNames),
               "each widget class has its template and its level");
 inline constexpr int kPlainComponentLevel = 5;
@@ -298,6 +301,28 @@ public:
 };
 
 QAN_IMPLEMENT_CREATION(CookedNavigationTemplate, mId_Serialization)
+
+// The world ranking's score card: the menu widget's template, then where
+// the card sits from its picto.
+class CookedDancerCardScoreTemplate : public CookedWidgetTemplateBase
+{
+    QAN_DECLARE_OBJECT_CHILD_RTTI_CRC(CookedDancerCardScoreTemplate, CookedWidgetTemplateBase,
+                                      QAN::classCRC("QK_GVX_DancerCardScoreComponent_Template"))
+    QAN_DECLARE_CREATION()
+
+public:
+    void Serialize(QAN::CSerializerObject* serializer, u32 flags) override { serializer->SerializeGroup(this, flags); }
+    void SerializeImpl(QAN::CSerializerObject* serializer, u32 flags) override
+    {
+        QAN_SERIALIZE_PARENT(CookedWidgetTemplateBase);
+        QAN_SERIALIZE_MEMBER(m_offset);
+    }
+    u32 getComponentClassCRC() const override { return QAN::classCRC("QK_GVX_DancerCardScoreComponent"); }
+
+    QAN::Vec2d m_offset = QAN::Vec2d(0.0f, 0.0f);
+};
+
+QAN_IMPLEMENT_CREATION(CookedDancerCardScoreTemplate, mId_Serialization)
 
 struct CookedTrigger
 {
@@ -1099,6 +1124,7 @@ void registerTemplates(QAN::ObjectFactory& factory)
     factory.RegisterObject<CookedRacelinePlayerTemplate>();
     factory.RegisterObject<CookedPlayerPictoTemplate>();
     factory.RegisterObject<CookedNavigationTemplate>();
+    factory.RegisterObject<CookedDancerCardScoreTemplate>();
     factory.RegisterObject<CookedElementTemplate>();
     factory.RegisterObject<CookedPictoTemplate>();
     registerEach<CookedPlainTemplate>(factory, std::make_index_sequence<std::size(kPlainNames)>());
@@ -1184,6 +1210,9 @@ bool templateOption(const std::string& key, const std::string& value, QAN::Actor
     if (auto* nav = dynamic_cast<CookedNavigationTemplate*>(&component))
         if (f32* field = navigationField(key, nav->m_tuning))
             return QANTools::cookFloat(value, *field) && std::isfinite(*field);
+    // offset=<x>,<y>: the score card from its picto
+    if (auto* card = dynamic_cast<CookedDancerCardScoreTemplate*>(&component); card && key == "offset")
+        return toVec2(value, card->m_offset.m_x, card->m_offset.m_y);
     return widget && key == "mode" && toInt(value, -1, 5, widget->m_modeType);
 }
 

@@ -1,3 +1,5 @@
+#include "GvxWidgetActors.h"
+
 #include "QK/gameplay/Events/QK_UIEventBase.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Informations.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_LiveGroup.h"
@@ -9,8 +11,6 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PartyRecap.h"
 #include "core/memory/Memory.h"
-#include "core/object/IDServer.h"
-#include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "online/tracking/QK_TrackingTagsCollection.h"
@@ -40,14 +40,6 @@ class GvxInformations : public testing::Test
 protected:
     void SetUp() override
     {
-        m_savedThread = ThreadInfo::getThreadEngineIndex();
-        if (!IdServer::getptr())
-        {
-            ThreadInfo::registerThreadEngineIndex(0);
-            u32 table[IdServer::ThreadsWithTable] = {};
-            table[0] = 256;
-            m_ids = std::make_unique<IdServer>(table);
-        }
         QK_GameModulesManager::create();
         m_module = new (MemoryId::mId_GameplayMisc) GVX();
         QK_GameModulesManager::getptr()->setGameModule(EGameModule_GP_Gavelox, m_module);
@@ -55,43 +47,13 @@ protected:
     }
     void TearDown() override
     {
-        for (std::unique_ptr<Actor>& actor : m_actors)
-            actor->ClearComponents(1, 0);
         m_actors.clear();
         QK_MojoManager::destroy();
         QK_GameModulesManager::destroy();
-        if (m_ids)
-        {
-            m_ids.reset();
-            ThreadInfo::registerThreadEngineIndex(m_savedThread);
-        }
     }
-    Actor* newActor()
-    {
-        m_actors.push_back(std::make_unique<Actor>());
-        m_actors.back()->registerInIdServer();
-        return m_actors.back().get();
-    }
-    template <class T> T* add()
-    {
-        Actor* actor = newActor();
-        auto* component = new (MemoryId::mId_GameplayTemplate) T();
-        component->setActor(actor);
-        actor->AddComponent(component, 0);
-        return component;
-    }
+    template <class T> T* add() { return m_actors.add<T>(); }
     // A text element of `widget` under that flag.
-    UITextBox* addText(QK_UIWidgetGroup& widget, const char* flag)
-    {
-        UITextBox* text = add<UITextBox>();
-        Actor* actor = text->GetActor();
-        QK_UIElementRegistered entry;
-        entry.m_element = actor;
-        entry.m_ref = actor->getRef();
-        entry.m_elementFlag = String8(flag);
-        widget.m_registeredElements.push_back(entry);
-        return text;
-    }
+    UITextBox* addText(QK_UIWidgetGroup& widget, const char* flag) { return m_actors.addText(widget, flag); }
     static ActorRef refOf(const ActorComponent* c) { return ActorRef(c->GetActor()->getRef()); }
     u32 mojoGains(EMojoGainType type) const
     {
@@ -113,10 +75,8 @@ protected:
             stats.m_countriesMet.push_back(i + 1);
     }
 
-    std::unique_ptr<IdServer> m_ids;
-    s32 m_savedThread = 0;
+    QKGvxTest::WidgetActors m_actors;
     GVX* m_module = nullptr;
-    std::vector<std::unique_ptr<Actor>> m_actors;
 };
 
 } // namespace

@@ -371,19 +371,19 @@ TEST(GvxPlayerPictoWidget, AFlagOnItsWayHoldsThePictoInLoading)
     picto.m_playerCountry = 33;
     widget.setPlayerPicto(&picto, QK_GVX_WorldMap_RecapWorld, nullptr);
     PendingFlag flag, other;
-    widget.m_flagAsset = &flag; // as the menu assets hand a request back
+    widget.m_flag.m_asset = &flag; // as the menu assets hand a request back
     widget.updateAnimations(0.0f);
     EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_Loading);
     widget.assetNotify(&other);
     widget.assetNotify(&flag);
     widget.updateAnimations(0.0f);
     EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_Loading) << "not ready, not patched: still waiting";
-    widget.m_assetLoaded = 1;
+    widget.m_flag.m_loaded = 1;
     widget.updateAnimations(0.0f);
     EXPECT_EQ(widget.getAnimationStatus(), QK_GVX_PlayerPicto_Anim_Waiting);
     widget.unloadFlagAsset();
-    EXPECT_EQ(widget.m_flagAsset, nullptr);
-    EXPECT_EQ(widget.m_assetLoaded, 0);
+    EXPECT_EQ(widget.m_flag.m_asset, nullptr);
+    EXPECT_EQ(widget.m_flag.m_loaded, 0);
 }
 
 TEST(GvxPlayerPictoWidget, ScoreCountUpHalosAndSessionHighlight)

@@ -3,9 +3,8 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
+#include "GvxWidgetActors.h"
 #include "core/memory/Memory.h"
-#include "core/object/IDServer.h"
-#include "core/system/ThreadInfo.h"
 #include "engine/actors/Actor.h"
 
 #include <gtest/gtest.h>
@@ -174,14 +173,6 @@ class GvxVotePage : public testing::Test
 protected:
     void SetUp() override
     {
-        m_savedThread = ThreadInfo::getThreadEngineIndex();
-        if (!IdServer::getptr())
-        {
-            ThreadInfo::registerThreadEngineIndex(0);
-            u32 table[IdServer::ThreadsWithTable] = {};
-            table[0] = 64;
-            m_ids = std::make_unique<IdServer>(table);
-        }
         const char* tags[] = {"FirstVoteId", "SecondVoteId", "ThirdVoteId", "fourthvoteid"};
         for (u32 i = 0; i < 4; ++i)
         {
@@ -199,31 +190,14 @@ protected:
         m_other->setTag(StringID("Something_Else"));
         m_page.bindWidget(m_other);
     }
-    void TearDown() override
-    {
-        for (std::unique_ptr<Actor>& actor : m_actors)
-            actor->ClearComponents(1, 0);
-        m_actors.clear();
-        if (m_ids)
-        {
-            m_ids.reset();
-            ThreadInfo::registerThreadEngineIndex(m_savedThread);
-        }
-    }
+    void TearDown() override { m_actors.clear(); }
     template <class T>
     T* add()
     {
-        m_actors.push_back(std::make_unique<Actor>());
-        m_actors.back()->registerInIdServer();
-        auto* widget = new (MemoryId::mId_GameplayTemplate) T();
-        widget->setActor(m_actors.back().get());
-        m_actors.back()->AddComponent(widget, 0);
-        return widget;
+        return m_actors.add<T>();
     }
 
-    std::unique_ptr<IdServer> m_ids;
-    s32 m_savedThread = 0;
-    std::vector<std::unique_ptr<Actor>> m_actors;
+    QKGvxTest::WidgetActors m_actors;
     Page m_page;
     Cover* m_covers[4] = {};
     QK_UIWidgetGroupMenu* m_title = nullptr;

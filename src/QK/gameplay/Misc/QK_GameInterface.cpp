@@ -27,6 +27,8 @@
 #include "QK/gameplay/GameModes/GameMode_PartyMaster/QK_GameModule_Gameplay_PartyMaster.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoComponent.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_DancerCardComponent.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_DancerCardScoreComponent.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Checkbox_GVX.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverSongVoteGVX.h"
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
@@ -624,6 +626,8 @@ void QK_GameInterface::fillActorComponentFactory()
     m_ActorComponentsFactory.RegisterObject<QK_DebugEnergyComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_GVX_WorldMapComponent>();
     m_ActorComponentsFactory.RegisterObject<QK_GVX_PlayerPictoComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_GVX_DancerCardComponent>();
+    m_ActorComponentsFactory.RegisterObject<QK_GVX_DancerCardScoreComponent>();
     // Their place: QK_GVX_DancerCardComponent,
     // QK_GVX_DancerCardScoreComponent.
     m_ActorComponentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PlayerPicto>();
@@ -779,6 +783,8 @@ void QK_GameInterface::fillTemplateComponentsFactory()
     m_componentsFactory.RegisterObject<QK_DebugEnergyComponent_Template>();
     m_componentsFactory.RegisterObject<QK_GVX_WorldMapComponent_Template>();
     m_componentsFactory.RegisterObject<QK_GVX_PlayerPictoComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_GVX_DancerCardComponent_Template>();
+    m_componentsFactory.RegisterObject<QK_GVX_DancerCardScoreComponent_Template>();
     // Their place:
     // QK_GVX_DancerCardComponent_Template, QK_GVX_DancerCardScoreComponent_Template.
     m_componentsFactory.RegisterObject<QK_UIWidgetGroupMenu_PlayerPicto_Template>();

@@ -1,5 +1,7 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoComponent.h"
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_DancerCardComponent.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_DancerCardScoreComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
@@ -105,6 +107,8 @@ void QK_GVX_PlayerPictoComponent::onActorLoaded(HotReloadType /*hotReload*/)
 
 void QK_GVX_PlayerPictoComponent::onFinalizeLoad()
 {
+    m_dancerCardComponent = nullptr;
+    m_dancerCardScoreComponent = nullptr;
     m_WorldMapWidget = nullptr;
     m_WorldMapComponent = nullptr;
     m_recapWinner = nullptr;
@@ -116,6 +120,10 @@ void QK_GVX_PlayerPictoComponent::onFinalizeLoad()
         Actor* child = DynamicCast<Actor>(ref.getObject());
         if (!child)
             continue;
+        if (!m_dancerCardComponent && hasTag(child, "dancercard"))
+            m_dancerCardComponent = child->GetComponent<QK_GVX_DancerCardComponent>();
+        if (!m_dancerCardScoreComponent && hasTag(child, "DancerCardScore"))
+            m_dancerCardScoreComponent = child->GetComponent<QK_GVX_DancerCardScoreComponent>();
         if (!m_recapWinner && hasTag(child, "recap_winner"))
             if ((m_recapWinner = child->GetComponent<QK_UIWidgetGroup>()))
                 m_recapWinner->playUITapeLabel(String8("INIT"), false);
@@ -153,6 +161,15 @@ void QK_GVX_PlayerPictoComponent::addPoolActor(Actor* actor)
 }
 
 void QK_GVX_PlayerPictoComponent::onStartDestroy() { DespawnPlayerPictoActors(); }
+
+void QK_GVX_PlayerPictoComponent::HidePlayerPictos()
+{
+    if (m_dancerCardComponent)
+        m_dancerCardComponent->hideDancerCard(1);
+    if (m_dancerCardScoreComponent)
+        m_dancerCardScoreComponent->hideDancerCard();
+    DespawnPlayerPictoActors();
+}
 
 void QK_GVX_PlayerPictoComponent::onBecomeActive()
 {
@@ -245,7 +262,8 @@ QK_GVX_PlayerPicto* QK_GVX_PlayerPictoComponent::makeLocalPicto() const
 
 void QK_GVX_PlayerPictoComponent::UpdatePlayerPictoList(QK_GVX_WorldMapType type)
 {
-    DespawnPlayerPictoActors();
+    // The cards let go of the pictos about to be released.
+    HidePlayerPictos();
     QK_GVX_PlayerPicto* local = makeLocalPicto();
     m_worldMapType = type;
     bool listed = false;
@@ -472,6 +490,36 @@ void QK_GVX_PlayerPictoComponent::setLocalPlayerPictoAsCurrent()
         setCurrentPlayerPicto(local);
 }
 
+void QK_GVX_PlayerPictoComponent::displayDancerCard(int show, int immediate)
+{
+    if (m_worldMapType == QK_GVX_WorldMap_RecapWorld || !m_dancerCardComponent)
+        return;
+    if (show && m_currentPlayerPicto && m_currentPlayerPicto->m_currentState != QK_GVX_PlayerPicto_FreeSlot)
+        m_dancerCardComponent->displayDancerCard(m_currentPlayerPicto, m_worldMapType);
+    else
+        m_dancerCardComponent->hideDancerCard(immediate);
+}
+
+void QK_GVX_PlayerPictoComponent::displayDancerCardScore(int show)
+{
+    if (m_worldMapType != QK_GVX_WorldMap_RecapWorld || !m_dancerCardScoreComponent)
+        return;
+    if (show && m_currentPlayerPicto && m_currentPlayerPicto->m_currentState != QK_GVX_PlayerPicto_FreeSlot)
+        m_dancerCardScoreComponent->displayDancerCard(m_currentPlayerPicto, this);
+    else
+        m_dancerCardScoreComponent->hideDancerCard();
+}
+
+bool QK_GVX_PlayerPictoComponent::isDancerCardDisplayed() const
+{
+    return m_dancerCardComponent && m_dancerCardComponent->isDisplayed();
+}
+
+bool QK_GVX_PlayerPictoComponent::isCursorOverDancerCard(unsigned int player) const
+{
+    return m_dancerCardComponent && m_dancerCardComponent->hasCursorOver(player);
+}
+
 bool QK_GVX_PlayerPictoComponent::isReadyToInteract(const QK_GVX_PlayerPicto& picto) const
 {
     return picto.m_isActReady && picto.m_WidgetGroupCmpnt && !picto.m_WidgetGroupCmpnt->isWaiting();
@@ -660,7 +708,11 @@ void QK_GVX_PlayerPictoComponent::updateNavigationAnim(f32 dt)
     }
     if (m_currentPlayerPicto && m_currentPlayerPicto->m_currentState == QK_GVX_PlayerPicto_AutoRecap &&
         !m_PlayerPictoList.empty() && isReady(*m_PlayerPictoList[0]))
+    {
+        if (m_dancerCardScoreComponent)
+            m_dancerCardScoreComponent->autoDisplayDancerCard(m_currentPlayerPicto, this);
         m_currentPlayerPicto->m_currentState = QK_GVX_PlayerPicto_Recap;
+    }
 }
 
 void QK_GVX_PlayerPictoComponent::Update(f32 dt)
@@ -669,7 +721,10 @@ void QK_GVX_PlayerPictoComponent::Update(f32 dt)
     if (m_worldMapType == QK_GVX_WorldMap_Disable)
         return;
     if (m_hasNextPlayerPicto)
+    {
         setCurrentPlayerPicto(m_nextPlayerPicto);
+        displayDancerCardScore(m_currentPlayerPicto ? 1 : 0);
+    }
     if (m_PlayerPictoList.empty())
         return;
     updatePositions();

@@ -8,6 +8,8 @@ namespace QAN
 {
 
 class Actor;
+class QK_GVX_DancerCardComponent;
+class QK_GVX_DancerCardScoreComponent;
 class QK_GVX_WorldMapComponent;
 class QK_UIPage;
 class QK_UIWidgetGroup;
@@ -49,7 +51,8 @@ public:
     void onBecomeInactive() override;
 
     void UpdatePlayerPictoList(QK_GVX_WorldMapType type);
-    void HidePlayerPictos() { DespawnPlayerPictoActors(); }
+    // Closes both cards, then lets every picto go.
+    void HidePlayerPictos();
 
     const QK_GVX_PlayerPicto* getCurrentPlayerPicto() const { return m_currentPlayerPicto; }
     void setCurrentPlayerPicto(const QK_GVX_PlayerPicto* picto);
@@ -65,8 +68,12 @@ public:
     s32 findPlayerPictoIndex(const QK_GVX_PlayerPicto* picto) const;
     const QK_GVX_PlayerPicto* getPlayerPictoFromActor(const Actor* actor) const;
     bool getBounds(f32& minX, f32& maxX) const;
-    // No dancer card is bound to the pictos yet: never over one.
-    bool isCursorOverDancerCard(unsigned int /*player*/) const { return false; }
+    // The big card for the current picto (not on the world ranking), or
+    // closed; the score card for it on the world ranking, or closed.
+    void displayDancerCard(int show, int immediate);
+    void displayDancerCardScore(int show);
+    bool isDancerCardDisplayed() const;
+    bool isCursorOverDancerCard(unsigned int player) const;
 
     // Where a place on Earth lies on the club's map.
     static void GetQKposFromWorldPos(f32 longitude, f32 latitude, Vec3d& out);
@@ -100,6 +107,8 @@ public:
     QK_UIPage* m_ParentPageComponent = nullptr;
     QK_UIWidgetGroup* m_WorldMapWidget = nullptr;
     QK_GVX_WorldMapComponent* m_WorldMapComponent = nullptr;
+    QK_GVX_DancerCardComponent* m_dancerCardComponent = nullptr;
+    QK_GVX_DancerCardScoreComponent* m_dancerCardScoreComponent = nullptr;
     QK_UIWidgetGroupMenu* m_wdgPlayerStars = nullptr;
     QK_UIWidgetGroup* m_recapWinner = nullptr;
     AABB m_aabb;

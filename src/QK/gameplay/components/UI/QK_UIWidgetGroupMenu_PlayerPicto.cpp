@@ -1,5 +1,6 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_PlayerPicto.h"
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_DancerCardComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
@@ -14,6 +15,10 @@
 #include "engine/actors/components/texturegraphiccomponent.h"
 #include "engine/picking/Pickable.h"
 #include "engine/scene/Scene.h"
+#include "engine/tapes/Tape.h"
+#include "engine/tapes/components/TapeCase_Component.h"
+
+#include <algorithm>
 
 namespace QAN
 {
@@ -138,27 +143,11 @@ void QK_UIWidgetGroupMenu_PlayerPicto::showOnlineScore(u32 score)
     updateLabel(String8("PlayerGlobalRank"), text);
 }
 
-void QK_UIWidgetGroupMenu_PlayerPicto::loadFlagAsset(int country)
-{
-    m_flagAsset = QK_GameModule_Gameplay_GVX::loadFlagAsset(u32(country), m_flagAsset, this);
-    m_assetLoaded = 0;
-}
+void QK_UIWidgetGroupMenu_PlayerPicto::loadFlagAsset(int country) { m_flag.load(country); }
 
-void QK_UIWidgetGroupMenu_PlayerPicto::unloadFlagAsset()
-{
-    // A request still on its way is released too: the menu-asset manager
-    // must never call back a widget that has moved on or is gone.
-    if (m_flagAsset)
-        QK_GameModule_Gameplay_GVX::unloadFlagAsset(m_flagAsset, this);
-    m_flagAsset = nullptr;
-    m_assetLoaded = 0;
-}
+void QK_UIWidgetGroupMenu_PlayerPicto::unloadFlagAsset() { m_flag.unload(); }
 
-void QK_UIWidgetGroupMenu_PlayerPicto::assetNotify(const QK_MenuAsset* asset)
-{
-    if (asset && asset == m_flagAsset)
-        m_assetLoaded = QK_GameModule_Gameplay_GVX::notifyFlagAssetLoaded(asset, this, String8("PlayerCountry")) ? 1 : 0;
-}
+void QK_UIWidgetGroupMenu_PlayerPicto::assetNotify(const QK_MenuAsset* asset) { m_flag.notify(asset); }
 
 void QK_UIWidgetGroupMenu_PlayerPicto::onStartDestroy()
 {
@@ -304,8 +293,66 @@ bool QK_UIWidgetGroupMenu_PlayerPicto::increaseScore(f32 dt)
     return false;
 }
 
+void QK_UIWidgetGroupMenu_PlayerPicto::playDancerCardAnim(PlayerPictoAnimationDancerCardState state,
+                                                          QK_GVX_DancerCardComponent* card)
+{
+    if (state == m_animDancerCardState)
+        return;
+    m_dancerCardComponent = card;
+    m_animDancerCardState = state;
+    m_animDancerCardTime = 0.0f;
+    if (state == QK_GVX_PlayerPicto_Anim_DancerCard_To)
+    {
+        m_animDancerCardOriginPos = getAbsolutePosition();
+        m_animDancerCardOriginSet = 1;
+        m_dancerCardDisplayed = 1;
+        playUITapeLabel(String8("TO_DANCERCARD"), false);
+    }
+    else if (state == QK_GVX_PlayerPicto_Anim_DancerCard_From)
+    {
+        m_dancerCardDisplayed = 0;
+        playUITapeLabel(String8("FROM_DANCERCARD"), false);
+    }
+    updateDancerCardAnimation(0.0f);
+}
+
+void QK_UIWidgetGroupMenu_PlayerPicto::updateDancerCardAnimation(f32 dt)
+{
+    const bool to = m_animDancerCardState == QK_GVX_PlayerPicto_Anim_DancerCard_To;
+    if (!to && m_animDancerCardState != QK_GVX_PlayerPicto_Anim_DancerCard_From)
+        return;
+    if (!m_animDancerCardOriginSet)
+    {
+        m_animDancerCardState = QK_GVX_PlayerPicto_Anim_DancerCard_None;
+        return;
+    }
+    // The slide lasts as long as its tape (48 ticks a second), else a second.
+    f32 speed = 1.0f;
+    const Tape* tape = m_tapeCase ? m_tapeCase->getTape(String8(to ? "TO_DANCERCARD" : "FROM_DANCERCARD")) : nullptr;
+    if (tape && tape->getDuration() != 0)
+        speed = 24.0f / f32(tape->getDuration());
+    m_animDancerCardTime = std::min(1.0f, m_animDancerCardTime + dt * speed);
+    const f32 target = 0.5f * Pickable::getScreenSize().m_y - 50.0f;
+    Vec2d curve(0.0f, m_animDancerCardTime);
+    const auto* data = dynamic_cast<const QK_UIWidgetGroupMenu_PlayerPicto_Template*>(getTemplate());
+    if (data && data->m_dancerCardTranslationCurve.GetNumPoints() > 0)
+        data->m_dancerCardTranslationCurve.GetInterpolatedAtTimeXY(m_animDancerCardTime, curve);
+    const f32 originY = m_animDancerCardOriginPos.m_y;
+    const f32 y = to ? originY + (target - originY) * std::clamp(curve.m_y, 0.0f, 1.0f)
+                     : target + (originY - target) * std::clamp(curve.m_x, 0.0f, 1.0f);
+    const Vec2d at(getAbsolutePosition().m_x, y);
+    setAbsolutePosition(at, false);
+    QK_GVX_DancerCardComponent* card = m_dancerCardComponent;
+    if (card && m_worldMapType != QK_GVX_WorldMap_RecapSession &&
+        (!card->getCurrentPlayerPicto() || card->getCurrentPlayerPicto() == m_currentPlayerPicto))
+        card->setAbsolutePosition(at, false);
+    if (m_animDancerCardTime >= 1.0f)
+        m_animDancerCardState = QK_GVX_PlayerPicto_Anim_DancerCard_None;
+}
+
 void QK_UIWidgetGroupMenu_PlayerPicto::updateAnimations(f32 dt)
 {
+    updateDancerCardAnimation(dt);
     QK_GVX_PlayerPicto* picto = m_currentPlayerPicto;
     const f64 now = f64(f32(systemSeconds()));
     const bool sessionRecap = m_worldMapType == QK_GVX_WorldMap_RecapSession;
@@ -372,7 +419,7 @@ void QK_UIWidgetGroupMenu_PlayerPicto::updateAnimations(f32 dt)
         forgetRecord();
         break;
     case QK_GVX_PlayerPicto_Anim_Loading:
-        if ((!m_flagAsset || m_assetLoaded) && (!m_avatarRequested || m_WDG_AvatarContainer->isAvatarLoaded()))
+        if (!m_flag.isPending() && (!m_avatarRequested || m_WDG_AvatarContainer->isAvatarLoaded()))
             m_animationStatus = QK_GVX_PlayerPicto_Anim_Waiting;
         break;
     default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_FlagClient.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_PlayerPictoData.h"
 #include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
@@ -9,6 +10,7 @@ namespace QAN
 {
 
 class QK_AvatarContainer;
+class QK_GVX_DancerCardComponent;
 class QK_GVX_PlayerPictoComponent;
 class QK_MenuAsset;
 
@@ -23,6 +25,14 @@ enum PlayerPictoAnimationState : u32
     QK_GVX_PlayerPicto_Anim_Disappear = 6,
     QK_GVX_PlayerPicto_Anim_Loading = 7,
     QK_GVX_PlayerPicto_Anim_StateNb = 8,
+};
+
+enum PlayerPictoAnimationDancerCardState : u32
+{
+    QK_GVX_PlayerPicto_Anim_DancerCard_None = 0,
+    QK_GVX_PlayerPicto_Anim_DancerCard_From = 1,
+    QK_GVX_PlayerPicto_Anim_DancerCard_To = 2,
+    QK_GVX_PlayerPicto_Anim_DancerCard_StateNb = 3,
 };
 
 enum PlayerPictoHaloType : s32
@@ -86,6 +96,10 @@ public:
     void setSpriteIndex(const String8& flag, u32 index);
     bool increaseScore(f32 dt);
     void setKeepHighlighten(int on);
+    // The picto slides to the middle of the screen under the dancer card
+    // (To) or back to where it stood (From); the card follows it.
+    void playDancerCardAnim(PlayerPictoAnimationDancerCardState state, QK_GVX_DancerCardComponent* card);
+    void updateDancerCardAnimation(f32 dt);
     // The text an online score reads as: "max" from 1000 up, else three digits.
     void showOnlineScore(u32 score);
 
@@ -103,10 +117,14 @@ public:
     int m_avatarOffsetSetted = 0;
     int m_bKeepHighlighten = 0;
     EWidgetStateID m_keepHighlightenPendingState = ST_Enabled;
+    PlayerPictoAnimationDancerCardState m_animDancerCardState = QK_GVX_PlayerPicto_Anim_DancerCard_None;
+    f32 m_animDancerCardTime = 0.0f;
+    Vec2d m_animDancerCardOriginPos = Vec2d(0.0f, 0.0f);
+    int m_animDancerCardOriginSet = 0;
+    QK_GVX_DancerCardComponent* m_dancerCardComponent = nullptr;
     int m_dancerCardDisplayed = 0;
     bool m_avatarRequested = false;
-    QK_MenuAsset* m_flagAsset = nullptr;
-    int m_assetLoaded = 0;
+    QK_GVX_FlagClient m_flag{this, this, "PlayerCountry"};
 
 private:
     void forgetRecord();
