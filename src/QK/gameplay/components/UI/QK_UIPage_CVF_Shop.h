@@ -3,6 +3,7 @@
 #include "QK/gameplay/Network/Shop/QK_ShopManager.h"
 #include "QK/gameplay/components/UI/QK_CarouselVideoPreview.h"
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Base.h"
+#include "core/strings/LocalisationId.h"
 
 namespace QAN
 {
