@@ -142,6 +142,7 @@ public:
 
     std::atomic<s64> removeAfter{-1};
     std::map<u16, s32> contentFaults;
+    std::atomic<u32> titleFault{Title_Ok};
     std::atomic<u32> nandDeleteFails{0};
     std::atomic<u32> chunkDelay{0};
     // Copy speed in bytes per second of console time (0: as fast as the host
@@ -174,6 +175,8 @@ public:
             return Sd_CardGone;
         if (c == Card_Corrupt)
             return Sd_CardCorrupted;
+        if (c == Card_Incompatible)
+            return Sd_CardIncompatible;
         return Sd_Ok;
     }
     std::vector<u16> indexes(bool sd, u64 title) const
@@ -503,6 +506,8 @@ s32 listNext(ListCursor& cursor, u16& index)
             continue;
         cursor.last = i;
         index = i;
+        if (l.titleFault.load() == Title_Outdated)
+            return Sd_Outdated;
         std::lock_guard<std::mutex> lock(l.m);
         const auto fault = l.contentFaults.find(i);
         return fault != l.contentFaults.end() && fault->second == Sd_Outdated ? Sd_Outdated : Sd_Ok;
@@ -519,6 +524,13 @@ s32 restoreGetBlocks(u64 titleId, u16 index, bool toCache, u32& inodes, u32& blo
         return Sd_Failed;
     if (const s32 error = l.cardError())
         return error;
+    if (!l.indexes(true, titleId).empty())
+    {
+        if (l.titleFault.load() == Title_Outdated)
+            return Sd_Outdated;
+        if (l.titleFault.load() == Title_Damaged)
+            return Sd_CardCorrupted;
+    }
     {
         std::lock_guard<std::mutex> lock(l.m);
         const auto fault = l.contentFaults.find(index);
@@ -873,6 +885,9 @@ void setContentFault(u16 index, s32 result)
         l.contentFaults[index] = result;
 }
 
+void setTitleFault(TitleFault fault) { lib().titleFault = fault; }
+TitleFault titleFault() { return static_cast<TitleFault>(lib().titleFault.load()); }
+
 void failNandDeletes(u32 count) { lib().nandDeleteFails = count; }
 void failNextBackupDelete(s32 result) { lib().backupDeleteFault = result; }
 void setChunkDelay(u32 milliseconds) { lib().chunkDelay = milliseconds; }
@@ -886,6 +901,7 @@ void clearFaults()
     l.nandDeleteFails = 0;
     l.chunkDelay = 0;
     l.backupDeleteFault = 0;
+    l.titleFault = Title_Ok;
     std::lock_guard<std::mutex> lock(l.m);
     l.contentFaults.clear();
     l.cardCapacity = 131072;

@@ -6,8 +6,9 @@
 // into a temporary internal-memory cache. Contents live where cnt.h says
 // (<saveRoot>/nand/... and <saveRoot>/sd/...); a content is a directory of
 // ordinary files. The card itself is a state of the library (absent,
-// inserted, write-protected, corrupt) changed by the host; its files stay in
-// <saveRoot>/sd while it is out.
+// inserted, write-protected, corrupt, incompatible) changed by the host; its
+// files stay in <saveRoot>/sd while it is out. The card's record of the
+// title can be made outdated or damaged as well.
 //
 // Copies are installed whole: the files are copied into a temporary
 // directory beside the target, read back and compared with the source, then
@@ -57,6 +58,16 @@ enum CardState : u32
     Card_Inserted = 1,
     Card_WriteProtected = 2,
     Card_Corrupt = 3,
+    Card_Incompatible = 4, // a card the console cannot use
+};
+
+// The card's record of the title (what each of its contents is): older than
+// the title in internal memory, or unreadable.
+enum TitleFault : u32
+{
+    Title_Ok = 0,
+    Title_Outdated = 1,
+    Title_Damaged = 2,
 };
 
 enum Action : s32
@@ -162,6 +173,11 @@ void setCacheQuota(u32 fsBlocks, u32 inodes);
 s32 sealContent(u64 titleId, u16 index, bool onCard);
 // The next transfer takes the card out once it has copied this many bytes.
 void removeCardDuringTransfer(u32 afterBytes);
+// Makes the card's record of the title outdated (its listing and restore
+// queries answer Sd_Outdated) or damaged (restore queries answer
+// Sd_CardCorrupted); Title_Ok clears. Cleared by clearFaults.
+void setTitleFault(TitleFault fault);
+TitleFault titleFault();
 // Makes restore-size queries of one content answer `result` (0 clears).
 void setContentFault(u16 index, s32 result);
 // Internal-memory deletions answer Sd_DeleteFailed (count of calls).

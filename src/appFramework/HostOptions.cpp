@@ -89,6 +89,10 @@ const OptionHelp s_hostOptions[] = {
     {"--sd-card KIND@F", "the SD card changes when frame F ends: remove, insert, protect (inserted write-protected), "
                          "corrupt (inserted unreadable), or remove-after-N (the next transfer loses the card after N "
                          "bytes); may be given several times. A save root holding an sd folder starts with the card in"},
+    {"--sd-fault KIND@F[-L]", "the SD card is in fault from the end of frame F (until the end of frame L): absent, "
+                              "protected (write-protected), invalid (not usable by the console), damaged, "
+                              "title-outdated or title-damaged (the card's record of the game's contents is older "
+                              "than the game's, or unreadable)"},
     {"--sd-pace BYTES[@F]", "SD card transfers started from then on (from the start, or when frame F ends) copy at "
                             "most BYTES bytes per second of console time, in headless runs too, so their progress "
                             "shows frame by frame (without it: as fast as the host copies)"},
@@ -187,62 +191,55 @@ bool takeCount(const char* name, const std::string& value, u32& out, std::string
     return true;
 }
 
-struct DiscFaultKind
+// A named condition an option can force, and its value.
+struct FaultKind
 {
     const char* name;
-    s32 status;
+    s32 value;
 };
 
-const DiscFaultKind s_discFaultKinds[] = {
+const FaultKind s_discFaultKinds[] = {
     {"no-disc", dvd::Status_NoDisc},     {"wrong-disc", dvd::Status_WrongDisc},
     {"retry", dvd::Status_Retry},        {"motor-stopped", dvd::Status_MotorStopped},
     {"fatal", dvd::Status_Fatal},
 };
 
-// "KIND@FIRST" or "KIND@FIRST-LAST" into the options; false with `error` otherwise.
-bool takeDiscFault(const std::string& value, HostOptions& options)
+const FaultKind s_sdFaultKinds[] = {
+    {"absent", HostOptions::SdFault_Absent},
+    {"protected", HostOptions::SdFault_Protected},
+    {"invalid", HostOptions::SdFault_Invalid},
+    {"damaged", HostOptions::SdFault_Damaged},
+    {"title-outdated", HostOptions::SdFault_TitleOutdated},
+    {"title-damaged", HostOptions::SdFault_TitleDamaged},
+};
+
+// "KIND@FIRST" or, when `window`, "KIND@FIRST-LAST" of an option: the kind
+// and frames from 1, LAST after FIRST (0 when not given); false with `error`
+// otherwise.
+bool takeKindAtFrames(const char* option, const std::string& value, bool window, std::string& kind, u32& first,
+                      u32& last, HostOptions& options)
 {
-    const std::string usage = "--disc-fault needs KIND@FRAME or KIND@FRAME-FRAME, not '" + value + "'";
     const size_t at = value.find('@');
-    if (at == std::string::npos)
-    {
-        options.error = usage;
-        return false;
-    }
-    const std::string kind = value.substr(0, at);
-    const DiscFaultKind* found = nullptr;
-    for (const DiscFaultKind& k : s_discFaultKinds)
-        if (kind == k.name)
-            found = &k;
-    if (!found)
-    {
-        options.error = "--disc-fault: unknown kind '" + kind + "' (no-disc, wrong-disc, retry, motor-stopped, fatal)";
-        return false;
-    }
-    const std::string frames = value.substr(at + 1);
-    const size_t dash = frames.find('-');
+    kind = value.substr(0, at);
+    const std::string frames = at == std::string::npos ? std::string() : value.substr(at + 1);
+    const size_t dash = window ? frames.find('-') : std::string::npos;
     std::string ignored;
-    u32 first = 0, last = 0;
-    if (!takeCount("--disc-fault", frames.substr(0, dash), first, ignored) ||
-        (dash != std::string::npos && !takeCount("--disc-fault", frames.substr(dash + 1), last, ignored)))
+    first = last = 0;
+    if (at == std::string::npos || !takeCount(option, frames.substr(0, dash), first, ignored) ||
+        (dash != std::string::npos && !takeCount(option, frames.substr(dash + 1), last, ignored)))
     {
-        options.error = usage;
+        options.error = std::string(option) +
+                        (window ? " needs KIND@FRAME or KIND@FRAME-FRAME with frames from 1, not '"
+                                : " needs KIND@FRAME with a frame from 1, not '") +
+                        value + "'";
         return false;
     }
     if (dash != std::string::npos && last <= first)
     {
-        options.error = "--disc-fault: the fault must be lifted after it starts, not at frame " + std::to_string(last) +
-                        " for frame " + std::to_string(first);
+        options.error = std::string(option) + ": the fault must be lifted after it starts, not at frame " +
+                        std::to_string(last) + " for frame " + std::to_string(first);
         return false;
     }
-    if (dash != std::string::npos && found->status == dvd::Status_Fatal)
-    {
-        options.error = "--disc-fault: a fatal disc error is never lifted; give it no last frame";
-        return false;
-    }
-    options.discFaultStatus = found->status;
-    options.discFaultFrom = first;
-    options.discFaultUntil = last;
     return true;
 }
 
@@ -251,14 +248,56 @@ bool takeDiscFault(const std::string& value, HostOptions& options)
 bool takeKindAtFrame(const char* option, const std::string& value, std::string& kind, u32& frame,
                      HostOptions& options)
 {
-    const size_t at = value.find('@');
-    kind = value.substr(0, at);
-    std::string ignored;
-    if (at == std::string::npos || !takeCount(option, value.substr(at + 1), frame, ignored))
+    u32 last = 0;
+    return takeKindAtFrames(option, value, false, kind, frame, last, options);
+}
+
+// "KIND@FIRST[-LAST]" of a fault option with its table of kinds: the kind's
+// value and its window; null with `error` otherwise.
+template <size_t N>
+const FaultKind* takeFault(const char* option, const std::string& value, const FaultKind (&kinds)[N], u32& first,
+                           u32& last, HostOptions& options)
+{
+    std::string kind;
+    if (!takeKindAtFrames(option, value, true, kind, first, last, options))
+        return nullptr;
+    std::string names;
+    for (const FaultKind& k : kinds)
     {
-        options.error = std::string(option) + " needs KIND@FRAME with a frame from 1, not '" + value + "'";
+        if (kind == k.name)
+            return &k;
+        names += names.empty() ? k.name : std::string(", ") + k.name;
+    }
+    options.error = std::string(option) + ": unknown kind '" + kind + "' (" + names + ")";
+    return nullptr;
+}
+
+bool takeDiscFault(const std::string& value, HostOptions& options)
+{
+    u32 first = 0, last = 0;
+    const FaultKind* found = takeFault("--disc-fault", value, s_discFaultKinds, first, last, options);
+    if (!found)
+        return false;
+    if (last != 0 && found->value == dvd::Status_Fatal)
+    {
+        options.error = "--disc-fault: a fatal disc error is never lifted; give it no last frame";
         return false;
     }
+    options.discFaultStatus = found->value;
+    options.discFaultFrom = first;
+    options.discFaultUntil = last;
+    return true;
+}
+
+bool takeSdFault(const std::string& value, HostOptions& options)
+{
+    u32 first = 0, last = 0;
+    const FaultKind* found = takeFault("--sd-fault", value, s_sdFaultKinds, first, last, options);
+    if (!found)
+        return false;
+    options.sdFault = static_cast<HostOptions::SdFault>(found->value);
+    options.sdFaultFrom = first;
+    options.sdFaultUntil = last;
     return true;
 }
 
@@ -473,6 +512,14 @@ void appendPiece(std::string& text, const std::string& piece)
 }
 } // namespace
 
+const char* HostOptions::sdFaultName(SdFault fault)
+{
+    for (const FaultKind& k : s_sdFaultKinds)
+        if (k.value == fault)
+            return k.name;
+    return "?";
+}
+
 HostOptions HostOptions::parse(int argc, const char* const* argv)
 {
     HostOptions options;
@@ -557,6 +604,13 @@ HostOptions HostOptions::parse(int argc, const char* const* argv)
                 options.error = "--disc-fault is given once per run";
             else if (takeValue(argc, argv, i, "--disc-fault", value, options.error))
                 takeDiscFault(value, options);
+        }
+        else if (matches(arg, "--sd-fault"))
+        {
+            if (options.sdFaultFrom != 0)
+                options.error = "--sd-fault is given once per run";
+            else if (takeValue(argc, argv, i, "--sd-fault", value, options.error))
+                takeSdFault(value, options);
         }
         else if (matches(arg, "--sd-move"))
         {

@@ -173,6 +173,21 @@ struct HostOptions
         u32 bytes = 0;
     };
     std::vector<SdCardChange> sdCardChanges;
+    // The SD card's condition forced from the end of loop pass sdFaultFrom
+    // (0: never) and lifted at the end of sdFaultUntil (0: kept).
+    enum SdFault : s32
+    {
+        SdFault_Absent = 0,
+        SdFault_Protected = 1,
+        SdFault_Invalid = 2,
+        SdFault_Damaged = 3,
+        SdFault_TitleOutdated = 4,
+        SdFault_TitleDamaged = 5,
+    };
+    static const char* sdFaultName(SdFault fault);
+    SdFault sdFault = SdFault_Absent;
+    u32 sdFaultFrom = 0;
+    u32 sdFaultUntil = 0;
     // From loop pass sdMoveAt on (0: never), once the SD card manager is
     // ready, it moves song content sdMoveIndex to the card or from it, as
     // the content-archives pages ask; the result is logged.

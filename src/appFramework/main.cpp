@@ -430,6 +430,42 @@ void sdMoveAfterPass(const QAN::HostOptions& host, u64 frame)
     std::fflush(stdout);
 }
 
+// --sd-fault: the card's condition from the end of its first frame, and the
+// card as it was from the end of its last.
+void sdFaultAfterPass(const QAN::HostOptions& host, u64 frame)
+{
+    using QAN::HostOptions;
+    static cnt::sd::CardState before = cnt::sd::Card_Absent;
+    const bool titleFault = host.sdFault == HostOptions::SdFault_TitleOutdated ||
+                            host.sdFault == HostOptions::SdFault_TitleDamaged;
+    if (host.sdFaultFrom != 0 && frame == host.sdFaultFrom)
+    {
+        static constexpr cnt::sd::CardState CARD[] = {cnt::sd::Card_Absent, cnt::sd::Card_WriteProtected,
+                                                      cnt::sd::Card_Incompatible, cnt::sd::Card_Corrupt};
+        if (titleFault)
+            cnt::sd::setTitleFault(host.sdFault == HostOptions::SdFault_TitleOutdated ? cnt::sd::Title_Outdated
+                                                                                     : cnt::sd::Title_Damaged);
+        else
+        {
+            before = cnt::sd::cardState();
+            cnt::sd::setCard(CARD[host.sdFault]);
+        }
+        std::printf("qk: SD card fault %s from frame %llu\n", HostOptions::sdFaultName(host.sdFault),
+                    static_cast<unsigned long long>(frame));
+        std::fflush(stdout);
+    }
+    else if (host.sdFaultUntil != 0 && frame == host.sdFaultUntil)
+    {
+        if (titleFault)
+            cnt::sd::setTitleFault(cnt::sd::Title_Ok);
+        else
+            cnt::sd::setCard(before);
+        std::printf("qk: SD card fault %s lifted at frame %llu\n", HostOptions::sdFaultName(host.sdFault),
+                    static_cast<unsigned long long>(frame));
+        std::fflush(stdout);
+    }
+}
+
 // The shop manager's tabs, each product with its price text, logged each
 // time one of its lists is built again.
 void shopTabsAfterPass(u64 frame)
@@ -675,6 +711,7 @@ void nandAfterPass(u64 frame)
         std::printf("qk: SD card %s at frame %llu\n", NAMES[change.kind], static_cast<unsigned long long>(frame));
         std::fflush(stdout);
     }
+    sdFaultAfterPass(host, frame);
     sdMoveAfterPass(host, frame);
     // The tabs first: a purchase made in this pass resets the lists it saw.
     if (host.shopConnectAt != 0 || !host.shopBuys.empty())

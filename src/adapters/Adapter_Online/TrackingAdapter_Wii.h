@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapters/Adapter_Online/OnlineTrackingClient.h"
 #include "core/Types.h"
 #include "engine/AdaptersInterfaces/TrackingAdapter.h"
 
@@ -7,9 +8,10 @@ namespace QAN
 {
 
 // The console's tracking adapter: feeds tags to the registered tracking
-// client. A tag started before the client has logged in is dropped whole:
-// its attributes and its send do nothing. A null name or value is dropped
-// rather than handed to the client.
+// client. A tag started before the client has logged in is gathered here and
+// kept by the client until it accepts tags; the waiting tags go first, in
+// their order, so the service sees the game's order. A null name or value is
+// dropped rather than handed to the client.
 class TrackingAdapter_Wii : public TrackingAdapter
 {
 public:
@@ -26,7 +28,11 @@ public:
     bool isTagInProgress() const { return m_tagInProgress != 0; }
 
 private:
+    static constexpr s32 TAG_AT_CLIENT = 1;
+    static constexpr s32 TAG_WAITING = 2;
+
     s32 m_tagInProgress = 0;
+    OnlineTrackingClient::WaitingTag m_waitingTag;
 };
 
 } // namespace QAN

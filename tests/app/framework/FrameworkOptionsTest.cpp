@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -346,6 +347,69 @@ TEST(HostOptions, DiscFaultIsAKindAndAWindowOfFrames)
     EXPECT_NE(HostOptions::parse(2, fatalEnd).error.find("never lifted"), std::string::npos);
 }
 
+// The SD card's faults take the disc's form, KIND@F[-L], through the same
+// reading: a bad window is refused the same way for both options.
+TEST(HostOptions, SdFaultIsAKindAndAWindowOfFrames)
+{
+    struct Good
+    {
+        const char* arg;
+        HostOptions::SdFault fault;
+        u32 from;
+        u32 until;
+    };
+    const Good goods[] = {
+        {"--sd-fault=absent@5", HostOptions::SdFault_Absent, 5, 0},
+        {"--sd-fault=protected@1-2", HostOptions::SdFault_Protected, 1, 2},
+        {"--sd-fault=invalid@30-120", HostOptions::SdFault_Invalid, 30, 120},
+        {"--sd-fault=damaged@7", HostOptions::SdFault_Damaged, 7, 0},
+        {"--sd-fault=title-outdated@9-10", HostOptions::SdFault_TitleOutdated, 9, 10},
+        {"--sd-fault=title-damaged@3", HostOptions::SdFault_TitleDamaged, 3, 0},
+    };
+    for (const Good& c : goods)
+    {
+        const char* argv[] = {"qk", c.arg};
+        const HostOptions options = HostOptions::parse(2, argv);
+        EXPECT_TRUE(options.error.empty()) << c.arg << ": " << options.error;
+        EXPECT_EQ(options.sdFault, c.fault) << c.arg;
+        EXPECT_EQ(options.sdFaultFrom, c.from) << c.arg;
+        EXPECT_EQ(options.sdFaultUntil, c.until) << c.arg;
+        EXPECT_STREQ(HostOptions::sdFaultName(c.fault), std::string(c.arg + 11, std::strchr(c.arg, '@')).c_str());
+    }
+    const char* spaced[] = {"qk", "--sd-fault", "damaged@3-4", "--nosave"};
+    const HostOptions options = HostOptions::parse(4, spaced);
+    EXPECT_EQ(options.sdFaultUntil, 4u);
+    EXPECT_EQ(options.optionText, "nosave=1");
+
+    struct Bad
+    {
+        std::vector<const char*> argv;
+        const char* error;
+    };
+    const Bad bads[] = {
+        {{"qk", "--sd-fault"}, "--sd-fault needs a value"},
+        {{"qk", "--sd-fault=absent"}, "--sd-fault needs KIND@FRAME or KIND@FRAME-FRAME with frames from 1, not 'absent'"},
+        {{"qk", "--sd-fault=absent@0"}, "not 'absent@0'"},
+        {{"qk", "--sd-fault=absent@3-"}, "not 'absent@3-'"},
+        {{"qk", "--sd-fault=absent@-3"}, "not 'absent@-3'"},
+        {{"qk", "--sd-fault=absent@3x"}, "not 'absent@3x'"},
+        {{"qk", "--sd-fault=absent@5-5"}, "--sd-fault: the fault must be lifted after it starts, not at frame 5 for frame 5"},
+        {{"qk", "--sd-fault=absent@5-3"}, "not at frame 3 for frame 5"},
+        {{"qk", "--disc-fault=no-disc@5-3"}, "--disc-fault: the fault must be lifted after it starts"},
+        {{"qk", "--sd-fault=eject@3"},
+         "--sd-fault: unknown kind 'eject' (absent, protected, invalid, damaged, title-outdated, title-damaged)"},
+        {{"qk", "--sd-fault=@3"}, "unknown kind ''"},
+        {{"qk", "--sd-fault=no-disc@3"}, "unknown kind 'no-disc'"},
+        {{"qk", "--disc-fault=absent@3"}, "--disc-fault: unknown kind 'absent' (no-disc,"},
+        {{"qk", "--sd-fault=absent@3", "--sd-fault=damaged@9"}, "--sd-fault is given once per run"},
+    };
+    for (const Bad& c : bads)
+    {
+        const std::string error = HostOptions::parse(int(c.argv.size()), c.argv.data()).error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.argv.back() << ": " << error;
+    }
+}
+
 TEST(HostOptions, LongArgumentsAreKeptWhole)
 {
     // The console joined its arguments into a fixed 1024-byte buffer.
@@ -359,7 +423,7 @@ TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = HostOptions::usage();
     for (const char* name : {"--data", "--save-dir", "--headless", "--frames", "--replay", "--record", "--fixed-step",
-                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--game-message", "--keyboard", "--dancer-cards", "--mojo", "--fitness", "--fitness-playlist", "--no-help-screens", "--verbose", "--show-collision", "--help", "--version",
+                             "--digest-every", "--draw-threads", "--audio", "--audio-out", "--disc-fault", "--sd-fault", "--game-message", "--keyboard", "--dancer-cards", "--mojo", "--fitness", "--fitness-playlist", "--no-help-screens", "--verbose", "--show-collision", "--help", "--version",
                              "nologos", "nosave", "notrc", "root", "language", "map", "fps", "nosound", "fastexit", "assert"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
 }

@@ -333,3 +333,52 @@ TEST_F(SDManagerTest, ArchiveMoveChecksReadTheStoragesAndTouchNothing)
     waitReady();
     EXPECT_EQ(QK_ArchivesMoveCheck::first(QK_ArchivesMoveFacts::of(manager, true, false, 4)).number, 0);
 }
+
+// Each of the card's fault switches reaches the archives' SD tab through the
+// storage layer as its own status; a write-protected card is no tab status
+// but is seen as read-only.
+TEST_F(SDManagerTest, EachCardFaultShowsItsOwnTabStatus)
+{
+    struct Case
+    {
+        const char* what;
+        cnt::sd::CardState card;
+        cnt::sd::TitleFault title;
+        u32 tab;
+        bool readOnly;
+    };
+    const Case cases[] = {
+            {"a sound card", cnt::sd::Card_Inserted, cnt::sd::Title_Ok, 0, false},
+            {"absent", cnt::sd::Card_Absent, cnt::sd::Title_Ok, 7320, false},
+            {"write-protected", cnt::sd::Card_WriteProtected, cnt::sd::Title_Ok, 0, true},
+            {"invalid", cnt::sd::Card_Incompatible, cnt::sd::Title_Ok, 7332, false},
+            {"damaged", cnt::sd::Card_Corrupt, cnt::sd::Title_Ok, 7127, false},
+            {"title outdated", cnt::sd::Card_Inserted, cnt::sd::Title_Outdated, 7125, false},
+            {"title damaged", cnt::sd::Card_Inserted, cnt::sd::Title_Damaged, 7322, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (&c != cases)
+        {
+            TearDown();
+            SetUp();
+        }
+        installNand(0, 100);
+        installCard(0, 100);
+        installCard(1, 1000);
+        // In fault before the storage layer first reads the card, as a
+        // card put in that way.
+        QK_SDManager& manager = make(true, false);
+        cnt::sd::setCard(c.card);
+        cnt::sd::setTitleFault(c.title);
+        DLC_SetWatcherDelay(0);
+        if (c.card != cnt::sd::Card_Absent)
+            waitReady();
+        const QK_ArchivesSDFacts facts = QK_ArchivesSDFacts::of(manager);
+        EXPECT_EQ(facts.tabStatusText(), c.tab);
+        EXPECT_EQ(facts.readOnly, c.readOnly);
+    }
+    cnt::sd::clearFaults();
+    EXPECT_EQ(cnt::sd::titleFault(), cnt::sd::Title_Ok);
+}

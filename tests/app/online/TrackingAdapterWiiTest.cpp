@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,6 @@ namespace
 using namespace QAN;
 using Calls = std::vector<std::string>;
 
-// The tracking manager's way of sending one tag.
 // The tracking manager's way of sending one tag; whether the service took it.
 bool sendOneTag(TrackingAdapter& tracking)
 {
@@ -35,27 +35,86 @@ TEST(TrackingAdapterWii, TagReachesReadyClient)
     }
 }
 
-// A tag started before the client has logged in is dropped whole, and stays
-// dropped when the client becomes ready before the attributes arrive.
-TEST(TrackingAdapterWii, TagStartedBeforeReadyIsDroppedWhole)
+// Tags finished before the client has logged in wait at the client, and
+// reach it in their order (ahead of newer tags) once it accepts tags.
+TEST(TrackingAdapterWii, TagsBeforeTheLoginWaitAndGoInOrder)
+{
+    constexpr s32 LOGIN = OnlineTrackingClient::TRK_SEND_READY - 2;
+    constexpr s32 OFFLINE = OnlineTrackingClient::TRK_SEND_READY - 3;
+    struct Case
+    {
+        const char* name;
+        int tagsBeforeLogin;
+        s32 stateAfter;
+        bool throughUpdate; // else the next tag hands them over
+        int firstSent;      // 0: none of the early tags reaches the client
+        u32 stillWaiting;
+    };
+    const Case cases[] = {
+        {"logged in, next frame", 2, OnlineTrackingClient::TRK_SEND_READY, true, 1, 0},
+        {"logged in, next tag", 2, OnlineTrackingClient::TRK_SEND_READY + 1, false, 1, 0},
+        {"the 101st drops the oldest", 101, OnlineTrackingClient::TRK_SEND_READY, false, 2, 0},
+        {"log-in failed, retried", 2, LOGIN, true, 0, 2},
+        {"log-in refused", 3, OFFLINE, false, 0, 4},
+    };
+    for (const Case& c : cases)
+    {
+        test::GameNetwork network;
+        network.setRunning(true);
+        test::FakeTrackingClient client;
+        client.state = LOGIN;
+        TrackingAdapter_Wii tracking;
+        for (int i = 1; i <= c.tagsBeforeLogin; ++i)
+        {
+            const std::string name = "T" + std::to_string(i);
+            tracking.startTag(name.c_str());
+            tracking.appendAttribute("song", name.c_str());
+            tracking.appendAttributeInt("n", i);
+            EXPECT_TRUE(tracking.sendTag()) << c.name << ": kept for later";
+        }
+        EXPECT_TRUE(client.calls.empty()) << c.name;
+        EXPECT_EQ(client.GetWaitingTagCount(), std::min<u32>(c.tagsBeforeLogin, 100)) << c.name;
+
+        client.state = c.stateAfter;
+        if (c.throughUpdate)
+            tracking.update();
+        else
+        {
+            tracking.startTag("NOW");
+            tracking.sendTag();
+        }
+
+        Calls expected;
+        if (c.throughUpdate)
+            expected.push_back("RunOneFrame");
+        for (int i = c.firstSent; c.firstSent && i <= c.tagsBeforeLogin; ++i)
+        {
+            const std::string name = "T" + std::to_string(i);
+            for (const std::string& call : {"OpenTag " + name, "Attr song=" + name, "AttrInt n=" + std::to_string(i),
+                                            std::string("CloseTag")})
+                expected.push_back(call);
+        }
+        if (!c.throughUpdate && c.firstSent)
+            expected.insert(expected.end(), {"OpenTag NOW", "CloseTag"});
+        EXPECT_EQ(client.calls, expected) << c.name;
+        EXPECT_EQ(client.GetWaitingTagCount(), c.stillWaiting) << c.name;
+        if (c.stillWaiting)
+        {
+            EXPECT_EQ(client.GetWaitingTag(0)->name, "T1") << c.name;
+        }
+    }
+}
+
+// Attributes and send without any start do nothing.
+TEST(TrackingAdapterWii, AttributesWithoutAStartAreDropped)
 {
     test::FakeTrackingClient client;
-    client.state = OnlineTrackingClient::TRK_SEND_READY - 1;
     TrackingAdapter_Wii tracking;
-    tracking.startTag("Early");
-    EXPECT_FALSE(tracking.isTagInProgress());
-    client.state = OnlineTrackingClient::TRK_SEND_READY;
     tracking.appendAttribute("a", "b");
     tracking.appendAttributeInt("n", 1);
-    EXPECT_FALSE(tracking.sendTag()) << "the caller learns the tag did not go";
+    EXPECT_FALSE(tracking.sendTag());
     EXPECT_TRUE(client.calls.empty());
-
-    // Attributes and send without any start do nothing either.
-    tracking.appendAttribute("a", "b");
-    tracking.sendTag();
-    EXPECT_TRUE(client.calls.empty());
-
-    // The next properly started tag goes through.
+    EXPECT_EQ(client.GetWaitingTagCount(), 0u);
     EXPECT_TRUE(sendOneTag(tracking));
     EXPECT_EQ(client.calls.size(), 4u);
 }

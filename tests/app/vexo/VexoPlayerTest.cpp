@@ -1,13 +1,22 @@
 #include "engine/vexo/VexoPlayer.h"
 
+#include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/components/UI/QK_CarouselVideoPreview.h"
+#include "QK/gameplay/components/UI/QK_UIPage_CVF_Shop.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverShop.h"
 #include "adapters/FileManager_QAN/WII/FileManager_QAN_WII.h"
 #include "app/vexo/ThreadManagerScope.h"
 #include "core/file/FileServer.h"
 #include "core/memory/Memory.h"
+#include "core/object/IDServer.h"
+#include "core/system/ThreadInfo.h"
 #include "engine/AdaptersInterfaces/VexoAdapter.h"
 #include "engine/actors/components/VexoComponent.h"
 #include "engine/events/EngineEvents.h"
+#include "engine/actors/Actor.h"
 #include "engine/events/EventBroadcaster.h"
+#include "engine/file/ContentAccessPolicy.h"
+#include "engine/file/HttpFile/WII/HTTPFileServiceProvider_Wii.h"
 #include "engine/singleton/Singletons.h"
 #include "engine/sound/PCMSourceManager.h"
 #include "engine/sound/SoundConfig_Template.h"
@@ -20,16 +29,22 @@
 #include "engine/vexo/VexoConsumer.h"
 #include "engine/vexo/VexoConsumerManager.h"
 #include "extern/Vexo/VexoWebmKit.h"
+#include "online/shop/Wii/NetWorK/Wii/nhttp/NHTTP.h"
 #include "platform/dvd/dvd.h"
+#include "platform/http/HttpTestServer.h"
+#include "platform/http/http.h"
 
 #include "vexo/Facade.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -460,3 +475,122 @@ TEST_F(VexoPlayerTest, AClipThatDoesNotLoopStopsAtItsEndAndSaysSoOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+// A shop cover that notes the looks it is asked to play.
+class RecordingShopCover : public QK_UIWidgetGroupMenu_CoverShop
+{
+public:
+    void playUITapeLabel(const String8& label, bool /*onBrick*/) override { m_played.push_back(label.cStr()); }
+    bool played(const char* label) const
+    {
+        return std::find(m_played.begin(), m_played.end(), label) != m_played.end();
+    }
+    std::vector<std::string> m_played;
+};
+
+} // namespace
+
+// A product's preview as the carousels play it over a shop cover: a WebM
+// made by ffmpeg, served over HTTPS by a real server on 127.0.0.1 (trusted
+// through the test's own authority) and fetched by the console's HTTP
+// client, plays on the cover and stops the menu music; a scroll stops it; a
+// clip the server does not have is asked for once, not every frame.
+TEST_F(VexoPlayerTest, ShopPreviewOverHttps)
+{
+    const std::filesystem::path site = m_root / "site";
+    const std::filesystem::path keys = m_root / "keys";
+    std::filesystem::create_directories(site);
+    std::filesystem::create_directories(keys);
+    const std::string clipFile = (site / "preview.webm").string();
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=160x96:rate=25:d=2 -c:v libvpx -threads 1 "
+                           "-b:v 160k -g 10 '" + clipFile + "'").c_str()),
+              0);
+    ASSERT_TRUE(QANTest::makeTestCertificates(keys.string()));
+    QANTest::PythonHttpServer server(site.string(), (keys / "server.pem").string(), (keys / "server.key").string(),
+                                     (m_root / "requests.log").string());
+    ASSERT_TRUE(server.running());
+    const auto asked = [&](const std::string& path) {
+        const std::vector<std::string> lines = server.requests();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(" " + path + " ") != std::string::npos; });
+    };
+
+    NHTTP::Startup();
+    ASSERT_TRUE(http::setExtraCaFile((keys / "ca.pem").c_str()));
+    ContentAccessPolicy::setAllowedHosts("127.0.0.1");
+    QK_UIMenuMusicManager::create();
+    QK_UIMenuMusicManager& music = *QK_UIMenuMusicManager::getptr();
+    // The clip finds its cover through the object ids.
+    const s32 previousIndex = ThreadInfo::getThreadEngineIndex();
+    ThreadInfo::registerThreadEngineIndex(0);
+    {
+        u32 table[IdServer::ThreadsWithTable] = {256};
+        IdServer ids(table);
+        HTTPFileServiceProvider_Wii provider;
+        VexoComponent_Template tpl;
+        tpl.m_autoPlay = 0;
+        tpl.m_sound = 0;
+        VexoComponent video;
+        video.setTemplate(&tpl);
+        video.onFinalizeLoad();
+        QK_UIPage_CVF_Shop page;
+        QK_CarouselVideoPreview& clip = page.m_videoPreview;
+        clip.m_vexoComponent = &video;
+        Actor* cover = new (MemoryId::mId_Gameplay) Actor();
+        RecordingShopCover* looks = new (MemoryId::mId_Gameplay) RecordingShopCover();
+        cover->AddComponent(looks, 0);
+        ASSERT_TRUE(cover->registerInIdServer());
+        const auto frames = [&](const std::function<bool()>& condition) {
+            return runComponentUntil(video, [&] {
+                clip.processVideoStreaming();
+                return condition();
+            });
+        };
+
+        // The menu music plays when the cover is highlighted.
+        music.m_started = true;
+        clip.updateVideoPreview(URL(server.url("/preview.webm").c_str()), cover);
+        ASSERT_TRUE(frames([&] { return clip.isDisplaying(); })) << "the clip never showed";
+        frames([] { return true; });
+        EXPECT_EQ(video.m_state, VexoComponent::Playing);
+        EXPECT_FALSE(video.hasError());
+        EXPECT_TRUE(looks->played("VIDEO_IS_READY"));
+        EXPECT_FALSE(music.m_started) << "the menu music stopped for the clip";
+        EXPECT_GE(asked("/preview.webm"), 1);
+
+        // A scroll takes the clip away and forgets it.
+        page.requestRight(CVF_SCROLL_STANDARD);
+        EXPECT_FALSE(clip.isDisplaying());
+        EXPECT_FALSE(clip.isStreaming());
+        EXPECT_TRUE(clip.m_videoURL.isEmpty());
+        EXPECT_TRUE(looks->played("VIDEO_IS_FINISHED"));
+        ASSERT_TRUE(frames([&] { return video.isDiscarded(); }));
+        const long afterScroll = asked("/preview.webm");
+        for (int frame = 0; frame < 30; ++frame)
+            frames([] { return true; });
+        EXPECT_EQ(clip.m_playedVideo, 0) << "nothing started it again";
+        EXPECT_EQ(asked("/preview.webm"), afterScroll);
+
+        // A clip the server does not have: given up once its request fails,
+        // and never asked again while the cover stays highlighted.
+        clip.updateVideoPreview(URL(server.url("/missing.webm").c_str()), cover);
+        ASSERT_TRUE(frames([&] { return clip.m_videoURL.isEmpty(); })) << "the failure was never seen";
+        for (int frame = 0; frame < 60; ++frame)
+            frames([] { return true; });
+        EXPECT_EQ(asked("/missing.webm"), 1);
+        EXPECT_FALSE(clip.isDisplaying());
+        EXPECT_EQ(clip.m_playedVideo, 0);
+
+        ASSERT_TRUE(frames([&] { return video.isDiscarded(); }));
+        video.onStartDestroy();
+        deleteCategory(cover);
+    }
+    ThreadInfo::registerThreadEngineIndex(previousIndex);
+    QK_UIMenuMusicManager::destroy();
+    ContentAccessPolicy::setAllowedHosts(nullptr);
+    http::setExtraCaFile("");
+    NHTTP::Cleanup();
+}

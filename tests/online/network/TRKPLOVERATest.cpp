@@ -1,3 +1,4 @@
+#include "adapters/Adapter_Online/TrackingAdapter_Wii.h"
 #include "online/OnlineConfig.h"
 #include "online/WiiNetworkManager.h"
 #include "online/network/OnlineTestServer.h"
@@ -265,6 +266,30 @@ TEST_F(TRKPLOVERAService, LogsInThenPostsTheQueueOldestFirst)
     const std::vector<long> times = numbersOf(requests("track"), "time");
     ASSERT_EQ(times.size(), 3u);
     EXPECT_EQ(times[2] - times[1], 5250);
+}
+
+// A purchase made while the console is still logging in keeps its tag: the
+// adapter's tag waits at the client and is posted once the login is done.
+TEST_F(TRKPLOVERAService, TagsFromBeforeTheLoginArePostedAfterIt)
+{
+    start({});
+    TrackingAdapter_Wii tracking;
+    tracking.startTag("SHOP_ACTION");
+    tracking.appendAttribute("ACTION", "BUY");
+    tracking.appendAttributeInt("PRICE", 150);
+    ASSERT_TRUE(tracking.sendTag());
+    frame();
+    EXPECT_EQ(client().getState(), Client::TRK_LOGIN);
+    EXPECT_EQ(client().GetWaitingTagCount(), 1u);
+    seconds(5.25);
+    ASSERT_EQ(client().getState(), Client::TRK_SEND_READY);
+    EXPECT_EQ(client().GetWaitingTagCount(), 0u);
+    EXPECT_EQ(client().GetTagQueueCount(), 1u);
+    seconds(6);
+    const std::vector<std::string> tags = m_server->tags();
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_NE(tags[0].find("\"tag\": \"SHOP_ACTION\", \"attributes\": \"ACTION=BUY&PRICE=150\""), std::string::npos)
+        << tags[0];
 }
 
 TEST_F(TRKPLOVERAService, RefusalsRetriesAndLostReplies)

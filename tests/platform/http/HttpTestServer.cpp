@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -169,11 +170,16 @@ namespace
 
 // http.server with its listening socket wrapped in TLS; prints the same
 // start-up line as the plain server.
-const char* const kSecureServerScript = R"(import functools, http.server, ssl, sys
-directory, certificate, key = sys.argv[1:4]
+const char* const kSecureServerScript = R"(import functools, http.server, ssl, sys, threading
+directory, certificate, key, log = sys.argv[1:5]
+lock = threading.Lock()
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+    def log_request(self, code='-', size='-'):
+        if log:
+            with lock, open(log, 'a') as out:
+                out.write('%s %s\n' % (self.requestline, getattr(code, 'value', code)))
     def to_plain(self):
         if self.path != '/to-plain':
             return False
@@ -200,8 +206,8 @@ server.serve_forever()
 } // namespace
 
 PythonHttpServer::PythonHttpServer(const std::string& directory, const std::string& certificate,
-                                   const std::string& key)
-    : m_secure(!certificate.empty())
+                                   const std::string& key, const std::string& requestLog)
+    : m_secure(!certificate.empty()), m_requestLog(requestLog)
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -215,8 +221,9 @@ PythonHttpServer::PythonHttpServer(const std::string& directory, const std::stri
     // -u: the start-up line reaches the pipe at once.
     const char* plainArgv[] = {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
                                directory.c_str(), nullptr};
-    const char* secureArgv[] = {"python3",         "-u",        "-c", kSecureServerScript, directory.c_str(),
-                                certificate.c_str(), key.c_str(), nullptr};
+    const char* secureArgv[] = {"python3",           "-u",        "-c",           kSecureServerScript,
+                                directory.c_str(),   certificate.c_str(), key.c_str(), requestLog.c_str(),
+                                nullptr};
     const char** argv = m_secure ? secureArgv : plainArgv;
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char* const*>(argv), environ);
@@ -264,6 +271,15 @@ PythonHttpServer::~PythonHttpServer()
 std::string PythonHttpServer::url(const std::string& path) const
 {
     return (m_secure ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
+}
+
+std::vector<std::string> PythonHttpServer::requests() const
+{
+    std::vector<std::string> lines;
+    std::ifstream in(m_requestLog);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 bool makeTestCertificates(const std::string& directory)

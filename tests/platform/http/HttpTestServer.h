@@ -72,23 +72,27 @@ private:
 // Python's own http.server serving a directory on 127.0.0.1, started and
 // stopped by the test. Given a certificate and its key (PEM), it serves
 // HTTPS through Python's ssl module instead; "/to-plain" then answers with a
-// redirect to a plain http address.
+// redirect to a plain http address; with `requestLog`, each request it
+// answers is appended there as "GET /path HTTP/1.1 404".
 class PythonHttpServer
 {
 public:
     explicit PythonHttpServer(const std::string& directory, const std::string& certificate = "",
-                              const std::string& key = "");
+                              const std::string& key = "", const std::string& requestLog = "");
     ~PythonHttpServer();
     PythonHttpServer(const PythonHttpServer&) = delete;
     PythonHttpServer& operator=(const PythonHttpServer&) = delete;
     bool running() const { return m_port != 0; }
     std::string url(const std::string& path) const;
+    // The requests answered so far (HTTPS with a request log only).
+    std::vector<std::string> requests() const;
 
 private:
     int m_pid = -1;
     int m_output = -1;
     u16 m_port = 0;
     bool m_secure = false;
+    std::string m_requestLog;
 };
 
 // A throwaway certificate authority and a server certificate it signed,

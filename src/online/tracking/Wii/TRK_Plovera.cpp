@@ -94,6 +94,7 @@ void TRKPLOVERA::Shutdown()
         NHTTP::ReleaseControl(NHTTP::eTRACKING);
     while (!mo_tagQueue.empty())
         RemoveTagFromQueue(0);
+    ClearWaitingTags();
     ClearRequestParameters();
     mpz_Buffer = nullptr;
     mpz_NewTagName[0] = '\0';
@@ -414,6 +415,8 @@ void TRKPLOVERA::RunOneFrame()
     case TRK_OFFLINE:
         break;
     }
+    // Tags finished before the login join the queue as soon as it is done.
+    SendWaitingTags();
 }
 
 void TRKPLOVERA::runLogin(f32 dt)
