@@ -13,6 +13,7 @@ the service; every value is optional:
               "mode": 1, "community1name": "Cats", "community2name": "Dogs",
               "next": [1740], "nextmode": 2, "nextsong": 1740,
               "vote_results": [[1740, 60.5]], "vote_end": 220,
+              "theme_scores": [5400, 5000],      the two sides' scores (mode 1)
               "stars": 40, "stars_after": 60,        world stars before and after it
               "stars_for_unlock": 100, "last_song_unlocked": 0,
               "next_unlocked_song_id": 0}],
@@ -114,6 +115,12 @@ class DanceFloor:
         rows.sort(key=lambda r: (-r[3], r[0]))
         return rows
 
+    @staticmethod
+    def theme_scores(song, key):
+        """A community theme's two sides' scores, as the reply names them."""
+        scores = list(song.get("theme_scores", [])) + [0, 0]
+        return [(key % i, int(scores[i])) for i in range(2)]
+
     def count(self):
         return len(self.scenario.get("peers", [])) + len(self.sessions)
 
@@ -214,7 +221,7 @@ class DanceFloor:
             self.scores[(sid, song_id)] = int(fields.get("total_score", "0") or 0)
             rows = self.ranking(song, song_id, t)
             rank = next((i + 1 for i, r in enumerate(rows) if r[5] == sid), 0)
-            return head + [("count", self.count()), ("rank", rank), ("score_theme_0", 0), ("score_theme_1", 0)]
+            return head + [("count", self.count()), ("rank", rank)] + self.theme_scores(song, "score_theme_%d")
         if method == "getMyRank":
             # The console's online score as it asks, before this rank raises it.
             self.sessions[sid]["onlinescore"] = int(fields.get("onlinescore", "0") or 0)
@@ -225,6 +232,7 @@ class DanceFloor:
             for i, r in enumerate(rows):
                 out += [("avatar%d" % i, r[1]), ("name%d" % i, r[0]), ("pays%d" % i, r[2]),
                         ("score%d" % i, r[3]), ("rank%d" % i, i + 1), ("onlinescore%d" % i, r[4])]
+            out += self.theme_scores(song, "score_theme%d")
             if "stars_for_unlock" in song:
                 out += [("current_star_count", song.get("stars_after", song.get("stars", 0))),
                         ("star_count_for_unlock", song["stars_for_unlock"]),

@@ -329,3 +329,17 @@ floor_runs_twice() {
   wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
   wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
 }
+
+# floor_dance_now_taps: the dance-floor scripts' remote lines up to "Dance
+# now": A leaves the strap, 2 the title; the pointer presses the floor
+# button (right of "Dance"), then leaves the screen; right and A answer Yes
+# to the dancer-card question; on home the pointer presses "Dance now"
+# (middle of the screen, frame 840) and leaves the screen at frame 900.
+floor_dance_now_taps() {
+  printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 3' 'frame 100: remote 0 press A' \
+    'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
+  click 420 0.656 0.75
+  printf '%s\n' 'frame 480: remote 0 pointer 0 3 1.5' 'frame 600: remote 0 tap RIGHT' 'frame 620: remote 0 tap A'
+  click 840 0.0 0.056
+  printf 'frame 900: remote 0 pointer 0 3 1.5\n'
+}

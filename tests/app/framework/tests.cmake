@@ -895,6 +895,14 @@ add_test(NAME QkProgram.DanceFloorWorldRecapStars
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_recap_stars)
 set_tests_properties(QkProgram.DanceFloorWorldRecapStars PROPERTIES TIMEOUT 1200)
+# A floor run whose next song is a community theme: between the songs the
+# recording chooses the second side on the theme's page, which checks that
+# side's box; two runs alike and reference pictures.
+add_test(NAME QkProgram.DanceFloorThemeSideChosenBetweenSongs
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorTheme.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_theme)
+set_tests_properties(QkProgram.DanceFloorThemeSideChosenBetweenSongs PROPERTIES TIMEOUT 1200)
 # The song selection invites a player with five results pages and no
 # dancer card to make one, over the carousel; B closes the invitation.
 add_test(NAME QkProgram.SongSelectionInvitesToMakeADancerCard
