@@ -903,6 +903,16 @@ add_test(NAME QkProgram.DanceFloorThemeSideChosenBetweenSongs
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_theme)
 set_tests_properties(QkProgram.DanceFloorThemeSideChosenBetweenSongs PROPERTIES TIMEOUT 1200)
+# The floor's live group, against the local server's dance-floor service:
+# opened during the song and resumed by its first button, opened between
+# songs and left by its second, the informations layer's party recap on the
+# main layer after; the same frames and digests on two runs and reference
+# pictures.
+add_test(NAME QkProgram.DanceFloorLiveGroup
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorLiveGroup.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_livegroup)
+set_tests_properties(QkProgram.DanceFloorLiveGroup PROPERTIES TIMEOUT 1200)
 # The song selection invites a player with five results pages and no
 # dancer card to make one, over the carousel; B closes the invitation.
 add_test(NAME QkProgram.SongSelectionInvitesToMakeADancerCard
