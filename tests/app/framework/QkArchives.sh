@@ -20,6 +20,10 @@
 #            raises no SD error (the tab says the card is damaged), the SD
 #            tab raises the damaged-card message and lists the console's
 #            memory again.
+#   faults:  --sd-fault from frame 5: an invalid card, an outdated and a
+#            damaged record of the title each show their own status on the
+#            SD tab and raise a message there; a card absent until frame 600
+#            is back in time for the SD tab to list the song.
 #
 # usage: QkArchives.sh CASE QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -140,6 +144,33 @@ damaged)
     fail "an SD error was raised on entering the archives"
   reference dmg 760 damaged
   echo "archives: a damaged card raised nothing on entry and its message on the SD tab"
+  ;;
+faults)
+  # The SD tab is chosen at frame 700; its status is logged with the list.
+  FRAMES=760
+  run invalid --sd-fault invalid@5 & pid_invalid=$!
+  run outdated --sd-fault title-outdated@5 & pid_outdated=$!
+  run tmd --sd-fault title-damaged@5 & pid_tmd=$!
+  run back --sd-fault absent@5-600 & pid_back=$!
+  for name in invalid outdated tmd back; do
+    pid=pid_$name
+    wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
+  done
+  for row in "invalid invalid 7332" "outdated title-outdated 7125" "tmd title-damaged 7322"; do
+    read -r name kind status <<<"$row"
+    missing=$(in_order "$WORK/$name.log" "qk: SD card fault $kind from frame 5" \
+      "archives: internal memory, 0 songs, page 0, SD status $status" \
+      "archives: SD card, " "SD status $status" "System message") ||
+      fail "the log misses '$missing' in its place (log: $WORK/$name.log)"
+    before_tab=$(sed -n '/flow: screen Extra_Archives activated/,/archives: SD card/p' "$WORK/$name.log")
+    ! grep -q 'System message [0-9]* raised' <<<"$before_tab" ||
+      fail "an SD error was raised on entering the archives (log: $WORK/$name.log)"
+  done
+  missing=$(in_order "$WORK/back.log" "qk: SD card fault absent from frame 5" \
+    "qk: SD card fault absent lifted at frame 600" "archives: SD card, 1 songs") ||
+    fail "the log misses '$missing' in its place (log: $WORK/back.log)"
+  reference outdated 760 title_outdated
+  echo "archives: each SD fault showed its own status and message on the SD tab; a lifted one let the card back"
   ;;
 *)
   fail "unknown case $CASE"

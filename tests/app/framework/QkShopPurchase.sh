@@ -20,6 +20,7 @@
 #     and the song selection with the bought song;
 #   - internal memory holds the content, every file byte for byte the
 #     server's;
+#   - the tracking service receives the purchase's SHOP_ACTION tag once;
 #   - two runs (each with its own server) give the same frames.
 #
 # usage: QkShopPurchase.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA DEFAULT_SHOP GOLDEN WORKDIR
@@ -58,8 +59,9 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 for name in one two; do
   cp -r "$DEFAULT_SHOP" "$WORK/catalog_$name" || fail "no default shop"
   start_online_server "$SERVER" "$WORK" "server_$name" account_user=console-qk account_password=dummy-account-pw \
-    request_user=qk-requests request_password=dummy-request-pw -- --shop-catalog "$WORK/catalog_$name" \
-    --shop-state "$WORK/state_$name.json"
+    request_user=qk-requests request_password=dummy-request-pw \
+    tracking_product=0123456789abcdef0123456789abcdef01234567 tracking_password=dummyTr8 \
+    -- --shop-catalog "$WORK/catalog_$name" --shop-state "$WORK/state_$name.json"
   printf 'shop_url=https://127.0.0.1:%s/\n' "$PORT" >> "$WORK/server_$name/online.cfg"
 done
 run() { # NAME
@@ -95,7 +97,13 @@ for name in one two; do
   done < <(find "$server" -type f -print0)
   [ "$count" -eq 4 ] && [ "$(find "$SONG" -type f | wc -l)" -eq 4 ] || fail "$name: the installed content is not the server's 4 files"
   grep -q '"licences": \[11\]' "$WORK/state_$name.json" || fail "$name: the server holds no licence for the song"
+  # The purchase is told to the tracking service once, even though it may
+  # come before the tracking client has logged in.
+  shops=$(python3 -c 'import json,sys; print(sum(json.loads(l)["tag"] == "SHOP_ACTION" for l in open(sys.argv[1])))' \
+    "$WORK/server_$name/tags.log") || fail "$name: the server's tags are not JSON lines"
+  [ "$shops" = 1 ] || fail "$name: the tracking server received $shops SHOP_ACTION tags, not one ($WORK/server_$name/tags.log)"
 done
+! grep -q 'dummyTr8' "$WORK"/*.log || fail "the tracking password was printed"
 ! grep -q 'dummy-' "$WORK"/*.log "$WORK"/server_*/requests.log || fail "a credential was printed"
 
 same_frames "$WORK/frames_one" "$WORK/frames_two"

@@ -828,8 +828,8 @@ set_tests_properties(QkProgram.PartyMasterSwitchesToTheChosenSong PROPERTIES TIM
 # SD tab lists it and its action page moves it to the console's memory with
 # the progress shown (a byte-for-byte copy, two runs alike), or the card is
 # pulled during the move, which is cancelled with the song whole on the card;
-# a damaged card says so on the SD tab only.
-foreach(case moved removed damaged)
+# a damaged card says so on the SD tab only, as each forced card fault does.
+foreach(case moved removed damaged faults)
   add_test(NAME QkProgram.Archives.${case}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkArchives.sh ${case} $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                    $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:datacook> ${QK_DEFAULT_DATA}

@@ -64,9 +64,10 @@ protected:
         QANTest::goOffline();
     }
 
-    // Three tags of the catalogue go through the tracking manager, the
-    // adapter and the client to a fresh server; answers what it recorded,
-    // and the records the test expects in `expected`.
+    // Four tags of the catalogue go through the tracking manager, the
+    // adapter and the client to a fresh server, the first sent before the
+    // login; answers what it recorded, and the records the test expects in
+    // `expected`.
     std::vector<std::string> run(std::vector<std::string>& expected)
     {
         QANTest::OnlineTestServer server({"--clock", "client"});
@@ -80,12 +81,15 @@ protected:
         QK_TrackingTagsCollection tags;
         TrackingManager manager;
 
-        // Sent before the login: the adapter does not open it.
+        // Sent before the login: it waits, and is the client's first tag
+        // once the login is done.
+        expected.push_back(expectedRecord(tags.tagTest));
         manager.sendTag(tags.tagTest);
+        EXPECT_EQ(client.GetTagQueueCount(), 0u);
         for (int i = 0; i < 40 && client.getState() != TRKPLOVERA::TRK_SEND_READY; ++i)
             QANTest::trackingFrame(0.25);
         EXPECT_EQ(client.getState(), TRKPLOVERA::TRK_SEND_READY);
-        EXPECT_EQ(client.GetTagQueueCount(), 0u);
+        EXPECT_EQ(client.GetTagQueueCount(), 1u);
 
         QK_TrackingTag_LEVEL_STOP& level = tags.tagLevelStop;
         level.m_SKU->setValue("QK&EU=\\1");
@@ -100,7 +104,7 @@ protected:
             expected.push_back(expectedRecord(*tag));
             manager.sendTag(*tag);
         }
-        EXPECT_EQ(client.GetTagQueueCount(), 3u);
+        EXPECT_EQ(client.GetTagQueueCount(), 4u);
         EXPECT_EQ(client.GetDroppedAttributeCount(), 0u);
         for (int i = 0; i < 100 && client.GetTagQueueCount() > 0; ++i)
             QANTest::trackingFrame(0.25);
@@ -122,15 +126,15 @@ TEST_F(TrackingService, CatalogueTagsReachTheServiceAlikeOnEveryRun)
 {
     std::vector<std::string> expected;
     const std::vector<std::string> first = run(expected);
-    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(first.size(), 4u);
     for (size_t i = 0; i < first.size(); ++i)
     {
         EXPECT_NE(first[i].find(expected[i]), std::string::npos) << first[i] << "\n" << expected[i];
         EXPECT_NE(first[i].find("\"sequence\": " + std::to_string(i) + ","), std::string::npos) << first[i];
     }
-    EXPECT_NE(first[0].find("[\"SKU\", \"QK&EU=\\\\1\"]"), std::string::npos) << first[0];
-    EXPECT_NE(first[0].find("[\"TIME\", \"59\"]"), std::string::npos) << first[0];
-    EXPECT_NE(first[0].find("[\"ADVSCORE\", \"-1,3,-1,-1,-1,-1\"]"), std::string::npos) << first[0];
+    EXPECT_NE(first[1].find("[\"SKU\", \"QK&EU=\\\\1\"]"), std::string::npos) << first[1];
+    EXPECT_NE(first[1].find("[\"TIME\", \"59\"]"), std::string::npos) << first[1];
+    EXPECT_NE(first[1].find("[\"ADVSCORE\", \"-1,3,-1,-1,-1,-1\"]"), std::string::npos) << first[1];
 
     // Session, sequence, time since the login and every text alike.
     std::vector<std::string> ignored;
