@@ -163,7 +163,8 @@ faults)
       "archives: SD card, " "SD status $status" "System message") ||
       fail "the log misses '$missing' in its place (log: $WORK/$name.log)"
     before_tab=$(sed -n '/flow: screen Extra_Archives activated/,/archives: SD card/p' "$WORK/$name.log")
-    ! grep -q 'System message [0-9]* raised' <<<"$before_tab" ||
+    # The archives' own "please wait" (808) is no SD error.
+    ! grep -q 'System message 8[12][0-9] raised\|System message 83[0-9] raised' <<<"$before_tab" ||
       fail "an SD error was raised on entering the archives (log: $WORK/$name.log)"
   done
   missing=$(in_order "$WORK/back.log" "qk: SD card fault absent from frame 5" \
