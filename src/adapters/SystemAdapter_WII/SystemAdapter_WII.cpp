@@ -356,8 +356,14 @@ void SystemAdapter_WII::queryPerformanceFrequency(u64& frequency) { frequency = 
 void SystemAdapter_WII::getTime(Time& out)
 {
     const std::time_t seconds = static_cast<std::time_t>(os::getCalendarSeconds());
+    // The console's clock knows no time zone. A pinned fixed-step calendar is
+    // that clock's own reading and is read as it stands, as the network date
+    // reads it: through the host's zone, a run's time of day (the happy hour,
+    // the map's theme of the day) would move with the machine it runs on. In
+    // real time the clock follows the host's wall clock as the player sees it.
     std::tm local = {};
-    if (!localtime_r(&seconds, &local))
+    const bool pinned = os::getClockMode() == os::ClockMode_FixedStep;
+    if (!(pinned ? gmtime_r(&seconds, &local) : localtime_r(&seconds, &local)))
     {
         out = Time();
         return;

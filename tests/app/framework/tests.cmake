@@ -913,6 +913,17 @@ add_test(NAME QkProgram.DanceFloorLiveGroup
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_livegroup)
 set_tests_properties(QkProgram.DanceFloorLiveGroup PROPERTIES TIMEOUT 1200)
+# The club's happy hour, against the local server's dance-floor service: a
+# scenario whose happy hour starts at a time of day the console's clock
+# reaches on the floor's home; the club's ambiance turns to the happy
+# hour's, the world map to its colours and waves, and the ticker carries
+# the scenario's world figures; the same frames and digests on two runs and
+# reference pictures before and during the happy hour.
+add_test(NAME QkProgram.DanceFloorClubHappyHour
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorHappyHour.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_happy_hour)
+set_tests_properties(QkProgram.DanceFloorClubHappyHour PROPERTIES TIMEOUT 900)
 # The song selection invites a player with five results pages and no
 # dancer card to make one, over the carousel; B closes the invitation.
 add_test(NAME QkProgram.SongSelectionInvitesToMakeADancerCard

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -343,6 +344,32 @@ TEST_F(GvxPlaylist, PendingVoteGoesWhenTheOtherEnds)
     EXPECT_EQ(playlist().getSongVoteId(), 2u);
 }
 
+// The host's time zone for a test's length.
+class HostZone
+{
+public:
+    explicit HostZone(const char* zone)
+    {
+        const char* kept = std::getenv("TZ");
+        m_had = kept != nullptr;
+        m_kept = kept ? kept : "";
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~HostZone()
+    {
+        if (m_had)
+            setenv("TZ", m_kept.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_kept;
+};
+
 // Happy hour from the console's time of day; world statistics drawn with the
 // shared 15-bit generator, nothing drawn from an empty list.
 TEST_F(GvxPlaylist, HappyHourAndWorldStatistics)
@@ -351,13 +378,12 @@ TEST_F(GvxPlaylist, HappyHourAndWorldStatistics)
     EXPECT_FALSE(playlist().isInHappyHour()) << "no server time yet";
     ASSERT_TRUE(runUntil([] { return data().canCheckHappyHour(); }));
     EXPECT_DOUBLE_EQ(data().getHappyHourTime(), 61200000.0);
-    // The console's calendar says 17:30 (2000-01-01, UTC) now.
+    // The console's calendar says 17:30 (2000-01-01) now, on a host nine
+    // hours east of the calendar's zero: the console's clock has no zone,
+    // so the host's must not move its time of day.
     const s64 whole = ::os::getTime() / ::os::TIMER_CLOCK;
-    const s64 base = 946684800 + 17 * 3600 + 30 * 60 - whole;
-    std::tm zone = {};
-    const std::time_t at = std::time_t(base + whole);
-    ASSERT_NE(localtime_r(&at, &zone), nullptr);
-    ::os::setFixedStepCalendarBase(base - zone.tm_gmtoff); // the console's time zone is the host's
+    ::os::setFixedStepCalendarBase(946684800 + 17 * 3600 + 30 * 60 - whole);
+    HostZone east("JST-9");
 
     const f64 start = playlist().getHappyHourTime();
     EXPECT_TRUE(playlist().isInHappyHour());

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace
@@ -65,6 +67,37 @@ TEST_F(SystemAdapterWII, StoppedIntervalStaysOutOfTheClock)
     system.queryPerformanceFrequency(frequency);
     EXPECT_EQ(counter, u64(m_ticks));
     EXPECT_EQ(frequency, u64(os::TIMER_CLOCK));
+}
+
+// The console's clock has no time zone: a pinned fixed-step calendar reads
+// the same date and time of day on every host, whatever its zone.
+TEST_F(SystemAdapterWII, PinnedCalendarReadsTheSameInEveryHostZone)
+{
+    SystemAdapter_WII system(&clock, &m_ticks);
+    os::setClockMode(os::ClockMode_FixedStep);
+    // 2013-12-24 23:30:15 on the console's clock, now.
+    const s64 whole = os::getTime() / os::TIMER_CLOCK;
+    os::setFixedStepCalendarBase(1387927815 - whole);
+    const char* kept = std::getenv("TZ");
+    const std::string keptZone = kept ? kept : "";
+    for (const char* zone : {"UTC0", "JST-9", "EST5", "NZST-12"})
+    {
+        setenv("TZ", zone, 1);
+        tzset();
+        Time now;
+        system.getTime(now);
+        EXPECT_EQ(now.m_year, 2013u) << zone;
+        EXPECT_EQ(now.m_month, 12u) << zone;
+        EXPECT_EQ(now.m_day, 24u) << zone;
+        EXPECT_EQ(now.m_hour * 3600 + now.m_minute * 60 + now.m_second, 23u * 3600 + 30 * 60 + 15) << zone;
+    }
+    if (kept)
+        setenv("TZ", keptZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    os::setFixedStepCalendarBase(946684800);
+    os::setClockMode(os::ClockMode_RealTime);
 }
 
 TEST_F(SystemAdapterWII, StopWatchesRunOnTheGameClock)

@@ -325,7 +325,11 @@ void QK_GS_GVX_Background::UpdateState(GVX_BackgroundStates state, int force)
         const char* ambiance = happy ? "happyhours" : state == GVX_BackgroundState_Default ? "default" : "gavelox";
         TapeCase_Component* sequence = tape(m_tapeSequence);
         if (!sequence || !sequence->isPlaying(String8(ambiance)))
+        {
+            if (m_lastSequenceLabel != String8(ambiance))
+                QAN_LOG_INFO("GVX: club ambiance '%s'", ambiance);
             playSequence(ambiance);
+        }
         m_wasInHappyHour = happy ? 1 : 0;
     }
     if (!changed && !force)
