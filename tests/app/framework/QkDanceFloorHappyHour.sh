@@ -5,9 +5,10 @@
 # recording stands on the floor's home (the fixed-step clock reads a little
 # past 00:01:00 at its first frame, a second every 60 frames), on a host
 # whose time zone is nine hours east of the clock's zero (the console's
-# clock has none: the host's must not move it). Before the start the
+# clock has none: the host's must not move it). The club comes in with the
+# music heard from outside it (its mix). Before the start the
 # happy-hours banner counts down and the world map glows in its everyday
-# colours over Step One's title in the song banner; from it on the club
+# colours, Step One's title in the song banner; from it on the club
 # plays its happy-hour ambiance and the map turns to the happy-hour colours
 # crossed by the waves. The ticker carries the scenario's world figures
 # (its dancers by country, the stars won while away) and, composed anew in
@@ -54,7 +55,8 @@ for run in one two; do
   # The club starts in its everyday ambiance; the happy hour's comes in the
   # second the console's clock reaches the scenario's start, and the ticker
   # composed after it is the happy hour's.
-  steps=('flow: screen GVX_Background activated' "GVX: club ambiance 'default'" 'GVX: ticker with'
+  steps=('flow: screen GVX_Background activated' 'GVX: outside-the-club mix on' "GVX: club ambiance 'default'"
+         'GVX: ticker with'
          'flow: screen GVX_Home activated' 'digest frame 800 ' "GVX: club ambiance 'happyhours'"
          'digest frame 900 ' 'GVX: ticker with')
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the club's happy hour broke at: $(in_order "$L" "${steps[@]}")"

@@ -411,11 +411,13 @@ void QK_GS_GVX_Background::setOutOfClubEffect(int on)
         {
             sound->playBusMix(&mix->m_busMix);
             m_outOfClubIsSet = 1;
+            QAN_LOG_INFO("GVX: outside-the-club mix on");
         }
         else if (!on && m_outOfClubIsSet)
         {
             sound->stopBusMix(StringID(kOutsideTheClubMix));
             m_outOfClubIsSet = 0;
+            QAN_LOG_INFO("GVX: outside-the-club mix off");
         }
     }
     m_needToPlaycrowdSound = on;
