@@ -55,13 +55,17 @@ bool QK_GS_GVX_CoachResult::winsBonus(s32 community, s32 winner) const
 
 const QK_SongDatabaseEntry* QK_GS_GVX_CoachResult::resultSong()
 {
-    const QK_GameManager* game = QK_GameManager::getptr();
-    if (const QK_SongDatabaseEntry* entry = game ? game->getCurrentSongEntry() : nullptr)
-        return entry;
+    // The floor's song just danced; the game manager's current song is
+    // another one for a player who joined during it, so it only stands in
+    // when the playlist's song is not in the song database.
     const QK_Playlist* playlist = QK_Playlist::getptr();
     const QK_SongDatabase* songs = QK_SongDatabase::getptr();
-    return playlist && songs ? songs->getSongEntry(playlist->getCurrentSongID(), SongGameMode_Max, SongVersion_Any)
-                             : nullptr;
+    if (const QK_SongDatabaseEntry* entry =
+                playlist && songs ? songs->getSongEntry(playlist->getCurrentSongID(), SongGameMode_Max, SongVersion_Any)
+                                  : nullptr)
+        return entry;
+    const QK_GameManager* game = QK_GameManager::getptr();
+    return game ? game->getCurrentSongEntry() : nullptr;
 }
 
 EGSState_ReturnValue QK_GS_GVX_CoachResult::gss_prepare()

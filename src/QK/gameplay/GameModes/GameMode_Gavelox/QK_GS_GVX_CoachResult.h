@@ -31,8 +31,8 @@ public:
     EGSState_ReturnValue gss_cancel() override;
     void assetNotify(const QK_MenuAsset* asset) override;
     void ReleaseMenuAssets();
-    // The song whose result this is: the game manager's current one, else
-    // the playlist's current song.
+    // The song whose result this is: the playlist's current song, else the
+    // game manager's current one.
     static const QK_SongDatabaseEntry* resultSong();
 
     // The shown values of `count` coaches from their raw scores: rounded from
