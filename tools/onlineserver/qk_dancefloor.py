@@ -14,6 +14,7 @@ the service; every value is optional:
               "next": [1740], "nextmode": 2, "nextsong": 1740,
               "vote_results": [[1740, 60.5]], "vote_end": 220,
               "theme_scores": [5400, 5000],      the two sides' scores (mode 1)
+              "coach_scores": [5400, 5000],      the coaches' scores (mode 3)
               "stars": 40, "stars_after": 60,        world stars before and after it
               "stars_for_unlock": 100, "last_song_unlocked": 0,
               "next_unlocked_song_id": 0}],
@@ -121,6 +122,12 @@ class DanceFloor:
         scores = list(song.get("theme_scores", [])) + [0, 0]
         return [(key % i, int(scores[i])) for i in range(2)]
 
+    @staticmethod
+    def coach_scores(song):
+        """A coach theme's four coaches' scores, as the reply names them."""
+        scores = list(song.get("coach_scores", [])) + [0, 0, 0, 0]
+        return [("score_coach%d" % i, int(scores[i])) for i in range(4)]
+
     def count(self):
         return len(self.scenario.get("peers", [])) + len(self.sessions)
 
@@ -221,7 +228,8 @@ class DanceFloor:
             self.scores[(sid, song_id)] = int(fields.get("total_score", "0") or 0)
             rows = self.ranking(song, song_id, t)
             rank = next((i + 1 for i, r in enumerate(rows) if r[5] == sid), 0)
-            return head + [("count", self.count()), ("rank", rank)] + self.theme_scores(song, "score_theme_%d")
+            return (head + [("count", self.count()), ("rank", rank)] + self.theme_scores(song, "score_theme_%d") +
+                    self.coach_scores(song))
         if method == "getMyRank":
             # The console's online score as it asks, before this rank raises it.
             self.sessions[sid]["onlinescore"] = int(fields.get("onlinescore", "0") or 0)
@@ -232,7 +240,7 @@ class DanceFloor:
             for i, r in enumerate(rows):
                 out += [("avatar%d" % i, r[1]), ("name%d" % i, r[0]), ("pays%d" % i, r[2]),
                         ("score%d" % i, r[3]), ("rank%d" % i, i + 1), ("onlinescore%d" % i, r[4])]
-            out += self.theme_scores(song, "score_theme%d")
+            out += self.theme_scores(song, "score_theme%d") + self.coach_scores(song)
             if "stars_for_unlock" in song:
                 out += [("current_star_count", song.get("stars_after", song.get("stars", 0))),
                         ("star_count_for_unlock", song["stars_for_unlock"]),

@@ -1,63 +1,61 @@
 #!/bin/bash
 # Between two of the floor's songs in the real qk program, against the
 # project's local online server and its scripted dance-floor service (one
-# scripted peer). The recording enters the floor from the song selection,
-# answers the dancer-card question and presses "Dance now" late in the first
-# song, so the interlude plans that song's recap: waiting for the results,
-# the world recap (the two dancers' pictos ranked in its slots, the best
-# one named, each with its country's flag) and the vote for the next song
-# (two candidates). On the
+# scripted peer). The first song is a community theme ("Cats" against
+# "Dogs"). The recording enters the floor from the song selection, answers
+# the dancer-card question and presses "Dance now" late in the first song,
+# so the interlude plans that song's recap: waiting for the results, the
+# theme's result (5400 against 5000 show 3 and 2), the world recap (the two
+# dancers' pictos ranked in its slots, the best one named, each with its
+# country's flag) and the vote for the next song (two candidates). On the
 # vote page the pointer presses the second cover, which sends the vote; the
-# vote closes, the results count up (40 % and 60 %) and the second cover
-# wins; the next song's presentation shows its cover and the next song
-# starts. Two runs, each with a server of its own: the same frames and
-# digests, and reference pictures of the world recap, the vote, its winner
-# and the presentation.
+# vote closes at its own time, the results count up (40 % and 60 %) and
+# the second cover wins; the next song's presentation shows its cover and
+# the next song starts. Two runs, each with a server of its own: the same
+# frames and digests, and reference pictures of the waiting, the theme's
+# result, the world recap, the vote, its winner and the presentation.
 #
 # usage: QkDanceFloorVote.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SERVER=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7 KEEP=${8:-}
-FRAMES=2760
+FRAMES=3000
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
 
 disc_with_logos "$DEFAULT_DATA" "$WORK"
 ONE=$(song_id StepOne 5) || fail "no song id"
 TWO=$(song_id DemoSongB 5) || fail "no song id"
-# In server seconds: the first song runs from 64 s to 80 s and "Dance now"
-# comes a few seconds before its end. Its results wait 2 s, the world recap
-# ends at 85 s, the vote closes at 92 s; the next song's data (asked at 88 s)
-# bring the vote's results; the presentation starts at 96 s and the second
-# song at 104 s.
+# In server seconds (a frame is about server second 59 + frame / 60): the
+# first song runs from 64 s to 80 s and "Dance now" comes a few seconds
+# before its end. Its results are asked at 82 s, the theme's result shows
+# until 86 s, the world recap until 89 s and the vote closes at 94 s. The
+# service hands out the next song's data (with the vote's results) only
+# once the vote is over, at 95 s: the presentation starts at 100 s and the
+# second song at 108 s.
 cat > "$WORK/scenario.json" <<JSON
 {"sendscore_interval": 3,
- "songs": [{"id": $ONE, "start": 64, "end": 80, "requestPlaylistTime": 88, "display_next_song_time": 10,
-            "rankwait": 2, "theme_result_duration": 0, "coach_result_duration": 0, "sessionToWorldResultTime": 3,
-            "next": [$ONE, $TWO], "nextmode": 2, "vote_end": 92},
-           {"id": $TWO, "start": 104, "end": 120, "requestPlaylistTime": 400, "display_next_song_time": 8,
+ "songs": [{"id": $ONE, "start": 64, "end": 80, "requestPlaylistTime": 95, "display_next_song_time": 10,
+            "rankwait": 2, "theme_result_duration": 4, "coach_result_duration": 0, "sessionToWorldResultTime": 3,
+            "mode": 1, "community1name": "Cats", "community2name": "Dogs", "theme_scores": [5400, 5000],
+            "next": [$ONE, $TWO], "nextmode": 2, "vote_end": 94},
+           {"id": $TWO, "start": 108, "end": 124, "requestPlaylistTime": 400, "display_next_song_time": 8,
             "vote_results": [[$ONE, 40.0], [$TWO, 60.0]]}],
  "peers": [{"name": "Ann", "avatar": 3, "country": 33, "onlinescore": 500, "curve": [[0, 0], [16, 6000]]}]}
 JSON
-# A leaves the strap, 2 the title; the pointer presses the floor button
-# (right of "Dance"), then leaves the screen; right and A answer Yes; on
-# home the pointer presses "Dance now" (middle of the screen); on the vote
-# page it presses the second cover (left of the middle).
+# Up to "Dance now" as every floor script; on the vote page the pointer
+# presses the second cover (left of the middle).
 {
-  printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 3' 'frame 100: remote 0 press A' \
-    'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
-  click 420 0.656 0.75
-  printf '%s\n' 'frame 480: remote 0 pointer 0 3 1.5' 'frame 600: remote 0 tap RIGHT' 'frame 620: remote 0 tap A'
-  click 840 0.0 0.056
-  printf 'frame 900: remote 0 pointer 0 3 1.5\n'
-  click 1640 -0.242 -0.028
-  printf 'frame 1720: remote 0 pointer 0 3 1.5\nend %s\n' $FRAMES
+  floor_dance_now_taps
+  click 1800 -0.242 -0.028
+  printf 'frame 1880: remote 0 pointer 0 3 1.5\nend %s\n' $FRAMES
 } > "$WORK/dance.txt"
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
 floor_runs_twice
 
-steps=('flow: screen GVX_Interlude activated' 'GVX: interlude planned 3 screens (joining)'
-       'flow: screen GVX_WaitingRecap activated' 'flow: screen GVX_RecapWorld activated'
+steps=('flow: screen GVX_Interlude activated' 'GVX: interlude planned 4 screens (joining)'
+       'flow: screen GVX_WaitingRecap activated' 'GVX: vote asks 2 cover pictures'
+       'flow: screen GVX_ThemeResult activated' 'GVX: theme result 3 against 2' 'flow: screen GVX_RecapWorld activated'
        'GVX: world recap ranks 2 pictos' 'flow: screen GVX_SongVote activated'
        'GVX: vote state 1' 'GVX: vote state 2' 'GVX: vote state 3 (winner shown)'
        'GVX: vote result 0:  40 %' 'GVX: vote result 1:  60 % (winner)'
@@ -74,7 +72,9 @@ same_frames "$WORK/frames_one" "$WORK/frames_two"
 diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
   fail "the two runs' digests differ"
 
-for frame in 001460 001660 001900 002300; do
+# Waiting, the theme's result, the world recap, the vote with the second
+# cover chosen, the winner and the presentation.
+for frame in 001200 001400 001620 001900 002320 002600; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames_one/frame_$frame.png" "$GOLDEN/dance_floor_vote_$frame.png"
   else
@@ -82,4 +82,4 @@ for frame in 001460 001660 001900 002300; do
       fail "frame $frame differs from $GOLDEN/dance_floor_vote_$frame.png (see $WORK/frames_one)"
   fi
 done
-echo "dance floor vote between two songs: waiting, world recap pictos, vote counted up, winner, presentation, next song: OK"
+echo "dance floor vote between two songs: waiting, theme result, world recap pictos, vote counted up, winner, presentation, next song: OK"

@@ -903,6 +903,14 @@ add_test(NAME QkProgram.DanceFloorThemeSideChosenBetweenSongs
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_theme)
 set_tests_properties(QkProgram.DanceFloorThemeSideChosenBetweenSongs PROPERTIES TIMEOUT 1200)
+# A floor run whose songs have two coaches as their theme: between them the
+# coach result, then the coming song's coach choice, on which the recording
+# chooses the second coach; two runs alike and reference pictures.
+add_test(NAME QkProgram.DanceFloorCoachesBetweenSongs
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorCoach.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_coach)
+set_tests_properties(QkProgram.DanceFloorCoachesBetweenSongs PROPERTIES TIMEOUT 1200)
 # The floor's live group, against the local server's dance-floor service:
 # opened during the song and resumed by its first button, opened between
 # songs and left by its second, the informations layer's party recap on the

@@ -1,3 +1,4 @@
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Vote.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Home.h"
@@ -342,6 +343,30 @@ TEST_F(GvxPlaylist, PendingVoteGoesWhenTheOtherEnds)
     EXPECT_NE(votes[0].find("[\"song_id\", \"1740\"]"), std::string::npos) << votes[0];
     EXPECT_NE(votes[1].find("[\"song_id\", \"1760\"]"), std::string::npos) << votes[1];
     EXPECT_EQ(playlist().getSongVoteId(), 2u);
+}
+
+// The vote screen asks one cover picture per candidate before it enters;
+// a request the picture manager cannot take (none runs here) counts as
+// arrived, so the screen never waits for it. While the vote shows, the
+// playlist knows it.
+TEST_F(GvxPlaylist, VoteScreenAsksOneCoverPerCandidate)
+{
+    serve(R"([{"id": ID, "start": @30, "end": @230, "next": [1740, 1750, 1760], "nextmode": 2, "vote_end": @200}])");
+    QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Gavelox;
+    data().setLocalPlayerName(String8("Ann"));
+    ASSERT_TRUE(runUntil([] { return playlist().isConnected() && playlist().hasPlaylist(); }));
+    QK_GS_GVX_Vote vote;
+    EXPECT_EQ(vote.gss_prepare(), EGSState_ReturnRunning);
+    EXPECT_EQ(vote.m_pictures.m_menuAssetsRequested, 3u);
+    EXPECT_EQ(vote.gss_prepare(), EGSState_ReturnSuccess);
+    EXPECT_EQ(vote.m_pictures.m_menuAssetsReady, 3u);
+    vote.gss_beforeEnter(0.0f);
+    EXPECT_EQ(playlist().m_voteTime, 1);
+    vote.gss_afterLeave(0.0f);
+    EXPECT_EQ(playlist().m_voteTime, 0);
+    vote.gss_unprepare();
+    EXPECT_EQ(vote.m_pictures.m_requestsMade, 0);
+    EXPECT_EQ(vote.m_pictures.m_menuAssetsRequested, 0u);
 }
 
 // The host's time zone for a test's length.

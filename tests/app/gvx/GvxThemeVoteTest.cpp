@@ -275,6 +275,32 @@ TEST(GvxCoachSelection, SeatsByCoachCount)
     EXPECT_EQ(Coach::picturesNeeded(3), 3u);
 }
 
+// The first player's choice: a coach event chooses that coach, unless the
+// game manager no longer gives him one (a deselection); the newly chosen
+// coach plays the second player's mark only as the middle one of three.
+TEST(GvxCoachSelection, ChoiceAndItsCheckLabel)
+{
+    using Coach = QK_GS_GVX_CoachSelection;
+    struct Case
+    {
+        QK_CoachId previous, coach;
+        bool hasCoach;
+        QK_CoachId choice;
+    };
+    const Case cases[] = {
+        {COACH_NONE, COACH_1, true, COACH_1},
+        {COACH_1, COACH_0, true, COACH_0},
+        {COACH_1, COACH_1, false, COACH_NONE},
+        {COACH_NONE, COACH_1, false, COACH_1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Coach::nextChoice(c.previous, c.coach, c.hasCoach), c.choice)
+            << "from " << int(c.previous) << " with " << int(c.coach);
+    EXPECT_STREQ(Coach::checkedLabel(COACH_1, 3), "CHECKED_P2");
+    EXPECT_STREQ(Coach::checkedLabel(COACH_1, 2), "CHECKED_P1");
+    EXPECT_STREQ(Coach::checkedLabel(COACH_0, 3), "CHECKED_P1");
+}
+
 // Coach results: rounded values, a shown tie at the top lowered for every
 // coach below the winner's raw score, and the bonus for a valid first player
 // on the winner.

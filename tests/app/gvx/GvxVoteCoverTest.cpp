@@ -1,3 +1,4 @@
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SongPrez.h"
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescComponent.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
@@ -299,6 +300,49 @@ TEST_F(GvxVotePage, PhasesWinnerAndCursor)
     EXPECT_FALSE(m_page.onButtonChange(m_covers[1]->GetActor(), 0));
     EXPECT_FALSE(m_page.onButtonChange(nullptr, 0));
     EXPECT_EQ(m_page.m_currentHighlightedCover, nullptr);
+}
+
+// The presentation: a song the database does not know leaves the cover as
+// it was (unlocked, nothing played), a known one locks and shows it; only a
+// community theme writes its two sides, a vote or coach theme empties the
+// text.
+TEST(GvxSongPrez, CoverOfAKnownSongOnlyAndThemeTextOfACommunityThemeOnly)
+{
+    Song song;
+    QKGvxTest::WidgetActors actors;
+    Cover* cover = actors.add<Cover>();
+    cover->initializeStates();
+    cover->clearLabelHistory();
+    QK_GS_GVX_SongPrez::showCover(*cover, nullptr);
+    EXPECT_EQ(cover->m_locked, 0);
+    EXPECT_EQ(cover->m_databaseEntry, nullptr);
+    EXPECT_TRUE(labels(*cover).empty());
+    QK_GS_GVX_SongPrez::showCover(*cover, &song.entry);
+    EXPECT_EQ(cover->m_locked, 1);
+    EXPECT_EQ(cover->m_databaseEntry, &song.entry);
+    EXPECT_TRUE(played(*cover, "SONGPREZ")) << "a song without albums shows its expanded presentation";
+
+    auto* theme = actors.add<QK_UIWidgetGroupMenu>();
+    UITextBox* text = actors.addText(*theme, "text");
+    const LocalisationId sides(QK_GS_GVX_SongPrez::LOCID_THEMEPRESENTATION);
+    const std::pair<EPlaylistThemeType, bool> cases[] = {{EPlaylistThemeType_CommunitySelection, true},
+                                                         {EPlaylistThemeType_VoteForSong, false},
+                                                         {EPlaylistThemeType_CoachSelection, false},
+                                                         {EPlaylistThemeType_None, false}};
+    for (const auto& [type, shown] : cases)
+    {
+        SCOPED_TRACE(int(type));
+        // Whatever the last presentation wrote.
+        text->setText(String8("Cats or Dogs"), 0);
+        text->setLoc(sides);
+        QK_GS_GVX_SongPrez::showTheme(*theme, type, String8("Cats"), String8("Dogs"));
+        EXPECT_EQ(text->getLoc() == sides, shown);
+        if (!shown)
+        {
+            EXPECT_STREQ(text->getText().cStr(), "");
+        }
+    }
+    cover->m_databaseEntry = nullptr;
 }
 
 } // namespace

@@ -38,15 +38,24 @@ void QK_GS_GVX_SongPrez::DisplayTheme()
     if (!theme)
         return;
     const QK_Playlist* playlist = QK_Playlist::getptr();
-    if (!playlist || playlist->getCurrentThemeType() != EPlaylistThemeType_CommunitySelection)
-    {
+    if (!playlist)
         theme->clearLabel(String8("text"));
+    else
+        showTheme(*theme, playlist->getCurrentThemeType(), playlist->getCurrentThemeFirstChoice(),
+                  playlist->getCurrentThemeSecondChoice());
+}
+
+void QK_GS_GVX_SongPrez::showTheme(QK_UIWidgetGroup& theme, EPlaylistThemeType type, const String8& first,
+                                   const String8& second)
+{
+    const String8 text("text");
+    if (type != EPlaylistThemeType_CommunitySelection)
+    {
+        theme.clearLabel(text);
         return;
     }
-    const String8 text("text");
-    theme->updateLocalisedLabel(text, LocalisationId(LOCID_THEMEPRESENTATION), String8("GVX_THEME1"),
-                                playlist->getCurrentThemeFirstChoice());
-    theme->updateLocalisedLabelVariable(text, String8("GVX_THEME2"), playlist->getCurrentThemeSecondChoice());
+    theme.updateLocalisedLabel(text, LocalisationId(LOCID_THEMEPRESENTATION), String8("GVX_THEME1"), first);
+    theme.updateLocalisedLabelVariable(text, String8("GVX_THEME2"), second);
 }
 
 void QK_GS_GVX_SongPrez::DisplayCover()
@@ -68,12 +77,18 @@ void QK_GS_GVX_SongPrez::DisplayCover()
     QK_SongDatabaseEntry* entry =
             cover && playlist && songs ? songs->getSongEntry(playlist->getCurrentSongID(), SongGameMode_Max, SongVersion_Any)
                                        : nullptr;
+    if (cover)
+        showCover(*cover, entry);
+}
+
+void QK_GS_GVX_SongPrez::showCover(QK_UIWidgetGroupMenu_CoverSongVoteGVX& cover, QK_SongDatabaseEntry* entry)
+{
     if (!entry)
         return;
-    cover->setLocked(1);
-    cover->setAssociatedAlbum(entry, 1);
-    cover->requestExpandData();
-    cover->playUITapeLabel(String8(cover->canBeExpand() ? "SONGPREZ" : "SONGPREZ_ONLYCOVER"), false);
+    cover.setLocked(1);
+    cover.setAssociatedAlbum(entry, 1);
+    cover.requestExpandData();
+    cover.playUITapeLabel(String8(cover.canBeExpand() ? "SONGPREZ" : "SONGPREZ_ONLYCOVER"), false);
 }
 
 EGSState_ReturnValue QK_GS_GVX_SongPrez::gss_beforeLeave(f32)

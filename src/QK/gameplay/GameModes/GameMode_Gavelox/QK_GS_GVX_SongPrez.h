@@ -1,10 +1,15 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SingleGSS.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist_Data.h"
 #include "engine/actors/ActorRef.h"
 
 namespace QAN
 {
+
+class QK_SongDatabaseEntry;
+class QK_UIWidgetGroup;
+class QK_UIWidgetGroupMenu_CoverSongVoteGVX;
 
 // The last screen before the floor's next song: its cover, the number of
 // dancers and, for a community theme, its two sides; the HUD is prepared
@@ -30,6 +35,11 @@ public:
     // The next song's cover, locked, when the song database knows the song;
     // an unknown song leaves the cover as it was.
     void DisplayCover();
+    // What the two above show, on given widgets: the cover of `entry` (none:
+    // the cover is left untouched) and the text of a theme.
+    static void showCover(QK_UIWidgetGroupMenu_CoverSongVoteGVX& cover, QK_SongDatabaseEntry* entry);
+    static void showTheme(QK_UIWidgetGroup& theme, EPlaylistThemeType type, const String8& first,
+                          const String8& second);
 
     ActorRef m_coverSongWidget;
     ActorRef m_titleWidget;

@@ -1,6 +1,7 @@
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Vote.h"
 
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Interlude.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_WorldMapComponent.h"
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/Managers/QK_MojoManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
@@ -95,8 +96,48 @@ bool QK_GS_GVX_Vote::step(const Frame& f)
     }
 }
 
+EGSState_ReturnValue QK_GS_GVX_Vote::gss_prepare()
+{
+    if (!m_pictures.m_requestsMade)
+    {
+        const QK_Playlist* playlist = QK_Playlist::getptr();
+        const u32 count = playlist ? std::min(playlist->getNextSongs().size(), MAX_CHOICES) : 0;
+        for (u32 i = 0; i < count; ++i)
+            m_pictures.request(i, playlist->getNextSongChoiceId(i), MenuAssetType_Cover, this, "default");
+        m_pictures.setRequested(count);
+        QAN_LOG_INFO("GVX: vote asks %u cover pictures", count);
+        return EGSState_ReturnRunning;
+    }
+    return m_pictures.allArrived() ? EGSState_ReturnSuccess : EGSState_ReturnRunning;
+}
+
+void QK_GS_GVX_Vote::assetNotify(const QK_MenuAsset* asset) { m_pictures.notify(asset); }
+
+void QK_GS_GVX_Vote::ReleaseMenuAssets() { m_pictures.release(this); }
+
+EGSState_ReturnValue QK_GS_GVX_Vote::gss_unprepare()
+{
+    ReleaseMenuAssets();
+    return EGSState_ReturnSuccess;
+}
+
+EGSState_ReturnValue QK_GS_GVX_Vote::gss_cancel()
+{
+    if (QK_UIPage_GVX_VoteSong* page = getVotePage())
+        exitVote(*page);
+    ReleaseMenuAssets();
+    return EGSState_ReturnSuccess;
+}
+
 EGSState_ReturnValue QK_GS_GVX_Vote::gss_beforeEnter(f32)
 {
+    // The vote is on screen: the playlist knows it until the screen has left.
+    if (QK_Playlist* playlist = QK_Playlist::getptr())
+        playlist->m_voteTime = 1;
+    if (const QK_GameModule_Gameplay_GVX* module = QK_GameModule_Gameplay_GVX::getRunning())
+        if (const Actor* map = module->m_backgroundWorldMap.getActor())
+            if (QK_GVX_WorldMapComponent* world = map->GetComponent<QK_GVX_WorldMapComponent>())
+                world->setAutoScroll(1);
     m_voteSongState = GVX_VoteSongState_Vote;
     m_lastWinnerSong = NO_WINNER;
     m_resultCount = 0;
@@ -180,6 +221,7 @@ EGSState_ReturnValue QK_GS_GVX_Vote::gss_processTerminate()
 {
     if (QK_UIPage_GVX_VoteSong* page = getVotePage())
         exitVote(*page);
+    ReleaseMenuAssets();
     return EGSState_ReturnSuccess;
 }
 
@@ -192,6 +234,8 @@ EGSState_ReturnValue QK_GS_GVX_Vote::gss_afterLeave(f32)
                 cover->setSelected(0);
                 cover->stopPreview();
             }
+    if (QK_Playlist* playlist = QK_Playlist::getptr())
+        playlist->m_voteTime = 0;
     return EGSState_ReturnSuccess;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_SingleGSS.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_ScreenPictures.h"
+#include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist_Data.h"
 #include "QK/gameplay/components/UI/QK_UIPage_GVX_VoteSong.h"
 #include "core/container/vector.h"
@@ -12,7 +14,7 @@ namespace QAN
 // The next song's vote: the players choose among up to four songs until the
 // vote closes; then the results are awaited, counted up on the covers over
 // the vote sound's length, and the winner is marked and rewarded.
-class QK_GS_GVX_Vote : public QK_GS_GVX_SingleGSS
+class QK_GS_GVX_Vote : public QK_GS_GVX_SingleGSS, public IMenuAssetsClient
 {
     QAN_DECLARE_OBJECT_CHILD_RTTI(QK_GS_GVX_Vote, QK_GS_GVX_SingleGSS)
     QAN_DECLARE_CREATION()
@@ -47,10 +49,17 @@ public:
 
     QK_GS_GVX_Vote() : QK_GS_GVX_SingleGSS("gvx_songselection", 1) {}
     String8 getRelatedPageFriendlyName() const override { return String8("UI_GVX_SongSelection"); }
+    // Asks for the candidates' cover pictures, then waits until they have all
+    // arrived (ready or broken).
+    EGSState_ReturnValue gss_prepare() override;
     EGSState_ReturnValue gss_beforeEnter(f32 dt) override;
     EGSState_ReturnValue gss_process(f32 dt) override;
     EGSState_ReturnValue gss_processTerminate() override;
     EGSState_ReturnValue gss_afterLeave(f32 dt) override;
+    EGSState_ReturnValue gss_unprepare() override;
+    EGSState_ReturnValue gss_cancel() override;
+    void assetNotify(const QK_MenuAsset* asset) override;
+    void ReleaseMenuAssets();
 
     // One frame of the states; the shown percentages of the candidates while
     // counting up, the winner once decided. True when the winner's mojo is due.
@@ -77,6 +86,8 @@ public:
     f64 m_voteTiming = 0.0;
     u32 m_resultCount = 0;
     vector<QK_SongVoteInfo> m_mojoRewards;
+    // The candidates' cover pictures, one slot per candidate.
+    QK_GVX_ScreenPictures m_pictures;
 
 private:
     vector<f32> m_shownValues;

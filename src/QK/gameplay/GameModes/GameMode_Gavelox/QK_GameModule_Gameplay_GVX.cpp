@@ -228,6 +228,13 @@ void QK_GameModule_Gameplay_GVX::registerUIEvents(bool on)
     m_uiEventsRegistered = on ? 1 : 0;
 }
 
+void QK_GameModule_Gameplay_GVX::registerCoachEvents(bool on)
+{
+    const u32 classes[] = {QK_UICoachSelected::GetClassCRCStatic(), QK_UIEventLobbyPlayer::GetClassCRCStatic(),
+                           QK_UIEventRefreshDancercard::GetClassCRCStatic()};
+    listenToManagerEvents(classes, 3, on, m_coachEventsRegistered);
+}
+
 void QK_GameModule_Gameplay_GVX::init()
 {
     // The pages register with their screens through UI events as soon as
@@ -253,6 +260,7 @@ void QK_GameModule_Gameplay_GVX::terminate()
 {
     registerEvents(false);
     registerUIEvents(false);
+    registerCoachEvents(false);
     QK_GameModule::terminate();
 }
 

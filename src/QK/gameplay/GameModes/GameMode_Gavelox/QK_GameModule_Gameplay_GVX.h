@@ -279,11 +279,17 @@ public:
     u64 m_lastSongIdUnlocked = 0;
     ActorRef m_backgroundWorldMap;
 
+    // The coach choice's events (a coach chosen, a player seated or let
+    // go, a dancer card to refresh) reach the screens through the module
+    // while the coach selection shows.
+    void registerCoachEvents(bool on);
+
 private:
     void registerEvents(bool on);
     void registerUIEvents(bool on);
     int m_eventsRegistered = 0;
     int m_uiEventsRegistered = 0;
+    int m_coachEventsRegistered = 0;
 };
 
 } // namespace QAN

@@ -133,6 +133,8 @@ public:
     bool setNextSongVote(u32 i);
     u32 getSongVoteId() const { return m_songVoteId; }
     bool isSongVotePending() const { return m_songVotePending != 0; }
+    // Set while the vote screen is shown (from its entry until it has left).
+    int m_voteTime = 0;
 
     // ---- stars, unlocks, scores
     u32 getNbStarsToNextLevel() const { return m_nbStarsToNextLevel; }
