@@ -209,7 +209,7 @@ TEST_F(GvxPopupTest, TheBannerRevealsAnArrivedFlagOnceAndNotACancelledOne)
     // Without the menu-asset manager nothing is asked for, and nothing
     // arrives: the banner waits and shows no flag.
     banner->loadFlagAsset(3);
-    EXPECT_EQ(banner->m_flagAsset, nullptr);
+    EXPECT_EQ(banner->m_flag.m_asset, nullptr);
     EXPECT_EQ(banner->m_tryToLoadAsset, 1);
     banner->assetNotify(nullptr);
     run(*banner, 1.0f);
@@ -222,19 +222,19 @@ TEST_F(GvxPopupTest, TheBannerRevealsAnArrivedFlagOnceAndNotACancelledOne)
         return count;
     };
     // The flag put on the banner is revealed on the next update, once.
-    banner->m_assetLoaded = 1;
+    banner->m_flag.m_loaded = 1;
     run(*banner, 1.0f);
     EXPECT_EQ(reveals(), 1);
     EXPECT_EQ(banner->m_tryToLoadAsset, 0);
 
     banner->loadFlagAsset(4);
     banner->cancelLoadingFlagAsset();
-    banner->m_assetLoaded = 1;
+    banner->m_flag.m_loaded = 1;
     run(*banner, 1.0f);
     EXPECT_EQ(reveals(), 1);
     banner->onBecomeInactive();
-    EXPECT_EQ(banner->m_assetLoaded, 0);
-    EXPECT_EQ(banner->m_flagAsset, nullptr);
+    EXPECT_EQ(banner->m_flag.m_loaded, 0);
+    EXPECT_EQ(banner->m_flag.m_asset, nullptr);
 }
 
 // What the cooker writes for a popup and for a ranking-line entry's rows is

@@ -3,6 +3,7 @@
 // rows it slides between in step with the tapes, its star gauge.
 
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
+#include "QK/gameplay/Managers/MenuAssets/QK_MenuAsset.h"
 #include "QK/gameplay/Managers/QK_Dancercard.h"
 #include "core/memory/Memory.h"
 #include "engine/actors/Actor.h"
@@ -47,6 +48,14 @@ public:
 };
 
 using Entry = QK_UIWidgetGroupMenu_RacelinePlayer;
+
+// A flag the menu assets tell about but that is not ready.
+class LateFlag : public QK_MenuAsset
+{
+public:
+    LateFlag() : QK_MenuAsset(MenuAssetType_Flag, nullptr, StringID(), MenuAssetMode_NA) {}
+    bool init(const MenuAssetDesc&) override { return true; }
+};
 
 class RacelinePlayerTest : public QANTest::ActorFixture
 {
@@ -150,9 +159,12 @@ TEST_F(RacelinePlayerTest, ALoadingEntryWaitsForItsFlagThenConnectsOnItsRow)
     e->m_now += 5.0;
     e->Update(0.0f);
     EXPECT_EQ(e->m_currentPlayerState, Entry::State_Loading);
-    // Without a country there is nothing to wait for, but the delay runs.
+    // Without a country there is nothing to wait for, but the delay runs;
+    // a late notice about some flag changes nothing.
     e->setPlayerCountry(s32(QK_Dancercard::COUNTRY_ID_NONE));
     e->setPlayerState(Entry::State_Loading);
+    LateFlag late;
+    e->assetNotify(&late);
     e->m_now += 0.5;
     e->Update(0.0f);
     EXPECT_EQ(e->m_currentPlayerState, Entry::State_Loading);

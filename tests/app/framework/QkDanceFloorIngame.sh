@@ -9,7 +9,7 @@
 # the song plays, shows the estimated world rank on the race line and the
 # rotating notifications, and the song ends by its score. Two runs, each
 # with a server of its own: the same frames and digests, and reference
-# pictures of the in-game HUD.
+# pictures of the in-game HUD and of its notice fading in and out.
 #
 # usage: QkDanceFloorIngame.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -74,6 +74,18 @@ for frame in 001600 002100; do
   else
     matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/dance_floor_hud_$frame.png" ||
       fail "frame $frame differs from $GOLDEN/dance_floor_hud_$frame.png (see $WORK/frames_one)"
+  fi
+done
+# The notice's banner at the foot: its texts fading in when the next song
+# is announced, and fading out when the song is over.
+banner=640x70+0+350
+for frame in 001960 002180; do
+  if [ -n "$KEEP" ]; then
+    convert-im6.q16 "$WORK/frames_one/frame_$frame.png" -crop $banner +repage \
+      "$GOLDEN/dance_floor_hud_banner_$frame.png"
+  else
+    matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/dance_floor_hud_banner_$frame.png" $banner - ||
+      fail "frame $frame's banner differs from $GOLDEN/dance_floor_hud_banner_$frame.png (see $WORK/frames_one)"
   fi
 done
 echo "dance floor song danced from its start: presentation, HUD with the race line and a notice, scores reported: OK"

@@ -8,15 +8,17 @@
 # beat); "Dance now" comes less than 12 s before the song's end, so the
 # interlude plans the song's recap for the late joiner (waiting for the
 # results, then the world recap) instead of the rest of the song, and the
-# song ends by its score; a late joiner reports no score. Two runs, each with
-# a server of its own: the same frames and digests, and one reference
-# picture (the club's world map behind the waiting recap, the joiner's
-# welcome popup over it, which closes by itself after its time).
+# song ends by its score; a late joiner reports no score. The mix carries
+# the song's own audio from the position reached to its end. Two runs, each
+# with a server of its own: the same frames, digests and mix, and one
+# reference picture (the club's world map behind the waiting recap, the
+# joiner's welcome popup over it, which closes by itself after its time).
 #
-# usage: QkDanceFloorSong.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
+# usage: QkDanceFloorSong.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA FIRST_SONG GOLDEN_DIR WORKDIR [KEEP]
+# FIRST_SONG is the build's folder of the first song's sources (its tune StepOne.wav).
 # With KEEP set, the chosen frame is copied into GOLDEN_DIR instead of compared.
 set -u
-QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SERVER=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7 KEEP=${8:-}
+QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 SERVER=$4 DEFAULT_DATA=$5 FIRST_SONG=$6 GOLDEN=$7 WORK=$8 KEEP=${9:-}
 FRAMES=1500
 
 . "$(dirname "${BASH_SOURCE[0]}")/QkTestLib.sh"
@@ -66,11 +68,17 @@ assert start > 1.0, "joined at the song's start, not under way"
 assert beat == int(start * 2), (beat, start)
 assert 0.0 <= resumed - start < 0.05, (resumed, start)
 PY
+  # The music from the beat it was started on is the song's own audio cut
+  # there (a beat every half second), to the song's end.
+  python3 "$(dirname "${BASH_SOURCE[0]}")/floor_song_audio.py" "$WORK/$run.wav" "$FIRST_SONG/StepOne.wav" \
+    "$(echo "$from" | cut -d' ' -f2)" 0.5 > "$WORK/$run.audio.txt" 2>&1 ||
+    fail "$run: the mix is not the song's audio from the position reached: $(tail -1 "$WORK/$run.audio.txt")"
   # The late joiner danced nothing: no score goes to the service.
   ! grep -q '"/gvx/?d=sendScore"' "$R" || fail "$run: a late joiner reported a score (log: $R)"
   ! grep -q 'dummy-' "$L" "$R" || fail "$run: a credential was printed"
 done
 same_frames "$WORK/frames_one" "$WORK/frames_two"
+cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "the two runs' mixes differ"
 diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
   fail "the two runs' digests differ"
 

@@ -307,9 +307,9 @@ selection_to_song_taps() {
 
 # floor_runs_twice: the dance-floor scripts' two runs of qk, each against an
 # online server of its own driven by WORK/scenario.json, replaying
-# WORK/dance.qkrr for FRAMES frames into WORK/NAME.log and WORK/frames_NAME
-# (QK, SERVER, WORK, FRAMES as the script sets them); fails when one exits
-# non-zero. The servers stop when the script ends.
+# WORK/dance.qkrr for FRAMES frames into WORK/NAME.log, WORK/frames_NAME and
+# the mix WORK/NAME.wav (QK, SERVER, WORK, FRAMES as the script sets them);
+# fails when one exits non-zero. The servers stop when the script ends.
 floor_runs_twice() {
   pids=()
   trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
@@ -322,6 +322,7 @@ floor_runs_twice() {
     printf 'badword\n' > "$WORK/save_$name/profanity.txt"
     QK_HTTP_CA_FILE="$WORK/$name/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$name" \
       --headless --verbose --replay "$WORK/dance.qkrr" --frames $FRAMES --digest-every 100 \
+      --audio-out "$WORK/$name.wav" \
       --online-config "$WORK/$name/online.cfg" --screenshot-every 20 "$WORK/frames_$name" > "$WORK/$name.log" 2>&1 &
     [ "$name" = one ] && qk_one=$!
   done

@@ -859,12 +859,14 @@ add_test(NAME QkProgram.AfterTheFirstSongPictogramsOff
 set_tests_properties(QkProgram.AfterTheFirstSongPictogramsOff PROPERTIES TIMEOUT 1200)
 # Dancing the floor's song joined under way, against the local server's
 # dance-floor service: the song from the playlist's position, ended by its
-# score, the score reported once for the last move and not again;
-# the same frames and requests on two runs and a reference picture.
+# score, the score reported once for the last move and not again; the mix
+# carries the song's own audio from that position; the same frames, mix
+# and requests on two runs and a reference picture.
 add_test(NAME QkProgram.DanceFloorSongJoinedUnderWay
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorSong.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
-                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_song)
+                 ${QK_DEFAULT_DATA} ${QK_FIRST_SONG_REPLAYS} ${CMAKE_CURRENT_LIST_DIR}/golden
+                 ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_song)
 set_tests_properties(QkProgram.DanceFloorSongJoinedUnderWay PROPERTIES TIMEOUT 900)
 # Dancing a whole floor song, joined before it starts, against the local
 # server's dance-floor service: the presentation, then the in-game HUD with

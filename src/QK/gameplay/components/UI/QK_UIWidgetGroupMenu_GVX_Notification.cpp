@@ -1,6 +1,5 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_GVX_Notification.h"
 
-#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "core/memory/Memory.h"
 
 namespace QAN
@@ -16,26 +15,22 @@ ActorComponent* QK_UIWidgetGroupMenu_GVX_Notification_Template::createComponent(
 
 void QK_UIWidgetGroupMenu_GVX_Notification::loadFlagAsset(int countryIndex)
 {
-    m_flagAsset = QK_GameModule_Gameplay_GVX::loadFlagAsset(u32(countryIndex), m_flagAsset, this);
-    m_assetLoaded = 0;
+    m_flag.load(countryIndex);
     m_tryToLoadAsset = 1;
 }
 
 void QK_UIWidgetGroupMenu_GVX_Notification::unloadFlagAsset()
 {
-    if (m_assetLoaded)
+    if (m_flag.m_loaded)
         releaseFlagAsset();
 }
 
-void QK_UIWidgetGroupMenu_GVX_Notification::assetNotify(const QK_MenuAsset* asset)
-{
-    m_assetLoaded = QK_GameModule_Gameplay_GVX::notifyFlagAssetLoaded(asset, this, String8("Flag")) ? 1 : 0;
-}
+void QK_UIWidgetGroupMenu_GVX_Notification::assetNotify(const QK_MenuAsset* asset) { m_flag.notify(asset); }
 
 void QK_UIWidgetGroupMenu_GVX_Notification::Update(f32 dt)
 {
     QK_UIWidgetGroupMenu::Update(dt);
-    if (m_tryToLoadAsset && m_assetLoaded)
+    if (m_tryToLoadAsset && m_flag.m_loaded)
     {
         playUITapeLabel(String8("FlagCountry"), false);
         m_tryToLoadAsset = 0;
@@ -46,10 +41,7 @@ void QK_UIWidgetGroupMenu_GVX_Notification::releaseFlagAsset()
 {
     // A request still on its way is released too: the menu-asset manager
     // must never call back a banner that is gone.
-    if (m_flagAsset)
-        QK_GameModule_Gameplay_GVX::unloadFlagAsset(m_flagAsset, this);
-    m_flagAsset = nullptr;
-    m_assetLoaded = 0;
+    m_flag.unload();
     m_tryToLoadAsset = 0;
 }
 
@@ -62,11 +54,6 @@ void QK_UIWidgetGroupMenu_GVX_Notification::onBecomeInactive()
 void QK_UIWidgetGroupMenu_GVX_Notification::onStartDestroy()
 {
     QK_UIWidgetGroupMenu::onStartDestroy();
-    releaseFlagAsset();
-}
-
-QK_UIWidgetGroupMenu_GVX_Notification::~QK_UIWidgetGroupMenu_GVX_Notification()
-{
     releaseFlagAsset();
 }
 

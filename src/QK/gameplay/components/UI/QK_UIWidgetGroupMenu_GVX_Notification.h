@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_FlagClient.h"
 #include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu.h"
 
@@ -19,7 +20,6 @@ class QK_UIWidgetGroupMenu_GVX_Notification : public QK_UIWidgetGroupMenu, publi
 
 public:
     QK_UIWidgetGroupMenu_GVX_Notification() = default;
-    ~QK_UIWidgetGroupMenu_GVX_Notification() override;
     void Update(f32 dt) override;
     void onBecomeInactive() override;
     void onStartDestroy() override;
@@ -31,8 +31,9 @@ public:
     // A flag that arrives later is put on the banner but not revealed.
     void cancelLoadingFlagAsset() { m_tryToLoadAsset = 0; }
 
-    QK_MenuAsset* m_flagAsset = nullptr;
-    s32 m_assetLoaded = 0;
+    // The flag asked for and whether its picture is on the "Flag" element.
+    QK_GVX_FlagClient m_flag{this, this, "Flag"};
+    // A flag was asked for and is still to be revealed.
     s32 m_tryToLoadAsset = 0;
 
 private:

@@ -1,6 +1,5 @@
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_RacelinePlayer.h"
 
-#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/Managers/QK_AvatarDatabase.h"
 #include "QK/gameplay/Managers/QK_Dancercard.h"
 #include "QK/gameplay/components/Avatar/QK_AvatarAnchor.h"
@@ -69,12 +68,6 @@ u32 starsOf(s32 score)
 }
 
 } // namespace
-
-QK_UIWidgetGroupMenu_RacelinePlayer::~QK_UIWidgetGroupMenu_RacelinePlayer()
-{
-    if (m_flagAsset)
-        QK_GameModule_Gameplay_GVX::unloadFlagAsset(m_flagAsset, this);
-}
 
 // ---------------------------------------------------------------- clock, screen, tapes
 
@@ -206,21 +199,23 @@ void QK_UIWidgetGroupMenu_RacelinePlayer::setPlayerCountry(int countryIndex)
 
 void QK_UIWidgetGroupMenu_RacelinePlayer::loadFlagAsset(u32 countryIndex)
 {
-    m_flagAsset = QK_GameModule_Gameplay_GVX::loadFlagAsset(countryIndex, m_flagAsset, this);
+    m_flag.load(s32(countryIndex));
     m_assetLoaded = 0;
 }
 
 void QK_UIWidgetGroupMenu_RacelinePlayer::unloadFlagAsset()
 {
-    QK_GameModule_Gameplay_GVX::unloadFlagAsset(m_flagAsset, this);
-    m_flagAsset = nullptr;
+    m_flag.unload();
     // No flag wanted: nothing to wait for.
     m_assetLoaded = 1;
 }
 
 void QK_UIWidgetGroupMenu_RacelinePlayer::assetNotify(const QK_MenuAsset* asset)
 {
-    m_assetLoaded = QK_GameModule_Gameplay_GVX::notifyFlagAssetLoaded(asset, this, String8("PlayerCountry")) ? 1 : 0;
+    m_flag.notify(asset);
+    // A late notice about a flag let go changes nothing.
+    if (m_flag.m_asset)
+        m_assetLoaded = m_flag.m_loaded;
 }
 
 // ---------------------------------------------------------------- states

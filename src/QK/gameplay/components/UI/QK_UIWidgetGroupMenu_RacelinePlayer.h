@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GVX_FlagClient.h"
 #include "QK/gameplay/Managers/MenuAssets/IMenuAssetsClient.h"
 #include "QK/gameplay/components/Avatar/QK_AvatarContainer.h"
 #include "QK/gameplay/components/UI/QK_NumStars.h"
@@ -44,7 +45,6 @@ public:
     static constexpr f32 REFERENCE_HEIGHT = 720.0f;
 
     QK_UIWidgetGroupMenu_RacelinePlayer() = default;
-    ~QK_UIWidgetGroupMenu_RacelinePlayer() override;
     void Update(f32 dt) override;
     void onBecomeInactive() override;
     void assetNotify(const QK_MenuAsset* asset) override;
@@ -82,7 +82,9 @@ public:
     f64 m_delayTime = 0.0;
     s32 m_localPlayer = 0;
     s32 m_isFriend = 0;
-    QK_MenuAsset* m_flagAsset = nullptr;
+    // The flag asked for, on the "PlayerCountry" element once it arrives.
+    QK_GVX_FlagClient m_flag{this, this, "PlayerCountry"};
+    // The entry may connect: its flag is on the element, or it wants none.
     s32 m_assetLoaded = 0;
     s32 m_useSwitchingPositionSteps = 0;
     s32 m_switchingPositionCurrentStep = 0;
