@@ -601,6 +601,28 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
             const u8* row0 = sourceRow(y * step);
             const u8* row1 = sourceRow(y * step + step - 1);
             for (u32 tx = 0; tx < tilesX; ++tx)
+            {
+#if defined(__SSE2__)
+                if constexpr (Format == CopyFmt_RGBA8 && !Halve)
+                {
+                    // A tile row of four neighbouring source pixels at once:
+                    // each pixel's (alpha, red) and (green, blue) byte pairs.
+                    const u32 x = tx * bw;
+                    if (columns[x + 3] == columns[x] + 12)
+                    {
+                        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + columns[x]));
+                        const __m128i ar = _mm_or_si128(_mm_srli_epi32(px, 24), _mm_and_si128(_mm_slli_epi32(px, 8), _mm_set1_epi32(0xFF00)));
+                        const __m128i gb = _mm_and_si128(_mm_srli_epi32(px, 8), _mm_set1_epi32(0xFFFF));
+                        // Sign-extended so that the saturating pack keeps every 16-bit pattern.
+                        auto extend = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+                        const __m128i pairs = _mm_packs_epi32(extend(ar), extend(gb));
+                        u8* const out = tile + size_t(tx) * tileBytes + row * 8;
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pairs);
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 32), _mm_unpackhi_epi64(pairs, pairs));
+                        continue;
+                    }
+                }
+#endif
                 for (u32 col = 0; col < bw; ++col)
                 {
                     const u32 x = tx * bw + col;
@@ -618,6 +640,7 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
                         texCopyStore<Format>(out, row * bw + col, v);
                     }
                 }
+            }
         }
     }
 }

@@ -24,12 +24,20 @@ void rasterCompile(Context& ctx)
     {
         CompiledStage& cs = p.stages[i];
         cs.konstRead = false;
+        bool rasRead = false;
         for (u32 k = 0; k < 4; ++k)
         {
             cs.konstRead = cs.konstRead || cs.alphaAt[k] / 4 == Slot_Konst;
+            rasRead = rasRead || cs.alphaAt[k] / 4 == Slot_Ras;
             for (u32 l = 0; l < 3; ++l)
+            {
                 cs.konstRead = cs.konstRead || cs.colorAt[k][l] / 4 == Slot_Konst;
+                rasRead = rasRead || cs.colorAt[k][l] / 4 == Slot_Ras;
+            }
         }
+        // A stage given the rasterised colour that none of its inputs reads
+        // (a texture replacing the colour) needs no colour worked out.
+        cs.rasUsed = cs.rasUsed && rasRead;
         // Places that read zero on every pixel: the zero constants, and the
         // texture and rasterised colour where the stage has none.
         const bool noTexture = !(cs.map >= 0 && cs.coord >= 0);
@@ -275,6 +283,9 @@ struct SpanInputs
     const f32* dx;  // attribute steps per pixel, for texture LOD
     const f32* dy;
     u32 qIsOne;  // bit per texture coordinate whose q is exactly 1 on every pixel
+    // Bit per colour lane that is the same on every pixel, and its rounded value.
+    u32 colorConst;
+    s32 colorValue[4];
 };
 
 f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f32 T, f32 Q)
@@ -388,7 +399,16 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     s32 ras[4][kSpan];
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
-            rasterColorRow(in.attr[ATTR_COLOR + l], n, ras[l]);
+        {
+            if ((in.colorConst & (1u << l)) == 0)
+            {
+                rasterColorRow(in.attr[ATTR_COLOR + l], n, ras[l]);
+                continue;
+            }
+            const s32 v = in.colorValue[l];
+            for (u32 i = 0; i < n; ++i)
+                ras[l][i] = v;
+        }
 
     // Coordinates of the pixels, each computed once. Where q is 1 on every
     // pixel, s / 1 is s itself.
@@ -749,6 +769,24 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         if (st.map >= 0 && st.coord >= 0 && ATTR_TEX + 3 * u32(st.coord) + 2 < n && p.samplers[st.map].needsLod)
             planesRead |= 4u << (ATTR_TEX + 3 * u32(st.coord));
     }
+    // A colour lane whose plane does not change across the screen (one
+    // vertex colour), without perspective: c + 0 x + 0 y is c on every
+    // pixel, so its rounded value is worked out once for the draw.
+    in.colorConst = 0;
+    if (p.rasUsed && wIsOne)
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const Plane& pl = planes[ATTR_COLOR + l];
+            if (pl.dx != 0.0f || pl.dy != 0.0f)
+                continue;
+            // Rounded four at a time, as a run's pixels are.
+            const f32 c[4] = {pl.c, pl.c, pl.c, pl.c};
+            s32 v[4];
+            rasterColorRow(c, 4, v);
+            in.colorValue[l] = v[0];
+            in.colorConst |= 1u << l;
+            planesRead &= ~(1u << (ATTR_COLOR + l));
+        }
     // Without textures and with every attribute the same on each pixel
     // (flat colour, no perspective change), every pixel is shaded from the
     // same inputs to the same colour: shade the first run, then repeat it.
@@ -951,8 +989,9 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         }
         s32 x = rowStart;
         // A covered pixel through the early depth test, for the depth set-up
-        // of the draw, into the run.
-        auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
+        // of the draw, into the run (count is the run's length, kept by the
+        // caller in a register).
+        auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
             // Depth is only computed and written where it is compared.
             // Compared before texturing, it is written before the alpha
             // compare can reject.
@@ -972,11 +1011,28 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                         *dst = depth;
                 }
             }
-            in.x[in.count] = fx;
-            in.y[in.count] = fy;
-            in.at[in.count] = rowAt + u32(px);
-            in.depth[in.count] = depth;
-            ++in.count;
+            in.x[count] = fx;
+            in.y[count] = fy;
+            in.at[count] = rowAt + u32(px);
+            in.depth[count] = depth;
+            ++count;
+        };
+        // Pixels x up to `stop` of triangle k, as long as the run has room:
+        // its edge values stepped in locals (held in memory, each step would
+        // wait for the last one's store).
+        auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
+            const RasterTri& t = tris[k];
+            f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
+            const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
+            const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
+            u32 count = in.count;
+            for (; x < stop && count < kSpan; ++x, e0 += a0, e1 += a1, e2 += a2)
+                if ((e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2)))
+                    take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);
+            in.count = count;
+            e[k][0] = e0;
+            e[k][1] = e1;
+            e[k][2] = e2;
         };
         auto inside = [](const f64* ev, const bool* tieIn) {
             return (ev[0] > 0.0 || (ev[0] == 0.0 && tieIn[0])) && (ev[1] > 0.0 || (ev[1] == 0.0 && tieIn[1])) &&
@@ -986,11 +1042,7 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
             if (!both)
             {
-                f64* const ev = e[only];
-                const RasterTri& t = tris[only];
-                for (; x < rowEnd && in.count < kSpan; ++x, ev[0] += t.ea[0], ev[1] += t.ea[1], ev[2] += t.ea[2])
-                    if (inside(ev, t.tieIn))
-                        take.template operator()<ZCompare, ZEarly, ZFunc>(x);
+                walk.template operator()<ZCompare, ZEarly, ZFunc>(only, rowEnd);
                 return;
             }
             while (x < rowEnd && in.count + 1 < kSpan)
@@ -1001,15 +1053,11 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                     // Pixels only one triangle reaches, up to where the other's begin.
                     const u32 k = inFirst ? 0 : 1;
                     const s32 other = xa[1 - k];
-                    const s32 stop = other > x && other < xb[k] ? other : xb[k];
-                    f64* const ev = e[k];
-                    const RasterTri& t = tris[k];
-                    for (; x < stop && in.count < kSpan; ++x, ev[0] += t.ea[0], ev[1] += t.ea[1], ev[2] += t.ea[2])
-                        if (inside(ev, t.tieIn))
-                            take.template operator()<ZCompare, ZEarly, ZFunc>(x);
+                    walk.template operator()<ZCompare, ZEarly, ZFunc>(k, other > x && other < xb[k] ? other : xb[k]);
                     continue;
                 }
                 const u32 before = in.count;
+                u32 count = in.count;
                 for (u32 k = 0; k < 2 && inFirst; ++k)
                 {
                     f64* const ev = e[k];
@@ -1019,8 +1067,9 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                     ev[1] += t.ea[1];
                     ev[2] += t.ea[2];
                     if (covered)
-                        take.template operator()<ZCompare, ZEarly, ZFunc>(x);
+                        take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);
                 }
+                in.count = count;
                 twice = twice || in.count == before + 2;
                 ++x;
             }

@@ -284,10 +284,11 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
         // blends as 16-bit multiply-adds (texels 0..255, weights 1..256),
         // the vertical one in single precision, exact because every product
         // and sum stays below 2^24 (at most 255 x 256 x 256 + 32768).
-        const __m128i left = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c00)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c01)));
-        const __m128i right = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c10)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(c11)));
+        // Texels just fetched go in from the integer registers (read back
+        // from memory as vectors, they would wait on the store forwarding).
+        auto lanes = [](const s32* c) { return _mm_set_epi32(c[3], c[2], c[1], c[0]); };
+        const __m128i left = _mm_packs_epi32(lanes(c00), lanes(c01));
+        const __m128i right = _mm_packs_epi32(lanes(c10), lanes(c11));
         const __m128i weights = _mm_set1_epi32(s32(u32(256 - wx) | (u32(wx) << 16)));
         const __m128 upper = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(left, right), weights));
         const __m128 lower = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpackhi_epi16(left, right), weights));
@@ -368,14 +369,12 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
     {
         auto followingPairs = [&](const s32* r) {
             // Left texel in the low byte, right one in the next: left | right << 16.
-            alignas(16) s32 w[4];
-            for (u32 k = 0; k < 4; ++k)
-            {
+            auto word = [&](u32 k) {
                 u16 v;
                 std::memcpy(&v, base + r[k] + ca[k], 2);
-                w[k] = s32(v);
-            }
-            const __m128i words = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+                return s32(v);
+            };
+            const __m128i words = _mm_set_epi32(word(3), word(2), word(1), word(0));
             return _mm_or_si128(_mm_and_si128(words, _mm_set1_epi32(0xFF)), _mm_slli_epi32(_mm_and_si128(words, _mm_set1_epi32(0xFF00)), 8));
         };
         auto pairs = [&](const s32* r) {
@@ -403,32 +402,27 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
             std::memcpy(&v, q, 2);
             return u32(v);
         };
-        alignas(16) s32 words[halves][2][4];
-        if (followed)
-        {
-            // The left texel's bytes then the right one's: the word itself.
-            for (u32 k = 0; k < 4; ++k)
-                for (u32 row = 0; row < 2; ++row)
-                    for (u32 h = 0; h < halves; ++h)
-                        std::memcpy(&words[h][row][k], base + (row == 0 ? ra[k] : rb[k]) + ca[k] + 32 * h, 4);
-        }
-        else
-        {
-            for (u32 k = 0; k < 4; ++k)
-                for (u32 row = 0; row < 2; ++row)
+        // One half's words of the four samples in a texel row, put into a
+        // register from the integer registers: written to memory and read
+        // back as one vector, they would stall on the store forwarding.
+        auto wordsOf = [&](const s32* r, u32 h) {
+            auto word = [&](u32 k) {
+                if (followed)
                 {
-                    const u8* left = base + (row == 0 ? ra[k] : rb[k]) + ca[k];
-                    const u8* right = base + (row == 0 ? ra[k] : rb[k]) + cb[k];
-                    for (u32 h = 0; h < halves; ++h)
-                        words[h][row][k] = s32(bytePair(left + 32 * h) | (bytePair(right + 32 * h) << 16));
+                    // The left texel's bytes then the right one's: the word itself.
+                    u32 v;
+                    std::memcpy(&v, base + r[k] + ca[k] + 32 * h, 4);
+                    return s32(v);
                 }
-        }
-        auto load = [](const s32* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+                return s32(bytePair(base + r[k] + ca[k] + 32 * h) | (bytePair(base + r[k] + cb[k] + 32 * h) << 16));
+            };
+            return _mm_set_epi32(word(3), word(2), word(1), word(0));
+        };
         const __m128i evenBytes = _mm_set1_epi32(0x00FF00FF);
         __m128i v[channels];
         for (u32 h = 0; h < halves; ++h)
         {
-            const __m128i upper = load(words[h][0]), lower = load(words[h][1]);
+            const __m128i upper = wordsOf(ra, h), lower = wordsOf(rb, h);
             v[2 * h] = blend(_mm_and_si128(upper, evenBytes), _mm_and_si128(lower, evenBytes));
             v[2 * h + 1] = blend(_mm_and_si128(_mm_srli_epi32(upper, 8), evenBytes), _mm_and_si128(_mm_srli_epi32(lower, 8), evenBytes));
         }
