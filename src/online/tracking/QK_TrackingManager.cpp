@@ -12,6 +12,7 @@
 #include "QK/gameplay/Managers/QK_SongDatabaseEntry.h"
 #include "QK/gameplay/Managers/QK_SongGameModeLocale.h"
 #include "QK/gameplay/Managers/QK_SweatManager.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "QK/gameplay/components/UI/QK_NumStars.h"
 #include "core/archive/Versioning.h"
@@ -1068,6 +1069,8 @@ void QK_TrackingManager::sendLevelStop()
     if (moduleIs(EGameModule_GP_Gavelox))
     {
         tag.m_GVX->setValue(1);
+        const QK_Playlist* playlist = QK_Playlist::getptr();
+        tag.m_GVXHH->setValue(playlist && playlist->isInHappyHour() ? 1 : 0);
         tag.m_GVXENTRY->setValue(m_gvxAccess);
         tag.m_GVXSENTRY->setValue(m_gvxSessionAccess);
         if (!tag.m_GVXNBPAUSE->isSet())

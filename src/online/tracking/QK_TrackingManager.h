@@ -124,6 +124,9 @@ public:
     // `songPlaying`: a song of the session is already playing.
     void processGVXJoinSessionSuccess(bool songPlaying);
     void processGVXJoinSessionAbort();
+    // A floor song's in-game screen starts: the next world ranking reports
+    // that song's end.
+    void processGVXInGameStart() { m_gvxInGameHasBeenPlayed = 1; }
     void processGVXWorldMapEnter();
     // The world ranking after a floor song: when a floor song was danced
     // since the last one, its end is reported with the online score gained.

@@ -6,9 +6,11 @@
 # the paused map and the video; the pointer presses its first button, which
 # resumes the song. Between songs, Plus opens it again and the pointer
 # presses its second button, which leaves the session: the flow returns to the floor's
-# main layer, whose informations layer shows the party's recap. Two runs,
-# each with a server of its own: the same frames and digests, and
-# reference pictures of the overlay and of the recap.
+# main layer, whose informations layer shows the party's recap. The
+# tracking service receives the song's LEVEL_STOP once, with its one pause.
+# Two runs, each with a server of its own: the same frames and digests, and
+# reference pictures of the overlay, the video returning, the overlay over
+# the paused map between songs and the recap.
 #
 # usage: QkDanceFloorLiveGroup.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -45,7 +47,7 @@ JSON
   printf 'end %s\n' $FRAMES
 } > "$WORK/dance.txt"
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
-floor_runs_twice
+floor_runs_twice tracking_product=0123456789abcdef0123456789abcdef01234567 tracking_password=dummyTr8
 
 steps=('flow: screen GVX_Ingame activated' 'GVX: live group opened during the song' 'GVX: live group resumes'
        'GVX: song over by its score' 'flow: screen GVX_Interlude activated' 'GVX: live group opened'
@@ -54,13 +56,24 @@ for run in one two; do
   L=$WORK/$run.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the live group broke at: $(in_order "$L" "${steps[@]}")"
   [ "$(grep -c 'GVX: live group opened' "$L")" = 2 ] || fail "$run: the live group did not open twice (log: $L)"
-  ! grep -q 'dummy-' "$L" "$WORK/$run/requests.log" || fail "$run: a credential was printed"
+  ! grep -q 'dummy-\|dummyTr8' "$L" "$WORK/$run/requests.log" || fail "$run: a credential was printed"
+  # The song's end goes to the tracking service once, at the world
+  # ranking after it, counting the one pause made during the song (the
+  # live group opened between songs is no pause of it).
+  stops=$(python3 -c 'import json,sys
+tags = [dict(r["pairs"]) for r in map(json.loads, open(sys.argv[1])) if r["tag"] == "LEVEL_STOP"]
+print(" ".join("%s/%s/%s" % (t.get("MAPNAME"), t.get("GVX"), t.get("GVXNBPAUSE")) for t in tags))' \
+    "$WORK/$run/tags.log") || fail "$run: the server's tags are not JSON lines"
+  [ "$stops" = StepOne/Y/1 ] || fail "$run: LEVEL_STOP tags (map/floor/pauses) '$stops', not one 'StepOne/Y/1'"
 done
 same_frames "$WORK/frames_one" "$WORK/frames_two"
 diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
   fail "the two runs' digests differ"
 
-for frame in 001660 002880; do
+# 1660 the overlay over the song, its video off; 1780 the video back once
+# "Continue" closed it; 2540 the overlay between songs over the paused
+# world map and its pictos; 2880 the party recap on the main layer.
+for frame in 001660 001780 002540 002880; do
   if [ -n "$KEEP" ]; then
     cp "$WORK/frames_one/frame_$frame.png" "$GOLDEN/dance_floor_livegroup_$frame.png"
   else

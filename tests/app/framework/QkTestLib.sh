@@ -309,14 +309,16 @@ selection_to_song_taps() {
 # online server of its own driven by WORK/scenario.json, replaying
 # WORK/dance.qkrr for FRAMES frames into WORK/NAME.log, WORK/frames_NAME and
 # the mix WORK/NAME.wav (QK, SERVER, WORK, FRAMES as the script sets them);
-# fails when one exits non-zero. The servers stop when the script ends.
+# fails when one exits non-zero. The servers stop when the script ends. Any
+# KEY=VALUE arguments join the servers' account settings (a tracking account,
+# for instance).
 floor_runs_twice() {
   pids=()
   trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
   local name qk_one
   for name in one two; do
     start_online_server "$SERVER" "$WORK" "$name" account_user=console-qk account_password=dummy-account-pw \
-      request_user=qk-requests request_password=dummy-request-pw -- --gvx-scenario "$WORK/scenario.json"
+      request_user=qk-requests request_password=dummy-request-pw "$@" -- --gvx-scenario "$WORK/scenario.json"
     printf 'gvx_url=https://127.0.0.1:%s/gvx/\n' "$PORT" >> "$WORK/$name/online.cfg"
     mkdir -p "$WORK/save_$name" "$WORK/frames_$name"
     printf 'badword\n' > "$WORK/save_$name/profanity.txt"

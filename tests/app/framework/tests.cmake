@@ -934,6 +934,16 @@ add_test(NAME QkProgram.DanceFloorClubHappyHour
                  $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
                  ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_happy_hour)
 set_tests_properties(QkProgram.DanceFloorClubHappyHour PROPERTIES TIMEOUT 900)
+# The floor's community gauge, against the local server's dance-floor
+# service: the first visit to the main layer shows none; back on the floor
+# after the community unlocked a song, the informations layer fills the
+# gauge and shows the unlocked song's cover; the same frames and digests on
+# two runs and reference pictures.
+add_test(NAME QkProgram.DanceFloorCommunityGaugeUnlocksASong
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkDanceFloorGauge.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
+                 $<TARGET_FILE:qk_remote_script> ${PROJECT_SOURCE_DIR}/tools/onlineserver/qk_online_server.py
+                 ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden ${CMAKE_CURRENT_BINARY_DIR}/qk_dance_floor_gauge)
+set_tests_properties(QkProgram.DanceFloorCommunityGaugeUnlocksASong PROPERTIES TIMEOUT 1200)
 # The song selection invites a player with five results pages and no
 # dancer card to make one, over the carousel; B closes the invitation.
 add_test(NAME QkProgram.SongSelectionInvitesToMakeADancerCard

@@ -2,6 +2,9 @@
 // and the tags they send, over songs of the default data's song database and
 // dancer cards made by the game manager.
 
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Ingame.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_LiveGroup.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
 #include "QK/gameplay/Managers/QK_GameManager.h"
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Managers/QK_GameStatsManager.h"
@@ -11,6 +14,7 @@
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "app/CookedActorTemplate.h"
+#include "core/memory/Memory.h"
 #include "core/strings/StringID.h"
 #include "engine/AdaptersInterfaces/TrackingAdapter.h"
 #include "engine/singleton/Singletons.h"
@@ -448,6 +452,50 @@ TEST_F(GameTracking, TheModuleShapesTheSongsReport)
         EXPECT_FALSE(m_tags.tagPlayerRecap.m_TPAUSE->isRunning()) << row.module;
         m_tracking.processLevelEnd();
     }
+    QK_GameModulesManager::destroy();
+}
+
+// A floor song ends at the world ranking after it: its LEVEL_STOP goes out
+// there once, counting the live group opened during the song and not the
+// one opened after it; a ranking with no song danced before it (a player
+// who joined between songs) reports none.
+TEST_F(GameTracking, FloorSongEndsAtTheWorldRankingWithItsPauses)
+{
+    using GVX = QK_GameModule_Gameplay_GVX;
+    QK_GameModulesManager::create();
+    GVX* module = new (MemoryId::mId_GameplayMisc) GVX();
+    QK_GameModulesManager::getptr()->setGameModule(EGameModule_GP_Gavelox, module);
+    QK_GameModulesManager::getptr()->m_currentGameModule = EGameModule_GP_Gavelox;
+    dancers(1);
+    m_game.setCurrentSongEntry(song("StepOne"), 0);
+    m_game.setCurrentSongMapName(String8("StepOne"));
+    m_tracking.processGVXEnter();
+    m_tracking.processGVXAskToJoinSession();
+    m_tracking.processGVXWorldRecap(70);
+    EXPECT_TRUE(m_adapter.named("LEVEL_STOP").empty());
+
+    QK_GS_GVX_Ingame ingame;
+    ingame.gss_beforeEnter();
+    m_tracking.processMapStart();
+    module->setSongState(GVX::Playing);
+    QK_GS_GVX_LiveGroup duringTheSong;
+    duringTheSong.gss_beforeEnter();
+    m_tracking.processLevelStart();
+    m_tracking.processLevelEnd();
+    module->setSongState(GVX::Finished);
+    QK_GS_GVX_LiveGroup afterTheSong;
+    afterTheSong.gss_beforeEnter();
+    m_tracking.processGVXWorldRecap(120);
+    m_tracking.processGVXWorldRecap(120);
+
+    const std::vector<SentTag> levels = m_adapter.named("LEVEL_STOP");
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0]["GVX"], "Y");
+    EXPECT_EQ(levels[0]["GVXNBPAUSE"], "1");
+    EXPECT_EQ(levels[0]["GVXSCORE"], "120");
+    EXPECT_EQ(levels[0]["ISCOMPLETE"], "Y");
+    EXPECT_EQ(levels[0]["GVXHH"], "N");
+    EXPECT_EQ(levels[0]["SONGID"], "StepOne_NORM");
     QK_GameModulesManager::destroy();
 }
 

@@ -41,6 +41,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
+#include "online/tracking/QK_TrackingManager.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -221,6 +222,8 @@ EGSState_ReturnValue QK_GS_GVX_Ingame::gss_beforeEnter()
     if (playlist)
         playlist->resetLocalPlayerRank();
     m_ScoreSended = 1;
+    if (QK_TrackingManager* tracking = QK_TrackingManager::getptr())
+        tracking->processGVXInGameStart();
     updateWiiNotifications(now);
     return EGSState_ReturnSuccess;
 }
