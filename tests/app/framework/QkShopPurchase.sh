@@ -16,10 +16,9 @@
 #   - the reference pictures: the shop's carousel with the song lit (and
 #     side A, sold for mojo, with its picture), its details (the song's
 #     cover with its price, the purchase button lit, its label "Buy"), the
-#     confirmation's
-#     figures (1000 points, the price of 200, 800 left; the free blocks,
-#     the song's blocks and what remains), the download at 0 % and done,
-#     and the song selection with the bought song;
+#     confirmation's figures (1000 points, the price of 200, 800 left; the
+#     free blocks, the song's blocks and what remains), the download at 0 %
+#     and done, and the song selection with the bought song;
 #   - internal memory holds the content, every file byte for byte the
 #     server's;
 #   - the tracking service receives the purchase's SHOP_ACTION tag once;
