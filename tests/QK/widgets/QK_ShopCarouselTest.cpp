@@ -558,4 +558,70 @@ TEST(ShopLoadingScreen, TheRetryFlagForcesOneConnection)
     QK_GameModulesManager::destroy();
 }
 
+// The main menu's node behind the loading page, loaded or not yet.
+class MainMenuNode : public QK_GM_FlowNode
+{
+public:
+    using QK_GM_FlowNode::QK_GM_FlowNode;
+    bool isReady() const override { return m_ready; }
+    bool m_ready = false;
+};
+
+// The main menu module, only to hear the configuration it is given.
+class MainMenuModule : public QK_GameModule
+{
+public:
+    void setupNodesFlow() override {}
+};
+
+// Back on the loading page: swallowed while the main menu still loads
+// behind; then the main menu opens on the pre-lobby (6) when the shop was
+// opened from there, on the carousel (1) otherwise, and the shop forgets how
+// it was opened.
+TEST(ShopLoadingScreen, BackLeavesForThePreLobbyOrTheCarouselOnceTheMainMenuHasLoaded)
+{
+    QK_GameModulesManager::create();
+    {
+        QK_GameManager game;
+        QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+        // The modules manager owns its modules.
+        auto* shop = new (MemoryId::mId_GameplayMisc) QK_GameModule_Shop();
+        auto* menu = new (MemoryId::mId_GameplayMisc) MainMenuModule();
+        modules->setGameModule(EGameModule_Shop, shop);
+        modules->setGameModule(EGameModule_MainMenu, menu);
+        const struct
+        {
+            Shop_DirectAccess access;
+            s32 config;
+        } rows[] = {{Shop_DirectToDlcDetailsFromPrelobby, 6},
+                    {Shop_DirectToDlcDetailsFromCoverflow, 1},
+                    {Shop_DirectNone, 1}};
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.access);
+            MainMenuNode mainMenu("Shop_ToMain", shop);
+            QK_GM_FlowNode loadingNode("Shop_Loading", shop);
+            ASSERT_TRUE(loadingNode.addConnection(StringID("main_coverflow")));
+            ASSERT_TRUE(loadingNode.connect(StringID("main_coverflow"), &mainMenu));
+            QK_GS_Shop_Loading screen;
+            screen.m_currentGMAttach.m_flowNode = &loadingNode;
+            QK_GSS_Shop_Loading loading;
+            loading.m_gameScreen = &screen;
+            loading.init();
+            shop->m_directAccesState = row.access;
+            menu->m_currentStartupConfig = -1;
+            EXPECT_TRUE(loading.processBackConnection()) << "swallowed";
+            EXPECT_EQ(menu->m_currentStartupConfig, -1);
+            EXPECT_EQ(shop->m_directAccesState, row.access);
+            mainMenu.m_ready = true;
+            EXPECT_TRUE(loading.processBackConnection());
+            EXPECT_EQ(menu->m_currentStartupConfig, row.config);
+            EXPECT_STREQ(screen.getConnectionToProcess().cStr(), "main_coverflow");
+            EXPECT_EQ(shop->m_directAccesState, Shop_DirectNone);
+            screen.m_currentGMAttach.clear();
+        }
+    }
+    QK_GameModulesManager::destroy();
+}
+
 } // namespace QK_ShopCarouselTestImpl
