@@ -8,6 +8,8 @@
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Button_Shop.h"
+#include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverShop.h"
+#include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
 #include "QK/gameplay/Managers/UI/QK_UIMusicFlow.h"
 #include "engine/musicband/MusicbandTestSupport.h"
 #include "engine/sound/musictrack/MusicTrackData.h"
@@ -196,10 +198,12 @@ protected:
             params.m_defaultAssets[StringID(d.first)] = Path(d.second);
         return params;
     }
-    void initCovers(u32 limit, const char* defaultPath = "world/default.tpl")
+    void initCovers(u32 limit, const char* defaultPath = "world/default.tpl", const char* brokenPath = nullptr)
     {
         vector<QK_MenuAssetsManager::MenuAssetsCacheParams> params;
         params.push_back(cache(MenuAssetType_Cover, limit, {{"default", defaultPath}}));
+        if (brokenPath)
+            params.back().m_defaultAssets[StringID("broken")] = Path(brokenPath);
         manager().init(params);
     }
 
@@ -386,7 +390,7 @@ protected:
         MenuAssets::SetUp();
         ResourceLoader::registerCreator(ResourceType_TextureHttp, &createFetchedPicture);
         ContentAccessPolicy::setAllowedHosts("pictures.test");
-        initCovers(4, defaultCover());
+        initCovers(4, defaultCover(), brokenCover());
         ASSERT_TRUE(managerReady());
     }
     void TearDown() override
@@ -396,6 +400,7 @@ protected:
         ResourceLoader::registerCreator(ResourceType_TextureHttp, nullptr);
     }
     virtual const char* defaultCover() const { return "world/default.tpl"; }
+    virtual const char* brokenCover() const { return nullptr; }
     // Frames at the current console time until the asset's fetch failed.
     bool fetchFails(QK_MenuAssetDownload& asset)
     {
@@ -525,6 +530,7 @@ protected:
         ActorComponent_Template::setTemplatesFactory(m_previousTemplates);
     }
     const char* defaultCover() const override { return "world/picture.tpl"; }
+    const char* brokenCover() const override { return "world/picture.tpl"; }
 
     // pic.png: 64 x 32; huge.png: the same bytes whose header (with its
     // checksum mended) claims 20000 x 20000; big.png: one byte over the
@@ -635,6 +641,86 @@ TEST_F(MenuAssetHttpsDownloads, RefusedAndFailedDownloadsEndBrokenWithNothingDec
         EXPECT_EQ(asset->m_retryCount, QK_MenuAssetDownload::MAX_RETRIES);
     }
     EXPECT_EQ(m_adapter.m_loadsFromMemory, 0u);
+}
+
+namespace
+{
+
+// A shop cover whose picture element is a material quad of the test's world
+// and whose tape labels are recorded.
+class PictureCoverShop : public QK_UIWidgetGroupMenu_CoverShop
+{
+public:
+    void playUITapeLabel(const String8& label, bool /*onBrick*/) override { m_played.push_back(label.cStr()); }
+    std::vector<std::string> m_played;
+};
+
+const Texture* diffuseOf(const Actor* actor)
+{
+    const auto* material = actor ? actor->GetComponent<MaterialGraphicComponent>() : nullptr;
+    return material && material->getMaterial() ? material->getMaterial()->m_texSet.getTexture(TEXSET_ID_DIFFUSE)
+                                               : nullptr;
+}
+
+} // namespace
+
+TEST_F(MenuAssetHttpsDownloads, AShopCoverShowsItsProductsFetchedPictureOrBroken)
+{
+    SpawnActorInfo info;
+    info.m_sceneRef = manager().m_world->getRootScene()->getRef();
+    Actor* picture = manager().getDefaultAsset(MenuAssetType_Cover, "default")->duplicateActor(info);
+    ASSERT_NE(picture, nullptr);
+    PictureCoverShop cover;
+    cover.m_targetCover = picture;
+    auto settleCover = [&](MenuAssetStatus wanted) {
+        for (int i = 0; i < 100 && cover.m_menuAssetCover && cover.m_menuAssetCover->getStatus() != wanted; ++i)
+            frame();
+        return cover.m_menuAssetCover && cover.m_menuAssetCover->getStatus() == wanted;
+    };
+
+    // A downloadable product's picture, fetched by its address, ends on the
+    // cover's picture element and ends its loading animation.
+    QK_ShopProduct song;
+    song.m_isDlc = 1;
+    song.m_coverURL = String8(m_server->url("/pic.png").c_str());
+    cover.setShopProduct(&song, 0);
+    ASSERT_NE(cover.m_menuAssetCover, nullptr);
+    EXPECT_EQ(cover.m_menuAssetCover->getMode(), MenuAssetMode_Download);
+    cover.m_played.clear();
+    ASSERT_TRUE(settleCover(MenuAssetStatus_Ready));
+    const auto* fetched = dynamic_cast<TextureHttp*>(
+            static_cast<QK_MenuAssetDownload*>(cover.m_menuAssetCover)->m_resource.getResource());
+    ASSERT_NE(fetched, nullptr);
+    ASSERT_NE(fetched->getTexture(), nullptr);
+    EXPECT_EQ(diffuseOf(picture), fetched->getTexture());
+    ASSERT_FALSE(cover.m_played.empty());
+    EXPECT_EQ(cover.m_played.back(), "LOADING_OFF");
+
+    // Another product whose picture is gone: the first picture is given back
+    // at once (the element shows the default), and once the fetches have
+    // failed the element shows the "broken" picture and the loading ends.
+    LogSilencer quiet;
+    QK_ShopProduct gone = song;
+    gone.m_coverURL = String8(m_server->url("/missing.png").c_str());
+    m_clock.m_now = 100.0;
+    cover.setShopProduct(&gone, 0);
+    EXPECT_NE(diffuseOf(picture), fetched->getTexture());
+    cover.m_played.clear();
+    for (int step = 0; step < 8 && cover.m_menuAssetCover->getStatus() != MenuAssetStatus_Broken; ++step)
+    {
+        m_clock.m_now += 4.0;
+        settleCover(MenuAssetStatus_Broken);
+    }
+    ASSERT_EQ(cover.m_menuAssetCover->getStatus(), MenuAssetStatus_Broken);
+    ASSERT_FALSE(cover.m_played.empty());
+    EXPECT_EQ(cover.m_played.back(), "LOADING_OFF") << "the broken picture was put on the element";
+
+    // A product with no picture address asks for nothing.
+    QK_ShopProduct bare = song;
+    bare.m_coverURL = String8();
+    cover.setShopProduct(&bare, 0);
+    EXPECT_EQ(cover.m_menuAssetCover, nullptr);
+    cover.setShopProduct(nullptr, 0);
 }
 
 namespace

@@ -15,6 +15,9 @@
 #include "QK/gameplay/components/UI/QK_UIPage_CVF_Shop.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverShop.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_ShopFilter.h"
+#include "QK/gameplay/Events/QK_UIEventShopProductSelected.h"
+#include "core/AdaptersInterfaces/SystemAdapter.h"
+#include "core/memory/Memory.h"
 #include "core/strings/StringID.h"
 #include "gameplay/Components/UI/UITextBox.h"
 #include "online/shop/Wii/QK_ConnectionManager_Wii.h"
@@ -446,6 +449,179 @@ TEST(ShopLoadingScreen, AnUnknownErrorUnreportedLeavesSilentlyForTheCarousel)
     EXPECT_EQ(connected.m_hasShopConnectionResult, 0);
     QK_ConnectionManager_Wii::destroy();
     QK_ShopManager::destroy();
+}
+
+class ShopClock : public SystemAdapter
+{
+public:
+    f64 getTime() override { return m_now; }
+    f64 m_now = 100.0;
+};
+
+// The carousel's loop over the shop's connection: a chosen downloadable song
+// asks for its details, which open no sooner than three seconds after the
+// request even when they are there at once; once the details were visited,
+// the next visit's choice asks again.
+TEST(ShopHomeScreen, DetailsOpenThreeSecondsAfterTheirRequestAndTheNextVisitMayAskAgain)
+{
+    ShopClock clock;
+    QK_ShopManager::create();
+    QK_ConnectionManager_Wii::create();
+    QK_ConnectionManager_Wii* connection = QK_ConnectionManager_Wii::getptr();
+    QK_ShopProduct song;
+    song.m_isDlc = 1;
+    song.m_isDownloaded = 0;
+    song.m_index = 3;
+    QK_ShopManager::get()->m_currentSelectedProduct = QK_ShopManager::get()->addProduct(song);
+    QK_UIEventShopProductSelected chosen;
+    chosen.m_isDlc = 1;
+    // The connection idle and ready to take a request.
+    auto choose = [&] {
+        connection->m_CurrentState = QK_ConnectionManager_Wii::State_Ready_Do;
+        connection->m_ContentID = -1;
+    };
+
+    QK_GSS_Shop_Home home;
+    home.init();
+    choose();
+    home.processEvent(&chosen);
+    ASSERT_EQ(home.m_detailsRequested, 1);
+    EXPECT_EQ(connection->m_ContentID, 3) << "the chosen pack's details are asked";
+    EXPECT_DOUBLE_EQ(home.m_shopWaitingPopupTimer, 100.0);
+    choose();
+    home.processEvent(&chosen);
+    EXPECT_EQ(connection->m_ContentID, -1) << "one request at a time";
+
+    connection->m_productDetailsAvailable = 1;
+    connection->m_productDetailsRequestSuccess = 1;
+    clock.m_now = 102.99;
+    home.process(1.0f / 60.0f);
+    EXPECT_EQ(home.m_detailsRequested, 1) << "an answer at once still waits its three seconds";
+    clock.m_now = 103.0;
+    home.process(1.0f / 60.0f);
+    EXPECT_EQ(home.m_detailsRequested, 0);
+    EXPECT_EQ(home.m_canDisplayPopup, 0) << "the details were taken";
+    choose();
+    home.processEvent(&chosen);
+    EXPECT_EQ(home.m_detailsRequested, 0) << "nothing more is asked on the way out";
+
+    // Back from the details, the carousel's loop starts again on the same
+    // state: a choice asks for its details again.
+    home.init();
+    choose();
+    home.processEvent(&chosen);
+    EXPECT_EQ(home.m_detailsRequested, 1);
+    EXPECT_EQ(connection->m_ContentID, 3);
+    QK_ConnectionManager_Wii::destroy();
+    QK_ShopManager::destroy();
+}
+
+// The offline cover's retry: the next loading page connects by force once,
+// and only once, whatever the connection answers meanwhile; leaving clears
+// the request.
+TEST(ShopLoadingScreen, TheRetryFlagForcesOneConnection)
+{
+    QK_GameModulesManager::create();
+    {
+        QK_GameManager game;
+        QK_ShopManager::create();
+        QK_ConnectionManager_Wii::create();
+        QK_ConnectionManager_Wii* connection = QK_ConnectionManager_Wii::getptr();
+        // The modules manager owns its modules.
+        auto* module = new (MemoryId::mId_GameplayMisc) QK_GameModule_Shop();
+        QK_GameModulesManager::getptr()->setGameModule(EGameModule_Shop, module);
+        QK_GameModule_Shop& shop = *module;
+        QK_UIEventBase offline;
+        offline.m_Tag = StringID("OfflineCover");
+        QK_GSS_Shop_Home home;
+        home.processEvent(&offline);
+        ASSERT_EQ(shop.m_hasToRetryConnection, 1);
+
+        QK_GSS_Shop_Loading loading;
+        loading.init();
+        connection->m_CurrentState = QK_ConnectionManager_Wii::State_Initialized;
+        connection->m_ErrorReportingLevel = QK_ConnectionManager_Wii::Report_NoError;
+        loading.process(1.0f / 60.0f);
+        EXPECT_EQ(loading.m_hasTriggeredForceConnect, 1);
+        EXPECT_EQ(connection->m_CurrentState, QK_ConnectionManager_Wii::State_ConnectToShop_Entry);
+        EXPECT_EQ(connection->m_ErrorReportingLevel, QK_ConnectionManager_Wii::Report_ShopAndNetwork)
+                << "a forced connection reports its failures";
+        connection->m_CurrentState = QK_ConnectionManager_Wii::State_Initialized;
+        connection->m_ErrorReportingLevel = QK_ConnectionManager_Wii::Report_NoError;
+        loading.process(1.0f / 60.0f);
+        EXPECT_EQ(connection->m_ErrorReportingLevel, QK_ConnectionManager_Wii::Report_NoError) << "not twice";
+        loading.terminate();
+        EXPECT_EQ(shop.m_hasToRetryConnection, 0);
+        QK_ConnectionManager_Wii::destroy();
+        QK_ShopManager::destroy();
+    }
+    QK_GameModulesManager::destroy();
+}
+
+// The main menu's node behind the loading page, loaded or not yet.
+class MainMenuNode : public QK_GM_FlowNode
+{
+public:
+    using QK_GM_FlowNode::QK_GM_FlowNode;
+    bool isReady() const override { return m_ready; }
+    bool m_ready = false;
+};
+
+// The main menu module, only to hear the configuration it is given.
+class MainMenuModule : public QK_GameModule
+{
+public:
+    void setupNodesFlow() override {}
+};
+
+// Back on the loading page: swallowed while the main menu still loads
+// behind; then the main menu opens on the pre-lobby (6) when the shop was
+// opened from there, on the carousel (1) otherwise, and the shop forgets how
+// it was opened.
+TEST(ShopLoadingScreen, BackLeavesForThePreLobbyOrTheCarouselOnceTheMainMenuHasLoaded)
+{
+    QK_GameModulesManager::create();
+    {
+        QK_GameManager game;
+        QK_GameModulesManager* modules = QK_GameModulesManager::getptr();
+        // The modules manager owns its modules.
+        auto* shop = new (MemoryId::mId_GameplayMisc) QK_GameModule_Shop();
+        auto* menu = new (MemoryId::mId_GameplayMisc) MainMenuModule();
+        modules->setGameModule(EGameModule_Shop, shop);
+        modules->setGameModule(EGameModule_MainMenu, menu);
+        const struct
+        {
+            Shop_DirectAccess access;
+            s32 config;
+        } rows[] = {{Shop_DirectToDlcDetailsFromPrelobby, 6},
+                    {Shop_DirectToDlcDetailsFromCoverflow, 1},
+                    {Shop_DirectNone, 1}};
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.access);
+            MainMenuNode mainMenu("Shop_ToMain", shop);
+            QK_GM_FlowNode loadingNode("Shop_Loading", shop);
+            ASSERT_TRUE(loadingNode.addConnection(StringID("main_coverflow")));
+            ASSERT_TRUE(loadingNode.connect(StringID("main_coverflow"), &mainMenu));
+            QK_GS_Shop_Loading screen;
+            screen.m_currentGMAttach.m_flowNode = &loadingNode;
+            QK_GSS_Shop_Loading loading;
+            loading.m_gameScreen = &screen;
+            loading.init();
+            shop->m_directAccesState = row.access;
+            menu->m_currentStartupConfig = -1;
+            EXPECT_TRUE(loading.processBackConnection()) << "swallowed";
+            EXPECT_EQ(menu->m_currentStartupConfig, -1);
+            EXPECT_EQ(shop->m_directAccesState, row.access);
+            mainMenu.m_ready = true;
+            EXPECT_TRUE(loading.processBackConnection());
+            EXPECT_EQ(menu->m_currentStartupConfig, row.config);
+            EXPECT_STREQ(screen.getConnectionToProcess().cStr(), "main_coverflow");
+            EXPECT_EQ(shop->m_directAccesState, Shop_DirectNone);
+            screen.m_currentGMAttach.clear();
+        }
+    }
+    QK_GameModulesManager::destroy();
 }
 
 } // namespace QK_ShopCarouselTestImpl

@@ -23,8 +23,9 @@ run_menu() { # WAV LOG
 run_menu "$WORK/a.wav" "$WORK/run.log"
 
 # The boot also waits for the cover widgets factory: the configuration's
-# eight covers are prepared with their elements.
-grep -qF "cover widgets: ready, 8 of 8 covers prepared, 18 element archives" "$WORK/run.log" ||
+# eight covers are prepared with their elements (the shop cover's picture
+# among them).
+grep -qF "cover widgets: ready, 8 of 8 covers prepared, 19 element archives" "$WORK/run.log" ||
   fail "the cover widgets were not prepared: $(grep -i 'cover widgets\|error' "$WORK/run.log" | head -5)"
 grep -qF "cover widgets: type 1 from 'world/ui/covers/cover_song.act' prepared" "$WORK/run.log" ||
   fail "the song cover is not listed as prepared"

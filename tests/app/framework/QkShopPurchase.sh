@@ -13,11 +13,12 @@
 #     details, the confirmation, the download, the shop again, the song
 #     selection; the purchase ends bought with the balance fallen by the
 #     price; no parental keyboard is shown;
-#   - the reference pictures: the shop's carousel with the song lit, its
-#     details (the purchase button's label "Buy"), the confirmation's
-#     figures (1000 points, the price of 200, 800 left; the free blocks,
-#     the song's blocks and what remains), the download at 0 % and done,
-#     and the song selection with the bought song;
+#   - the reference pictures: the shop's carousel with the song lit (and
+#     side A, sold for mojo, with its picture), its details (the song's
+#     cover with its price, the purchase button lit, its label "Buy"), the
+#     confirmation's figures (1000 points, the price of 200, 800 left; the
+#     free blocks, the song's blocks and what remains), the download at 0 %
+#     and done, and the song selection with the bought song;
 #   - internal memory holds the content, every file byte for byte the
 #     server's;
 #   - the tracking service receives the purchase's SHOP_ACTION tag once;
@@ -41,16 +42,16 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 # A leaves the strap, 2 leaves the title; the D-pad turns the carousel to
 # the shop group and 2 chooses its cover (as in the shop's screens test).
 # In the shop (its carousel from about frame 860) 2 opens the lit song's
-# details; there DOWN lights the back button and RIGHT the purchase button
-# beside it, 2 presses it; on the confirmation LEFT lights "Yes" and 2
-# says it; 2 after the download's end leaves for the shop, and 1 (back)
+# details; there RIGHT goes from the song's cover to the purchase button
+# (lower, at the right), 2 presses it; on the confirmation LEFT lights
+# "Yes" and 2 says it; 2 after the download's end leaves for the shop, and 1 (back)
 # from the shop's carousel for the song selection.
 {
   printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 4; remote 0 accel 0 -1 0' \
     'frame 100: remote 0 press A' 'frame 102: remote 0 release A' 'frame 300: remote 0 tap 2'
   printf 'frame %s: remote 0 tap RIGHT\n' 490 520 580 600 620
-  printf '%s\n' 'frame 680: remote 0 tap 2' 'frame 1000: remote 0 tap 2' 'frame 1300: remote 0 tap DOWN' \
-    'frame 1330: remote 0 tap RIGHT' 'frame 1370: remote 0 tap 2' 'frame 1560: remote 0 tap LEFT' \
+  printf '%s\n' 'frame 680: remote 0 tap 2' 'frame 1000: remote 0 tap 2' 'frame 1330: remote 0 tap RIGHT' \
+    'frame 1370: remote 0 tap 2' 'frame 1560: remote 0 tap LEFT' \
     'frame 1600: remote 0 tap 2' 'frame 1900: remote 0 tap 2' 'frame 2200: remote 0 tap 1'
   printf 'end %s\n' $FRAMES
 } > "$WORK/keys.txt"
@@ -80,6 +81,7 @@ done
 
 log=$WORK/one.log
 missing=$(in_order "$log" 'flow: screen Shop_Home activated' 'flow: screen Shop_Details activated' \
+  "page 'UI_Shop_Details': D-pad focus on 'ui_menu_wdg_shop_dlc_purchase'" \
   "widget 'ui_menu_wdg_shop_dlc_purchase': MOUSE_UP" 'flow: screen Shop_BuyConfirmation activated' \
   "widget 'ui_shop_confirmation_yes': MOUSE_UP" 'flow: screen Shop_Downloading activated' \
   'downloaded songs: ShopSong of edition 5 installed' 'flow: screen Shop_Loading activated' \
@@ -108,7 +110,7 @@ done
 
 same_frames "$WORK/frames_one" "$WORK/frames_two"
 # 990 the shop's carousel, the song lit at 200 points; 1350 the details
-# page; 1550 the confirmation's figures; 1670 the download at 0 % (the
+# page, the purchase button lit from the cover; 1550 the confirmation's figures; 1670 the download at 0 % (the
 # local server sends the song at once: the next frame shown is the end);
 # 1800 the download done; 2590 the song selection with "Shop Song".
 for f in 990 1350 1550 1670 1800 2590; do

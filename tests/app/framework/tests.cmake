@@ -783,9 +783,11 @@ add_test(NAME QkProgram.ShopBuysASong
 set_tests_properties(QkProgram.ShopBuysASong PROPERTIES TIMEOUT 600)
 # The shop reached in qk from the song selection's shop cover with no online
 # service: its loading page, then its carousel offline with the offline
-# cover, the game's locked songs for mojo (one bought through its message:
-# the counter falls, the save holds the mode open) and the filter button,
-# which turns to the next list; reference pictures of each, two runs alike.
+# cover, the game's locked songs for mojo with their pictures (one bought
+# through its message: the counter falls, the save holds the mode open, the
+# album's pre-lobby offers it; or the message cancelled: the mode stays
+# locked and out of the pre-lobby) and the filter button, which turns to
+# the next list; reference pictures of each, two runs of each alike.
 add_test(NAME QkProgram.ShopOpensFromTheSongSelection
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/QkShopScreens.sh $<TARGET_FILE:qk> $<TARGET_FILE:bundlepack>
                  $<TARGET_FILE:qk_remote_script> $<TARGET_FILE:savedump> ${QK_DEFAULT_DATA} ${CMAKE_CURRENT_LIST_DIR}/golden
