@@ -8,12 +8,14 @@
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "QK/gameplay/components/UI/QK_NumStars.h"
 #include "core/memory/Memory.h"
+#include "engine/scene/World.h"
 #include "engine/sound/musictrack/MusicTrackStructure.h"
 #include "platform/os/os.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <memory>
 #include <vector>
 
 namespace
@@ -323,6 +325,84 @@ TEST_F(GvxIngameSong, LeavingTheSessionSkipsTheTransition)
     EXPECT_EQ(other.m_startTransition, 1);
 }
 
+// A screen's batches, each loaded with an empty world of the test's own, so
+// that showing one is seen on its status.
+class GvxBatches
+{
+public:
+    explicit GvxBatches(QK_GameScreen& screen, u32 count) : m_screen(screen)
+    {
+        screen.createSceneBatches();
+        for (u32 i = 0; i < count; ++i)
+        {
+            m_worlds.push_back(std::make_unique<World>());
+            QK_ScenesBatch* batch = screen.getSceneBatchAt(i);
+            batch->m_world = m_worlds.back().get();
+            batch->m_status = EGSLoadingStatus_Loaded;
+        }
+    }
+    ~GvxBatches()
+    {
+        for (u32 i = 0; i < m_worlds.size(); ++i)
+        {
+            m_screen.getSceneBatchAt(i)->m_world = nullptr;
+            m_screen.getSceneBatchAt(i)->m_status = EGSLoadingStatus_None;
+        }
+    }
+    bool shown(u32 i) const { return m_screen.getSceneBatchAt(i)->getStatus() == EGSLoadingStatus_Activated; }
+
+private:
+    QK_GameScreen& m_screen;
+    std::vector<std::unique_ptr<World>> m_worlds;
+};
+
+// Of the song's two batches only one is shown, the one the last start-song
+// event asked for: the song's audio alone, or the whole map with its video.
+TEST(GvxSong, TheLastStartSongShowsTheAudioOrTheWholeMap)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> needVideo;
+        bool audio;
+        bool all;
+    };
+    const Case cases[] = {
+        {"nothing asked", {}, false, false},
+        {"audio", {0}, true, false},
+        {"video", {1}, false, true},
+        {"audio, then video", {0, 1}, false, true},
+        {"video, then audio", {1, 0}, true, false},
+        {"video twice", {1, 1}, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        QK_GS_GVX_Song screen;
+        GvxBatches batches(screen, 3);
+        QK_GSS_GVX_PlaySong state;
+        state.m_gameScreen = &screen;
+        for (int video : c.needVideo)
+        {
+            QK_GameModuleEvent_GVX_StartSong start;
+            start.m_needVideo = video;
+            state.processEvent(&start);
+        }
+        EXPECT_EQ(batches.shown(QK_GS_GVX_Song::BATCH_AUDIO), c.audio);
+        EXPECT_EQ(batches.shown(QK_GS_GVX_Song::BATCH_ALL), c.all);
+        EXPECT_FALSE(batches.shown(0));
+    }
+    // Another event changes nothing.
+    QK_GS_GVX_Song screen;
+    GvxBatches batches(screen, 3);
+    QK_GSS_GVX_PlaySong state;
+    state.m_gameScreen = &screen;
+    QK_GameModuleEvent_GVX_EndSong ended;
+    state.processEvent(&ended);
+    EXPECT_FALSE(batches.shown(QK_GS_GVX_Song::BATCH_AUDIO));
+    EXPECT_FALSE(batches.shown(QK_GS_GVX_Song::BATCH_ALL));
+}
+
 // The solo song: Start ends it only once its music runs; no other button
 // does.
 TEST(GvxGhost, StartEndsTheSongOnlyOnceTheMusicRuns)
@@ -334,6 +414,25 @@ TEST(GvxGhost, StartEndsTheSongOnlyOnceTheMusicRuns)
     EXPECT_EQ(state.onButtonJustPressed(u32(m_joyButton_Start)), EGSState_ReturnSuccess);
     for (u32 button : {0u, 6u, 8u, 31u})
         EXPECT_EQ(state.onButtonJustPressed(button), EGSState_ReturnNA) << "button " << button;
+}
+
+// The solo song's screen shows its map itself when it serves the floor;
+// the ghost module shows it by the screen's own activation.
+TEST_F(GvxIngameSong, TheSoloSongShowsItsMapOnlyOnTheFloor)
+{
+    const std::pair<EGameModule, bool> cases[] = {
+        {EGameModule_GP_Gavelox, true}, {EGameModule_GP_Ghost, false}, {EGameModule_GP_Classic, false}};
+    for (const auto& [module, shown] : cases)
+    {
+        SCOPED_TRACE(int(module));
+        m_game.setCurrentGameplayModule(module);
+        QK_GS_GVX_Gameplay_Ghost screen;
+        GvxBatches batches(screen, 1);
+        QK_GSS_GVX_Gameplay_Ghost state;
+        state.m_gameScreen = &screen;
+        EXPECT_EQ(state.init(), EGSState_ReturnSuccess);
+        EXPECT_EQ(batches.shown(0), shown);
+    }
 }
 
 } // namespace
