@@ -532,6 +532,8 @@ TEST_F(GvxPlaySong, JoinedUnderWayTheScoreStartsAtTheReachedBeat)
 {
     advance(30.0);
     song(40);
+    // The map's own start beat moves the song's beats from its music's.
+    m_music.m_structure.m_startBeat = 4;
     const f64 joined = QK_Playlist::getptr()->getCurrentSongTime();
     const auto plan = QK_GSS_GVX_PlaySong::planStart(m_music.m_structure, joined);
     ASSERT_FALSE(plan.m_alreadyOver);
