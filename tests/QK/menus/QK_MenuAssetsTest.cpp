@@ -7,6 +7,12 @@
 #include "QK/gameplay/Managers/MenuAssets/QK_MenuAssetsManager.h"
 #include "QK/gameplay/GameModes/GameScreens/QK_ScenesBatch.h"
 #include "QK/gameplay/Managers/QK_UIMenuMusicManager.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GS_GVX_Transition.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModuleEvent_GVX.h"
+#include "QK/gameplay/GameModes/GameMode_Gavelox/QK_GameModule_Gameplay_GVX.h"
+#include "QK/flow/CountingFlowNode.h"
+#include "QK/gameplay/Managers/QK_GameModulesManager.h"
+#include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_Button_Shop.h"
 #include "QK/gameplay/components/UI/QK_UIWidgetGroupMenu_CoverShop.h"
 #include "QK/gameplay/Network/Shop/QK_ShopProduct.h"
@@ -951,4 +957,143 @@ TEST_F(MenuMusicManager, SongPreviewsLoopTheirPreLobbyRangeOrFromBeat100For32)
         song.m_audioScenesBatch = nullptr;
         song.m_songDesc = nullptr;
     }
+}
+
+namespace
+{
+
+// The floor's transition screen over the menu music, with the interlude's
+// track data, the floor's module and a playlist on the fixture's console
+// clock; its "song" connection leads to a counting node. A playlist that
+// has no song data yet is past its song's start: a song under way.
+class GvxTransitionMusic : public MenuMusicManager
+{
+protected:
+    void SetUp() override
+    {
+        MenuMusicManager::SetUp();
+        QK_GameModulesManager::create();
+        m_module = new (MemoryId::mId_GameplayMisc) QK_GameModule_Gameplay_GVX();
+        QK_GameModulesManager::getptr()->setGameModule(EGameModule_GP_Gavelox, m_module);
+        // The screen plays through the global manager: the interlude's
+        // track data goes to its scene.
+        QK_UIMenuMusicManager::create();
+        for (int i = 0; i < 4 && !music().isLoaded(); ++i)
+            music().update();
+        ASSERT_TRUE(music().isLoaded());
+        m_interlude.m_structure.m_endBeat = 32;
+        m_interludeScene = music().getSceneBatch(String8("music_gvx_interlude"))->getSceneUID();
+        ASSERT_TRUE(m_interludeScene.isValid());
+        m_conductor.registerSceneData<MusicTrackData>(m_interludeScene, &m_interlude);
+        QK_Playlist::create();
+        m_node.addConnection(StringID("song"));
+        m_node.connect(StringID("song"), &m_song);
+        m_screen.m_currentGMAttach.m_flowNode = &m_node;
+        m_state.m_gameScreen = &m_screen;
+    }
+    void TearDown() override
+    {
+        QK_Playlist::destroy();
+        QK_UIMenuMusicManager::destroy();
+        m_conductor.unregisterSceneData<MusicTrackData>(m_interludeScene);
+        QK_GameModulesManager::destroy();
+        MenuMusicManager::TearDown();
+    }
+    static QK_UIMenuMusicManager& music() { return *QK_UIMenuMusicManager::getptr(); }
+    bool interlude() const { return music().m_started && music().m_musicFlow->m_defaultScene == m_interludeScene; }
+    EGSState_ReturnValue step(f64 seconds)
+    {
+        m_clock.m_now += seconds;
+        return m_state.process(f32(seconds));
+    }
+
+    MusicTrackData m_interlude;
+    ObjectRef m_interludeScene;
+    QK_GameModule_Gameplay_GVX* m_module = nullptr;
+    QK_GM_FlowNode m_node{"transition", nullptr};
+    QANTest::CountingNode m_song{"song"};
+    QK_GS_GVX_Transition m_screen;
+    QK_GSS_GVX_Transition m_state;
+};
+
+} // namespace
+
+// Entering the transition plays the interlude; the song screen comes a
+// second later, and with the song already under way the interlude stops on
+// the next frame and the transition ends. While the module is after its
+// song nothing is activated, however long it waits.
+TEST_F(GvxTransitionMusic, TheSongComesAfterASecondUnlessTheModuleIsAfterItsSong)
+{
+    struct Case
+    {
+        const char* what;
+        QK_GameModule_Gameplay_GVX::ESongState state;
+        int activations;
+    };
+    const Case cases[] = {
+        {"before the song", QK_GameModule_Gameplay_GVX::NotStarted, 1},
+        {"song playing", QK_GameModule_Gameplay_GVX::Playing, 1},
+        {"after the song", QK_GameModule_Gameplay_GVX::Finished, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_song.activations = 0;
+        music().stopMusic();
+        m_module->setSongState(c.state);
+        ASSERT_EQ(m_state.init(), EGSState_ReturnSuccess);
+        EXPECT_TRUE(interlude());
+        // The whole second waits.
+        for (int frame = 0; frame < 20; ++frame)
+            ASSERT_EQ(step(0.05), EGSState_ReturnRunning) << "frame " << frame;
+        EXPECT_EQ(m_song.activations, 0);
+        EXPECT_EQ(step(0.05), EGSState_ReturnRunning);
+        EXPECT_EQ(m_song.activations, c.activations);
+        EXPECT_TRUE(interlude()) << "the music is still on the frame the song is activated";
+        if (c.activations == 0)
+        {
+            for (int frame = 0; frame < 100; ++frame)
+                ASSERT_EQ(step(0.05), EGSState_ReturnRunning);
+            EXPECT_EQ(m_song.activations, 0);
+            EXPECT_TRUE(interlude());
+            continue;
+        }
+        EXPECT_EQ(step(0.05), EGSState_ReturnSuccess);
+        EXPECT_FALSE(music().m_started) << "the interlude gives way to the song's music";
+        EXPECT_EQ(m_song.activations, 1);
+    }
+
+    // The module taken back before its song (the next song's data) lets the
+    // waiting transition go on.
+    m_module->setSongState(QK_GameModule_Gameplay_GVX::Finished);
+    m_song.activations = 0;
+    ASSERT_EQ(m_state.init(), EGSState_ReturnSuccess);
+    for (int frame = 0; frame < 40; ++frame)
+        step(0.05);
+    EXPECT_EQ(m_song.activations, 0);
+    m_module->setSongState(QK_GameModule_Gameplay_GVX::NotStarted);
+    EXPECT_EQ(step(0.05), EGSState_ReturnRunning);
+    EXPECT_EQ(m_song.activations, 1);
+    EXPECT_EQ(step(0.05), EGSState_ReturnSuccess);
+}
+
+// A song preview that ends brings the interlude back; one that starts
+// leaves the music to it.
+TEST_F(GvxTransitionMusic, AnEndedPreviewBringsTheInterludeBack)
+{
+    const std::pair<int, bool> cases[] = {{1, false}, {0, true}};
+    for (const auto& [started, back] : cases)
+    {
+        SCOPED_TRACE(started);
+        music().stopMusic();
+        ASSERT_FALSE(interlude());
+        QK_GameModuleEvent_GVX_PlaySongPreview preview;
+        preview.m_Started = started;
+        m_state.processEvent(&preview);
+        EXPECT_EQ(interlude(), back);
+    }
+    QK_GameModuleEvent_GVX_EndSong other;
+    music().stopMusic();
+    m_state.processEvent(&other);
+    EXPECT_FALSE(interlude());
 }

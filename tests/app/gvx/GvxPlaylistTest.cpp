@@ -24,6 +24,7 @@
 #include "QK/gameplay/components/SongDatabase/QK_SongDescTemplate.h"
 #include "QK/progression/SongCatalogueSupport.h"
 #include "app/gvx/GvxTestSupport.h"
+#include "QK/flow/CountingFlowNode.h"
 #include "core/math/Rand15.h"
 #include "online/shop/Wii/QK_ConnectionManager_Wii.h"
 
@@ -512,18 +513,7 @@ TEST_F(GvxPlaylist, ModuleCommunityAndPartyStatistics)
 
 namespace
 {
-// A flow node that counts the times it is switched on.
-class CountingNode : public QK_GM_FlowNode
-{
-public:
-    explicit CountingNode(const char* name) : QK_GM_FlowNode(name, nullptr) {}
-    bool activate(int on, QK_GM_FlowNode* from) override
-    {
-        activations += on ? 1 : 0;
-        return QK_GM_FlowNode::activate(on, from);
-    }
-    int activations = 0;
-};
+using QANTest::CountingNode;
 
 // A floor screen set active, its named connections leading to counting nodes.
 template <class Screen>

@@ -7,13 +7,30 @@
 #include "QK/gameplay/Managers/QK_GameModulesManager.h"
 #include "QK/gameplay/Network/GVX/QK_Playlist.h"
 #include "QK/gameplay/components/UI/QK_NumStars.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineBrick.h"
+#include "QK/gameplay/Managers/Timeline/QK_TimelineManager.h"
+#include "QK/gameplay/Managers/Timeline/QK_Timeline_Component.h"
+#include "QK/gameplay/Managers/Timeline/QK_Timeline_Template.h"
+#include "engine/actors/Actor.h"
+#include "QK/flow/CountingFlowNode.h"
+#include "core/object/IDServer.h"
+#include "core/system/ThreadInfo.h"
+#include "engine/musicband/Block.h"
+#include "engine/musicband/Brick.h"
+#include "engine/musicband/MusicScore.h"
+#include "engine/musicband/MusicbandTestSupport.h"
+#include "engine/scene/Scene.h"
+#include "engine/sound/musictrack/MusicTrackData.h"
 #include "core/memory/Memory.h"
+#include "engine/scene/World.h"
 #include "engine/sound/musictrack/MusicTrackStructure.h"
 #include "platform/os/os.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <memory>
 #include <vector>
 
 namespace
@@ -323,6 +340,294 @@ TEST_F(GvxIngameSong, LeavingTheSessionSkipsTheTransition)
     EXPECT_EQ(other.m_startTransition, 1);
 }
 
+// A screen's batches, each loaded with an empty world of the test's own, so
+// that showing one is seen on its status.
+class GvxBatches
+{
+public:
+    explicit GvxBatches(QK_GameScreen& screen, u32 count) : m_screen(screen)
+    {
+        screen.createSceneBatches();
+        for (u32 i = 0; i < count; ++i)
+        {
+            m_worlds.push_back(std::make_unique<World>());
+            QK_ScenesBatch* batch = screen.getSceneBatchAt(i);
+            batch->m_world = m_worlds.back().get();
+            batch->m_status = EGSLoadingStatus_Loaded;
+        }
+    }
+    ~GvxBatches()
+    {
+        for (u32 i = 0; i < m_worlds.size(); ++i)
+        {
+            m_screen.getSceneBatchAt(i)->m_world = nullptr;
+            m_screen.getSceneBatchAt(i)->m_status = EGSLoadingStatus_None;
+        }
+    }
+    bool shown(u32 i) const { return m_screen.getSceneBatchAt(i)->getStatus() == EGSLoadingStatus_Activated; }
+
+private:
+    QK_GameScreen& m_screen;
+    std::vector<std::unique_ptr<World>> m_worlds;
+};
+
+// Of the song's two batches only one is shown, the one the last start-song
+// event asked for: the song's audio alone, or the whole map with its video.
+TEST(GvxSong, TheLastStartSongShowsTheAudioOrTheWholeMap)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> needVideo;
+        bool audio;
+        bool all;
+    };
+    const Case cases[] = {
+        {"nothing asked", {}, false, false},
+        {"audio", {0}, true, false},
+        {"video", {1}, false, true},
+        {"audio, then video", {0, 1}, false, true},
+        {"video, then audio", {1, 0}, true, false},
+        {"video twice", {1, 1}, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        QK_GS_GVX_Song screen;
+        GvxBatches batches(screen, 3);
+        QK_GSS_GVX_PlaySong state;
+        state.m_gameScreen = &screen;
+        for (int video : c.needVideo)
+        {
+            QK_GameModuleEvent_GVX_StartSong start;
+            start.m_needVideo = video;
+            state.processEvent(&start);
+        }
+        EXPECT_EQ(batches.shown(QK_GS_GVX_Song::BATCH_AUDIO), c.audio);
+        EXPECT_EQ(batches.shown(QK_GS_GVX_Song::BATCH_ALL), c.all);
+        EXPECT_FALSE(batches.shown(0));
+    }
+    // Another event changes nothing.
+    QK_GS_GVX_Song screen;
+    GvxBatches batches(screen, 3);
+    QK_GSS_GVX_PlaySong state;
+    state.m_gameScreen = &screen;
+    QK_GameModuleEvent_GVX_EndSong ended;
+    state.processEvent(&ended);
+    EXPECT_FALSE(batches.shown(QK_GS_GVX_Song::BATCH_AUDIO));
+    EXPECT_FALSE(batches.shown(QK_GS_GVX_Song::BATCH_ALL));
+}
+
+// The song player on a conductor driven by a fake music-track manager: the
+// song screen's full batch holds a world whose root scene has the song's
+// beat map, the playlist runs on the fixed-step console clock (no song data:
+// its song started at console time 0), and "transition" leads to a counting
+// node.
+// The engine thread's index, set before any member is made.
+struct GvxEngineThread
+{
+    GvxEngineThread() : m_previousIndex(ThreadInfo::getThreadEngineIndex()) { ThreadInfo::registerThreadEngineIndex(0); }
+    ~GvxEngineThread()
+    {
+        if (m_previousIndex >= 0)
+            ThreadInfo::registerThreadEngineIndex(m_previousIndex);
+        else
+            ThreadInfo::unregisterThreadEngineIndex();
+    }
+    s32 m_previousIndex;
+};
+
+class GvxPlaySong : public QANTest::ConductorFixture, private GvxEngineThread
+{
+protected:
+    GvxPlaySong() : m_ids(m_table)
+    {
+        ::os::setClockMode(::os::ClockMode_FixedStep);
+        QK_GameModulesManager::create();
+        m_module = new (MemoryId::mId_GameplayMisc) GVX();
+        QK_GameModulesManager::getptr()->setGameModule(EGameModule_GP_Gavelox, m_module);
+        QK_Playlist::create();
+        m_screen.createSceneBatches();
+        auto* root = new (MemoryId::mId_Scene) Scene();
+        root->registerInIdServer();
+        m_world.addScene(root);
+        QK_ScenesBatch* all = m_screen.getSceneBatchAt(QK_GS_GVX_Song::BATCH_ALL);
+        all->m_world = &m_world;
+        all->m_useAlternateWorld = 1;
+        // The map's timeline (empty: nothing to load) on an actor of it.
+        QK_TimelineManager::create();
+        m_actor.registerInIdServer();
+        m_actor.setScene(root);
+        auto* timeline = new (MemoryId::mId_GameplayMisc) QK_Timeline_Component();
+        timeline->setTemplate(&m_timeline);
+        timeline->setActor(&m_actor);
+        m_actor.AddComponent(timeline, 0);
+        timeline->onActorLoaded(HotReloadType(0));
+        timeline->onFinalizeLoad();
+        m_node.addConnection(StringID("transition"));
+        m_node.connect(StringID("transition"), &m_transition);
+        m_screen.m_currentGMAttach.m_flowNode = &m_node;
+        m_state.m_gameScreen = &m_screen;
+    }
+    ~GvxPlaySong() override
+    {
+        m_state.terminate();
+        m_conductor.unregisterSceneData<MusicTrackData>(root()->getUID());
+        m_screen.getSceneBatchAt(QK_GS_GVX_Song::BATCH_ALL)->m_world = nullptr;
+        m_actor.ClearComponents(1, 0);
+        QK_TimelineManager::destroy();
+        QK_Playlist::destroy();
+        QK_GameModulesManager::destroy();
+        ::os::setClockMode(::os::ClockMode_RealTime);
+    }
+    Scene* root() { return m_world.getRootScene(); }
+    // The song `beats` long after the playlist's song time (seconds; the
+    // map's first beat is at `-lead` beats of it), registered for the root.
+    void song(s32 beatsLeft, s32 lead = 0)
+    {
+        const f64 now = QK_Playlist::getptr()->getCurrentSongTime();
+        const s32 reached = s32(2.0 * now) + lead;
+        m_music.m_structure = gvxSongBeats(u32(std::max(reached + beatsLeft, 1)));
+        m_conductor.registerSceneData(root()->getUID(), &m_music);
+        ASSERT_EQ(m_state.init(), EGSState_ReturnSuccess);
+    }
+    EGSState_ReturnValue frame(f64 seconds = 0.05)
+    {
+        advance(seconds);
+        m_conductor.update();
+        return m_state.process(f32(seconds));
+    }
+    static void advance(f64 seconds) { ::os::advanceClock(static_cast<::os::Tick>(seconds * ::os::TIMER_CLOCK)); }
+    // The score's timeline brick of an item type; null when there is none.
+    const Brick* timeline(TimelineItemType type) const
+    {
+        const Block* block =
+                m_conductor.getScore(MusicScoreType_Gameplay)->findBlockById(m_state.m_gvxVideoDescData.m_blockId);
+        if (block)
+            for (const Brick* brick : block->getBricks())
+                if (const auto* t = dynamic_cast<const QK_TimelineBrick*>(brick->getImplementation()))
+                    if (t->getType() == type)
+                        return brick;
+        return nullptr;
+    }
+
+    u32 m_table[IdServer::ThreadsWithTable] = {256};
+    IdServer m_ids;
+    QK_GameManager m_game;
+    GVX* m_module = nullptr;
+    World m_world;
+    Actor m_actor;
+    QK_Timeline_Template m_timeline;
+    MusicTrackData m_music;
+    QK_GM_FlowNode m_node{"song", nullptr};
+    QANTest::CountingNode m_transition{"transition"};
+    QK_GS_GVX_Song m_screen;
+    QK_GSS_GVX_PlaySong m_state;
+};
+
+// The score starts where the playlist will be a second on: the moves there,
+// the pictos and lyrics ahead of them by the game's track offsets; the
+// music resumes once the playlist gets there.
+TEST_F(GvxPlaySong, JoinedUnderWayTheScoreStartsAtTheReachedBeat)
+{
+    advance(30.0);
+    song(40);
+    // The map's own start beat moves the song's beats from its music's.
+    m_music.m_structure.m_startBeat = 4;
+    const f64 joined = QK_Playlist::getptr()->getCurrentSongTime();
+    const auto plan = QK_GSS_GVX_PlaySong::planStart(m_music.m_structure, joined);
+    ASSERT_FALSE(plan.m_alreadyOver);
+    ASSERT_GE(plan.m_startBeat, 62);
+    // Built on this frame, at the time planned above.
+    EXPECT_EQ(m_state.process(0.05f), EGSState_ReturnRunning);
+    EXPECT_DOUBLE_EQ(m_state.m_serverStartSongTime, plan.m_startTime);
+    ASSERT_EQ(m_state.m_conductorIsInitialized, 1);
+    struct Case
+    {
+        const char* what;
+        TimelineItemType type;
+        s32 ahead;
+    };
+    const Case cases[] = {
+        {"moves", TimelineItemType_Move, 0},
+        {"pictos", TimelineItemType_Picto, m_game.getPictoTrackOffset()},
+        {"lyrics", TimelineItemType_Lyric, m_game.getLyricTrackOffset()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Brick* brick = timeline(c.type);
+        ASSERT_NE(brick, nullptr);
+        EXPECT_EQ(brick->getDescriptor().m_localStartBeat, plan.m_startBeat);
+        EXPECT_EQ(brick->getDescriptor().m_absoluteStartBeat, -c.ahead);
+        EXPECT_EQ(brick->getDescriptor().m_duration, plan.m_duration);
+    }
+    EXPECT_GT(m_game.getLyricTrackOffset(), 0);
+    EXPECT_NE(m_game.getPictoTrackOffset(), m_game.getLyricTrackOffset());
+
+    // Nothing plays before the playlist reaches the start.
+    int frames = 0;
+    while (!m_state.m_songIsStarted && frames < 100)
+        frame(), ++frames;
+    ASSERT_EQ(m_state.m_songIsStarted, 1);
+    EXPECT_GE(QK_Playlist::getptr()->getCurrentSongTime(), plan.m_startTime);
+    EXPECT_LT(QK_Playlist::getptr()->getCurrentSongTime(), plan.m_startTime + 0.05 + 1e-9);
+    EXPECT_TRUE(m_module->isSongPlaying());
+}
+
+// The song ends when its score stops, not at the playlist's end: a song
+// still playing past it goes on, and the stop hands over to the transition
+// once.
+TEST_F(GvxPlaySong, TheEndFollowsTheScoreNotThePlaylist)
+{
+    song(20);
+    m_tracks->m_playing[MusicScoreType_Gameplay] = true;
+    int frames = 0;
+    while (!m_state.m_songIsStarted && frames < 100)
+        frame(), ++frames;
+    ASSERT_EQ(m_state.m_songIsStarted, 1);
+    ASSERT_TRUE(m_conductor.isPlaying(MusicScoreType_Gameplay));
+    // Well past the song's length on the playlist's clock.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(frame(1.0), EGSState_ReturnRunning);
+    EXPECT_GT(QK_Playlist::getptr()->getCurrentSongTime(), m_music.m_structure.getDuration() / 2.0 + 10.0);
+    EXPECT_EQ(m_transition.activations, 0);
+    EXPECT_FALSE(m_module->isAfterSong());
+
+    m_tracks->m_playing[MusicScoreType_Gameplay] = false;
+    EXPECT_EQ(frame(), EGSState_ReturnSuccess);
+    EXPECT_EQ(m_transition.activations, 1);
+}
+
+// A song joined past its end builds no score and goes to the transition at
+// once; one joined on its last beats still plays.
+TEST_F(GvxPlaySong, AStartPastTheEndGoesStraightToTheTransition)
+{
+    struct Case
+    {
+        const char* what;
+        s32 beatsLeft;
+        EGSState_ReturnValue first;
+        int activations;
+    };
+    const Case cases[] = {
+        {"ended ten seconds ago", -20, EGSState_ReturnSuccess, 1},
+        {"ends during the second of lead", 1, EGSState_ReturnSuccess, 1},
+        {"ends after the start", 4, EGSState_ReturnRunning, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_state.terminate();
+        m_conductor.unregisterSceneData<MusicTrackData>(root()->getUID());
+        m_transition.activations = 0;
+        song(c.beatsLeft);
+        EXPECT_EQ(frame(), c.first);
+        EXPECT_EQ(m_state.m_conductorIsInitialized, c.first == EGSState_ReturnRunning ? 1 : 0);
+        EXPECT_EQ(m_transition.activations, c.activations);
+    }
+}
+
 // The solo song: Start ends it only once its music runs; no other button
 // does.
 TEST(GvxGhost, StartEndsTheSongOnlyOnceTheMusicRuns)
@@ -334,6 +639,25 @@ TEST(GvxGhost, StartEndsTheSongOnlyOnceTheMusicRuns)
     EXPECT_EQ(state.onButtonJustPressed(u32(m_joyButton_Start)), EGSState_ReturnSuccess);
     for (u32 button : {0u, 6u, 8u, 31u})
         EXPECT_EQ(state.onButtonJustPressed(button), EGSState_ReturnNA) << "button " << button;
+}
+
+// The solo song's screen shows its map itself when it serves the floor;
+// the ghost module shows it by the screen's own activation.
+TEST_F(GvxIngameSong, TheSoloSongShowsItsMapOnlyOnTheFloor)
+{
+    const std::pair<EGameModule, bool> cases[] = {
+        {EGameModule_GP_Gavelox, true}, {EGameModule_GP_Ghost, false}, {EGameModule_GP_Classic, false}};
+    for (const auto& [module, shown] : cases)
+    {
+        SCOPED_TRACE(int(module));
+        m_game.setCurrentGameplayModule(module);
+        QK_GS_GVX_Gameplay_Ghost screen;
+        GvxBatches batches(screen, 1);
+        QK_GSS_GVX_Gameplay_Ghost state;
+        state.m_gameScreen = &screen;
+        EXPECT_EQ(state.init(), EGSState_ReturnSuccess);
+        EXPECT_EQ(batches.shown(0), shown);
+    }
 }
 
 } // namespace
