@@ -100,6 +100,16 @@ int LimitManager::getIndexFromCategory(StringID name) const
     return -1;
 }
 
+InstanceLimiter* LimitManager::categoryLimiterOf(const SoundDescriptor_Template* tpl) const
+{
+    // A template prepared before this manager existed has no index yet: its
+    // category is found by name.
+    const int index = tpl->m_categoryIndex >= 0       ? tpl->m_categoryIndex
+                      : tpl->m_limitCategory.isValid() ? getIndexFromCategory(tpl->m_limitCategory)
+                                                       : -1;
+    return index >= 0 && u32(index) < m_categoriesLimiters.size() ? m_categoriesLimiters[u32(index)] : nullptr;
+}
+
 InstanceLimiter* LimitManager::findLimiter(ObjectRef owner, StringID name) const
 {
     for (InstanceLimiter* limiter : m_instancesLimiters)
@@ -112,9 +122,7 @@ bool LimitManager::registerInstance(BaseInstance* instance, ObjectRef owner, con
 {
     if (!instance || !tpl)
         return false;
-    InstanceLimiter* category = nullptr;
-    if (tpl->m_categoryIndex >= 0 && u32(tpl->m_categoryIndex) < m_categoriesLimiters.size())
-        category = m_categoriesLimiters[u32(tpl->m_categoryIndex)];
+    InstanceLimiter* category = categoryLimiterOf(tpl);
     InstanceLimiter* perOwner = nullptr;
     if (tpl->m_maxInstances != 0xFFFFFFFFu)
     {
@@ -145,10 +153,8 @@ bool LimitManager::registerInstance(BaseInstance* instance, ObjectRef owner, con
 
 BaseInstance* LimitManager::acquireFirstInstance(const SoundDescriptor_Template* tpl)
 {
-    if (!tpl || tpl->m_categoryIndex < 0 || u32(tpl->m_categoryIndex) >= m_categoriesLimiters.size())
-        return nullptr;
-    InstanceLimiter* category = m_categoriesLimiters[u32(tpl->m_categoryIndex)];
-    if (category->m_instances.size() != 1)
+    InstanceLimiter* category = tpl ? categoryLimiterOf(tpl) : nullptr;
+    if (!category || category->m_instances.size() != 1)
         return nullptr;
     if (category->m_mode == LimiterMode_OnlyOnePlaying)
         ++category->m_playCount;

@@ -72,6 +72,8 @@ public:
 
 private:
     void clear();
+    // The template's category limiter, or null when it has none.
+    InstanceLimiter* categoryLimiterOf(const SoundDescriptor_Template* tpl) const;
 
     vector<InstanceLimiter*> m_instancesLimiters;
     vector<InstanceLimiter*> m_categoriesLimiters;

@@ -92,14 +92,15 @@ void SoundDescriptor_Template::SerializeImpl(CSerializerObject* serializer, u32 
 
 void SoundDescriptor_Template::onTemplateLoaded()
 {
-    m_isValid = true;
+    // A template can be read before the sound manager is up (a screen's scene
+    // loaded while the game starts without its boot logos). Its file list and
+    // parameters are plain data and are prepared all the same: its owner builds
+    // its resources from that list once, so a template left without it could
+    // never play. Only what the manager holds waits: the template is not marked
+    // valid and its limit category is found by name when it first plays.
     SoundManager* sound = SoundManager::getptr();
-    if (!sound || !sound->isInitialised())
-    {
-        m_isValid = false;
-        return;
-    }
-    if (m_limitCategory.isValid())
+    m_isValid = sound && sound->isInitialised();
+    if (m_isValid && m_limitCategory.isValid())
         if (const LimitManager* limits = sound->getLimitManager())
             m_categoryIndex = limits->getIndexFromCategory(m_limitCategory);
     m_params.onLoaded();

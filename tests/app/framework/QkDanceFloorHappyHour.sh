@@ -6,11 +6,13 @@
 # past 00:01:00 at its first frame, a second every 60 frames), on a host
 # whose time zone is nine hours east of the clock's zero (the console's
 # clock has none: the host's must not move it). The club comes in with the
-# music heard from outside it (its mix). Before the start the
+# music heard from outside it (its mix) and the murmur of its crowd, which
+# fills the mix's quiet moments from then on. Before the start the
 # happy-hours banner counts down and the world map glows in its everyday
 # colours, Step One's title in the song banner; from it on the club
-# plays its happy-hour ambiance and the map turns to the happy-hour colours
-# crossed by the waves. The ticker carries the scenario's world figures
+# plays its happy-hour ambiance, the map turns to the happy-hour colours
+# crossed by the waves and the banner's countdown gives way to the happy
+# hour's own line. The ticker carries the scenario's world figures
 # (its dancers by country, the stars won while away) and, composed anew in
 # the happy hour, the happy hour's message. Two runs, each with a server of
 # its own: the same frames and digests, and reference pictures before and
@@ -55,15 +57,39 @@ for run in one two; do
   # The club starts in its everyday ambiance; the happy hour's comes in the
   # second the console's clock reaches the scenario's start, and the ticker
   # composed after it is the happy hour's.
-  steps=('flow: screen GVX_Background activated' 'GVX: outside-the-club mix on' "GVX: club ambiance 'default'"
+  steps=('flow: screen GVX_Background activated' 'GVX: outside-the-club mix on' 'GVX: crowd sound on'
+         "GVX: club ambiance 'default'"
          'GVX: ticker with'
          'flow: screen GVX_Home activated' 'digest frame 800 ' "GVX: club ambiance 'happyhours'"
          'digest frame 900 ' 'GVX: ticker with')
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the club's happy hour broke at: $(in_order "$L" "${steps[@]}")"
   [ "$(grep -c "GVX: club ambiance" "$L")" = 2 ] || fail "$run: $(grep 'GVX: club ambiance' "$L" | tr '\n' ' ')"
+  ! grep -q 'GVX: crowd sound off' "$L" || fail "$run: the crowd stopped with no song video"
   ! grep -q 'GVX: loading failed' "$L" || fail "$run: $(grep 'GVX: loading failed' "$L")"
   ! grep -q 'dummy-' "$L" "$WORK/$run/requests.log" || fail "$run: a credential was printed"
 done
+# The song selection's menu music has silent moments; from a second after
+# the club comes in (frame 480) to the run's end the crowd leaves none (no
+# 50 ms of the mix below an RMS of 100).
+python3 - "$WORK/one.wav" <<'PY' || fail "the crowd is not heard in the club"
+import math, struct, sys, wave
+w = wave.open(sys.argv[1])
+rate, channels = w.getframerate(), w.getnchannels()
+raw = w.readframes(w.getnframes())
+left = struct.unpack('<%dh' % (len(raw) // 2), raw)[0::channels]
+window = rate // 20
+def quiet(t0, t1):
+    out = []
+    for i in range(int(t0 * rate), int(t1 * rate) - window, window):
+        part = left[i:i + window]
+        if math.sqrt(sum(x * x for x in part) / window) < 100:
+            out.append(round(i / rate, 2))
+    return out
+assert quiet(2, 8), "the menu music before the club has no silent moment to compare with"
+silent = quiet(9, len(left) / rate)
+assert not silent, "silent moments in the club at %s s" % silent[:10]
+PY
+cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "the two runs' mixes differ"
 same_frames "$WORK/frames_one" "$WORK/frames_two"
 diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
   fail "the two runs' digests differ"
@@ -76,4 +102,4 @@ for frame in 000800 001000 001560 002400; do
       fail "frame $frame differs from $GOLDEN/dance_floor_happy_hour_$frame.png (see $WORK/frames_one)"
   fi
 done
-echo "dance floor happy hour: the club's colours, ambiance and ticker: OK"
+echo "dance floor happy hour: the club's colours, ambiance, crowd, banner and ticker: OK"

@@ -48,6 +48,7 @@ floor_runs_twice
 steps=('GVX: loading done, entering by "song"' 'GVX: song "StepOne" from 0.00 s (beat 0 of 32)'
        'flow: screen GVX_Interlude activated' 'GVX: interlude planned 1 screens (joining)'
        'flow: screen GVX_SongPrez activated' 'GVX: song music resumed at'
+       'GVX: outside-the-club mix off' 'GVX: crowd sound off'
        'flow: screen GVX_Ingame activated' 'GVX: notification 4 shown (3 dancers, rank 3)'
        'GVX: score report +0, 0 stars (last move)' 'GVX: song over by its score'
        'flow: screen GVX_Interlude activated')

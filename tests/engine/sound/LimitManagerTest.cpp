@@ -177,4 +177,31 @@ TEST_F(LimitManagerTest, OnlyOnePlayingSharesOneInstanceUntilTheLastStop)
     EXPECT_EQ(m_limits.decreasePlayCount(plain), 0u);
 }
 
+TEST_F(LimitManagerTest, ATemplateWithoutItsIndexIsLimitedByItsCategorysName)
+{
+    // A template prepared before the sound manager was up knows its category
+    // only by name; it must be limited and shared like any other.
+    SoundDescriptor_Template& rejected = tpl(nullptr);
+    rejected.m_limitCategory = StringID("reject");
+    FakeInstance* a = make();
+    FakeInstance* b = make();
+    ASSERT_TRUE(m_limits.registerInstance(a, ObjectRef::InvalidRef, &rejected));
+    EXPECT_EQ(a->m_categoryLimiter, m_limits.getCategoryLimiters()[3]);
+    EXPECT_FALSE(m_limits.registerInstance(b, ObjectRef::InvalidRef, &rejected));
+
+    SoundDescriptor_Template& shared = tpl(nullptr);
+    shared.m_limitCategory = StringID("shared");
+    FakeInstance* first = make();
+    ASSERT_TRUE(m_limits.registerInstance(first, ObjectRef::InvalidRef, &shared));
+    EXPECT_EQ(m_limits.acquireFirstInstance(&shared), first);
+
+    // An unknown name limits nothing.
+    SoundDescriptor_Template& unknown = tpl(nullptr);
+    unknown.m_limitCategory = StringID("nowhere");
+    FakeInstance* free = make();
+    EXPECT_TRUE(m_limits.registerInstance(free, ObjectRef::InvalidRef, &unknown));
+    EXPECT_EQ(free->m_categoryLimiter, nullptr);
+    EXPECT_EQ(m_limits.acquireFirstInstance(&unknown), nullptr);
+}
+
 } // namespace

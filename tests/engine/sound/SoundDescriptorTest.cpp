@@ -190,6 +190,35 @@ TEST_F(SoundDescriptorTest, ReadBackKeepsFilesAndModifiersAndPreparesTheSeries)
     EXPECT_FALSE(orphan.isValid());
 }
 
+TEST_F(SoundDescriptorTest, ATemplateReadBeforeTheManagerIsUpKeepsItsFilesButIsNotValid)
+{
+    // A screen's scene read while the game starts without its boot logos:
+    // its owner builds its resources from the file list at once, so the list
+    // must be there even though the manager is not.
+    m_sound.destroy();
+    SoundDescriptor_Template early;
+    early.m_limitCategory = StringID("voices");
+    early.m_params.m_playMode = PlayMode_Serie;
+    addFiles(early.m_filesIntro, 1, "i");
+    addFiles(early.m_filesBody, 2, "b");
+    auto* modifier = new (MemoryId::mId_Serialization) CountingModifier();
+    early.m_params.m_modifiers.push_back(modifier);
+    early.onTemplateLoaded();
+    EXPECT_FALSE(early.isValid());
+    EXPECT_EQ(early.m_categoryIndex, -1) << "no limit manager to ask yet";
+    EXPECT_EQ(modifier->m_loaded, 1);
+    ASSERT_EQ(early.m_files.size(), 3u);
+    EXPECT_EQ(early.m_files[0], Path("i0.wav"));
+    EXPECT_EQ(early.m_files[2], Path("b1.wav"));
+
+    // Read again with the manager up, it is whole.
+    m_sound.init(1, &m_config);
+    early.onTemplateLoaded();
+    EXPECT_TRUE(early.isValid());
+    EXPECT_EQ(early.m_categoryIndex, 0);
+    EXPECT_EQ(early.m_files.size(), 3u);
+}
+
 TEST_F(SoundDescriptorTest, CookerSourceReadsBackAndEveryCutFailsCleanly)
 {
     std::vector<u8> bytes;

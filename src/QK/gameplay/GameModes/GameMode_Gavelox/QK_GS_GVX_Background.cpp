@@ -431,11 +431,16 @@ void QK_GS_GVX_Background::UpdateCrowdSound()
     if (!actor || !actor->isPhysicalReady())
         return;
     if (m_needToPlaycrowdSound && m_crowdSoundComponentHandle.isInvalid())
+    {
         m_crowdSoundComponentHandle = crowd->playSound(StringID(CrowdId), 0xFFFFFFFFu, nullptr, StringID::Invalid, 1, 0);
+        if (!m_crowdSoundComponentHandle.isInvalid())
+            QAN_LOG_INFO("GVX: crowd sound on");
+    }
     else if (!m_needToPlaycrowdSound && !m_crowdSoundComponentHandle.isInvalid())
     {
         crowd->stopSound(m_crowdSoundComponentHandle, 0);
         m_crowdSoundComponentHandle.invalidate();
+        QAN_LOG_INFO("GVX: crowd sound off");
     }
 }
 
