@@ -235,6 +235,9 @@ void compileTev(const State& state, PixelProgram& program);
 // True when the host runs AVX2 code, asked once (loops that have an AVX2
 // form give the same bytes as their SSE2 one).
 bool hostHasAvx2();
+// With false, hostHasAvx2 answers false from then on: tests hold the SSE2
+// forms to the same bytes on a host that has AVX2.
+void allowAvx2(bool allowed);
 
 // ---- textures (GxTexture.cpp)
 void prepareSampler(const TexObject& obj, Sampler& sampler);
