@@ -232,6 +232,19 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out);
 
 void compileTev(const State& state, PixelProgram& program);
 
+// ---- coverage (GxRaster.cpp)
+// A triangle's row is walked from its first pixel with the three edge
+// values e stepped by a per pixel; a pixel is covered where every value is
+// above zero, or zero with its tie flag set.
+// The pixels 0 <= i < n of such a walk that all three edges pass, as [lo, hi),
+// when every value the walk would step through is exact: e and a whole
+// multiples of 2^-20 and |e| + n |a| below 2^31, so that each sum the walk
+// makes is exactly e + i a (whole multiples of 2^-20 below 2^32 need at most
+// 52 bits). Each edge passes a run of pixels that starts or ends where it
+// crosses zero; the quotient only guesses that place, the exact values
+// decide it. False (nothing decided) when the values are not exact.
+bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi);
+
 // True when the host runs AVX2 code, asked once (loops that have an AVX2
 // form give the same bytes as their SSE2 one).
 bool hostHasAvx2();

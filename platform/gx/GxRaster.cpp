@@ -11,6 +11,61 @@
 namespace gx
 {
 
+// An edge value as the row walk steps it: e + i a after i steps.
+static bool rasterEdgePasses(f64 e, f64 a, bool tie, s32 i)
+{
+    const f64 v = e + f64(i) * a;
+    return v > 0.0 || (v == 0.0 && tie);
+}
+
+bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi)
+{
+    // Added to a value below 2^31 in size, 1.5 x 2^32 leaves it in [2^32,
+    // 2^33), where doubles are spaced 2^-20 apart: the value comes back
+    // unchanged exactly when it is a whole multiple of 2^-20.
+    constexpr f64 kGrainShift = 6442450944.0;
+    for (u32 j = 0; j < 3; ++j)
+    {
+        const f64 se = e[j] + kGrainShift, sa = a[j] + kGrainShift;
+        if (!(std::fabs(e[j]) + f64(n) * std::fabs(a[j]) < 2147483648.0) || se - kGrainShift != e[j] || sa - kGrainShift != a[j])
+            return false;
+    }
+    lo = 0;
+    hi = n;
+    for (u32 j = 0; j < 3 && lo < hi; ++j)
+    {
+        if (a[j] == 0.0)
+        {
+            if (!rasterEdgePasses(e[j], 0.0, tie[j], 0))
+                hi = lo;
+            continue;
+        }
+        const f64 guess = -e[j] / a[j];
+        s32 g = guess < 0.0 ? 0 : (guess > f64(n) ? n : s32(guess));
+        if (a[j] > 0.0)
+        {
+            // Passes from the first pixel that passes on.
+            while (g > 0 && rasterEdgePasses(e[j], a[j], tie[j], g - 1))
+                --g;
+            while (g < n && !rasterEdgePasses(e[j], a[j], tie[j], g))
+                ++g;
+            lo = std::max(lo, g);
+        }
+        else
+        {
+            // Passes up to the first pixel that fails.
+            while (g > 0 && !rasterEdgePasses(e[j], a[j], tie[j], g - 1))
+                --g;
+            while (g < n && rasterEdgePasses(e[j], a[j], tie[j], g))
+                ++g;
+            hi = std::min(hi, g);
+        }
+    }
+    if (hi < lo)
+        hi = lo;
+    return true;
+}
+
 namespace
 {
 // ---------------------------------------------------------------- program set-up
@@ -716,6 +771,9 @@ bool rasterSetup(const Context& ctx, const Band& band, const ScreenVertex* a, co
     return true;
 }
 
+// Rows of a triangle shorter than this are walked pixel by pixel.
+constexpr s32 kRasterExactRow = 24;
+
 // Two triangles whose every plane is the same, bit for bit, shade every
 // pixel alike whichever of them covers it.
 bool rasterSamePlanes(const RasterTri& s, const RasterTri& t, u32 attrCount)
@@ -939,6 +997,10 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         s32 xa[2] = {}, xb[2] = {};
         f64 e[2][3];
         bool active[2] = {false, false};
+        // Where each triangle's steps along the row are exact: the pixels it
+        // covers, [coverFrom, coverTo).
+        bool exact[2] = {false, false};
+        s32 coverFrom[2] = {}, coverTo[2] = {};
         s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
         for (u32 k = 0; k < triCount; ++k)
         {
@@ -964,6 +1026,10 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             xb[k] = s32(hi);
             for (u32 i = 0; i < 3; ++i)
                 e[k][i] = t.ea[i] * (xa[k] + 0.5) + t.eb[i] * py + t.ec[i];
+            // Worked out for rows long enough to repay it.
+            exact[k] = xb[k] - xa[k] >= kRasterExactRow && rasterExactCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k]);
+            coverFrom[k] += xa[k];
+            coverTo[k] += xa[k];
             active[k] = true;
             rowStart = std::min(rowStart, xa[k]);
             rowEnd = std::max(rowEnd, xb[k]);
@@ -1026,6 +1092,26 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
             const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
             u32 count = in.count;
+            // Where every step is exact, the covered pixels are found at once
+            // and only they are visited, leaving x and the edge values where
+            // the walk below would leave them.
+            if (exact[k])
+            {
+                if (x >= stop || count >= kSpan)
+                    return;
+                const s32 from = x;
+                s32 px = std::max(x, coverFrom[k]);
+                const s32 to = std::min(stop, coverTo[k]);
+                for (; px < to && count < kSpan; ++px)
+                    take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
+                x = count < kSpan ? stop : px;
+                const f64 steps = f64(x - from);
+                in.count = count;
+                e[k][0] = e0 + steps * a0;
+                e[k][1] = e1 + steps * a1;
+                e[k][2] = e2 + steps * a2;
+                return;
+            }
             for (; x < stop && count < kSpan; ++x, e0 += a0, e1 += a1, e2 += a2)
                 if ((e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2)))
                     take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);
