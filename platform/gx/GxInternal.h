@@ -183,6 +183,10 @@ struct Context
     // Scratch of the draw, kept to avoid allocating per draw.
     std::vector<ClipVertex> transformed;
     PixelProgram program{};
+    // The state `program` was compiled from, byte for byte: a draw whose
+    // state has the same bytes where the program reads it reuses it.
+    bool programValid = false;
+    State programState{};
 };
 
 Context& context();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -69,10 +70,35 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
 namespace
 {
 // ---------------------------------------------------------------- program set-up
+// The program reads the pixel format, the scissor and the state from the
+// channel count on (stages, registers, konst, swaps, indirect set-up, depth,
+// alpha, blend and update modes, texture maps). Bytes that differ in that
+// part make a new program, even where the program would not change
+// (padding, the lights, the coordinate generators, the poke modes).
+static_assert(offsetof(State, channelCount) < offsetof(State, tevStageCount) &&
+                  offsetof(State, channelCount) < offsetof(State, stages) && offsetof(State, channelCount) < offsetof(State, tevRegs) &&
+                  offsetof(State, channelCount) < offsetof(State, konst) && offsetof(State, channelCount) < offsetof(State, swapTables) &&
+                  offsetof(State, channelCount) < offsetof(State, indStageCount) &&
+                  offsetof(State, channelCount) < offsetof(State, zCompare) && offsetof(State, channelCount) < offsetof(State, alphaComp) &&
+                  offsetof(State, channelCount) < offsetof(State, blendMode) &&
+                  offsetof(State, channelCount) < offsetof(State, colorUpdate) && offsetof(State, channelCount) < offsetof(State, maps),
+              "the state a program reads lies from the channel count on, beside the pixel format and the scissor");
+bool rasterSameProgramState(const State& a, const State& b)
+{
+    constexpr size_t from = offsetof(State, channelCount);
+    return a.pixelFormat == b.pixelFormat && std::memcmp(a.scissor, b.scissor, sizeof(a.scissor)) == 0 &&
+           std::memcmp(reinterpret_cast<const u8*>(&a) + from, reinterpret_cast<const u8*>(&b) + from, sizeof(State) - from) == 0;
+}
+
 void rasterCompile(Context& ctx)
 {
     const State& st = ctx.state;
     PixelProgram& p = ctx.program;
+    // The program is worked out from the state alone: the same state, the same program.
+    if (ctx.programValid && rasterSameProgramState(ctx.programState, st))
+        return;
+    std::memcpy(static_cast<void*>(&ctx.programState), &st, sizeof(State));
+    ctx.programValid = true;
     compileTev(st, p);
     p.attrCount = ATTR_TEX + 3 * st.texGenCount;
     for (u32 i = 0; i < p.stageCount; ++i)
