@@ -489,6 +489,38 @@ TEX_AVX2 inline __m256i texPairsAvx2(__m256i left, __m256i right, int byte)
 
 TEX_AVX2 inline void texStoreRowAvx2(s32* row, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), v); }
 
+// The (left | right << 16) texel pairs of eight I8 samples along one pair of
+// texel rows, read without gathers where every texel of the eight lies in
+// two neighbouring blocks (as along a span drawn about one texel a pixel or
+// magnified): the two blocks' rows as sixteen bytes, each sample's pair
+// picked by a byte shuffle. False (nothing read) elsewhere.
+TEX_AVX2 inline bool texI8NeighbourPairsAvx2(const u8* base, u32 bx, __m256i xa, __m256i xb, __m256i ra, __m256i rb, __m256i& upper,
+                                             __m256i& lower)
+{
+    const s32 firstBlock = _mm256_cvtsi256_si32(xa) >> 3;
+    const __m256i first = _mm256_set1_epi32(firstBlock * 8);
+    const __m256i ia = _mm256_sub_epi32(xa, first), ib = _mm256_sub_epi32(xb, first);
+    const __m256i ra0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(ra)), rb0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(rb));
+    // Places 0..15 from the first block's first texel, one row each.
+    const __m256i off = _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(ia, ib)),
+                                        _mm256_or_si256(_mm256_xor_si256(ra, ra0), _mm256_xor_si256(rb, rb0)));
+    if (!_mm256_testz_si256(off, off))
+        return false;
+    // Without a block after the first, every place is within it.
+    const u32 second = u32(firstBlock) + 1 < bx ? u32(firstBlock) + 1 : u32(firstBlock);
+    const u8* const rowA = base + _mm256_cvtsi256_si32(ra);
+    const u8* const rowB = base + _mm256_cvtsi256_si32(rb);
+    const __m128i bytesA = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + u32(firstBlock) * 32)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + second * 32)));
+    const __m128i bytesB = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + u32(firstBlock) * 32)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + second * 32)));
+    // Per sample: its left texel's byte, zero, its right texel's byte, zero.
+    const __m256i picks = _mm256_or_si256(_mm256_or_si256(ia, _mm256_slli_epi32(ib, 16)), _mm256_set1_epi32(s32(0x80008000u)));
+    upper = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytesA), picks);
+    lower = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytesB), picks);
+    return true;
+}
+
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
 // power-of-two side) from sample `first` on, eight at a time, into rows;
 // stops at the first eight with a coordinate outside the range the integer
@@ -543,6 +575,17 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
         }
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
         const __m256 upperWeight = _mm256_cvtepi32_ps(_mm256_sub_epi32(c256, wy)), lowerWeight = _mm256_cvtepi32_ps(wy);
+        if constexpr (F == TexFmt_I8)
+        {
+            __m256i upperPairs, lowerPairs;
+            if (texI8NeighbourPairsAvx2(base, bx, xa, xb, ra, rb, upperPairs, lowerPairs))
+            {
+                const __m256i v = texBlendAvx2(upperPairs, lowerPairs, weights, upperWeight, lowerWeight);
+                for (u32 l = 0; l < 4; ++l)
+                    texStoreRowAvx2(rows[l] + i, v);
+                continue;
+            }
+        }
         const __m256i upperLeft = texGatherAvx2(base, _mm256_add_epi32(ra, colA), shiftA);
         const __m256i upperRight = texGatherAvx2(base, _mm256_add_epi32(ra, colB), shiftB);
         const __m256i lowerLeft = texGatherAvx2(base, _mm256_add_epi32(rb, colA), shiftA);
