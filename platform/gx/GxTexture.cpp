@@ -489,36 +489,54 @@ TEX_AVX2 inline __m256i texPairsAvx2(__m256i left, __m256i right, int byte)
 
 TEX_AVX2 inline void texStoreRowAvx2(s32* row, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), v); }
 
-// The (left | right << 16) texel pairs of eight I8 samples along one pair of
-// texel rows, read without gathers where every texel of the eight lies in
-// two neighbouring blocks (as along a span drawn about one texel a pixel or
-// magnified): the two blocks' rows as sixteen bytes, each sample's pair
-// picked by a byte shuffle. False (nothing read) elsewhere.
-TEX_AVX2 inline bool texI8NeighbourPairsAvx2(const u8* base, u32 bx, __m256i xa, __m256i xb, __m256i ra, __m256i rb, __m256i& upper,
-                                             __m256i& lower)
+// Where eight samples read one pair of texel rows and every texel they read
+// lies in the sixteen texels from the start of the first sample's left
+// block on (two I8 blocks, four of the two-byte formats' blocks), as along
+// a span drawn at up to two texels a pixel: that block, and each sample's
+// left and right texel places from its first texel. False elsewhere.
+template <u32 BlockShift>
+TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, u32& firstBlock, __m256i& ia, __m256i& ib)
 {
-    const s32 firstBlock = _mm256_cvtsi256_si32(xa) >> 3;
-    const __m256i first = _mm256_set1_epi32(firstBlock * 8);
-    const __m256i ia = _mm256_sub_epi32(xa, first), ib = _mm256_sub_epi32(xb, first);
+    firstBlock = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
+    const __m256i first = _mm256_set1_epi32(s32(firstBlock << BlockShift));
+    ia = _mm256_sub_epi32(xa, first);
+    ib = _mm256_sub_epi32(xb, first);
     const __m256i ra0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(ra)), rb0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(rb));
-    // Places 0..15 from the first block's first texel, one row each.
     const __m256i off = _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(ia, ib)),
                                         _mm256_or_si256(_mm256_xor_si256(ra, ra0), _mm256_xor_si256(rb, rb0)));
-    if (!_mm256_testz_si256(off, off))
-        return false;
-    // Without a block after the first, every place is within it.
-    const u32 second = u32(firstBlock) + 1 < bx ? u32(firstBlock) + 1 : u32(firstBlock);
-    const u8* const rowA = base + _mm256_cvtsi256_si32(ra);
-    const u8* const rowB = base + _mm256_cvtsi256_si32(rb);
-    const __m128i bytesA = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + u32(firstBlock) * 32)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowA + second * 32)));
-    const __m128i bytesB = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + u32(firstBlock) * 32)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowB + second * 32)));
-    // Per sample: its left texel's byte, zero, its right texel's byte, zero.
+    return _mm256_testz_si256(off, off) != 0;
+}
+
+// Sixteen bytes of a texel row: its 8-byte rows in blocks `first` and
+// `first + 1` (blockBytes apart). A block past the row's last is read as
+// the first: no place then lies in it.
+TEX_AVX2 inline __m256i texTwoBlockRowsAvx2(const u8* row, u32 first, u32 bx, u32 blockBytes)
+{
+    const u32 second = first + 1 < bx ? first + 1 : first;
+    const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first * blockBytes)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + second * blockBytes)));
+    return _mm256_broadcastsi128_si256(bytes);
+}
+
+// The (left | right << 16) pairs of eight I8 samples from their texel row,
+// picked by a byte shuffle: per sample its left texel's byte, zero, its
+// right texel's byte, zero.
+TEX_AVX2 inline __m256i texI8PairsAvx2(const u8* row, u32 firstBlock, u32 bx, __m256i ia, __m256i ib)
+{
     const __m256i picks = _mm256_or_si256(_mm256_or_si256(ia, _mm256_slli_epi32(ib, 16)), _mm256_set1_epi32(s32(0x80008000u)));
-    upper = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytesA), picks);
-    lower = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytesB), picks);
-    return true;
+    return _mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, firstBlock, bx, 32), picks);
+}
+
+// The left and right texels' two bytes of eight samples of a two-byte format
+// (left | right << 16) from one half of their texel row: four blocks' rows,
+// the first two in one register and the last two in another, each place
+// picked from the register that holds it (a shuffle gives zero for a pick
+// with its top bit set).
+TEX_AVX2 inline __m256i texWordsAvx2(const u8* row, u32 firstBlock, u32 bx, u32 blockBytes, __m256i picksLow, __m256i picksHigh)
+{
+    const u32 third = firstBlock + 2 < bx ? firstBlock + 2 : firstBlock;
+    return _mm256_or_si256(_mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, firstBlock, bx, blockBytes), picksLow),
+                           _mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, third, bx, blockBytes), picksHigh));
 }
 
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
@@ -575,14 +593,54 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
         }
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
         const __m256 upperWeight = _mm256_cvtepi32_ps(_mm256_sub_epi32(c256, wy)), lowerWeight = _mm256_cvtepi32_ps(wy);
-        if constexpr (F == TexFmt_I8)
+        // Texels of neighbouring blocks read without gathers.
+        u32 firstBlock;
+        __m256i ia, ib;
+        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, firstBlock, ia, ib))
         {
-            __m256i upperPairs, lowerPairs;
-            if (texI8NeighbourPairsAvx2(base, bx, xa, xb, ra, rb, upperPairs, lowerPairs))
+            const u8* const rowA = base + _mm256_cvtsi256_si32(ra);
+            const u8* const rowB = base + _mm256_cvtsi256_si32(rb);
+            if constexpr (F == TexFmt_I8)
             {
-                const __m256i v = texBlendAvx2(upperPairs, lowerPairs, weights, upperWeight, lowerWeight);
+                const __m256i v = texBlendAvx2(texI8PairsAvx2(rowA, firstBlock, bx, ia, ib), texI8PairsAvx2(rowB, firstBlock, bx, ia, ib),
+                                               weights, upperWeight, lowerWeight);
                 for (u32 l = 0; l < 4; ++l)
                     texStoreRowAvx2(rows[l] + i, v);
+                continue;
+            }
+            else
+            {
+                // Places as byte picks 0..31 (two bytes a texel), then those
+                // of the first sixteen bytes and those of the last sixteen.
+                const __m256i picks = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ia, _mm256_set1_epi32(0x0202)),
+                                                                        _mm256_mullo_epi32(ib, _mm256_set1_epi32(0x02020000))),
+                                                       _mm256_set1_epi32(0x01000100));
+                const __m256i sixteen = _mm256_and_si256(picks, _mm256_set1_epi32(0x10101010));
+                const __m256i picksLow = _mm256_or_si256(picks, _mm256_slli_epi32(sixteen, 3));
+                const __m256i picksHigh = _mm256_or_si256(picks, _mm256_slli_epi32(_mm256_xor_si256(sixteen, _mm256_set1_epi32(0x10101010)), 3));
+                const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
+                constexpr u32 blockBytes = 1u << blockShift;
+                __m256i v[4];
+                for (u32 h = 0; h < (F == TexFmt_RGBA8 ? 2u : 1u); ++h)
+                {
+                    const __m256i upper = texWordsAvx2(rowA + 32 * h, firstBlock, bx, blockBytes, picksLow, picksHigh);
+                    const __m256i lower = texWordsAvx2(rowB + 32 * h, firstBlock, bx, blockBytes, picksLow, picksHigh);
+                    v[2 * h] = texBlendAvx2(_mm256_and_si256(upper, evenBytes), _mm256_and_si256(lower, evenBytes), weights, upperWeight,
+                                            lowerWeight);
+                    v[2 * h + 1] = texBlendAvx2(_mm256_and_si256(_mm256_srli_epi32(upper, 8), evenBytes),
+                                                _mm256_and_si256(_mm256_srli_epi32(lower, 8), evenBytes), weights, upperWeight, lowerWeight);
+                }
+                // Alpha comes first in a texel's bytes, then intensity (or red, green, blue).
+                if constexpr (F == TexFmt_RGBA8)
+                {
+                    texStoreRowAvx2(rows[0] + i, v[1]);
+                    texStoreRowAvx2(rows[1] + i, v[2]);
+                    texStoreRowAvx2(rows[2] + i, v[3]);
+                }
+                else
+                    for (u32 l = 0; l < 3; ++l)
+                        texStoreRowAvx2(rows[l] + i, v[1]);
+                texStoreRowAvx2(rows[3] + i, v[0]);
                 continue;
             }
         }
