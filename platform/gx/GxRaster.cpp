@@ -449,6 +449,41 @@ __attribute__((always_inline)) inline void rasterPassRow(const s32* d, s32 bias,
     }
 }
 
+// The value a stage input reads on every pixel of the run, where it is the
+// same on each (a constant lane, a konst lane, a rasterised colour lane of
+// one value); -1 where it may differ.
+s32 rasterSameOnEveryPixel(const CompiledStage& st, const SpanInputs& in, u32 place)
+{
+    const u32 slot = place / 4, lane = place % 4;
+    if (slot == Slot_Const)
+        return lane == 0 ? 255 : (lane == 1 ? 128 : 0);
+    if (slot == Slot_Konst)
+        return lane < 3 ? st.konstColor[lane] : st.konstAlpha;
+    if (slot == Slot_Ras)
+    {
+        if (!st.rasUsed)
+            return 0;
+        const u32 l = st.rasSwap[lane];
+        return (in.colorConst & (1u << l)) != 0 ? in.colorValue[l] : -1;
+    }
+    return -1;
+}
+
+// A lane that only lerps (tevLerpRun's lanes) between a and b by a c that is
+// 0 or 255 on every pixel: (255 x + 127) / 255 is x, so the lane is a or b
+// through its low byte, as the combine reads it.
+__attribute__((always_inline)) inline void rasterLerpRow(const s32* a, const s32* b, const s32* c, s32 sameC, u32 n, s32* out)
+{
+    if (sameC != 0 && sameC != 255)
+    {
+        tevLerpRun(a, b, c, n, out);
+        return;
+    }
+    const s32* const from = sameC == 0 ? a : b;
+    for (u32 i = 0; i < n; ++i)
+        out[i] = from[i] & 0xFF;
+}
+
 // Runs the stages for a run of pixels in the caller's registers; shaded
 // gets the rows of each pixel's colour (0..255): the last stage's registers
 // themselves where they are in range, else their clamped copies in out.
@@ -598,7 +633,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             if (st.colorPass)
                 rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
             else if (st.colorLerp)
-                tevLerpRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], n, result);
+                rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]],
+                              rasterSameOnEveryPixel(st, in, st.colorAt[2][l]), n, result);
             else
                 colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
                          st.colorBias, n, result);
@@ -607,7 +643,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         if (st.alphaPass)
             rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
         else if (st.alphaLerp)
-            tevLerpRun(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], n, regs[alphaOut * 4 + 3]);
+            rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], rasterSameOnEveryPixel(st, in, st.alphaAt[2]), n,
+                          regs[alphaOut * 4 + 3]);
         else
             tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
                                                                       rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
