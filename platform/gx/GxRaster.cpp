@@ -119,6 +119,13 @@ void rasterCompile(Context& ctx)
         // A stage given the rasterised colour that none of its inputs reads
         // (a texture replacing the colour) needs no colour worked out.
         cs.rasUsed = cs.rasUsed && rasRead;
+        if (cs.konstRead)
+        {
+            const s32 konst[4] = {cs.konstColor[0], cs.konstColor[1], cs.konstColor[2], cs.konstAlpha};
+            for (u32 l = 0; l < 4; ++l)
+                for (u32 j = 0; j < RUN_PIXELS; ++j)
+                    p.konstRows[i][l][j] = konst[l];
+        }
         // Places that read zero on every pixel: the zero constants, and the
         // texture and rasterised colour where the stage has none.
         const bool noTexture = !(cs.map >= 0 && cs.coord >= 0);
@@ -351,7 +358,7 @@ bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
 // and texture chosen once per run instead of once per pixel. Each pixel's
 // arithmetic is exactly what it would be alone. The run's rows live on the
 // stack of the drawing thread (about 50 KiB at this length).
-constexpr u32 kSpan = 128;
+constexpr u32 kSpan = RUN_PIXELS;
 
 struct SpanInputs
 {
@@ -364,9 +371,11 @@ struct SpanInputs
     const f32* dx;  // attribute steps per pixel, for texture LOD
     const f32* dy;
     u32 qIsOne;  // bit per texture coordinate whose q is exactly 1 on every pixel
-    // Bit per colour lane that is the same on every pixel, and its rounded value.
+    // Bit per colour lane that is the same on every pixel, its rounded value,
+    // and a run's row of it.
     u32 colorConst;
     s32 colorValue[4];
+    s32 colorRows[4][kSpan];
 };
 
 f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f32 T, f32 Q)
@@ -512,18 +521,19 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     for (u32 l = 0; l < 4; ++l)
         rows[Slot_Const * 4 + l] = kConstRows[l];
 
-    s32 ras[4][kSpan];
+    // Lanes of one value on every pixel read the draw's rows of that value.
+    s32 rasRows[4][kSpan];
+    const s32* ras[4];
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
         {
-            if ((in.colorConst & (1u << l)) == 0)
+            if ((in.colorConst & (1u << l)) != 0)
             {
-                rasterColorRow(in.attr[ATTR_COLOR + l], n, ras[l]);
+                ras[l] = in.colorRows[l];
                 continue;
             }
-            const s32 v = in.colorValue[l];
-            for (u32 i = 0; i < n; ++i)
-                ras[l][i] = v;
+            rasterColorRow(in.attr[ATTR_COLOR + l], n, rasRows[l]);
+            ras[l] = rasRows[l];
         }
 
     // Coordinates of the pixels, each computed once. Where q is 1 on every
@@ -563,7 +573,6 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
     s32 color[3][kSpan];
     s32 texRows[4][kSpan];
-    s32 konstRows[4][kSpan];
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
@@ -611,17 +620,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         }
         for (u32 l = 0; l < 4; ++l)
             rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
-        // The konst rows, filled only when the stage reads them.
+        // The konst rows, filled when the draw was compiled.
         if (st.konstRead)
-        {
-            const s32 konst[4] = {st.konstColor[0], st.konstColor[1], st.konstColor[2], st.konstAlpha};
             for (u32 l = 0; l < 4; ++l)
-            {
-                for (u32 i = 0; i < n; ++i)
-                    konstRows[l][i] = konst[l];
-                rows[Slot_Konst * 4 + l] = konstRows[l];
-            }
-        }
+                rows[Slot_Konst * 4 + l] = p.konstRows[s][l];
 
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
@@ -905,6 +907,8 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             s32 v[4];
             rasterColorRow(c, 4, v);
             in.colorValue[l] = v[0];
+            for (u32 i = 0; i < kSpan; ++i)
+                in.colorRows[l][i] = v[0];
             in.colorConst |= 1u << l;
             planesRead &= ~(1u << (ATTR_COLOR + l));
         }
