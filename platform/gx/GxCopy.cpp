@@ -171,15 +171,22 @@ void setFieldMode(bool fieldRendering, bool halfAspect)
 
 u32 getDispCopySize() { return g_copy.disp.stride * g_copy.disp.lines * 2; }
 
+namespace
+{
+std::atomic<bool> g_avx2Allowed{true};
+} // namespace
+
 bool hostHasAvx2()
 {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && g_avx2Allowed.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
 }
+
+void allowAvx2(bool allowed) { g_avx2Allowed.store(allowed, std::memory_order_relaxed); }
 
 void copyDisp(void* dest, u32 size, bool clear)
 {

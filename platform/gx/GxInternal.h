@@ -119,6 +119,9 @@ struct Sampler
     bool valid;
 };
 
+// Pixels shaded together in one run (see GxRaster.cpp).
+inline constexpr u32 RUN_PIXELS = 128;
+
 struct PixelProgram
 {
     u32 attrCount;
@@ -136,6 +139,8 @@ struct PixelProgram
     // Per-pixel register file as each pixel starts: the registers, the
     // constants, zero elsewhere.
     s32 regFile[Slot_Count * 4];
+    // The konst lanes of each stage that reads them, as whole rows of a run.
+    s32 konstRows[MAX_TEV_STAGES][4][RUN_PIXELS];
     bool rasUsed;  // a stage reads the rasterised colour
     bool shadedInRange;  // the last stage leaves its colour and alpha within 0..255
     u32 regsReadFirst;  // bit per register lane (slot * 4 + lane) read before a stage writes it
@@ -183,6 +188,10 @@ struct Context
     // Scratch of the draw, kept to avoid allocating per draw.
     std::vector<ClipVertex> transformed;
     PixelProgram program{};
+    // The state `program` was compiled from, byte for byte: a draw whose
+    // state has the same bytes where the program reads it reuses it.
+    bool programValid = false;
+    State programState{};
 };
 
 Context& context();
@@ -232,9 +241,25 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out);
 
 void compileTev(const State& state, PixelProgram& program);
 
+// ---- coverage (GxRaster.cpp)
+// A triangle's row is walked from its first pixel with the three edge
+// values e stepped by a per pixel; a pixel is covered where every value is
+// above zero, or zero with its tie flag set.
+// The pixels 0 <= i < n of such a walk that all three edges pass, as [lo, hi),
+// when every value the walk would step through is exact: e and a whole
+// multiples of 2^-20 and |e| + n |a| below 2^31, so that each sum the walk
+// makes is exactly e + i a (whole multiples of 2^-20 below 2^32 need at most
+// 52 bits). Each edge passes a run of pixels that starts or ends where it
+// crosses zero; the quotient only guesses that place, the exact values
+// decide it. False (nothing decided) when the values are not exact.
+bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi);
+
 // True when the host runs AVX2 code, asked once (loops that have an AVX2
 // form give the same bytes as their SSE2 one).
 bool hostHasAvx2();
+// With false, hostHasAvx2 answers false from then on: tests hold the SSE2
+// forms to the same bytes on a host that has AVX2.
+void allowAvx2(bool allowed);
 
 // ---- textures (GxTexture.cpp)
 void prepareSampler(const TexObject& obj, Sampler& sampler);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -11,13 +12,93 @@
 namespace gx
 {
 
+// An edge value as the row walk steps it: e + i a after i steps.
+static bool rasterEdgePasses(f64 e, f64 a, bool tie, s32 i)
+{
+    const f64 v = e + f64(i) * a;
+    return v > 0.0 || (v == 0.0 && tie);
+}
+
+bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi)
+{
+    // Added to a value below 2^31 in size, 1.5 x 2^32 leaves it in [2^32,
+    // 2^33), where doubles are spaced 2^-20 apart: the value comes back
+    // unchanged exactly when it is a whole multiple of 2^-20.
+    constexpr f64 kGrainShift = 6442450944.0;
+    for (u32 j = 0; j < 3; ++j)
+    {
+        const f64 se = e[j] + kGrainShift, sa = a[j] + kGrainShift;
+        if (!(std::fabs(e[j]) + f64(n) * std::fabs(a[j]) < 2147483648.0) || se - kGrainShift != e[j] || sa - kGrainShift != a[j])
+            return false;
+    }
+    lo = 0;
+    hi = n;
+    for (u32 j = 0; j < 3 && lo < hi; ++j)
+    {
+        if (a[j] == 0.0)
+        {
+            if (!rasterEdgePasses(e[j], 0.0, tie[j], 0))
+                hi = lo;
+            continue;
+        }
+        const f64 guess = -e[j] / a[j];
+        s32 g = guess < 0.0 ? 0 : (guess > f64(n) ? n : s32(guess));
+        if (a[j] > 0.0)
+        {
+            // Passes from the first pixel that passes on.
+            while (g > 0 && rasterEdgePasses(e[j], a[j], tie[j], g - 1))
+                --g;
+            while (g < n && !rasterEdgePasses(e[j], a[j], tie[j], g))
+                ++g;
+            lo = std::max(lo, g);
+        }
+        else
+        {
+            // Passes up to the first pixel that fails.
+            while (g > 0 && !rasterEdgePasses(e[j], a[j], tie[j], g - 1))
+                --g;
+            while (g < n && rasterEdgePasses(e[j], a[j], tie[j], g))
+                ++g;
+            hi = std::min(hi, g);
+        }
+    }
+    if (hi < lo)
+        hi = lo;
+    return true;
+}
+
 namespace
 {
 // ---------------------------------------------------------------- program set-up
+// The program reads the pixel format, the scissor and the state from the
+// channel count on (stages, registers, konst, swaps, indirect set-up, depth,
+// alpha, blend and update modes, texture maps). Bytes that differ in that
+// part make a new program, even where the program would not change
+// (padding, the lights, the coordinate generators, the poke modes).
+static_assert(offsetof(State, channelCount) < offsetof(State, tevStageCount) &&
+                  offsetof(State, channelCount) < offsetof(State, stages) && offsetof(State, channelCount) < offsetof(State, tevRegs) &&
+                  offsetof(State, channelCount) < offsetof(State, konst) && offsetof(State, channelCount) < offsetof(State, swapTables) &&
+                  offsetof(State, channelCount) < offsetof(State, indStageCount) &&
+                  offsetof(State, channelCount) < offsetof(State, zCompare) && offsetof(State, channelCount) < offsetof(State, alphaComp) &&
+                  offsetof(State, channelCount) < offsetof(State, blendMode) &&
+                  offsetof(State, channelCount) < offsetof(State, colorUpdate) && offsetof(State, channelCount) < offsetof(State, maps),
+              "the state a program reads lies from the channel count on, beside the pixel format and the scissor");
+bool rasterSameProgramState(const State& a, const State& b)
+{
+    constexpr size_t from = offsetof(State, channelCount);
+    return a.pixelFormat == b.pixelFormat && std::memcmp(a.scissor, b.scissor, sizeof(a.scissor)) == 0 &&
+           std::memcmp(reinterpret_cast<const u8*>(&a) + from, reinterpret_cast<const u8*>(&b) + from, sizeof(State) - from) == 0;
+}
+
 void rasterCompile(Context& ctx)
 {
     const State& st = ctx.state;
     PixelProgram& p = ctx.program;
+    // The program is worked out from the state alone: the same state, the same program.
+    if (ctx.programValid && rasterSameProgramState(ctx.programState, st))
+        return;
+    std::memcpy(static_cast<void*>(&ctx.programState), &st, sizeof(State));
+    ctx.programValid = true;
     compileTev(st, p);
     p.attrCount = ATTR_TEX + 3 * st.texGenCount;
     for (u32 i = 0; i < p.stageCount; ++i)
@@ -38,6 +119,13 @@ void rasterCompile(Context& ctx)
         // A stage given the rasterised colour that none of its inputs reads
         // (a texture replacing the colour) needs no colour worked out.
         cs.rasUsed = cs.rasUsed && rasRead;
+        if (cs.konstRead)
+        {
+            const s32 konst[4] = {cs.konstColor[0], cs.konstColor[1], cs.konstColor[2], cs.konstAlpha};
+            for (u32 l = 0; l < 4; ++l)
+                for (u32 j = 0; j < RUN_PIXELS; ++j)
+                    p.konstRows[i][l][j] = konst[l];
+        }
         // Places that read zero on every pixel: the zero constants, and the
         // texture and rasterised colour where the stage has none.
         const bool noTexture = !(cs.map >= 0 && cs.coord >= 0);
@@ -270,7 +358,7 @@ bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
 // and texture chosen once per run instead of once per pixel. Each pixel's
 // arithmetic is exactly what it would be alone. The run's rows live on the
 // stack of the drawing thread (about 50 KiB at this length).
-constexpr u32 kSpan = 128;
+constexpr u32 kSpan = RUN_PIXELS;
 
 struct SpanInputs
 {
@@ -283,9 +371,11 @@ struct SpanInputs
     const f32* dx;  // attribute steps per pixel, for texture LOD
     const f32* dy;
     u32 qIsOne;  // bit per texture coordinate whose q is exactly 1 on every pixel
-    // Bit per colour lane that is the same on every pixel, and its rounded value.
+    // Bit per colour lane that is the same on every pixel, its rounded value,
+    // and a run's row of it.
     u32 colorConst;
     s32 colorValue[4];
+    s32 colorRows[4][kSpan];
 };
 
 f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f32 T, f32 Q)
@@ -368,6 +458,41 @@ __attribute__((always_inline)) inline void rasterPassRow(const s32* d, s32 bias,
     }
 }
 
+// The value a stage input reads on every pixel of the run, where it is the
+// same on each (a constant lane, a konst lane, a rasterised colour lane of
+// one value); -1 where it may differ.
+s32 rasterSameOnEveryPixel(const CompiledStage& st, const SpanInputs& in, u32 place)
+{
+    const u32 slot = place / 4, lane = place % 4;
+    if (slot == Slot_Const)
+        return lane == 0 ? 255 : (lane == 1 ? 128 : 0);
+    if (slot == Slot_Konst)
+        return lane < 3 ? st.konstColor[lane] : st.konstAlpha;
+    if (slot == Slot_Ras)
+    {
+        if (!st.rasUsed)
+            return 0;
+        const u32 l = st.rasSwap[lane];
+        return (in.colorConst & (1u << l)) != 0 ? in.colorValue[l] : -1;
+    }
+    return -1;
+}
+
+// A lane that only lerps (tevLerpRun's lanes) between a and b by a c that is
+// 0 or 255 on every pixel: (255 x + 127) / 255 is x, so the lane is a or b
+// through its low byte, as the combine reads it.
+__attribute__((always_inline)) inline void rasterLerpRow(const s32* a, const s32* b, const s32* c, s32 sameC, u32 n, s32* out)
+{
+    if (sameC != 0 && sameC != 255)
+    {
+        tevLerpRun(a, b, c, n, out);
+        return;
+    }
+    const s32* const from = sameC == 0 ? a : b;
+    for (u32 i = 0; i < n; ++i)
+        out[i] = from[i] & 0xFF;
+}
+
 // Runs the stages for a run of pixels in the caller's registers; shaded
 // gets the rows of each pixel's colour (0..255): the last stage's registers
 // themselves where they are in range, else their clamped copies in out.
@@ -396,18 +521,19 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     for (u32 l = 0; l < 4; ++l)
         rows[Slot_Const * 4 + l] = kConstRows[l];
 
-    s32 ras[4][kSpan];
+    // Lanes of one value on every pixel read the draw's rows of that value.
+    s32 rasRows[4][kSpan];
+    const s32* ras[4];
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
         {
-            if ((in.colorConst & (1u << l)) == 0)
+            if ((in.colorConst & (1u << l)) != 0)
             {
-                rasterColorRow(in.attr[ATTR_COLOR + l], n, ras[l]);
+                ras[l] = in.colorRows[l];
                 continue;
             }
-            const s32 v = in.colorValue[l];
-            for (u32 i = 0; i < n; ++i)
-                ras[l][i] = v;
+            rasterColorRow(in.attr[ATTR_COLOR + l], n, rasRows[l]);
+            ras[l] = rasRows[l];
         }
 
     // Coordinates of the pixels, each computed once. Where q is 1 on every
@@ -447,7 +573,6 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
     s32 color[3][kSpan];
     s32 texRows[4][kSpan];
-    s32 konstRows[4][kSpan];
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
@@ -495,17 +620,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         }
         for (u32 l = 0; l < 4; ++l)
             rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
-        // The konst rows, filled only when the stage reads them.
+        // The konst rows, filled when the draw was compiled.
         if (st.konstRead)
-        {
-            const s32 konst[4] = {st.konstColor[0], st.konstColor[1], st.konstColor[2], st.konstAlpha};
             for (u32 l = 0; l < 4; ++l)
-            {
-                for (u32 i = 0; i < n; ++i)
-                    konstRows[l][i] = konst[l];
-                rows[Slot_Konst * 4 + l] = konstRows[l];
-            }
-        }
+                rows[Slot_Konst * 4 + l] = p.konstRows[s][l];
 
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
@@ -517,7 +635,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             if (st.colorPass)
                 rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
             else if (st.colorLerp)
-                tevLerpRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], n, result);
+                rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]],
+                              rasterSameOnEveryPixel(st, in, st.colorAt[2][l]), n, result);
             else
                 colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
                          st.colorBias, n, result);
@@ -526,7 +645,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         if (st.alphaPass)
             rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
         else if (st.alphaLerp)
-            tevLerpRun(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], n, regs[alphaOut * 4 + 3]);
+            rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], rasterSameOnEveryPixel(st, in, st.alphaAt[2]), n,
+                          regs[alphaOut * 4 + 3]);
         else
             tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
                                                                       rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
@@ -716,6 +836,9 @@ bool rasterSetup(const Context& ctx, const Band& band, const ScreenVertex* a, co
     return true;
 }
 
+// Rows of a triangle shorter than this are walked pixel by pixel.
+constexpr s32 kRasterExactRow = 24;
+
 // Two triangles whose every plane is the same, bit for bit, shade every
 // pixel alike whichever of them covers it.
 bool rasterSamePlanes(const RasterTri& s, const RasterTri& t, u32 attrCount)
@@ -784,6 +907,8 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             s32 v[4];
             rasterColorRow(c, 4, v);
             in.colorValue[l] = v[0];
+            for (u32 i = 0; i < kSpan; ++i)
+                in.colorRows[l][i] = v[0];
             in.colorConst |= 1u << l;
             planesRead &= ~(1u << (ATTR_COLOR + l));
         }
@@ -939,6 +1064,10 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         s32 xa[2] = {}, xb[2] = {};
         f64 e[2][3];
         bool active[2] = {false, false};
+        // Where each triangle's steps along the row are exact: the pixels it
+        // covers, [coverFrom, coverTo).
+        bool exact[2] = {false, false};
+        s32 coverFrom[2] = {}, coverTo[2] = {};
         s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
         for (u32 k = 0; k < triCount; ++k)
         {
@@ -964,6 +1093,10 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             xb[k] = s32(hi);
             for (u32 i = 0; i < 3; ++i)
                 e[k][i] = t.ea[i] * (xa[k] + 0.5) + t.eb[i] * py + t.ec[i];
+            // Worked out for rows long enough to repay it.
+            exact[k] = xb[k] - xa[k] >= kRasterExactRow && rasterExactCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k]);
+            coverFrom[k] += xa[k];
+            coverTo[k] += xa[k];
             active[k] = true;
             rowStart = std::min(rowStart, xa[k]);
             rowEnd = std::max(rowEnd, xb[k]);
@@ -1026,6 +1159,26 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
             const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
             u32 count = in.count;
+            // Where every step is exact, the covered pixels are found at once
+            // and only they are visited, leaving x and the edge values where
+            // the walk below would leave them.
+            if (exact[k])
+            {
+                if (x >= stop || count >= kSpan)
+                    return;
+                const s32 from = x;
+                s32 px = std::max(x, coverFrom[k]);
+                const s32 to = std::min(stop, coverTo[k]);
+                for (; px < to && count < kSpan; ++px)
+                    take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
+                x = count < kSpan ? stop : px;
+                const f64 steps = f64(x - from);
+                in.count = count;
+                e[k][0] = e0 + steps * a0;
+                e[k][1] = e1 + steps * a1;
+                e[k][2] = e2 + steps * a2;
+                return;
+            }
             for (; x < stop && count < kSpan; ++x, e0 += a0, e1 += a1, e2 += a2)
                 if ((e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2)))
                     take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);

@@ -69,13 +69,66 @@ s16 tevKonstValue(const u32 konst[4], KonstSel sel, u32 lane)
 }
 
 s16 tevBias(TevBias bias) { return bias == Bias_AddHalf ? 128 : (bias == Bias_SubHalf ? -128 : 0); }
+
+#if defined(__SSE2__)
+// The low bytes of eight (or, with `eight` false, four) inputs on 16-bit lanes.
+inline __m128i tevBytes16(const s32* p, bool eight)
+{
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128i lo = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
+    const __m128i hi = eight ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), mask) : _mm_setzero_si128();
+    return _mm_packs_epi32(lo, hi);
+}
+
+// (a (255 - c) + b c + 127) / 255 floored, on 16-bit lanes of bytes: the
+// lerp is at most 255 x 255, so every product, the sum and x + 1 + (x >> 8)
+// fit unsigned 16-bit lanes, where that sum shifted by 8 is x / 255 exactly.
+inline __m128i tevLerpQuotient16(__m128i va, __m128i vb, __m128i vc)
+{
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(va, _mm_sub_epi16(_mm_set1_epi16(255), vc)), _mm_mullo_epi16(vb, vc));
+    const __m128i x = _mm_add_epi16(v, _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// tevCombine at scale 1 for eight (or four) pixels: with the lerp L, the
+// dividend 2 (255 (d + bias) +/- L) + 255 over 510 splits into the whole
+// d + bias and the rounding of +/-L alone, which is +/-floor((L + 127) / 255)
+// either way (L / 255 is never a half). d + bias goes to 16 bits with
+// saturation, harmless as the result is held to at most +/-1024 anyway.
+template <bool Subtract, bool Clamp>
+inline void tevCombineScale1(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, bool eight, s32* out)
+{
+    const __m128i q = tevLerpQuotient16(tevBytes16(a, eight), tevBytes16(b, eight), tevBytes16(c, eight));
+    const __m128i offset = _mm_set1_epi32(bias);
+    const __m128i dLo = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)), offset);
+    const __m128i dHi = eight ? _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4)), offset) : _mm_setzero_si128();
+    const __m128i base = _mm_packs_epi32(dLo, dHi);
+    __m128i v = Subtract ? _mm_subs_epi16(base, q) : _mm_adds_epi16(base, q);
+    v = _mm_min_epi16(_mm_max_epi16(v, _mm_set1_epi16(Clamp ? 0 : -1024)), _mm_set1_epi16(Clamp ? 255 : 1023));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+    if (eight)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+}
+#endif
+
 // One lane of one stage over a run; the operation is fixed at compile time.
 template <u32 Scale, bool Subtract, bool Clamp>
 void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out)
 {
     u32 i = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time through the steps of tevCombine: the lerp as
+    if constexpr (Scale == Scale_1)
+    {
+        for (; i + 8 <= n; i += 8)
+            tevCombineScale1<Subtract, Clamp>(a + i, b + i, c + i, d + i, bias, true, out + i);
+        if (i + 4 <= n)
+        {
+            tevCombineScale1<Subtract, Clamp>(a + i, b + i, c + i, d + i, bias, false, out + i);
+            i += 4;
+        }
+    }
+    // The other scales four pixels at a time through the steps of
+    // tevCombine: the lerp as
     // 16-bit multiply-adds (every factor is 0..255), the dividend built the
     // same way, and its floor division in integers (div is 2 or 4 times 255:
     // a shift, then an exact division by 255).
@@ -151,34 +204,17 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out)
     u32 i = 0;
 #if defined(__SSE2__)
     // With d and the bias zero, tevCombine's dividend is 2 lerp + 255 over
-    // 510: (lerp + 127) / 255 floored, as lerp / 255 is never a half. The
-    // lerp is at most 255 x 255, so every product, the sum and x + 1 +
-    // (x >> 8) fit unsigned 16-bit lanes, where that sum shifted by 8 is
-    // x / 255 exactly.
-    const __m128i mask = _mm_set1_epi32(0xFF);
-    const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i c127 = _mm_set1_epi16(127);
-    const __m128i one = _mm_set1_epi16(1);
+    // 510: (lerp + 127) / 255 floored, as lerp / 255 is never a half.
     const __m128i zero = _mm_setzero_si128();
-    auto bytes = [&](const s32* p, bool eight) {
-        const __m128i lo = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), mask);
-        const __m128i hi = eight ? _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), mask) : zero;
-        return _mm_packs_epi32(lo, hi);
-    };
-    auto lerp = [&](__m128i va, __m128i vb, __m128i vc) {
-        const __m128i v = _mm_add_epi16(_mm_mullo_epi16(va, _mm_sub_epi16(c255, vc)), _mm_mullo_epi16(vb, vc));
-        const __m128i x = _mm_add_epi16(v, c127);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-    };
     for (; i + 8 <= n; i += 8)
     {
-        const __m128i q = lerp(bytes(a + i, true), bytes(b + i, true), bytes(c + i, true));
+        const __m128i q = tevLerpQuotient16(tevBytes16(a + i, true), tevBytes16(b + i, true), tevBytes16(c + i, true));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(q, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(q, zero));
     }
     if (i + 4 <= n)
     {
-        const __m128i q = lerp(bytes(a + i, false), bytes(b + i, false), bytes(c + i, false));
+        const __m128i q = tevLerpQuotient16(tevBytes16(a + i, false), tevBytes16(b + i, false), tevBytes16(c + i, false));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(q, zero));
         i += 4;
     }

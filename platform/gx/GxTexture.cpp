@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace gx
@@ -435,6 +435,255 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
 }
 #endif
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+// The four-sample bilinear path eight samples at a time where the host has
+// AVX2: the same float and integer steps on twice the lanes, so the same
+// texels, weights and results. Its own functions (a lambda would not be
+// compiled for AVX2), and texels read by gathers of the 32-bit word of the
+// block row that holds them, which never leaves the row.
+#define TEX_AVX2 __attribute__((target("avx2")))
+
+TEX_AVX2 inline __m256i texFloorAvx2(__m256 v)
+{
+    const __m256i truncated = _mm256_cvttps_epi32(v);
+    // Truncation rounds negative values up: one less where it did.
+    return _mm256_add_epi32(truncated, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_cvtepi32_ps(truncated), _CMP_LT_OS)));
+}
+
+// A clamp to 0..last, or a power-of-two repeat.
+TEX_AVX2 inline __m256i texWrapAvx2(__m256i v, bool clamp, __m256i last)
+{
+    if (!clamp)
+        return _mm256_and_si256(v, last);
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), last);
+}
+
+// (left | right << 16) per sample of a texel row, weighed across, then the
+// two rows weighed down, as texBilinearFour's blend does it.
+TEX_AVX2 inline __m256i texBlendAvx2(__m256i upperPairs, __m256i lowerPairs, __m256i weights, __m256 upperWeight, __m256 lowerWeight)
+{
+    const __m256 upper = _mm256_cvtepi32_ps(_mm256_madd_epi16(upperPairs, weights));
+    const __m256 lower = _mm256_cvtepi32_ps(_mm256_madd_epi16(lowerPairs, weights));
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(upper, upperWeight), _mm256_mul_ps(lower, lowerWeight)),
+                                     _mm256_set1_ps(32768.0f));
+    return _mm256_srai_epi32(_mm256_cvttps_epi32(sum), 16);
+}
+
+// The word at base + at, shifted right by `shift` bits per lane.
+TEX_AVX2 inline __m256i texGatherAvx2(const u8* base, __m256i at, __m256i shift)
+{
+    return _mm256_srlv_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 1), shift);
+}
+
+// The pairs of one byte of the left and right texels' words: byte 0 or 1.
+TEX_AVX2 inline __m256i texPairsAvx2(__m256i left, __m256i right, int byte)
+{
+    const __m256i mask = _mm256_set1_epi32(0xFF);
+    if (byte != 0)
+    {
+        left = _mm256_srli_epi32(left, 8);
+        right = _mm256_srli_epi32(right, 8);
+    }
+    return _mm256_or_si256(_mm256_and_si256(left, mask), _mm256_slli_epi32(_mm256_and_si256(right, mask), 16));
+}
+
+TEX_AVX2 inline void texStoreRowAvx2(s32* row, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), v); }
+
+// Where eight samples read one pair of texel rows and every texel they read
+// lies in the sixteen texels from the start of the first sample's left
+// block on (two I8 blocks, four of the two-byte formats' blocks), as along
+// a span drawn at up to two texels a pixel: that block, and each sample's
+// left and right texel places from its first texel. False elsewhere.
+template <u32 BlockShift>
+TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, u32& firstBlock, __m256i& ia, __m256i& ib)
+{
+    firstBlock = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
+    const __m256i first = _mm256_set1_epi32(s32(firstBlock << BlockShift));
+    ia = _mm256_sub_epi32(xa, first);
+    ib = _mm256_sub_epi32(xb, first);
+    const __m256i ra0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(ra)), rb0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(rb));
+    const __m256i off = _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(ia, ib)),
+                                        _mm256_or_si256(_mm256_xor_si256(ra, ra0), _mm256_xor_si256(rb, rb0)));
+    return _mm256_testz_si256(off, off) != 0;
+}
+
+// Sixteen bytes of a texel row: its 8-byte rows in blocks `first` and
+// `first + 1` (blockBytes apart). A block past the row's last is read as
+// the first: no place then lies in it.
+TEX_AVX2 inline __m256i texTwoBlockRowsAvx2(const u8* row, u32 first, u32 bx, u32 blockBytes)
+{
+    const u32 second = first + 1 < bx ? first + 1 : first;
+    const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first * blockBytes)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + second * blockBytes)));
+    return _mm256_broadcastsi128_si256(bytes);
+}
+
+// The (left | right << 16) pairs of eight I8 samples from their texel row,
+// picked by a byte shuffle: per sample its left texel's byte, zero, its
+// right texel's byte, zero.
+TEX_AVX2 inline __m256i texI8PairsAvx2(const u8* row, u32 firstBlock, u32 bx, __m256i ia, __m256i ib)
+{
+    const __m256i picks = _mm256_or_si256(_mm256_or_si256(ia, _mm256_slli_epi32(ib, 16)), _mm256_set1_epi32(s32(0x80008000u)));
+    return _mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, firstBlock, bx, 32), picks);
+}
+
+// The left and right texels' two bytes of eight samples of a two-byte format
+// (left | right << 16) from one half of their texel row: four blocks' rows,
+// the first two in one register and the last two in another, each place
+// picked from the register that holds it (a shuffle gives zero for a pick
+// with its top bit set).
+TEX_AVX2 inline __m256i texWordsAvx2(const u8* row, u32 firstBlock, u32 bx, u32 blockBytes, __m256i picksLow, __m256i picksHigh)
+{
+    const u32 third = firstBlock + 2 < bx ? firstBlock + 2 : firstBlock;
+    return _mm256_or_si256(_mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, firstBlock, bx, blockBytes), picksLow),
+                           _mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, third, bx, blockBytes), picksHigh));
+}
+
+// Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
+// power-of-two side) from sample `first` on, eight at a time, into rows;
+// stops at the first eight with a coordinate outside the range the integer
+// steps hold. Returns where it stopped.
+template <TexFormat F>
+TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clampS, bool clampT, const f32* s, const f32* t, u32 first,
+                                 u32 n, s32* const rows[4])
+{
+    const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
+    const __m256 vw = _mm256_set1_ps(f32(w)), vh = _mm256_set1_ps(f32(h));
+    const __m256i one = _mm256_set1_epi32(1), three = _mm256_set1_epi32(3), c256 = _mm256_set1_epi32(256);
+    const __m256i lastS = _mm256_set1_epi32(s32(w - 1)), lastT = _mm256_set1_epi32(s32(h - 1));
+    // RGBA8 blocks hold 64 bytes: alpha and red, then green and blue.
+    constexpr int blockShift = F == TexFmt_RGBA8 ? 6 : 5;
+    const __m256i rowStep = _mm256_set1_epi32(s32(bx << blockShift));
+    u32 i = first;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
+        const __m256 ft = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(t + i), vh), half);
+        // NaN fails both compares.
+        const __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(fs, limit, _CMP_LT_OS), _mm256_cmp_ps(fs, negLimit, _CMP_GT_OS)),
+                                            _mm256_and_ps(_mm256_cmp_ps(ft, limit, _CMP_LT_OS), _mm256_cmp_ps(ft, negLimit, _CMP_GT_OS)));
+        if (_mm256_movemask_ps(inside) != 0xFF)
+            break;
+        const __m256i x0 = texFloorAvx2(fs), y0 = texFloorAvx2(ft);
+        const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), steps));
+        const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(y0)), steps));
+        const __m256i xa = texWrapAvx2(x0, clampS, lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), clampS, lastS);
+        const __m256i ya = texWrapAvx2(y0, clampT, lastT), yb = texWrapAvx2(_mm256_add_epi32(y0, one), clampT, lastT);
+        // The block rows of the two texel rows.
+        const __m256i ra = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ya, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(ya, three), 3));
+        const __m256i rb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(yb, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(yb, three), 3));
+        // Each texel's word in its block row, and its place in that word.
+        __m256i colA, colB, shiftA, shiftB;
+        if constexpr (F == TexFmt_I8)
+        {
+            const __m256i four = _mm256_set1_epi32(4);
+            colA = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xa, 3), 5), _mm256_and_si256(xa, four));
+            colB = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xb, 3), 5), _mm256_and_si256(xb, four));
+            shiftA = _mm256_slli_epi32(_mm256_and_si256(xa, three), 3);
+            shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, three), 3);
+        }
+        else
+        {
+            const __m256i two = _mm256_set1_epi32(2);
+            colA = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xa, 2), blockShift), _mm256_slli_epi32(_mm256_and_si256(xa, two), 1));
+            colB = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xb, 2), blockShift), _mm256_slli_epi32(_mm256_and_si256(xb, two), 1));
+            shiftA = _mm256_slli_epi32(_mm256_and_si256(xa, one), 4);
+            shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, one), 4);
+        }
+        const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
+        const __m256 upperWeight = _mm256_cvtepi32_ps(_mm256_sub_epi32(c256, wy)), lowerWeight = _mm256_cvtepi32_ps(wy);
+        // Texels of neighbouring blocks read without gathers.
+        u32 firstBlock;
+        __m256i ia, ib;
+        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, firstBlock, ia, ib))
+        {
+            const u8* const rowA = base + _mm256_cvtsi256_si32(ra);
+            const u8* const rowB = base + _mm256_cvtsi256_si32(rb);
+            if constexpr (F == TexFmt_I8)
+            {
+                const __m256i v = texBlendAvx2(texI8PairsAvx2(rowA, firstBlock, bx, ia, ib), texI8PairsAvx2(rowB, firstBlock, bx, ia, ib),
+                                               weights, upperWeight, lowerWeight);
+                for (u32 l = 0; l < 4; ++l)
+                    texStoreRowAvx2(rows[l] + i, v);
+                continue;
+            }
+            else
+            {
+                // Places as byte picks 0..31 (two bytes a texel), then those
+                // of the first sixteen bytes and those of the last sixteen.
+                const __m256i picks = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ia, _mm256_set1_epi32(0x0202)),
+                                                                        _mm256_mullo_epi32(ib, _mm256_set1_epi32(0x02020000))),
+                                                       _mm256_set1_epi32(0x01000100));
+                const __m256i sixteen = _mm256_and_si256(picks, _mm256_set1_epi32(0x10101010));
+                const __m256i picksLow = _mm256_or_si256(picks, _mm256_slli_epi32(sixteen, 3));
+                const __m256i picksHigh = _mm256_or_si256(picks, _mm256_slli_epi32(_mm256_xor_si256(sixteen, _mm256_set1_epi32(0x10101010)), 3));
+                const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
+                constexpr u32 blockBytes = 1u << blockShift;
+                __m256i v[4];
+                for (u32 h = 0; h < (F == TexFmt_RGBA8 ? 2u : 1u); ++h)
+                {
+                    const __m256i upper = texWordsAvx2(rowA + 32 * h, firstBlock, bx, blockBytes, picksLow, picksHigh);
+                    const __m256i lower = texWordsAvx2(rowB + 32 * h, firstBlock, bx, blockBytes, picksLow, picksHigh);
+                    v[2 * h] = texBlendAvx2(_mm256_and_si256(upper, evenBytes), _mm256_and_si256(lower, evenBytes), weights, upperWeight,
+                                            lowerWeight);
+                    v[2 * h + 1] = texBlendAvx2(_mm256_and_si256(_mm256_srli_epi32(upper, 8), evenBytes),
+                                                _mm256_and_si256(_mm256_srli_epi32(lower, 8), evenBytes), weights, upperWeight, lowerWeight);
+                }
+                // Alpha comes first in a texel's bytes, then intensity (or red, green, blue).
+                if constexpr (F == TexFmt_RGBA8)
+                {
+                    texStoreRowAvx2(rows[0] + i, v[1]);
+                    texStoreRowAvx2(rows[1] + i, v[2]);
+                    texStoreRowAvx2(rows[2] + i, v[3]);
+                }
+                else
+                    for (u32 l = 0; l < 3; ++l)
+                        texStoreRowAvx2(rows[l] + i, v[1]);
+                texStoreRowAvx2(rows[3] + i, v[0]);
+                continue;
+            }
+        }
+        const __m256i upperLeft = texGatherAvx2(base, _mm256_add_epi32(ra, colA), shiftA);
+        const __m256i upperRight = texGatherAvx2(base, _mm256_add_epi32(ra, colB), shiftB);
+        const __m256i lowerLeft = texGatherAvx2(base, _mm256_add_epi32(rb, colA), shiftA);
+        const __m256i lowerRight = texGatherAvx2(base, _mm256_add_epi32(rb, colB), shiftB);
+        // Alpha comes first in a texel's bytes, then intensity (or red, then
+        // 32 bytes on green and blue).
+        const __m256i first0 = texBlendAvx2(texPairsAvx2(upperLeft, upperRight, 0), texPairsAvx2(lowerLeft, lowerRight, 0), weights,
+                                            upperWeight, lowerWeight);
+        if constexpr (F == TexFmt_I8)
+        {
+            for (u32 l = 0; l < 4; ++l)
+                texStoreRowAvx2(rows[l] + i, first0);
+            continue;
+        }
+        const __m256i first1 = texBlendAvx2(texPairsAvx2(upperLeft, upperRight, 1), texPairsAvx2(lowerLeft, lowerRight, 1), weights,
+                                            upperWeight, lowerWeight);
+        if constexpr (F == TexFmt_IA8)
+        {
+            for (u32 l = 0; l < 3; ++l)
+                texStoreRowAvx2(rows[l] + i, first1);
+            texStoreRowAvx2(rows[3] + i, first0);
+            continue;
+        }
+        const __m256i halfRow = _mm256_set1_epi32(32);
+        const __m256i upperLeft2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(ra, colA), halfRow), shiftA);
+        const __m256i upperRight2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(ra, colB), halfRow), shiftB);
+        const __m256i lowerLeft2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(rb, colA), halfRow), shiftA);
+        const __m256i lowerRight2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(rb, colB), halfRow), shiftB);
+        texStoreRowAvx2(rows[0] + i, first1);
+        texStoreRowAvx2(rows[1] + i, texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 0), texPairsAvx2(lowerLeft2, lowerRight2, 0),
+                                                  weights, upperWeight, lowerWeight));
+        texStoreRowAvx2(rows[2] + i, texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 1), texPairsAvx2(lowerLeft2, lowerRight2, 1),
+                                                  weights, upperWeight, lowerWeight));
+        texStoreRowAvx2(rows[3] + i, first0);
+    }
+    return i;
+}
+#undef TEX_AVX2
+#endif
+
 // Samples of one level over a run of coordinates, format and filter fixed.
 template <TexFormat F, bool Linear>
 void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t, u32 n, const TexOut& out, CmprCache& cache)
@@ -473,6 +722,11 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                 const __m128i over = _mm_cmpgt_epi32(v, last);
                 return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
             };
+#if defined(__x86_64__) || defined(__i386__)
+            if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
+                if (out.texels == nullptr && n >= 8 && hostHasAvx2())
+                    i = texBilinearRowsAvx2<F>(base, bx, w, h, clampS, clampT, s, t, i, n, out.rows);
+#endif
             for (; i + 4 <= n; i += 4)
             {
                 const __m128 fs = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(s + i), vw), half);

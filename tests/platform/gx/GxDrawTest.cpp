@@ -1,4 +1,4 @@
-#include "platform/gx/GxState.h"
+#include "platform/gx/GxInternal.h"
 #include "platform/gx/GxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -755,5 +755,83 @@ TEST(GxDraw, QuadsDrawAsTheirTwoTriangles)
         for (size_t i = 0; i < pictures[0].size(); i += 2)
             drawn += pictures[0][i] != 0x204060FFu ? 1u : 0u;
         EXPECT_GT(drawn, 5000u) << "mode " << c.mode;
+    }
+}
+
+// Rows whose edge values step exactly have their covered pixels worked out
+// at once; those must be the very pixels the step-by-step walk covers: edges
+// that rise, fall or stay level, crossings on a pixel (zero, with and
+// without the tie), just before and after one, values on coarse and fine
+// grains up to the size limit, and rows from 1 to 900 pixels. Values off the
+// grain or too large are left to the walk.
+TEST(GxDraw, ExactRowCoverIsThePixelWalksCoverage)
+{
+    // The walk as the rasteriser makes it: every sum one after the other.
+    auto walked = [](const f64 e[3], const f64 a[3], const bool tie[3], s32 n, std::vector<bool>& covered) {
+        f64 v[3] = {e[0], e[1], e[2]};
+        covered.assign(size_t(n), false);
+        for (s32 i = 0; i < n; ++i, v[0] += a[0], v[1] += a[1], v[2] += a[2])
+            covered[size_t(i)] = (v[0] > 0.0 || (v[0] == 0.0 && tie[0])) && (v[1] > 0.0 || (v[1] == 0.0 && tie[1])) &&
+                                 (v[2] > 0.0 || (v[2] == 0.0 && tie[2]));
+    };
+    u32 seed = 777;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    // Grains from whole pixels to 2^-20, the finest exact one.
+    const s32 grains[] = {0, 1, 2, 4, 8, 12, 20};
+    u32 decided = 0;
+    std::vector<bool> covered;
+    for (u32 c = 0; c < 60000; ++c)
+    {
+        const s32 n = s32(1 + next() % (c % 10 == 0 ? 900 : 60));
+        f64 e[3], a[3];
+        bool tie[3];
+        for (u32 j = 0; j < 3; ++j)
+        {
+            const f64 grain = std::ldexp(1.0, -grains[next() % 7]);
+            const s32 kind = s32(next() % 4);
+            a[j] = kind == 0 ? 0.0 : grain * f64(s32(next() % 2001) - 1000);
+            // Mostly crossing zero within the row, on a pixel now and then.
+            const f64 cross = f64(s32(next() % u32(n + 4)) - 2);
+            e[j] = kind == 0 ? grain * f64(s32(next() % 5) - 2) : -a[j] * cross + (next() % 3 == 0 ? 0.0 : grain * f64(s32(next() % 9) - 4));
+            tie[j] = next() % 2 == 0;
+        }
+        s32 lo = -1, hi = -1;
+        ASSERT_TRUE(gx::rasterExactCover(e, a, tie, n, lo, hi)) << "case " << c;
+        walked(e, a, tie, n, covered);
+        for (s32 i = 0; i < n; ++i)
+            ASSERT_EQ(covered[size_t(i)], i >= lo && i < hi)
+                << "case " << c << " pixel " << i << " of " << n << ": [" << lo << ", " << hi << ") e " << e[0] << " " << e[1] << " "
+                << e[2] << " a " << a[0] << " " << a[1] << " " << a[2];
+        ++decided;
+    }
+    EXPECT_EQ(decided, 60000u);
+
+    // Near the size limit: still exact, and the walk agrees.
+    const f64 big[3] = {-536870912.0, 1.0, 1.0}, bigStep[3] = {2097152.0, 0.0, 0.0};
+    const bool ties[3] = {true, true, true};
+    s32 lo = -1, hi = -1;
+    ASSERT_TRUE(gx::rasterExactCover(big, bigStep, ties, 500, lo, hi));
+    walked(big, bigStep, ties, 500, covered);
+    for (s32 i = 0; i < 500; ++i)
+        ASSERT_EQ(covered[size_t(i)], i >= lo && i < hi) << "pixel " << i;
+    EXPECT_EQ(lo, 256);
+
+    // Left to the walk: a value off the grain, a step off it, values too
+    // large, not a number.
+    struct Refused
+    {
+        f64 e0, a0;
+        s32 n;
+    };
+    const Refused refused[] = {{0.1, 1.0, 10},
+                               {1.0, std::ldexp(1.0, -21), 10},
+                               {2147483648.0, 0.0, 1},
+                               {1.0, 4194304.0, 600},
+                               {std::numeric_limits<f64>::quiet_NaN(), 1.0, 4},
+                               {1.0, std::numeric_limits<f64>::infinity(), 4}};
+    for (const Refused& r : refused)
+    {
+        const f64 ev[3] = {r.e0, 1.0, 1.0}, av[3] = {r.a0, 0.0, 0.0};
+        EXPECT_FALSE(gx::rasterExactCover(ev, av, ties, r.n, lo, hi)) << r.e0 << " " << r.a0 << " over " << r.n;
     }
 }

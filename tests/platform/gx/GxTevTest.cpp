@@ -220,8 +220,11 @@ TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
 TEST(GxTev, StagesThatAddNothingToTheirLerpKeepTheirArithmetic)
 {
     // Stage 0 lerps between signed registers (read through their low bytes)
-    // and adds a d that reads zero, or a register, with every operation; the
-    // picture must equal the combine arithmetic whichever way it is worked out.
+    // and adds a d that reads zero, or a register, with every operation; c is
+    // a register, or the same on every pixel (one, zero, half, a konst
+    // colour, the rasterised colour of one vertex colour, 0 and 255 among
+    // them). The picture must equal the combine arithmetic whichever way it
+    // is worked out.
     const s32 regs[3][4] = {{-300, 700, 40, 255}, {90, -1, 300, 17}, {0, 128, 255, 200}};
     struct Case
     {
@@ -231,6 +234,9 @@ TEST(GxTev, StagesThatAddNothingToTheirLerpKeepTheirArithmetic)
         gx::TevBias bias;
         gx::TevScale scale;
         bool clamp;
+        gx::TevColorArg c = gx::CC_C2;
+        gx::TevAlphaArg cAlpha = gx::CA_A2;
+        u32 vertexColor = 0xFFFFFFFF;  // read as c where it is RasC
     };
     const Case cases[] = {
         {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true},
@@ -241,7 +247,15 @@ TEST(GxTev, StagesThatAddNothingToTheirLerpKeepTheirArithmetic)
         {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_SubHalf, gx::Scale_1, false},
         {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_2, false},
         {gx::CC_CPrev, gx::CA_APrev, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false},
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::CC_One, gx::CA_Zero},
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false, gx::CC_Half, gx::CA_Konst},
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::CC_Konst, gx::CA_Konst},
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false, gx::CC_RasC, gx::CA_RasA, 0xFF00FFFF},
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::CC_RasA, gx::CA_RasA, 0x00FF0000},
+        {gx::CC_Zero, gx::CA_Zero, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false, gx::CC_RasC, gx::CA_RasA, 0x4080C0FF},
     };
+    // Konst colour 0 (red 255, green 0, blue 7, alpha 0) as the konst input.
+    const u32 konst = 0xFF000700;
     const s32 prev[4] = {-20, 30, 600, -5};
     for (const Case& k : cases)
     {
@@ -253,8 +267,14 @@ TEST(GxTev, StagesThatAddNothingToTheirLerpKeepTheirArithmetic)
         gx::setTevStageCount(2);
         // No texture and no colour channel: TexC and RasC read zero.
         gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
-        gx::setTevColorIn(0, gx::CC_C0, gx::CC_C1, gx::CC_C2, k.d);
-        gx::setTevAlphaIn(0, gx::CA_A0, gx::CA_A1, gx::CA_A2, k.dAlpha);
+        gx::setTevColorIn(0, gx::CC_C0, gx::CC_C1, k.c, k.d);
+        gx::setTevAlphaIn(0, gx::CA_A0, gx::CA_A1, k.cAlpha, k.dAlpha);
+        gx::setTevKonstColor(0, konst);
+        gx::setTevKonstColorSel(0, gx::KSel_K0);
+        gx::setTevKonstAlphaSel(0, gx::KSel_K0_A);
+        const bool readsRas = k.c == gx::CC_RasC || k.c == gx::CC_RasA || k.cAlpha == gx::CA_RasA;
+        if (readsRas)
+            gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);
         gx::setTevColorOp(0, k.op, k.bias, k.scale, k.clamp, gx::Reg_Prev);
         gx::setTevAlphaOp(0, k.op, k.bias, k.scale, k.clamp, gx::Reg_Prev);
         // Stage 1 shows the signed result: halved around the middle.
@@ -263,13 +283,29 @@ TEST(GxTev, StagesThatAddNothingToTheirLerpKeepTheirArithmetic)
         gx::setTevAlphaIn(1, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_APrev);
         gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_Half, true, gx::Reg_Prev);
         gx::setTevAlphaOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_Half, true, gx::Reg_Prev);
-        quadColored(0, 0, 12, 4, 0.5f, 0xFFFFFFFF);
+        quadColored(0, 0, 12, 4, 0.5f, k.vertexColor);
         const bool readsPrev = k.d == gx::CC_CPrev;
         const s32 biasValue = k.bias == gx::Bias_AddHalf ? 128 : (k.bias == gx::Bias_SubHalf ? -128 : 0);
         u32 want = 0;
+        // What c reads in each lane.
+        auto cOf = [&](u32 l) -> s32 {
+            const u32 vertex = (k.vertexColor >> (24 - 8 * l)) & 0xFF, vertexAlpha = k.vertexColor & 0xFF;
+            const u32 konstLane = (konst >> (24 - 8 * l)) & 0xFF, konstAlpha = konst & 0xFF;
+            if (l == 3)
+                return k.cAlpha == gx::CA_A2 ? regs[2][3] : (k.cAlpha == gx::CA_Konst ? s32(konstAlpha) : (k.cAlpha == gx::CA_RasA ? s32(vertexAlpha) : 0));
+            switch (k.c)
+            {
+            case gx::CC_One: return 255;
+            case gx::CC_Half: return 128;
+            case gx::CC_Konst: return s32(konstLane);
+            case gx::CC_RasC: return s32(vertex);
+            case gx::CC_RasA: return s32(vertexAlpha);
+            default: return regs[2][l];
+            }
+        };
         for (u32 l = 0; l < 4; ++l)
         {
-            const s32 first = gx::tevCombine(regs[0][l] & 0xFF, regs[1][l] & 0xFF, regs[2][l] & 0xFF, readsPrev ? prev[l] : 0,
+            const s32 first = gx::tevCombine(regs[0][l] & 0xFF, regs[1][l] & 0xFF, cOf(l) & 0xFF, readsPrev ? prev[l] : 0,
                                              k.op == gx::TevOp_Sub, biasValue, k.scale, k.clamp);
             want |= u32(gx::tevCombine(0, 0, 0, first, false, 0, gx::Scale_Half, true)) << (24 - 8 * l);
         }

@@ -314,29 +314,32 @@ TEST(GxTexture, CmprDecodesLikeImageMagick)
     std::remove(dir.c_str());
 }
 
-// Runs of samples (several at once where the sampler can), as four lanes per
-// sample or as a row per lane, give exactly what each sample gives alone, for
-// every format, wrap mode, power-of-two and other sizes, and coordinates from
-// ordinary through far outside the texture to infinite and NaN; with mip
-// levels, for LODs that magnify, pick levels and mix them.
-TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
+namespace
 {
-    const gx::TexFormat formats[] = {gx::TexFmt_I8, gx::TexFmt_IA8, gx::TexFmt_RGB565, gx::TexFmt_RGBA8, gx::TexFmt_CMPR};
-    const gx::WrapMode wraps[] = {gx::Wrap_Clamp, gx::Wrap_Repeat, gx::Wrap_Mirror};
-    const u32 sides[][2] = {{32, 16}, {24, 40}, {1, 8}, {64, 64}};
-    const f32 inf = std::numeric_limits<f32>::infinity(), nan = std::numeric_limits<f32>::quiet_NaN();
-    const f32 odd[] = {0.0f, 1.0f, -1.0f, 0.5f, -0.0001f, 1.9999f, 2097151.0f, -2097153.0f, 3.0e9f, -3.0e9f, inf, -inf, nan};
-    u32 seed = 99;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    u32 compared = 0;
-    for (gx::TexFormat format : formats)
-        for (const auto& side : sides)
+const gx::TexFormat kSampledFormats[] = {gx::TexFmt_I8, gx::TexFmt_IA8, gx::TexFmt_RGB565, gx::TexFmt_RGBA8, gx::TexFmt_CMPR};
+const gx::WrapMode kWraps[] = {gx::Wrap_Clamp, gx::Wrap_Repeat, gx::Wrap_Mirror};
+
+// A pseudo-random sequence the sampling tests draw texels and coordinates from.
+struct Random
+{
+    u32 seed;
+    u32 operator()() { return seed = seed * 1664525u + 1013904223u; }
+};
+
+// Calls check(sampler) for a texture of random texels of every format and
+// side given, under every pair of wrap modes, with a trace naming the set-up.
+template <typename Check>
+void forEachSampler(const u32 (*sides)[2], u32 sideCount, Random& next, Check check)
+{
+    for (gx::TexFormat format : kSampledFormats)
+        for (u32 k = 0; k < sideCount; ++k)
         {
+            const u32* side = sides[k];
             std::vector<u8> texels(gx::getTexBufferSize(side[0], side[1], format, false, 0));
             for (u8& b : texels)
                 b = u8(next() >> 24);
-            for (gx::WrapMode ws : wraps)
-                for (gx::WrapMode wt : wraps)
+            for (gx::WrapMode ws : kWraps)
+                for (gx::WrapMode wt : kWraps)
                 {
                     SCOPED_TRACE(testing::Message() << "format " << format << " " << side[0] << "x" << side[1] << " wrap " << ws
                                                     << "," << wt);
@@ -345,36 +348,73 @@ TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
                     gx::Sampler smp;
                     gx::prepareSampler(obj, smp);
                     ASSERT_TRUE(smp.valid);
-                    // Mostly ordinary coordinates, an odd one now and then.
-                    constexpr u32 n = 67;
-                    f32 s[n], t[n];
-                    for (u32 i = 0; i < n; ++i)
-                    {
-                        s[i] = f32(s32(next() % 8000) - 4000) / 1000.0f;
-                        t[i] = f32(s32(next() % 8000) - 4000) / 1000.0f;
-                        if (next() % 9 == 0)
-                            s[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
-                        if (next() % 9 == 0)
-                            t[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
-                    }
-                    // As four lanes per sample and as a row per lane.
-                    s32 run[n][4], rows[4][n];
-                    gx::sampleTextureRun(smp, s, t, nullptr, n, run);
-                    s32* const lanes[4] = {rows[0], rows[1], rows[2], rows[3]};
-                    gx::sampleTextureRows(smp, s, t, nullptr, n, lanes);
-                    for (u32 i = 0; i < n; ++i)
-                    {
-                        s32 one[4];
-                        gx::sampleTexture(smp, s[i], t[i], 0.0f, one);
-                        for (u32 l = 0; l < 4; ++l)
-                        {
-                            ASSERT_EQ(run[i][l], one[l]) << "sample " << i << " at " << s[i] << ", " << t[i] << " lane " << l;
-                            ASSERT_EQ(rows[l][i], one[l]) << "row of sample " << i << " at " << s[i] << ", " << t[i] << " lane " << l;
-                        }
-                        ++compared;
-                    }
+                    check(smp);
                 }
         }
+}
+
+// A run of n samples (n at most 128; a null lod reads as 0), as four lanes
+// per sample and as a row per lane, with the AVX2 forms allowed and turned
+// off, gives exactly what each sample gives alone. Returns the samples
+// compared.
+u32 expectRunEqualsSamples(const gx::Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n)
+{
+    s32 run[2][128][4], rows[2][4][128];
+    for (u32 pass = 0; pass < 2; ++pass)
+    {
+        gx::allowAvx2(pass == 0);
+        gx::sampleTextureRun(smp, s, t, lod, n, run[pass]);
+        s32* const lanes[4] = {rows[pass][0], rows[pass][1], rows[pass][2], rows[pass][3]};
+        gx::sampleTextureRows(smp, s, t, lod, n, lanes);
+    }
+    gx::allowAvx2(true);
+    for (u32 i = 0; i < n; ++i)
+    {
+        s32 one[4];
+        gx::sampleTexture(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, one);
+        for (u32 pass = 0; pass < 2; ++pass)
+            for (u32 l = 0; l < 4; ++l)
+            {
+                const char* const how = pass == 0 ? "AVX2 allowed" : "SSE2 only";
+                const f32 at = lod != nullptr ? lod[i] : 0.0f;
+                EXPECT_EQ(run[pass][i][l], one[l]) << how << ", sample " << i << " at " << s[i] << ", " << t[i] << " lod " << at << " lane " << l;
+                EXPECT_EQ(rows[pass][l][i], one[l]) << how << ", row of sample " << i << " at " << s[i] << ", " << t[i] << " lod " << at
+                                                    << " lane " << l;
+                if (run[pass][i][l] != one[l] || rows[pass][l][i] != one[l])
+                    return i;
+            }
+    }
+    return n;
+}
+} // namespace
+
+// Runs of samples (several at once where the sampler can), as four lanes per
+// sample or as a row per lane, give exactly what each sample gives alone, for
+// every format, wrap mode, power-of-two and other sizes, and coordinates from
+// ordinary through far outside the texture to infinite and NaN; with mip
+// levels, for LODs that magnify, pick levels and mix them.
+TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
+{
+    const u32 sides[][2] = {{32, 16}, {24, 40}, {1, 8}, {64, 64}};
+    const f32 inf = std::numeric_limits<f32>::infinity(), nan = std::numeric_limits<f32>::quiet_NaN();
+    const f32 odd[] = {0.0f, 1.0f, -1.0f, 0.5f, -0.0001f, 1.9999f, 2097151.0f, -2097153.0f, 3.0e9f, -3.0e9f, inf, -inf, nan};
+    Random next{99};
+    u32 compared = 0;
+    forEachSampler(sides, 4, next, [&](const gx::Sampler& smp) {
+        // Mostly ordinary coordinates, an odd one now and then.
+        constexpr u32 n = 67;
+        f32 s[n], t[n];
+        for (u32 i = 0; i < n; ++i)
+        {
+            s[i] = f32(s32(next() % 8000) - 4000) / 1000.0f;
+            t[i] = f32(s32(next() % 8000) - 4000) / 1000.0f;
+            if (next() % 9 == 0)
+                s[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
+            if (next() % 9 == 0)
+                t[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
+        }
+        compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+    });
     EXPECT_EQ(compared, 5u * 4 * 9 * 67);
 
     // Mip-mapped: each pixel's LOD picks magnification, a level or two
@@ -389,7 +429,7 @@ TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
                                {gx::Filter_LinMipNear, gx::Filter_Near, 1.0f},
                                {gx::Filter_Linear, gx::Filter_Linear, 0.25f}};
     u32 mipCompared = 0;
-    for (gx::TexFormat format : formats)
+    for (gx::TexFormat format : kSampledFormats)
         for (const Filters& f : filters)
         {
             SCOPED_TRACE(testing::Message() << "mip-mapped format " << format << " min filter " << f.minFilter);
@@ -402,32 +442,53 @@ TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
             gx::Sampler smp;
             gx::prepareSampler(obj, smp);
             ASSERT_TRUE(smp.valid && smp.needsLod);
-            constexpr u32 n = 53;
+            // Stretches of magnified pixels between minified ones: long
+            // ones read from level 0 at an offset into the run.
+            constexpr u32 n = 128;
             f32 s[n], t[n], lod[n];
+            const u32 stretch = f.minFilter == gx::Filter_LinMipLin ? 19 : 5;
             for (u32 i = 0; i < n; ++i)
             {
                 s[i] = f32(s32(next() % 6000) - 3000) / 1000.0f;
                 t[i] = f32(s32(next() % 6000) - 3000) / 1000.0f;
-                // Stretches of magnified pixels between minified ones.
-                lod[i] = (i / 5) % 2 == 0 ? -f32(next() % 300) / 100.0f : f32(next() % 500) / 100.0f;
+                lod[i] = (i / stretch) % 2 == 0 ? -f32(next() % 300) / 100.0f : f32(next() % 500) / 100.0f;
                 if (next() % 11 == 0)
                     lod[i] = odd[next() % (sizeof(odd) / sizeof(odd[0]))];
             }
-            s32 run[n][4], rows[4][n];
-            gx::sampleTextureRun(smp, s, t, lod, n, run);
-            s32* const lanes[4] = {rows[0], rows[1], rows[2], rows[3]};
-            gx::sampleTextureRows(smp, s, t, lod, n, lanes);
+            mipCompared += expectRunEqualsSamples(smp, s, t, lod, n);
+        }
+    EXPECT_EQ(mipCompared, 5u * 4 * 128);
+}
+
+// Long runs of ordinary coordinates, where the sampler takes its widest
+// path (eight samples at a time where the host has AVX2, else four), give
+// what each sample gives alone, with the AVX2 forms allowed and turned off:
+// every format, clamp, repeat and mirror, power-of-two, odd and one-texel
+// sides, coordinates around the edges and block boundaries, and run lengths
+// that leave tails of every size.
+TEST(GxTexture, WideSampleRunsEqualSamplesOneByOneWithAndWithoutAvx2)
+{
+    const u32 sides[][2] = {{64, 32}, {8, 8}, {1, 1}, {1, 16}, {16, 1}, {20, 12}, {854, 8}, {4, 1024}};
+    const u32 lengths[] = {1, 7, 8, 9, 15, 16, 17, 23, 31, 64, 127, 128};
+    Random next{4321};
+    u32 compared = 0;
+    forEachSampler(sides, 8, next, [&](const gx::Sampler& smp) {
+        for (u32 n : lengths)
+        {
+            SCOPED_TRACE(testing::Message() << "run of " << n);
+            // Steps along a row as a span gives them (sometimes across the
+            // edge), or scattered within -2..3.
+            f32 s[128], t[128];
+            const bool scattered = next() % 3 == 0;
+            const f32 s0 = f32(s32(next() % 4000) - 1000) / 1000.0f, t0 = f32(s32(next() % 4000) - 1000) / 1000.0f;
+            const f32 ds = f32(s32(next() % 200) - 100) / f32(smp.width * 40), dt = f32(s32(next() % 20) - 10) / f32(smp.height * 400);
             for (u32 i = 0; i < n; ++i)
             {
-                s32 one[4];
-                gx::sampleTexture(smp, s[i], t[i], lod[i], one);
-                for (u32 l = 0; l < 4; ++l)
-                {
-                    ASSERT_EQ(run[i][l], one[l]) << "sample " << i << " lod " << lod[i] << " lane " << l;
-                    ASSERT_EQ(rows[l][i], one[l]) << "row of sample " << i << " lod " << lod[i] << " lane " << l;
-                }
-                ++mipCompared;
+                s[i] = scattered ? f32(s32(next() % 5000) - 2000) / 1000.0f : s0 + ds * f32(i);
+                t[i] = scattered ? f32(s32(next() % 5000) - 2000) / 1000.0f : t0 + dt * f32(i);
             }
+            compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
         }
-    EXPECT_EQ(mipCompared, 5u * 4 * 53);
+    });
+    EXPECT_EQ(compared, 5u * 8 * 9 * 446);
 }
