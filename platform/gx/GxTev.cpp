@@ -90,20 +90,39 @@ inline __m128i tevLerpQuotient16(__m128i va, __m128i vb, __m128i vc)
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
 }
 
-// tevCombine at scale 1 for eight (or four) pixels: with the lerp L, the
-// dividend 2 (255 (d + bias) +/- L) + 255 over 510 splits into the whole
-// d + bias and the rounding of +/-L alone, which is +/-floor((L + 127) / 255)
-// either way (L / 255 is never a half). d + bias goes to 16 bits with
-// saturation, harmless as the result is held to at most +/-1024 anyway.
-template <bool Subtract, bool Clamp>
-inline void tevCombineScale1(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, bool eight, s32* out)
+// tevCombine at scale 1, 2 or 4 (1 << Shift) for eight (or four) pixels:
+// with the lerp L and k = d + bias, the dividend 2^Shift 2 (255 k +/- L) + 255
+// over 510 splits into the whole 2^Shift k and the rounding of +/-2^Shift L
+// alone, which is +/-floor((2^Shift L + 127) / 255) either way (never a
+// half). With L = 255 q + r that is 2^Shift q plus the number of steps
+// r passes: r >= 128 at scale 1; 64 and 192 at scale 2; 32, 96, 160 and 224
+// at scale 4. Held to its range after, as the combine's clamped dividend
+// gives it. k goes to 16 bits with saturation, harmless as the result is
+// held to at most +/-1024 anyway.
+template <u32 Shift, bool Subtract, bool Clamp>
+inline void tevCombineShifted(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, bool eight, s32* out)
 {
-    const __m128i q = tevLerpQuotient16(tevBytes16(a, eight), tevBytes16(b, eight), tevBytes16(c, eight));
+    const __m128i va = tevBytes16(a, eight), vb = tevBytes16(b, eight), vc = tevBytes16(c, eight);
+    __m128i rounded;
+    if constexpr (Shift == 0)
+        rounded = tevLerpQuotient16(va, vb, vc);
+    else
+    {
+        const __m128i lerp = _mm_add_epi16(_mm_mullo_epi16(va, _mm_sub_epi16(_mm_set1_epi16(255), vc)), _mm_mullo_epi16(vb, vc));
+        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lerp, _mm_set1_epi16(1)), _mm_srli_epi16(lerp, 8)), 8);
+        const __m128i r = _mm_sub_epi16(lerp, _mm_sub_epi16(_mm_slli_epi16(q, 8), q));
+        // Each threshold passed is a compare's -1 taken away.
+        rounded = _mm_slli_epi16(q, Shift);
+        for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
+            rounded = _mm_sub_epi16(rounded, _mm_cmpgt_epi16(r, _mm_set1_epi16(s16(step - 1))));
+    }
     const __m128i offset = _mm_set1_epi32(bias);
     const __m128i dLo = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)), offset);
     const __m128i dHi = eight ? _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4)), offset) : _mm_setzero_si128();
-    const __m128i base = _mm_packs_epi32(dLo, dHi);
-    __m128i v = Subtract ? _mm_subs_epi16(base, q) : _mm_adds_epi16(base, q);
+    __m128i base = _mm_packs_epi32(dLo, dHi);
+    for (u32 k = 0; k < Shift; ++k)
+        base = _mm_adds_epi16(base, base);
+    __m128i v = Subtract ? _mm_subs_epi16(base, rounded) : _mm_adds_epi16(base, rounded);
     v = _mm_min_epi16(_mm_max_epi16(v, _mm_set1_epi16(Clamp ? 0 : -1024)), _mm_set1_epi16(Clamp ? 255 : 1023));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
     if (eight)
@@ -117,18 +136,19 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
 {
     u32 i = 0;
 #if defined(__SSE2__)
-    if constexpr (Scale == Scale_1)
+    if constexpr (Scale != Scale_Half)
     {
+        constexpr u32 shift = Scale == Scale_1 ? 0 : (Scale == Scale_2 ? 1 : 2);
         for (; i + 8 <= n; i += 8)
-            tevCombineScale1<Subtract, Clamp>(a + i, b + i, c + i, d + i, bias, true, out + i);
+            tevCombineShifted<shift, Subtract, Clamp>(a + i, b + i, c + i, d + i, bias, true, out + i);
         if (i + 4 <= n)
         {
-            tevCombineScale1<Subtract, Clamp>(a + i, b + i, c + i, d + i, bias, false, out + i);
+            tevCombineShifted<shift, Subtract, Clamp>(a + i, b + i, c + i, d + i, bias, false, out + i);
             i += 4;
         }
     }
-    // The other scales four pixels at a time through the steps of
-    // tevCombine: the lerp as
+    // Halved, four pixels at a time through the steps of tevCombine: the
+    // lerp as
     // 16-bit multiply-adds (every factor is 0..255), the dividend built the
     // same way, and its floor division in integers (div is 2 or 4 times 255:
     // a shift, then an exact division by 255).

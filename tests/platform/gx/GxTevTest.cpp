@@ -55,10 +55,11 @@ TEST(GxTev, CombineArithmetic)
             << " clamp " << c.clamp;
 }
 
-// The run loops (four pixels at a time, then one by one) against tevCombine
+// The run loops (eight or four pixels at a time, then one by one) against tevCombine
 // pixel by pixel, for every operation: the extremes of
 // each input, bytes with high bits the runs must ignore, and a spread of
-// values in between; run lengths that leave tails of every size.
+// values in between, every pair of b and c; run lengths that leave tails of
+// every size.
 TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
 {
     std::vector<s32> a, b, c, d;
@@ -85,6 +86,16 @@ TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
         c.push_back(s32(next() & 0xFF));
         d.push_back(s32(next() % 2048) - 1024);
     }
+    // Every pair of b and c, so that the lerp takes every remainder by 255
+    // against every weight.
+    for (s32 eb = 0; eb < 256; ++eb)
+        for (s32 ec = 0; ec < 256; ++ec)
+        {
+            a.push_back(s32(next() & 0x3FF));
+            b.push_back(eb);
+            c.push_back(ec);
+            d.push_back(s32(next() % 2048) - 1024);
+        }
     const u32 total = u32(a.size());
     const gx::TevScale scales[] = {gx::Scale_1, gx::Scale_2, gx::Scale_4, gx::Scale_Half};
     const s32 biases[] = {-128, 0, 128};
