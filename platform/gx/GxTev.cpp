@@ -147,11 +147,11 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
             i += 4;
         }
     }
-    // Halved, four pixels at a time through the steps of tevCombine: the
-    // lerp as
-    // 16-bit multiply-adds (every factor is 0..255), the dividend built the
-    // same way, and its floor division in integers (div is 2 or 4 times 255:
-    // a shift, then an exact division by 255).
+    // Halved (the other scales leave fewer than four pixels here), four
+    // pixels at a time through the steps of tevCombine: the lerp as 16-bit
+    // multiply-adds (every factor is 0..255), the dividend built the same
+    // way, and its floor division in integers (div is 2 or 4 times 255: a
+    // shift, then an exact division by 255).
     constexpr s32 kOffset = 8192;
     constexpr s32 shift = Scale == Scale_2 ? 2 : (Scale == Scale_4 ? 3 : 1);
     constexpr s32 add = Scale == Scale_Half ? 510 : 255;
