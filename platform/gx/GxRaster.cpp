@@ -19,7 +19,7 @@ static bool rasterEdgePasses(f64 e, f64 a, bool tie, s32 i)
     return v > 0.0 || (v == 0.0 && tie);
 }
 
-bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi)
+bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi, const f64* crossing)
 {
     // Added to a value below 2^31 in size, 1.5 x 2^32 leaves it in [2^32,
     // 2^33), where doubles are spaced 2^-20 apart: the value comes back
@@ -41,7 +41,7 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
                 hi = lo;
             continue;
         }
-        const f64 guess = -e[j] / a[j];
+        const f64 guess = crossing != nullptr ? crossing[j] : -e[j] / a[j];
         s32 g = guess < 0.0 ? 0 : (guess > f64(n) ? n : s32(guess));
         if (a[j] > 0.0)
         {
@@ -1141,18 +1141,22 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             // Narrow the row to the span between the edges (one pixel of slack
             // each side; the exact test below decides the boundary pixels).
             f64 lo = xs, hi = xe;
+            // Where each edge crosses zero along the row, from x = 0.
+            f64 crossing[3] = {};
             for (u32 i = 0; i < 3; ++i)
             {
                 const f64 er = t.ea[i] * 0.5 + t.eb[i] * py + t.ec[i];  // at x = 0
                 // fmax and fmin as lo and hi are never NaN: a NaN bound leaves them.
                 if (t.ea[i] > 0.0)
                 {
-                    const f64 v = std::floor(-er / t.ea[i]) - 1.0;
+                    crossing[i] = -er / t.ea[i];
+                    const f64 v = std::floor(crossing[i]) - 1.0;
                     lo = v > lo ? v : lo;
                 }
                 else if (t.ea[i] < 0.0)
                 {
-                    const f64 v = std::ceil(-er / t.ea[i]) + 2.0;
+                    crossing[i] = -er / t.ea[i];
+                    const f64 v = std::ceil(crossing[i]) + 2.0;
                     hi = v < hi ? v : hi;
                 }
             }
@@ -1161,10 +1165,13 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             xa[k] = s32(lo);
             xb[k] = s32(hi);
             for (u32 i = 0; i < 3; ++i)
+            {
                 e[k][i] = t.ea[i] * (xa[k] + 0.5) + t.eb[i] * py + t.ec[i];
-            // Worked out for rows long enough to repay it.
+                crossing[i] -= f64(xa[k]);
+            }
+            // Worked out for rows long enough to repay it, from where the edges cross.
             exact[k] = xb[k] - xa[k] >= (spansAllowed ? kRasterSpanRow : kRasterExactRow) &&
-                       rasterExactCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k]);
+                       rasterExactCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k], crossing);
             coverFrom[k] += xa[k];
             coverTo[k] += xa[k];
             active[k] = true;
@@ -1179,10 +1186,13 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         const f32 fy = f32(py);
         u32* const depthRow = depthBase + u32(y) * EFB_WIDTH;
         const u32 rowAt = u32(y) * EFB_WIDTH;
-        if (y + 1 < ye)
+        // The frame-buffer lines of the rows a few ahead are asked for while
+        // this one is covered and shaded (a short row takes less time than
+        // the lines take to arrive), over this row's extent.
+        constexpr s32 kAhead = 4;
+        for (s32 r = y == ys ? y + 1 : y + kAhead; r <= y + kAhead && r < ye; ++r)
         {
-            // The next row's frame-buffer lines are asked for while this one is shaded.
-            const size_t next = size_t(u32(y + 1) * EFB_WIDTH);
+            const size_t next = size_t(u32(r) * EFB_WIDTH);
             for (s32 px = rowStart; px < rowEnd; px += 16)
             {
                 __builtin_prefetch(depthBase + next + px);

@@ -797,6 +797,12 @@ TEST(GxDraw, ExactRowCoverIsThePixelWalksCoverage)
         }
         s32 lo = -1, hi = -1;
         ASSERT_TRUE(gx::rasterExactCover(e, a, tie, n, lo, hi)) << "case " << c;
+        // Guessed crossings, near and far, change nothing.
+        const f64 guesses[3] = {f64(s32(next() % u32(n + 8)) - 4) + 0.25, -e[1] / (a[1] != 0.0 ? a[1] : 1.0) + 0.5, f64(next() % 2000) - 1000.0};
+        s32 guessedLo = -1, guessedHi = -1;
+        ASSERT_TRUE(gx::rasterExactCover(e, a, tie, n, guessedLo, guessedHi, guesses)) << "case " << c;
+        ASSERT_EQ(guessedLo, lo) << "case " << c;
+        ASSERT_EQ(guessedHi, hi) << "case " << c;
         walked(e, a, tie, n, covered);
         for (s32 i = 0; i < n; ++i)
             ASSERT_EQ(covered[size_t(i)], i >= lo && i < hi)
