@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace gx
 {
@@ -760,6 +763,96 @@ inline __m128i rasterCompareFour(Compare f, __m128i a, __m128i b)
     }
 }
 
+// A flat draw's range of a row as the flat fill writes it: one colour, the
+// depth plane (or its one value where it is level), the depth test and the
+// replace or source-alpha blend.
+struct FlatFill
+{
+    u32* depthRow;
+    u8* colorRow;
+    u32 color;  // r g b a from the lowest byte
+    f32 zc, zdx, zdyfy;
+    u32 depthMask, levelDepth;
+    Compare zFunc;
+    bool level, zCompare, zUpdate, alphaPasses, blend;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+// The flat fill eight pixels at a time, with the four-pixel form's
+// operations on wider registers (no fused multiply-add: the target adds
+// AVX2 alone). Returns the first pixel it left: fewer than eight remain, or
+// a depth there is not a number.
+// The source-alpha blend of one colour over four pixels (16-bit lanes):
+// (src a + 127 + dst (255 - a)) / 255 as rasterBlendTwo works it out.
+__attribute__((target("avx2"))) inline __m256i rasterFlatBlendAvx2(__m256i srcTerm, __m256i dstFactor, __m256i dstPair)
+{
+    const __m256i v = _mm256_add_epi16(srcTerm, _mm256_mullo_epi16(dstPair, dstFactor));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
+}
+
+__attribute__((target("avx2"))) s32 rasterFlatFillAvx2(const FlatFill& f, s32 px, s32 to)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i all = _mm256_set1_epi32(-1);
+    const __m256i bias = _mm256_set1_epi32(s32(0x80000000u));
+    const __m256i src = _mm256_set1_epi32(s32(f.color));
+    const __m256i alpha = _mm256_set1_epi16(s16(f.color >> 24));
+    const __m256i srcTerm = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), alpha), _mm256_set1_epi16(127));
+    const __m256i dstFactor = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+    const __m256 zc = _mm256_set1_ps(f.zc), zdx = _mm256_set1_ps(f.zdx), zdyfy = _mm256_set1_ps(f.zdyfy);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i mask = _mm256_set1_epi32(s32(f.depthMask));
+    for (; px + 8 <= to; px += 8)
+    {
+        __m256i pass = all;
+        if (f.zCompare)
+        {
+            __m256i depth = _mm256_set1_epi32(s32(f.levelDepth));
+            if (!f.level)
+            {
+                const __m256 fx = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(px), lanes)), _mm256_set1_ps(0.5f));
+                __m256 v = _mm256_add_ps(_mm256_add_ps(zc, _mm256_mul_ps(zdx, fx)), zdyfy);
+                if (_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)) != 0)
+                    return px;
+                v = _mm256_andnot_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ), v);
+                const __m256 above = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
+                v = _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v));
+                v = _mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(f32(DEPTH_MAX))), _mm256_set1_ps(0.5f));
+                depth = _mm256_and_si256(_mm256_cvttps_epi32(v), mask);
+            }
+            __m256i* const dst = reinterpret_cast<__m256i*>(f.depthRow + px);
+            const __m256i old = _mm256_loadu_si256(dst);
+            const __m256i sa = _mm256_xor_si256(depth, bias), sb = _mm256_xor_si256(old, bias);
+            switch (f.zFunc)
+            {
+            case Compare_Never: pass = zero; break;
+            case Compare_Less: pass = _mm256_cmpgt_epi32(sb, sa); break;
+            case Compare_Equal: pass = _mm256_cmpeq_epi32(depth, old); break;
+            case Compare_LessEqual: pass = _mm256_xor_si256(_mm256_cmpgt_epi32(sa, sb), all); break;
+            case Compare_Greater: pass = _mm256_cmpgt_epi32(sa, sb); break;
+            case Compare_NotEqual: pass = _mm256_xor_si256(_mm256_cmpeq_epi32(depth, old), all); break;
+            case Compare_GreaterEqual: pass = _mm256_xor_si256(_mm256_cmpgt_epi32(sb, sa), all); break;
+            default: break;
+            }
+            if (f.zUpdate)
+                _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, depth, pass));
+        }
+        if (!f.alphaPasses)
+            continue;
+        __m256i* const out = reinterpret_cast<__m256i*>(f.colorRow + size_t(px) * 4);
+        const __m256i dst = _mm256_loadu_si256(out);
+        __m256i color = src;
+        // Unpacked and packed back within each half: the pixels keep their places.
+        if (f.blend)
+            color = _mm256_packus_epi16(rasterFlatBlendAvx2(srcTerm, dstFactor, _mm256_unpacklo_epi8(dst, zero)),
+                                        rasterFlatBlendAvx2(srcTerm, dstFactor, _mm256_unpackhi_epi8(dst, zero)));
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(dst, color, pass));
+    }
+    return px;
+}
+#endif
+
 // Writes four shaded pixels of a row: replaced, or blended by their alpha
 // exactly as blendPixel does it.
 void rasterWriteFour(u8* colorBase, const u32* at, const s32* const* shaded, u32 first, bool blend)
@@ -1188,9 +1281,10 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         const u32 rowAt = u32(y) * EFB_WIDTH;
         // The frame-buffer lines of the rows a few ahead are asked for while
         // this one is covered and shaded (a short row takes less time than
-        // the lines take to arrive), over this row's extent.
-        constexpr s32 kAhead = 4;
-        for (s32 r = y == ys ? y + 1 : y + kAhead; r <= y + kAhead && r < ye; ++r)
+        // the lines take to arrive), over this row's extent. Long rows are
+        // left to the processor, which follows them by itself.
+        constexpr s32 kAhead = 4, kPrefetchedRow = 128;
+        for (s32 r = y == ys ? y + 1 : y + kAhead; r <= y + kAhead && r < ye && rowEnd - rowStart <= kPrefetchedRow; ++r)
         {
             const size_t next = size_t(u32(r) * EFB_WIDTH);
             for (s32 px = rowStart; px < rowEnd; px += 16)
@@ -1361,7 +1455,28 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                 // A level depth plane: c + 0 x + 0 y is c, or a zero of either
                 // sign where c is one, on every pixel, the same depth.
                 const bool level = zPlane.dx == 0.0f && zPlane.dy == 0.0f;
-                const __m128i levelDepth = _mm_set1_epi32(s32(depthAt(f32(px) + 0.5f)));
+                const u32 oneDepth = depthAt(f32(px) + 0.5f);
+                const __m128i levelDepth = _mm_set1_epi32(s32(oneDepth));
+#if defined(__x86_64__) || defined(__i386__)
+                if (to - px >= 8 && hostHasAvx2())
+                {
+                    const FlatFill fill = {dRow,
+                                           cRow,
+                                           u32(_mm_cvtsi128_si32(src)),
+                                           zPlane.c,
+                                           zPlane.dx,
+                                           zPlane.dy * fy,
+                                           p.depthMask,
+                                           oneDepth,
+                                           zFunc,
+                                           level,
+                                           ZCompare,
+                                           zUpdate,
+                                           alphaPasses,
+                                           blend};
+                    px = rasterFlatFillAvx2(fill, px, to);
+                }
+#endif
                 for (; px + 4 <= to; px += 4)
                 {
                     __m128i pass = _mm_set1_epi32(-1);

@@ -954,10 +954,12 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
     for (size_t n = 0; n < cases.size(); ++n)
     {
         const Case& c = cases[n];
-        std::vector<u32> pictures[2];
-        for (u32 spans = 0; spans < 2; ++spans)
+        // Walked, in whole spans on SSE2, in whole spans with AVX2 where the host has it.
+        std::vector<u32> pictures[3];
+        for (u32 form = 0; form < 3; ++form)
         {
-            gx::allowRasterSpans(spans != 0);
+            gx::allowRasterSpans(form != 0);
+            gx::allowAvx2(form == 2);
             setup2D();
             gx::setDrawThreads(c.threads);
             gx::setPixelFormat(c.rgb565 ? gx::PixelFormat_RGB565_Z16 : gx::PixelFormat_RGB8_Z24);
@@ -1000,16 +1002,20 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
             for (u32 y = 0; y < 240; ++y)
                 for (u32 x = 0; x < 320; ++x)
                 {
-                    pictures[spans].push_back(gx::peekColor(x, y));
-                    pictures[spans].push_back(gx::peekDepth(x, y));
+                    pictures[form].push_back(gx::peekColor(x, y));
+                    pictures[form].push_back(gx::peekDepth(x, y));
                 }
         }
         gx::allowRasterSpans(true);
+        gx::allowAvx2(true);
         gx::setDrawThreads(1);
-        size_t differ = 0;
-        for (size_t i = 0; i < pictures[0].size(); ++i)
-            differ += pictures[0][i] != pictures[1][i] ? 1u : 0u;
-        EXPECT_EQ(differ, 0u) << "case " << n;
+        for (u32 form = 1; form < 3; ++form)
+        {
+            size_t differ = 0;
+            for (size_t i = 0; i < pictures[0].size(); ++i)
+                differ += pictures[0][i] != pictures[form][i] ? 1u : 0u;
+            EXPECT_EQ(differ, 0u) << "case " << n << ", form " << form;
+        }
         if (c.depth != NoDepth && c.func == C::Compare_Never)
             continue;
         // Something was drawn: the picture is not the cleared one.
