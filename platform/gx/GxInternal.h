@@ -252,7 +252,13 @@ void compileTev(const State& state, PixelProgram& program);
 // 52 bits). Each edge passes a run of pixels that starts or ends where it
 // crosses zero; the quotient only guesses that place, the exact values
 // decide it. False (nothing decided) when the values are not exact.
-bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi);
+// `crossing`, where given, guesses each edge's crossing (pixels from the
+// first) in place of working it out; any finite guess gives the same answer.
+bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi, const f64* crossing = nullptr);
+// With false, rows are covered and written only pixel by pixel: tests hold
+// the whole-span paths (covered ranges taken in bulk, flat fills written
+// without a run) to the same bytes.
+void allowRasterSpans(bool allowed);
 
 // True when the host runs AVX2 code, asked once (loops that have an AVX2
 // form give the same bytes as their SSE2 one).

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace gx
 {
@@ -19,7 +22,7 @@ static bool rasterEdgePasses(f64 e, f64 a, bool tie, s32 i)
     return v > 0.0 || (v == 0.0 && tie);
 }
 
-bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi)
+bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi, const f64* crossing)
 {
     // Added to a value below 2^31 in size, 1.5 x 2^32 leaves it in [2^32,
     // 2^33), where doubles are spaced 2^-20 apart: the value comes back
@@ -41,7 +44,7 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
                 hi = lo;
             continue;
         }
-        const f64 guess = -e[j] / a[j];
+        const f64 guess = crossing != nullptr ? crossing[j] : -e[j] / a[j];
         s32 g = guess < 0.0 ? 0 : (guess > f64(n) ? n : s32(guess));
         if (a[j] > 0.0)
         {
@@ -66,6 +69,13 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
         hi = lo;
     return true;
 }
+
+namespace
+{
+std::atomic<bool> g_rasterSpans{true};
+} // namespace
+
+void allowRasterSpans(bool allowed) { g_rasterSpans.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -692,10 +702,159 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
 }
 
 #if defined(__SSE2__)
+// Two pixels' r g b a (16-bit lanes, 0..255) blended by their source alpha
+// over the frame buffer's, exactly as blendPixel does it. Every term of the
+// blend is below 2^16, so it runs on 16-bit lanes, and x / 255 is
+// (x + 1 + (x >> 8)) >> 8 for every x it can take (up to 255 * 255 + 127).
+inline __m128i rasterBlendTwo(__m128i src, __m128i dstPair)
+{
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, alpha), _mm_mullo_epi16(dstPair, _mm_sub_epi16(c255, alpha)));
+    v = _mm_add_epi16(v, _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
+}
+
+// The depth plane along one row, four pixels at a time.
+struct DepthRowFour
+{
+    __m128 c, dx, dyfy;
+    __m128i mask;
+};
+
+inline DepthRowFour rasterDepthRow(const Plane& z, f32 fy, u32 mask)
+{
+    return {_mm_set1_ps(z.c), _mm_set1_ps(z.dx), _mm_set1_ps(z.dy * fy), _mm_set1_epi32(s32(mask))};
+}
+
+// Four pixels' depth as the row walk works it out for one pixel: the plane
+// at their centres, held to 0..1, scaled and rounded. False when a value is
+// not a number (its conversion is left to the one-pixel form).
+inline bool rasterDepthFour(const DepthRowFour& z, __m128 fx, __m128i& out)
+{
+    __m128 v = _mm_add_ps(_mm_add_ps(z.c, _mm_mul_ps(z.dx, fx)), z.dyfy);
+    if (_mm_movemask_ps(_mm_cmpunord_ps(v, v)) != 0)
+        return false;
+    const __m128 one = _mm_set1_ps(1.0f);
+    v = _mm_andnot_ps(_mm_cmplt_ps(v, _mm_setzero_ps()), v);
+    const __m128 above = _mm_cmpgt_ps(v, one);
+    v = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, v));
+    v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(f32(DEPTH_MAX))), _mm_set1_ps(0.5f));
+    out = _mm_and_si128(_mm_cvttps_epi32(v), z.mask);
+    return true;
+}
+
+// rasterCompare on four pairs of unsigned values: all ones where it passes.
+inline __m128i rasterCompareFour(Compare f, __m128i a, __m128i b)
+{
+    const __m128i bias = _mm_set1_epi32(s32(0x80000000u));
+    const __m128i sa = _mm_xor_si128(a, bias), sb = _mm_xor_si128(b, bias);
+    const __m128i all = _mm_set1_epi32(-1);
+    switch (f)
+    {
+    case Compare_Never: return _mm_setzero_si128();
+    case Compare_Less: return _mm_cmpgt_epi32(sb, sa);
+    case Compare_Equal: return _mm_cmpeq_epi32(a, b);
+    case Compare_LessEqual: return _mm_xor_si128(_mm_cmpgt_epi32(sa, sb), all);
+    case Compare_Greater: return _mm_cmpgt_epi32(sa, sb);
+    case Compare_NotEqual: return _mm_xor_si128(_mm_cmpeq_epi32(a, b), all);
+    case Compare_GreaterEqual: return _mm_xor_si128(_mm_cmpgt_epi32(sb, sa), all);
+    default: return all;
+    }
+}
+
+// A flat draw's range of a row as the flat fill writes it: one colour, the
+// depth plane (or its one value where it is level), the depth test and the
+// replace or source-alpha blend.
+struct FlatFill
+{
+    u32* depthRow;
+    u8* colorRow;
+    u32 color;  // r g b a from the lowest byte
+    f32 zc, zdx, zdyfy;
+    u32 depthMask, levelDepth;
+    Compare zFunc;
+    bool level, zCompare, zUpdate, alphaPasses, blend;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+// The flat fill eight pixels at a time, with the four-pixel form's
+// operations on wider registers (no fused multiply-add: the target adds
+// AVX2 alone). Returns the first pixel it left: fewer than eight remain, or
+// a depth there is not a number.
+// The source-alpha blend of one colour over four pixels (16-bit lanes):
+// (src a + 127 + dst (255 - a)) / 255 as rasterBlendTwo works it out.
+__attribute__((target("avx2"))) inline __m256i rasterFlatBlendAvx2(__m256i srcTerm, __m256i dstFactor, __m256i dstPair)
+{
+    const __m256i v = _mm256_add_epi16(srcTerm, _mm256_mullo_epi16(dstPair, dstFactor));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
+}
+
+__attribute__((target("avx2"))) s32 rasterFlatFillAvx2(const FlatFill& f, s32 px, s32 to)
+{
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i all = _mm256_set1_epi32(-1);
+    const __m256i bias = _mm256_set1_epi32(s32(0x80000000u));
+    const __m256i src = _mm256_set1_epi32(s32(f.color));
+    const __m256i alpha = _mm256_set1_epi16(s16(f.color >> 24));
+    const __m256i srcTerm = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), alpha), _mm256_set1_epi16(127));
+    const __m256i dstFactor = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+    const __m256 zc = _mm256_set1_ps(f.zc), zdx = _mm256_set1_ps(f.zdx), zdyfy = _mm256_set1_ps(f.zdyfy);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i mask = _mm256_set1_epi32(s32(f.depthMask));
+    for (; px + 8 <= to; px += 8)
+    {
+        __m256i pass = all;
+        if (f.zCompare)
+        {
+            __m256i depth = _mm256_set1_epi32(s32(f.levelDepth));
+            if (!f.level)
+            {
+                const __m256 fx = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(px), lanes)), _mm256_set1_ps(0.5f));
+                __m256 v = _mm256_add_ps(_mm256_add_ps(zc, _mm256_mul_ps(zdx, fx)), zdyfy);
+                if (_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)) != 0)
+                    return px;
+                v = _mm256_andnot_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ), v);
+                const __m256 above = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
+                v = _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v));
+                v = _mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(f32(DEPTH_MAX))), _mm256_set1_ps(0.5f));
+                depth = _mm256_and_si256(_mm256_cvttps_epi32(v), mask);
+            }
+            __m256i* const dst = reinterpret_cast<__m256i*>(f.depthRow + px);
+            const __m256i old = _mm256_loadu_si256(dst);
+            const __m256i sa = _mm256_xor_si256(depth, bias), sb = _mm256_xor_si256(old, bias);
+            switch (f.zFunc)
+            {
+            case Compare_Never: pass = zero; break;
+            case Compare_Less: pass = _mm256_cmpgt_epi32(sb, sa); break;
+            case Compare_Equal: pass = _mm256_cmpeq_epi32(depth, old); break;
+            case Compare_LessEqual: pass = _mm256_xor_si256(_mm256_cmpgt_epi32(sa, sb), all); break;
+            case Compare_Greater: pass = _mm256_cmpgt_epi32(sa, sb); break;
+            case Compare_NotEqual: pass = _mm256_xor_si256(_mm256_cmpeq_epi32(depth, old), all); break;
+            case Compare_GreaterEqual: pass = _mm256_xor_si256(_mm256_cmpgt_epi32(sb, sa), all); break;
+            default: break;
+            }
+            if (f.zUpdate)
+                _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, depth, pass));
+        }
+        if (!f.alphaPasses)
+            continue;
+        __m256i* const out = reinterpret_cast<__m256i*>(f.colorRow + size_t(px) * 4);
+        const __m256i dst = _mm256_loadu_si256(out);
+        __m256i color = src;
+        // Unpacked and packed back within each half: the pixels keep their places.
+        if (f.blend)
+            color = _mm256_packus_epi16(rasterFlatBlendAvx2(srcTerm, dstFactor, _mm256_unpacklo_epi8(dst, zero)),
+                                        rasterFlatBlendAvx2(srcTerm, dstFactor, _mm256_unpackhi_epi8(dst, zero)));
+        _mm256_storeu_si256(out, _mm256_blendv_epi8(dst, color, pass));
+    }
+    return px;
+}
+#endif
+
 // Writes four shaded pixels of a row: replaced, or blended by their alpha
-// exactly as blendPixel does it. Every term of the blend is below 2^16, so it
-// runs on 16-bit lanes, and x / 255 is (x + 1 + (x >> 8)) >> 8 for every x
-// it can take (up to 255 * 255 + 127).
+// exactly as blendPixel does it.
 void rasterWriteFour(u8* colorBase, const u32* at, const s32* const* shaded, u32 first, bool blend)
 {
     const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[0] + first));
@@ -727,19 +886,8 @@ void rasterWriteFour(u8* colorBase, const u32* at, const s32* const* shaded, u32
             dst = _mm_set_epi32(s32(d[3]), s32(d[2]), s32(d[1]), s32(d[0]));
         }
         const __m128i zero = _mm_setzero_si128();
-        const __m128i dst01 = _mm_unpacklo_epi8(dst, zero);
-        const __m128i dst23 = _mm_unpackhi_epi8(dst, zero);
-        const __m128i c255 = _mm_set1_epi16(255);
-        const __m128i c127 = _mm_set1_epi16(127);
-        const __m128i one = _mm_set1_epi16(1);
-        auto mix = [&](__m128i src, __m128i dstPair) {
-            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-            __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, alpha), _mm_mullo_epi16(dstPair, _mm_sub_epi16(c255, alpha)));
-            v = _mm_add_epi16(v, c127);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
-        };
-        src01 = mix(src01, dst01);
-        src23 = mix(src23, dst23);
+        src01 = rasterBlendTwo(src01, _mm_unpacklo_epi8(dst, zero));
+        src23 = rasterBlendTwo(src23, _mm_unpackhi_epi8(dst, zero));
     }
     const __m128i bytes = _mm_packus_epi16(src01, src23);
     if (adjacent)
@@ -836,8 +984,10 @@ bool rasterSetup(const Context& ctx, const Band& band, const ScreenVertex* a, co
     return true;
 }
 
-// Rows of a triangle shorter than this are walked pixel by pixel.
+// Rows of a triangle shorter than this are walked pixel by pixel; where
+// covered ranges are taken whole, the shorter kRasterSpanRow.
 constexpr s32 kRasterExactRow = 24;
+constexpr s32 kRasterSpanRow = 1;
 
 // Two triangles whose every plane is the same, bit for bit, shade every
 // pixel alike whichever of them covers it.
@@ -940,6 +1090,9 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             writeKind = Write_AlphaBlend;
     }
     const bool runWrites = passesAll && writeKind != Write_Any;
+    const bool spansAllowed = g_rasterSpans.load(std::memory_order_relaxed);
+    // A flat draw, once its colour is known, writes whole ranges without a run.
+    const bool flatDirect = spansAllowed && flat;
 
     // From the first row any of the triangles has within the scissor to the last.
     s32 ys = p.scissor[3], ye = p.scissor[1];
@@ -955,6 +1108,40 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
     // A pixel both triangles cover (on their shared edge, as rounding may
     // fall) stands twice in the run, the first triangle's first.
     bool twice = false;
+    // A shaded pixel's alpha compare, late depth test and write, in order.
+    auto writePixel = [&](const s32 color[4], u32 at, u32 depth) {
+        if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
+            return;
+        if (!p.zEarly && p.zCompare)
+        {
+            u32* const dst = depthBase + at;
+            if (!rasterCompare(p.zFunc, depth, *dst))
+                return;
+            if (p.zUpdate)
+                *dst = depth;
+        }
+        u8* const out = colorBase + size_t(at) * 4;
+        if (writeKind == Write_Replace)
+        {
+            out[0] = u8(color[0]);
+            out[1] = u8(color[1]);
+            out[2] = u8(color[2]);
+            out[3] = u8(color[3]);
+            return;
+        }
+        if (writeKind == Write_AlphaBlend)
+        {
+            // The source-alpha blend with every lane written, as blendPixel works it out.
+            const s32 fs = color[3], fd = 255 - color[3];
+            for (u32 l = 0; l < 4; ++l)
+            {
+                const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
+                out[l] = u8(v > 255 ? 255 : v);
+            }
+            return;
+        }
+        blendPixel(out, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate, p.rgb565);
+    };
     auto flush = [&] {
         const u32 count = in.count;
         if (count == 0)
@@ -1015,42 +1202,10 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                 rasterWriteFour(colorBase, in.at + i, shaded, i, writeKind == Write_AlphaBlend);
         }
 #endif
-        // The alpha compare, the late depth test and the write, in order.
         for (; i < count; ++i)
         {
             const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
-            if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
-                continue;
-            const u32 at = in.at[i];
-            if (!p.zEarly && p.zCompare)
-            {
-                u32* const dst = depthBase + at;
-                if (!rasterCompare(p.zFunc, in.depth[i], *dst))
-                    continue;
-                if (p.zUpdate)
-                    *dst = in.depth[i];
-            }
-            u8* const out = colorBase + size_t(at) * 4;
-            if (writeKind == Write_Replace)
-            {
-                out[0] = u8(color[0]);
-                out[1] = u8(color[1]);
-                out[2] = u8(color[2]);
-                out[3] = u8(color[3]);
-                continue;
-            }
-            if (writeKind == Write_AlphaBlend)
-            {
-                // The source-alpha blend with every lane written, as blendPixel works it out.
-                const s32 fs = color[3], fd = 255 - color[3];
-                for (u32 l = 0; l < 4; ++l)
-                {
-                    const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
-                    out[l] = u8(v > 255 ? 255 : v);
-                }
-                continue;
-            }
-            blendPixel(out, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate, p.rgb565);
+            writePixel(color, in.at[i], in.depth[i]);
         }
         in.count = 0;
         twice = false;
@@ -1079,22 +1234,37 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             // Narrow the row to the span between the edges (one pixel of slack
             // each side; the exact test below decides the boundary pixels).
             f64 lo = xs, hi = xe;
+            // Where each edge crosses zero along the row, from x = 0.
+            f64 crossing[3] = {};
             for (u32 i = 0; i < 3; ++i)
             {
                 const f64 er = t.ea[i] * 0.5 + t.eb[i] * py + t.ec[i];  // at x = 0
+                // fmax and fmin as lo and hi are never NaN: a NaN bound leaves them.
                 if (t.ea[i] > 0.0)
-                    lo = std::fmax(lo, std::floor(-er / t.ea[i]) - 1.0);
+                {
+                    crossing[i] = -er / t.ea[i];
+                    const f64 v = std::floor(crossing[i]) - 1.0;
+                    lo = v > lo ? v : lo;
+                }
                 else if (t.ea[i] < 0.0)
-                    hi = std::fmin(hi, std::ceil(-er / t.ea[i]) + 2.0);
+                {
+                    crossing[i] = -er / t.ea[i];
+                    const f64 v = std::ceil(crossing[i]) + 2.0;
+                    hi = v < hi ? v : hi;
+                }
             }
             if (!(lo < hi))
                 continue;
             xa[k] = s32(lo);
             xb[k] = s32(hi);
             for (u32 i = 0; i < 3; ++i)
+            {
                 e[k][i] = t.ea[i] * (xa[k] + 0.5) + t.eb[i] * py + t.ec[i];
-            // Worked out for rows long enough to repay it.
-            exact[k] = xb[k] - xa[k] >= kRasterExactRow && rasterExactCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k]);
+                crossing[i] -= f64(xa[k]);
+            }
+            // Worked out for rows long enough to repay it, from where the edges cross.
+            exact[k] = xb[k] - xa[k] >= (spansAllowed ? kRasterSpanRow : kRasterExactRow) &&
+                       rasterExactCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k], crossing);
             coverFrom[k] += xa[k];
             coverTo[k] += xa[k];
             active[k] = true;
@@ -1109,10 +1279,14 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
         const f32 fy = f32(py);
         u32* const depthRow = depthBase + u32(y) * EFB_WIDTH;
         const u32 rowAt = u32(y) * EFB_WIDTH;
-        if (y + 1 < ye)
+        // The frame-buffer lines of the rows a few ahead are asked for while
+        // this one is covered and shaded (a short row takes less time than
+        // the lines take to arrive), over this row's extent. Long rows are
+        // left to the processor, which follows them by itself.
+        constexpr s32 kAhead = 4, kPrefetchedRow = 128;
+        for (s32 r = y == ys ? y + 1 : y + kAhead; r <= y + kAhead && r < ye && rowEnd - rowStart <= kPrefetchedRow; ++r)
         {
-            // The next row's frame-buffer lines are asked for while this one is shaded.
-            const size_t next = size_t(u32(y + 1) * EFB_WIDTH);
+            const size_t next = size_t(u32(r) * EFB_WIDTH);
             for (s32 px = rowStart; px < rowEnd; px += 16)
             {
                 __builtin_prefetch(depthBase + next + px);
@@ -1121,6 +1295,11 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             }
         }
         s32 x = rowStart;
+        auto depthAt = [&](f32 fx) {
+            f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
+            z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+            return u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
+        };
         // A covered pixel through the early depth test, for the depth set-up
         // of the draw, into the run (count is the run's length, kept by the
         // caller in a register).
@@ -1132,9 +1311,7 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
             const f32 fx = f32(px) + 0.5f;
             if constexpr (ZCompare)
             {
-                f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
-                z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-                depth = u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
+                depth = depthAt(fx);
                 if constexpr (ZEarly)
                 {
                     u32* const dst = depthRow + px;
@@ -1227,26 +1404,270 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
                 ++x;
             }
         };
-        while (x < rowEnd)
-        {
+        // A pixel of a flat draw, whose shaded colour is known, written at
+        // once: the early depth test, then what the run's write does.
+        auto direct = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
+            u32 depth = 0;
+            if constexpr (ZCompare)
+            {
+                depth = depthAt(f32(px) + 0.5f);
+                if constexpr (ZEarly)
+                {
+                    u32* const dst = depthRow + px;
+                    if (!rasterCompare(ZFunc, depth, *dst))
+                        return;
+                    if (p.zUpdate)
+                        *dst = depth;
+                }
+            }
+            writePixel(flatColor, rowAt + u32(px), depth);
+        };
+        // Pixels [from, to) of a flat draw written at once, four at a time
+        // where the write is one of the two done in place.
+        auto directRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) {
+            s32 px = from;
+#if defined(__SSE2__)
+            const bool alphaPasses = alwaysPasses || rasterAlphaPasses(p, flatColor[3]);
+            if (writeKind != Write_Any && to - from >= 4)
+            {
+                // With the alpha compare failing, only an early depth test leaves a trace.
+                if (!alphaPasses && !(ZCompare && ZEarly))
+                    return;
+                const Compare zFunc = ZEarly ? ZFunc : p.zFunc;
+                const __m128i src = _mm_set1_epi32(s32(u32(flatColor[0]) | u32(flatColor[1]) << 8 | u32(flatColor[2]) << 16 |
+                                                       u32(flatColor[3]) << 24));
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i srcPair = _mm_unpacklo_epi8(src, zero);
+                const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+                // Held in locals: the frame buffer's stores may alias anything the lambdas reach.
+                const DepthRowFour zRow = rasterDepthRow(zPlane, fy, p.depthMask);
+                const bool zUpdate = p.zUpdate, blend = writeKind == Write_AlphaBlend;
+                u32* const dRow = depthRow;
+                u8* const cRow = colorBase + size_t(rowAt) * 4;
+                // The blend's source terms, the same on every pixel: src a + 127 and 255 - a.
+                const __m128i alpha = _mm_set1_epi16(s16(flatColor[3]));
+                const __m128i srcTerm = _mm_add_epi16(_mm_mullo_epi16(srcPair, alpha), _mm_set1_epi16(127));
+                const __m128i dstFactor = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+                auto blendTwo = [&](__m128i dstPair) {
+                    const __m128i v = _mm_add_epi16(srcTerm, _mm_mullo_epi16(dstPair, dstFactor));
+                    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
+                };
+                // A level depth plane: c + 0 x + 0 y is c, or a zero of either
+                // sign where c is one, on every pixel, the same depth.
+                const bool level = zPlane.dx == 0.0f && zPlane.dy == 0.0f;
+                const u32 oneDepth = depthAt(f32(px) + 0.5f);
+                const __m128i levelDepth = _mm_set1_epi32(s32(oneDepth));
+#if defined(__x86_64__) || defined(__i386__)
+                if (to - px >= 8 && hostHasAvx2())
+                {
+                    const FlatFill fill = {dRow,
+                                           cRow,
+                                           u32(_mm_cvtsi128_si32(src)),
+                                           zPlane.c,
+                                           zPlane.dx,
+                                           zPlane.dy * fy,
+                                           p.depthMask,
+                                           oneDepth,
+                                           zFunc,
+                                           level,
+                                           ZCompare,
+                                           zUpdate,
+                                           alphaPasses,
+                                           blend};
+                    px = rasterFlatFillAvx2(fill, px, to);
+                }
+#endif
+                for (; px + 4 <= to; px += 4)
+                {
+                    __m128i pass = _mm_set1_epi32(-1);
+                    if constexpr (ZCompare)
+                    {
+                        __m128i depth = levelDepth;
+                        if (!level &&
+                            !rasterDepthFour(zRow, _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(px), lanes)), _mm_set1_ps(0.5f)), depth))
+                        {
+                            for (s32 j = 0; j < 4; ++j)
+                                direct.template operator()<ZCompare, ZEarly, ZFunc>(px + j);
+                            continue;
+                        }
+                        __m128i* const dst = reinterpret_cast<__m128i*>(dRow + px);
+                        const __m128i old = _mm_loadu_si128(dst);
+                        pass = rasterCompareFour(zFunc, depth, old);
+                        if (zUpdate)
+                            _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+                    }
+                    if (!alphaPasses)
+                        continue;
+                    __m128i* const out = reinterpret_cast<__m128i*>(cRow + size_t(px) * 4);
+                    const __m128i dst = _mm_loadu_si128(out);
+                    __m128i color = src;
+                    if (blend)
+                        color = _mm_packus_epi16(blendTwo(_mm_unpacklo_epi8(dst, zero)), blendTwo(_mm_unpackhi_epi8(dst, zero)));
+                    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(pass, color), _mm_andnot_si128(pass, dst)));
+                }
+            }
+#endif
+            for (; px < to; ++px)
+                direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
+        };
+        // Covered pixels [from, to) into the run, flushed whenever it fills:
+        // x, y, place and depth of four neighbours at a time.
+        auto takeRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) {
+            s32 px = from;
+            while (px < to)
+            {
+                if (flatDirect && flatShaded)
+                {
+                    directRange.template operator()<ZCompare, ZEarly, ZFunc>(px, to);
+                    return;
+                }
+                u32 count = in.count;
+                const s32 stop = std::min(to, px + s32(kSpan - count));
+#if defined(__SSE2__)
+                const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+                const __m128 fys = _mm_set1_ps(fy);
+                const DepthRowFour zRow = rasterDepthRow(zPlane, fy, p.depthMask);
+                const bool zUpdate = p.zUpdate;
+                u32* const dRow = depthRow;
+                for (; px + 4 <= stop; px += 4)
+                {
+                    const __m128i pxs = _mm_add_epi32(_mm_set1_epi32(px), lanes);
+                    const __m128 fx = _mm_add_ps(_mm_cvtepi32_ps(pxs), _mm_set1_ps(0.5f));
+                    __m128i depth = _mm_setzero_si128();
+                    if constexpr (ZCompare)
+                    {
+                        if (!rasterDepthFour(zRow, fx, depth))
+                        {
+                            for (s32 j = 0; j < 4; ++j)
+                                take.template operator()<ZCompare, ZEarly, ZFunc>(px + j, count);
+                            continue;
+                        }
+                        if constexpr (ZEarly)
+                        {
+                            __m128i* const dst = reinterpret_cast<__m128i*>(dRow + px);
+                            const __m128i old = _mm_loadu_si128(dst);
+                            const __m128i pass = rasterCompareFour(ZFunc, depth, old);
+                            if (zUpdate)
+                                _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+                            const s32 passed = _mm_movemask_ps(_mm_castsi128_ps(pass));
+                            if (passed != 15)
+                            {
+                                // Only the pixels that passed join the run.
+                                u32 d[4];
+                                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), depth);
+                                for (s32 j = 0; j < 4; ++j)
+                                {
+                                    if ((passed & (1 << j)) == 0)
+                                        continue;
+                                    in.x[count] = f32(px + j) + 0.5f;
+                                    in.y[count] = fy;
+                                    in.at[count] = rowAt + u32(px + j);
+                                    in.depth[count] = d[j];
+                                    ++count;
+                                }
+                                continue;
+                            }
+                        }
+                    }
+                    _mm_storeu_ps(in.x + count, fx);
+                    _mm_storeu_ps(in.y + count, fys);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(in.at + count), _mm_add_epi32(_mm_set1_epi32(s32(rowAt)), pxs));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(in.depth + count), depth);
+                    count += 4;
+                }
+#endif
+                for (; px < stop; ++px)
+                    take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
+                in.count = count;
+                if (count == kSpan)
+                    flush();
+            }
+        };
+        // A pixel both triangles cover, the first triangle's visit first.
+        auto takeTwice = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
+            if (flatDirect && flatShaded)
+            {
+                direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
+                direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
+                return;
+            }
+            if (in.count + 2 > kSpan)
+                flush();
+            u32 count = in.count;
+            take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
+            take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
+            twice = twice || count == in.count + 2;
+            in.count = count;
+        };
+        // A row whose every covered range is known: the ranges in order,
+        // a pixel in both triangles' visited twice.
+        auto spanRow = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
+            if (!both)
+            {
+                takeRange.template operator()<ZCompare, ZEarly, ZFunc>(coverFrom[only], coverTo[only]);
+                return;
+            }
+            const s32 lo0 = coverFrom[0], hi0 = coverTo[0], lo1 = coverFrom[1], hi1 = coverTo[1];
+            if (hi0 <= lo1 || hi1 <= lo0 || lo0 == hi0 || lo1 == hi1)
+            {
+                // Apart (the halves of a quad meet on their shared edge): taken
+                // as one range where they touch, else one after the other.
+                if (lo0 == hi0 || lo1 == hi1 || hi0 == lo1 || hi1 == lo0)
+                {
+                    const s32 from = lo0 == hi0 ? lo1 : (lo1 == hi1 ? lo0 : std::min(lo0, lo1));
+                    const s32 to = lo0 == hi0 ? hi1 : (lo1 == hi1 ? hi0 : std::max(hi0, hi1));
+                    takeRange.template operator()<ZCompare, ZEarly, ZFunc>(from, to);
+                    return;
+                }
+                const u32 k = lo0 < lo1 ? 0 : 1;
+                takeRange.template operator()<ZCompare, ZEarly, ZFunc>(coverFrom[k], coverTo[k]);
+                takeRange.template operator()<ZCompare, ZEarly, ZFunc>(coverFrom[1 - k], coverTo[1 - k]);
+                return;
+            }
+            s32 b[4] = {lo0, hi0, lo1, hi1};
+            std::sort(b, b + 4);
+            for (u32 j = 0; j < 3; ++j)
+            {
+                const s32 from = b[j], to = b[j + 1];
+                if (from >= to)
+                    continue;
+                const bool in0 = from >= lo0 && from < hi0, in1 = from >= lo1 && from < hi1;
+                if (in0 && in1)
+                    for (s32 px = from; px < to; ++px)
+                        takeTwice.template operator()<ZCompare, ZEarly, ZFunc>(px);
+                else if (in0 || in1)
+                    takeRange.template operator()<ZCompare, ZEarly, ZFunc>(from, to);
+            }
+        };
+        // Every set-up of the depth test, each its own loop.
+        auto byDepth = [&](auto&& body) {
             switch (coverKind)
             {
-            case 0: cover.template operator()<false, false, Compare_Always>(); break;
-            case 1: cover.template operator()<true, false, Compare_Always>(); break;
+            case 0: body.template operator()<false, false, Compare_Always>(); break;
+            case 1: body.template operator()<true, false, Compare_Always>(); break;
             default:
                 switch (p.zFunc)
                 {
-                case Compare_Never: cover.template operator()<true, true, Compare_Never>(); break;
-                case Compare_Less: cover.template operator()<true, true, Compare_Less>(); break;
-                case Compare_Equal: cover.template operator()<true, true, Compare_Equal>(); break;
-                case Compare_LessEqual: cover.template operator()<true, true, Compare_LessEqual>(); break;
-                case Compare_Greater: cover.template operator()<true, true, Compare_Greater>(); break;
-                case Compare_NotEqual: cover.template operator()<true, true, Compare_NotEqual>(); break;
-                case Compare_GreaterEqual: cover.template operator()<true, true, Compare_GreaterEqual>(); break;
-                default: cover.template operator()<true, true, Compare_Always>(); break;
+                case Compare_Never: body.template operator()<true, true, Compare_Never>(); break;
+                case Compare_Less: body.template operator()<true, true, Compare_Less>(); break;
+                case Compare_Equal: body.template operator()<true, true, Compare_Equal>(); break;
+                case Compare_LessEqual: body.template operator()<true, true, Compare_LessEqual>(); break;
+                case Compare_Greater: body.template operator()<true, true, Compare_Greater>(); break;
+                case Compare_NotEqual: body.template operator()<true, true, Compare_NotEqual>(); break;
+                case Compare_GreaterEqual: body.template operator()<true, true, Compare_GreaterEqual>(); break;
+                default: body.template operator()<true, true, Compare_Always>(); break;
                 }
                 break;
             }
+        };
+        if ((!active[0] || exact[0]) && (!active[1] || exact[1]) && spansAllowed)
+        {
+            byDepth(spanRow);
+            continue;
+        }
+        while (x < rowEnd)
+        {
+            byDepth(cover);
             // Stopped inside the row: the run is full.
             if (x < rowEnd)
                 flush();

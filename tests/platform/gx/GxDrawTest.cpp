@@ -797,6 +797,12 @@ TEST(GxDraw, ExactRowCoverIsThePixelWalksCoverage)
         }
         s32 lo = -1, hi = -1;
         ASSERT_TRUE(gx::rasterExactCover(e, a, tie, n, lo, hi)) << "case " << c;
+        // Guessed crossings, near and far, change nothing.
+        const f64 guesses[3] = {f64(s32(next() % u32(n + 8)) - 4) + 0.25, -e[1] / (a[1] != 0.0 ? a[1] : 1.0) + 0.5, f64(next() % 2000) - 1000.0};
+        s32 guessedLo = -1, guessedHi = -1;
+        ASSERT_TRUE(gx::rasterExactCover(e, a, tie, n, guessedLo, guessedHi, guesses)) << "case " << c;
+        ASSERT_EQ(guessedLo, lo) << "case " << c;
+        ASSERT_EQ(guessedHi, hi) << "case " << c;
         walked(e, a, tie, n, covered);
         for (s32 i = 0; i < n; ++i)
             ASSERT_EQ(covered[size_t(i)], i >= lo && i < hi)
@@ -833,5 +839,189 @@ TEST(GxDraw, ExactRowCoverIsThePixelWalksCoverage)
     {
         const f64 ev[3] = {r.e0, 1.0, 1.0}, av[3] = {r.a0, 0.0, 0.0};
         EXPECT_FALSE(gx::rasterExactCover(ev, av, ties, r.n, lo, hi)) << r.e0 << " " << r.a0 << " over " << r.n;
+    }
+}
+
+// Rows whose covered ranges are known are taken four pixels at a time, and a
+// flat draw writes its ranges without a run; both must leave every colour
+// and depth byte the pixel-by-pixel walk leaves. The scene reaches their
+// edges: ranges of 1 to 9 pixels and of hundreds, edges on and off the
+// exact grain, the halves of quads meeting on their diagonal, a quad whose
+// halves overlap (pixels visited twice), level and slanted depth, flat and
+// shaded colour, textures, a scissor cut, perspective; under every depth
+// set-up, alpha compare, blend, update mask and pixel format.
+TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
+{
+    std::vector<u8> rgba(8 * 8 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = u8(i * 53 + (i >> 2));
+    const std::vector<u8> tiled = tileRGBA8(rgba, 8, 8);
+    struct V
+    {
+        f32 x, y, z;
+        u32 rgba;
+    };
+    auto quad = [](const V (&v)[4], bool textured) {
+        static const f32 st[4][2] = {{0, 0}, {1.5f, 0}, {1.5f, 1}, {0, 1}};
+        gx::begin(gx::Primitive_Quads, 4);
+        for (u32 i = 0; i < 4; ++i)
+        {
+            gx::vertexPosition(v[i].x, v[i].y, v[i].z);
+            gx::vertexColor(v[i].rgba);
+            if (textured)
+                gx::vertexTexCoord(st[i][0], st[i][1]);
+        }
+        gx::end();
+    };
+    auto scene = [&](bool textured) {
+        // Rows longer than many vectors, level depth, one colour.
+        quad({{10, 10, 0.5f, 0xC08040A0u}, {290, 10, 0.5f, 0xC08040A0u}, {290, 210, 0.5f, 0xC08040A0u}, {10, 210, 0.5f, 0xC08040A0u}},
+             textured);
+        // On a sixteenth-pixel grain, slanted depth.
+        quad({{20.3125f, 30.75f, 0.2f, 0x60FF2080u}, {250.5625f, 30.75f, 0.7f, 0x60FF2080u}, {250.5625f, 180.25f, 0.4f, 0x60FF2080u},
+              {20.3125f, 180.25f, 0.9f, 0x60FF2080u}},
+             textured);
+        // Off every grain, shaded.
+        quad({{40.3f, 150.7f, 0.45f, 0xFF0000FFu}, {130.9f, 140.1f, 0.55f, 0x00FF00C0u}, {120.2f, 230.6f, 0.35f, 0x0000FF80u},
+              {30.1f, 220.4f, 0.5f, 0xFFFFFF40u}},
+             textured);
+        // Narrow quads: ranges shorter than, as long as and just longer than a vector.
+        for (u32 w = 1; w < 10; ++w)
+        {
+            const f32 x = 150.0f + f32(w * w) * 1.5f, z = (w % 2) != 0 ? 0.3f : 0.6f;
+            const u32 c = 0x20406080u + w * 0x10101010u;
+            quad({{x, 60, z, c}, {x + f32(w), 60, z, c}, {x + f32(w), 60 + f32(3 * w), z, c}, {x, 60 + f32(3 * w), z, c}}, textured);
+        }
+        // Its second half lies inside its first: the pixels of both are visited twice.
+        quad({{200, 100, 0.5f, 0x9050D070u}, {300, 100, 0.5f, 0x9050D070u}, {300, 200, 0.5f, 0x9050D070u}, {280, 120, 0.5f, 0x9050D070u}},
+             textured);
+        // An arrow head: below its notch, rows where the halves lie apart.
+        quad({{100, 100, 0.4f, 0x70A0E090u}, {200, 150, 0.4f, 0x70A0E090u}, {100, 120, 0.4f, 0x70A0E090u}, {0, 150, 0.4f, 0x70A0E090u}},
+             textured);
+        // Triangles with slanted edges of every direction.
+        gx::begin(gx::Primitive_Triangles, 6);
+        const V tri[6] = {{5, 5, 0.1f, 0x80808080u},    {315, 40, 0.9f, 0x80808080u},  {60, 235, 0.5f, 0x80808080u},
+                          {300, 230, 0.5f, 0x4080C0FFu}, {180, 110, 0.5f, 0x4080C0FFu}, {310, 150, 0.5f, 0x4080C0FFu}};
+        for (const V& v : tri)
+        {
+            gx::vertexPosition(v.x, v.y, v.z);
+            gx::vertexColor(v.rgba);
+            if (textured)
+                gx::vertexTexCoord(v.x / 64.0f, v.y / 64.0f);
+        }
+        gx::end();
+    };
+    enum Depth { NoDepth, Early, Late };
+    struct Case
+    {
+        Depth depth;
+        gx::Compare func;
+        bool update;
+        gx::BlendMode blend;
+        gx::BlendFactor src, dst;
+        gx::Compare alpha;  // against 100, Always for none
+        bool textured, rgb565, colorUpdate, alphaUpdate, scissor, perspective;
+        u32 threads;
+    };
+    using C = gx::Compare;
+    const gx::BlendMode none = gx::Blend_None, mix = gx::Blend_Blend;
+    const gx::BlendFactor sa = gx::Factor_SrcAlpha, isa = gx::Factor_InvSrcAlpha, one = gx::Factor_One;
+    std::vector<Case> cases = {
+        {NoDepth, C::Compare_Always, false, none, one, one, C::Compare_Always, false, false, true, true, false, false, 1},
+        {NoDepth, C::Compare_Always, false, mix, sa, isa, C::Compare_Always, false, false, true, true, false, false, 1},
+        {Early, C::Compare_LessEqual, false, mix, sa, isa, C::Compare_Always, false, false, true, true, false, false, 1},
+        {Early, C::Compare_LessEqual, false, mix, sa, isa, C::Compare_Always, false, false, true, true, false, false, 4},
+        {Early, C::Compare_Less, true, mix, sa, isa, C::Compare_Always, false, false, true, true, true, false, 1},
+        {Late, C::Compare_Less, true, mix, sa, isa, C::Compare_Greater, false, false, true, true, false, false, 1},
+        {Late, C::Compare_GreaterEqual, true, none, one, one, C::Compare_Always, false, false, true, true, false, false, 1},
+        {Early, C::Compare_Less, true, none, one, one, C::Compare_Greater, false, false, true, true, false, false, 1},
+        {Early, C::Compare_LessEqual, true, mix, one, one, C::Compare_Always, false, false, true, true, false, false, 1},
+        {Early, C::Compare_Less, true, gx::Blend_Subtract, one, one, C::Compare_Always, false, false, true, true, false, false, 1},
+        {Early, C::Compare_Less, true, gx::Blend_Logic, one, one, C::Compare_Always, false, false, true, true, false, false, 1},
+        {Early, C::Compare_LessEqual, true, none, one, one, C::Compare_Always, false, false, false, true, false, false, 1},
+        {Early, C::Compare_LessEqual, true, mix, sa, isa, C::Compare_Always, false, false, true, false, false, false, 1},
+        {Early, C::Compare_Less, true, mix, sa, isa, C::Compare_Always, false, true, true, true, false, false, 1},
+        {Late, C::Compare_LessEqual, true, none, one, one, C::Compare_Always, false, true, true, true, true, false, 1},
+        {Early, C::Compare_LessEqual, false, mix, sa, isa, C::Compare_Always, true, false, true, true, false, false, 1},
+        {Early, C::Compare_Less, true, mix, sa, isa, C::Compare_Always, true, false, true, true, true, false, 4},
+        {Late, C::Compare_Less, true, mix, sa, isa, C::Compare_Greater, true, false, true, true, false, false, 1},
+        {Early, C::Compare_Less, true, mix, sa, isa, C::Compare_Always, true, false, true, true, false, true, 1},
+        {Early, C::Compare_Less, true, none, one, one, C::Compare_Always, false, false, true, true, false, true, 1},
+    };
+    // Every early depth function, the depth written.
+    for (C f : {C::Compare_Never, C::Compare_Equal, C::Compare_Greater, C::Compare_NotEqual, C::Compare_GreaterEqual, C::Compare_Always})
+        cases.push_back({Early, f, true, none, one, one, C::Compare_Always, false, false, true, true, false, false, 1});
+    for (size_t n = 0; n < cases.size(); ++n)
+    {
+        const Case& c = cases[n];
+        // Walked, in whole spans on SSE2, in whole spans with AVX2 where the host has it.
+        std::vector<u32> pictures[3];
+        for (u32 form = 0; form < 3; ++form)
+        {
+            gx::allowRasterSpans(form != 0);
+            gx::allowAvx2(form == 2);
+            setup2D();
+            gx::setDrawThreads(c.threads);
+            gx::setPixelFormat(c.rgb565 ? gx::PixelFormat_RGB565_Z16 : gx::PixelFormat_RGB8_Z24);
+            gx::clearEfb(0x305070FF, c.perspective ? gx::DEPTH_MAX : 0x800000u);
+            if (c.perspective)
+                setPerspective(0.5f, 100.0f);
+            if (c.textured)
+            {
+                describeTextured();
+                modulateStage();
+            }
+            gx::TexObject tex;
+            gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 8, 8, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+            gx::loadTexObject(tex, 0);
+            gx::setZMode(c.depth != NoDepth, c.func, c.update);
+            gx::setZCompareBeforeTexture(c.depth != Late);
+            gx::setBlendMode(c.blend, c.src, c.dst, gx::Logic_Xor);
+            gx::setAlphaCompare(c.alpha, 100, gx::AlphaOp_And, C::Compare_Always, 0);
+            gx::setColorUpdate(c.colorUpdate);
+            gx::setAlphaUpdate(c.alphaUpdate);
+            if (c.scissor)
+                gx::setScissor(37, 23, 201, 150);
+            if (c.perspective)
+            {
+                // The scene's places seen from the eye: x and y over the view, z from -1 to -3.
+                gx::begin(gx::Primitive_Quads, 8);
+                const f32 v[8][4] = {{-1.2f, 0.8f, -1, 0},  {0.9f, 0.7f, -3, 1},     {0.8f, -0.6f, -2.5f, 1}, {-1.1f, -0.9f, -1.2f, 0},
+                                     {-0.5f, 0.5f, -2, 0}, {0.5f, 0.5f, -2, 1}, {0.5f, -0.5f, -1.5f, 1}, {-0.5f, -0.5f, -1.5f, 0}};
+                for (const auto& p : v)
+                {
+                    gx::vertexPosition(p[0], p[1], p[2]);
+                    gx::vertexColor(p[3] != 0.0f ? 0xFF8040C0u : 0x4080FF80u);
+                    if (c.textured)
+                        gx::vertexTexCoord(p[3], p[2]);
+                }
+                gx::end();
+            }
+            else
+                scene(c.textured);
+            for (u32 y = 0; y < 240; ++y)
+                for (u32 x = 0; x < 320; ++x)
+                {
+                    pictures[form].push_back(gx::peekColor(x, y));
+                    pictures[form].push_back(gx::peekDepth(x, y));
+                }
+        }
+        gx::allowRasterSpans(true);
+        gx::allowAvx2(true);
+        gx::setDrawThreads(1);
+        for (u32 form = 1; form < 3; ++form)
+        {
+            size_t differ = 0;
+            for (size_t i = 0; i < pictures[0].size(); ++i)
+                differ += pictures[0][i] != pictures[form][i] ? 1u : 0u;
+            EXPECT_EQ(differ, 0u) << "case " << n << ", form " << form;
+        }
+        if (c.depth != NoDepth && c.func == C::Compare_Never)
+            continue;
+        // Something was drawn: the picture is not the cleared one.
+        u32 drawn = 0;
+        for (size_t i = 0; i < pictures[1].size(); i += 2)
+            drawn += pictures[1][i] != pictures[1][0] || pictures[1][i + 1] != pictures[1][1] ? 1u : 0u;
+        EXPECT_GT(drawn, 1000u) << "case " << n;
     }
 }
