@@ -59,16 +59,28 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
         depth &= 0xFFFF00u;
     }
     const u32 d = depth > DEPTH_MAX ? DEPTH_MAX : depth;
-    // One row of the pattern, then whole rows copied: a clear is as fast as memcpy.
-    u8 row[EFB_WIDTH * 4];
-    for (u32 x = 0; x < rect[2]; ++x)
-        std::memcpy(row + x * 4, c, 4);
+    u32 pixel;
+    std::memcpy(&pixel, c, 4);
+    const u32 width = rect[2];
+    // Straight stores of the colour and the depth along each row.
     for (u32 y = rect[1]; y < rect[1] + rect[3]; ++y)
     {
-        std::memcpy(&ctx.efbColor[(y * EFB_WIDTH + rect[0]) * 4], row, size_t(rect[2]) * 4);
-        u32* depthRow = &ctx.efbDepth[y * EFB_WIDTH + rect[0]];
-        for (u32 x = 0; x < rect[2]; ++x)
+        u8* colorRow = &ctx.efbColor[(size_t(y) * EFB_WIDTH + rect[0]) * 4];
+        u32* depthRow = &ctx.efbDepth[size_t(y) * EFB_WIDTH + rect[0]];
+        u32 x = 0;
+#if defined(__SSE2__)
+        const __m128i colors = _mm_set1_epi32(s32(pixel)), depths = _mm_set1_epi32(s32(d));
+        for (; x + 4 <= width; x += 4)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(colorRow + x * 4), colors);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + x), depths);
+        }
+#endif
+        for (; x < width; ++x)
+        {
+            std::memcpy(colorRow + x * 4, &pixel, 4);
             depthRow[x] = d;
+        }
     }
 }
 
@@ -578,6 +590,72 @@ inline void texCopyStore(u8* tile, u32 i, const u8* rgba)
     }
 }
 
+#if defined(__SSE2__)
+// Whole RGBA8 tiles along one row of tiles: `count` tiles whose four source
+// rows start at rows[0..3] (four pixels a tile), written one after another
+// from `out`. Each tile is its sixteen (alpha, red) pairs, then its sixteen
+// (green, blue) pairs, in rows of four. Returns the tiles done.
+u32 texCopyRgba8TilesSse2(const u8* const rows[4], u32 count, u8* out)
+{
+    for (u32 tx = 0; tx < count; ++tx)
+    {
+        __m128i pairs[4];
+        for (u32 r = 0; r < 4; ++r)
+        {
+            // R G B A turned to A R G B: the (alpha, red) pair in the low
+            // half of each pixel, (green, blue) in the high one; then the four
+            // pixels' halves side by side.
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + size_t(tx) * 16));
+            __m128i q = _mm_or_si128(_mm_slli_epi32(px, 8), _mm_srli_epi32(px, 24));
+            q = _mm_shufflehi_epi16(_mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+            pairs[r] = _mm_shuffle_epi32(q, _MM_SHUFFLE(3, 1, 2, 0));
+        }
+        u8* const tile = out + size_t(tx) * 64;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile), _mm_unpacklo_epi64(pairs[0], pairs[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 16), _mm_unpacklo_epi64(pairs[2], pairs[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 32), _mm_unpackhi_epi64(pairs[0], pairs[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 48), _mm_unpackhi_epi64(pairs[2], pairs[3]));
+    }
+    return count;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels of a source row as (alpha, red) and (green, blue) pairs, four
+// pixels in each 128-bit lane. The rows were drawn a while ago: the next
+// ones are asked for ahead of the loads.
+__attribute__((target("avx2"))) inline __m256i texCopyRgba8RowAvx2(const u8* px, __m256i order)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(px + 512), _MM_HINT_T0);
+    return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), order);
+}
+
+// The same two tiles at a time (when the host has AVX2): a byte shuffle
+// per source row gives both tiles' pairs, one tile in each 128-bit lane.
+// Returns the tiles done (an even count).
+__attribute__((target("avx2"))) u32 texCopyRgba8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+{
+    const __m256i order = _mm256_setr_epi8(3, 0, 7, 4, 11, 8, 15, 12, 1, 2, 5, 6, 9, 10, 13, 14, 3, 0, 7, 4, 11, 8, 15,
+                                           12, 1, 2, 5, 6, 9, 10, 13, 14);
+    u32 tx = 0;
+    for (; tx + 2 <= count; tx += 2)
+    {
+        const __m256i p0 = texCopyRgba8RowAvx2(rows[0] + size_t(tx) * 16, order);
+        const __m256i p1 = texCopyRgba8RowAvx2(rows[1] + size_t(tx) * 16, order);
+        const __m256i p2 = texCopyRgba8RowAvx2(rows[2] + size_t(tx) * 16, order);
+        const __m256i p3 = texCopyRgba8RowAvx2(rows[3] + size_t(tx) * 16, order);
+        const __m256i ar01 = _mm256_unpacklo_epi64(p0, p1), ar23 = _mm256_unpacklo_epi64(p2, p3);
+        const __m256i gb01 = _mm256_unpackhi_epi64(p0, p1), gb23 = _mm256_unpackhi_epi64(p2, p3);
+        u8* const tile = out + size_t(tx) * 64;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile), _mm256_permute2x128_si256(ar01, ar23, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 32), _mm256_permute2x128_si256(gb01, gb23, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 64), _mm256_permute2x128_si256(ar01, ar23, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 96), _mm256_permute2x128_si256(gb01, gb23, 0x31));
+    }
+    return tx;
+}
+#endif
+#endif
+
 // The rows of tiles of one band (a band's rows counted in tile rows), the
 // format and the halving fixed for the whole copy.
 template <CopyFormat Format, bool Halve>
@@ -589,12 +667,19 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
     const u8* efb = context().efbColor.data();
     const u32 tilesX = (t.width + bw - 1) / bw;
     const u32 tilesY = (t.height + bh - 1) / bh;
+    // The tiles whose every texel column lies inside the source go whole
+    // where a fast form exists; the rest texel by texel.
+    u32 wholeTiles = 0;
+#if defined(__SSE2__)
+    if constexpr (Format == CopyFmt_RGBA8 && !Halve)
+        wholeTiles = t.src[2] / bw < tilesX ? t.src[2] / bw : tilesX;
+#endif
     // Texels outside the source (partial tiles, a destination larger than
     // the source) repeat its last row or column: each texel column's source
     // byte offsets, worked out once.
     u32 columns[2 * 1024 + 16];
     const u32 sourceColumns = tilesX * bw * step;
-    for (u32 sx = 0; sx < sourceColumns; ++sx)
+    for (u32 sx = wholeTiles * bw * step; sx < sourceColumns; ++sx)
         columns[sx] = (t.src[0] + (sx < t.src[2] ? sx : t.src[2] - 1)) * 4;
     auto sourceRow = [&](u32 sy) { return efb + size_t(t.src[1] + (sy < t.src[3] ? sy : t.src[3] - 1)) * EFB_WIDTH * 4; };
     for (u32 ty = 0; ty < tilesY; ++ty)
@@ -602,34 +687,33 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
         if (bands > 1 && !inBand(ty, band, bands))
             continue;
         u8* tile = dest + size_t(ty) * tilesX * tileBytes;
+#if defined(__SSE2__)
+        if (wholeTiles > 0)
+        {
+            const u8* rows[bh];
+            for (u32 row = 0; row < bh; ++row)
+                rows[row] = sourceRow(ty * bh + row) + size_t(t.src[0]) * 4;
+            u32 done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+            if (hostHasAvx2())
+                done = texCopyRgba8TilesAvx2(rows, wholeTiles, tile);
+#endif
+            if (done < wholeTiles)
+            {
+                const u8* rest[bh];
+                for (u32 row = 0; row < bh; ++row)
+                    rest[row] = rows[row] + size_t(done) * bw * 4;
+                texCopyRgba8TilesSse2(rest, wholeTiles - done, tile + size_t(done) * tileBytes);
+            }
+        }
+#endif
         for (u32 row = 0; row < bh; ++row)
         {
             const u32 y = ty * bh + row;
             const u8* row0 = sourceRow(y * step);
             const u8* row1 = sourceRow(y * step + step - 1);
-            for (u32 tx = 0; tx < tilesX; ++tx)
+            for (u32 tx = wholeTiles; tx < tilesX; ++tx)
             {
-#if defined(__SSE2__)
-                if constexpr (Format == CopyFmt_RGBA8 && !Halve)
-                {
-                    // A tile row of four neighbouring source pixels at once:
-                    // each pixel's (alpha, red) and (green, blue) byte pairs.
-                    const u32 x = tx * bw;
-                    if (columns[x + 3] == columns[x] + 12)
-                    {
-                        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + columns[x]));
-                        const __m128i ar = _mm_or_si128(_mm_srli_epi32(px, 24), _mm_and_si128(_mm_slli_epi32(px, 8), _mm_set1_epi32(0xFF00)));
-                        const __m128i gb = _mm_and_si128(_mm_srli_epi32(px, 8), _mm_set1_epi32(0xFFFF));
-                        // Sign-extended so that the saturating pack keeps every 16-bit pattern.
-                        auto extend = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
-                        const __m128i pairs = _mm_packs_epi32(extend(ar), extend(gb));
-                        u8* const out = tile + size_t(tx) * tileBytes + row * 8;
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pairs);
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 32), _mm_unpackhi_epi64(pairs, pairs));
-                        continue;
-                    }
-                }
-#endif
                 for (u32 col = 0; col < bw; ++col)
                 {
                     const u32 x = tx * bw + col;

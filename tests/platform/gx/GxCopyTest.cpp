@@ -1,5 +1,6 @@
 // Copies out of the EFB: the 4:2:2 display copy and the tiled texture copies.
 
+#include "platform/gx/GxInternal.h"
 #include "platform/gx/GxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -370,11 +371,20 @@ TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
         {gx::CopyFmt_RGBA8, true, 8, 12, 36, 20, 18, 10},    {gx::CopyFmt_G8, true, 1, 2, 35, 17, 17, 8},
         {gx::CopyFmt_RG8, true, 0, 0, 640, 456, 320, 228},   {gx::CopyFmt_RGB565, true, 6, 4, 30, 30, 15, 15},
         {gx::CopyFmt_RGBA8, false, 600, 440, 40, 16, 48, 20},
+        // Whole tiles in odd and even counts, with partial ones after them,
+        // rows repeated below the source, fewer pixels than one tile.
+        {gx::CopyFmt_RGBA8, false, 3, 5, 37, 7, 37, 7},      {gx::CopyFmt_RGBA8, false, 0, 0, 640, 456, 640, 456},
+        {gx::CopyFmt_RGBA8, false, 1, 3, 30, 9, 44, 12},     {gx::CopyFmt_RGBA8, false, 5, 0, 2, 3, 2, 3},
+        {gx::CopyFmt_RGBA8, false, 9, 2, 8, 4, 8, 4},
     };
     pokeRandomEfb(777);
+    // Both forms of the vector loops where the host has AVX2.
+    for (u32 pass = 0; pass < 2; ++pass)
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "format " << c.format << " halve " << c.halve << " " << c.w << "x" << c.h);
+        gx::allowAvx2(pass == 0);
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " halve " << c.halve << " " << c.w << "x" << c.h
+                                        << (pass == 0 ? " avx2" : " sse2"));
         const u32 bw = c.format == gx::CopyFmt_G8 ? 8 : 4;
         const u32 pw = (c.tw + bw - 1) / bw * bw, ph = (c.th + 3) / 4 * 4;
         // The source as the copy reads it, padded to whole tiles.
@@ -422,5 +432,6 @@ TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
         EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
         EXPECT_TRUE(std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](u8 b) { return b == 0x5A; }));
     }
+    gx::allowAvx2(true);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
