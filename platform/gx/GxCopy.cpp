@@ -223,42 +223,42 @@ struct DispCopyJob
 
 #if defined(__SSE2__)
 // The display copy's conversion on vector lanes, every value worked out as
-// the formulas say on 32-bit lanes: the products as 16-bit multiply-adds (G's
-// luma weight of 33039 split into 32768 + 271 to fit a signed 16-bit
-// factor), the shifts arithmetic, and the clamp to 0..255 by saturating
-// packs. Each 128-bit lane turns eight pixels (the lanes of two registers of
-// four) into their sixteen bytes. Written once, for SSE2 and for AVX2 (two
-// lanes at once), over the operations DC(...) stands for.
-#define DC_PAIR(low, high) DC(SET1)(s32(u32(u16(low)) | (u32(u16(high)) << 16)))
-// Four pixels of px: luma, and R | G << 16 and B summed over each pair (in
-// lanes 0 and 2).
-#define DC_FOUR(px, y, rgSum, bSum)                                                                                          \
+// the formulas say on 32-bit lanes, the products as 16-bit multiply-adds of
+// a pixel's (red, blue) and (green, alpha) halves. G's luma weight of 33039
+// does not fit a signed 16-bit factor: it is taken as 33039 - 65536 plus G
+// shifted up by 16. The chroma sums of a pair come from adding each pixel's
+// halves to its neighbour's (each at most 510, so no lane spills), and one
+// multiply-add gives U in the pair's first lane and V in its second, the
+// order the bytes are stored in. The shifts are arithmetic and the clamp to
+// 0..255 is the saturating packs'. Each 128-bit lane turns eight pixels (the
+// lanes of two registers of four) into their sixteen bytes. Written once,
+// for SSE2 and for AVX2 (two lanes at once), over the operations DC(...)
+// stands for.
+#define DC_PAIR(low, high) s32(u32(u16(low)) | (u32(u16(high)) << 16))
+// Four pixels of px: luma, and the chroma of the two pairs (U, V, U, V)
+// before their shift.
+#define DC_FOUR(px, y, uv)                                                                                                   \
     {                                                                                                                        \
-        const DC(V) r_ = DC(AND)(px, DC(SET1)(0xFF));                                                                           \
-        const DC(V) g_ = DC(AND)(DC(SRLI)(px, 8), DC(SET1)(0xFF));                                                               \
-        const DC(V) b_ = DC(AND)(DC(SRLI)(px, 16), DC(SET1)(0xFF));                                                              \
-        const DC(V) rg_ = DC(OR)(r_, DC(SLLI)(g_, 16));                                                                         \
-        y = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg_, DC_PAIR(16829, 271)), DC(MADD)(b_, DC_PAIR(6416, 0))),                        \
-                           DC(ADD)(DC(SLLI)(g_, 15), DC(SET1)((16 << 16) + 32768))),                                            \
-                    16);                                                                                                     \
-        rgSum = DC(ADD)(rg_, DC(SHUFFLE)(rg_, _MM_SHUFFLE(2, 3, 0, 1)));                                                       \
-        bSum = DC(ADD)(b_, DC(SHUFFLE)(b_, _MM_SHUFFLE(2, 3, 0, 1)));                                                          \
+        const DC(V) rb_ = DC(AND)(px, DC(SET1)(0x00FF00FF));                                                                  \
+        const DC(V) ga_ = DC(SRLI16)(px, 8);                                                                                  \
+        y = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rb_, DC(SET1)(DC_PAIR(16829, 6416))), DC(MADD)(ga_, DC(SET1)(DC_PAIR(-32497, 0)))), \
+                             DC(ADD)(DC(SLLI)(ga_, 16), DC(SET1)((16 << 16) + 32768))),                                      \
+                     16);                                                                                                    \
+        const DC(V) pairRb_ = DC(ADD)(rb_, DC(SHUFFLE)(rb_, _MM_SHUFFLE(2, 3, 0, 1)));                                       \
+        const DC(V) pairGa_ = DC(ADD)(ga_, DC(SHUFFLE)(ga_, _MM_SHUFFLE(2, 3, 0, 1)));                                       \
+        uv = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(pairRb_, DC(SET2)(DC_PAIR(-9714, 28784), DC_PAIR(28784, -4681))),               \
+                                      DC(MADD)(pairGa_, DC(SET2)(DC_PAIR(-19070, 0), DC_PAIR(-24103, 0)))),                   \
+                              DC(SET1)((128 << 17) + 65536)),                                                                \
+                      17);                                                                                                   \
     }
-// The bytes of eight pixels, a then b.
+// The bytes of eight pixels, a then b (in each 128-bit lane).
 #define DC_EIGHT(a, b, bytes)                                                                                                \
     {                                                                                                                        \
-        DC(V) ya, yb, rga, rgb, ba, bb;                                                                                       \
-        DC_FOUR(a, ya, rga, ba)                                                                                              \
-        DC_FOUR(b, yb, rgb, bb)                                                                                              \
-        /* The four pairs' sums side by side. */                                                                             \
-        const DC(V) rg = DC(UNPACKLO64)(DC(SHUFFLE)(rga, _MM_SHUFFLE(3, 1, 2, 0)), DC(SHUFFLE)(rgb, _MM_SHUFFLE(3, 1, 2, 0)));   \
-        const DC(V) bs = DC(UNPACKLO64)(DC(SHUFFLE)(ba, _MM_SHUFFLE(3, 1, 2, 0)), DC(SHUFFLE)(bb, _MM_SHUFFLE(3, 1, 2, 0)));     \
-        const DC(V) chromaConst = DC(SET1)((128 << 17) + 65536);                                                               \
-        const DC(V) u = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg, DC_PAIR(-9714, -19070)), DC(MADD)(bs, DC_PAIR(28784, 0))), chromaConst), 17); \
-        const DC(V) v = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg, DC_PAIR(28784, -24103)), DC(MADD)(bs, DC_PAIR(-4681, 0))), chromaConst), 17); \
+        DC(V) ya, yb, uva, uvb;                                                                                               \
+        DC_FOUR(a, ya, uva)                                                                                                  \
+        DC_FOUR(b, yb, uvb)                                                                                                  \
         const DC(V) y = DC(PACKS32)(ya, yb);                                                                                   \
-        const DC(V) uv = DC(PACKS32)(u, v);                                                                                    \
-        const DC(V) chroma = DC(UNPACKLO16)(uv, DC(SRLI128)(uv, 8));                                                            \
+        const DC(V) chroma = DC(PACKS32)(uva, uvb);                                                                            \
         bytes = DC(PACKUS16)(DC(UNPACKLO16)(y, chroma), DC(UNPACKHI16)(y, chroma));                                             \
     }
 
@@ -267,24 +267,22 @@ struct DispCopyJob
 #define DC_V_256 __m256i
 #define DC_SET1_128 _mm_set1_epi32
 #define DC_SET1_256 _mm256_set1_epi32
+#define DC_SET2_128(x, y) _mm_setr_epi32(x, y, x, y)
+#define DC_SET2_256(x, y) _mm256_setr_epi32(x, y, x, y, x, y, x, y)
 #define DC_AND_128 _mm_and_si128
 #define DC_AND_256 _mm256_and_si256
-#define DC_OR_128 _mm_or_si128
-#define DC_OR_256 _mm256_or_si256
 #define DC_ADD_128 _mm_add_epi32
 #define DC_ADD_256 _mm256_add_epi32
 #define DC_SLLI_128 _mm_slli_epi32
 #define DC_SLLI_256 _mm256_slli_epi32
-#define DC_SRLI_128 _mm_srli_epi32
-#define DC_SRLI_256 _mm256_srli_epi32
+#define DC_SRLI16_128 _mm_srli_epi16
+#define DC_SRLI16_256 _mm256_srli_epi16
 #define DC_SRAI_128 _mm_srai_epi32
 #define DC_SRAI_256 _mm256_srai_epi32
 #define DC_MADD_128 _mm_madd_epi16
 #define DC_MADD_256 _mm256_madd_epi16
 #define DC_SHUFFLE_128 _mm_shuffle_epi32
 #define DC_SHUFFLE_256 _mm256_shuffle_epi32
-#define DC_UNPACKLO64_128 _mm_unpacklo_epi64
-#define DC_UNPACKLO64_256 _mm256_unpacklo_epi64
 #define DC_PACKS32_128 _mm_packs_epi32
 #define DC_PACKS32_256 _mm256_packs_epi32
 #define DC_UNPACKLO16_128 _mm_unpacklo_epi16
@@ -293,8 +291,6 @@ struct DispCopyJob
 #define DC_UNPACKHI16_256 _mm256_unpackhi_epi16
 #define DC_PACKUS16_128 _mm_packus_epi16
 #define DC_PACKUS16_256 _mm256_packus_epi16
-#define DC_SRLI128_128 _mm_srli_si128
-#define DC_SRLI128_256 _mm256_srli_si256
 
 #define DC(op) DC_##op##_128
 // Eight pixels at a time; returns the pixels done.
@@ -315,20 +311,19 @@ u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
 
 #if defined(__x86_64__) || defined(__i386__)
 #define DC(op) DC_##op##_256
-// Sixteen pixels at a time (when the host has AVX2): pixels 0-3 with 4-7 in
-// the low lane, 8-11 with 12-15 in the high one. Returns the pixels done.
+// Sixteen pixels at a time (when the host has AVX2): the low lane turns
+// pixels 0-3 and 8-11, the high one 4-7 and 12-15, and a last permute puts
+// their eight-byte pieces in order. Returns the pixels done.
 __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out)
 {
     u32 x = 0;
     for (; x + 16 <= width; x += 16)
     {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
-        const __m256i a = _mm256_permute2x128_si256(low, high, 0x20);
-        const __m256i b = _mm256_permute2x128_si256(low, high, 0x31);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
         __m256i bytes;
         DC_EIGHT(a, b, bytes)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
     }
     return x;
 }
@@ -342,24 +337,22 @@ __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 widt
 #undef DC_V_256
 #undef DC_SET1_128
 #undef DC_SET1_256
+#undef DC_SET2_128
+#undef DC_SET2_256
 #undef DC_AND_128
 #undef DC_AND_256
-#undef DC_OR_128
-#undef DC_OR_256
 #undef DC_ADD_128
 #undef DC_ADD_256
 #undef DC_SLLI_128
 #undef DC_SLLI_256
-#undef DC_SRLI_128
-#undef DC_SRLI_256
+#undef DC_SRLI16_128
+#undef DC_SRLI16_256
 #undef DC_SRAI_128
 #undef DC_SRAI_256
 #undef DC_MADD_128
 #undef DC_MADD_256
 #undef DC_SHUFFLE_128
 #undef DC_SHUFFLE_256
-#undef DC_UNPACKLO64_128
-#undef DC_UNPACKLO64_256
 #undef DC_PACKS32_128
 #undef DC_PACKS32_256
 #undef DC_UNPACKLO16_128
@@ -368,8 +361,6 @@ __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 widt
 #undef DC_UNPACKHI16_256
 #undef DC_PACKUS16_128
 #undef DC_PACKUS16_256
-#undef DC_SRLI128_128
-#undef DC_SRLI128_256
 #endif
 
 // One line of pixels (R, G, B, A bytes) to Y U Y V pairs: luma per pixel,
@@ -401,12 +392,47 @@ void dispCopyConvertLine(const u8* rgba, u32 width, u8* out)
     }
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+// The vertical filter on 32 bytes at a time (when the host has AVX2) for
+// weights that each fit a signed byte with wPrev + wNext at most 128: the
+// line above and the line below interleaved byte by byte, the line with a
+// byte of 1, and one multiply-add of unsigned bytes by signed ones each
+// gives wPrev p + wNext n and wCur c + 32 with no lane saturating. Their sum
+// is at most 256 x 255 + 32, a whole unsigned 16-bit lane. Returns the bytes
+// done.
+__attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const u8* rowC, const u8* rowN, u32 n,
+                                                           s32 wPrev, s32 wCur, s32 wNext, u8* out)
+{
+    const __m256i outer = _mm256_set1_epi16(s16(u16(u8(wPrev)) | u16(u8(wNext)) << 8));
+    const __m256i inner = _mm256_set1_epi16(s16(u16(u8(wCur)) | u16(32) << 8));
+    const __m256i ones = _mm256_set1_epi8(1);
+    u32 i = 0;
+    for (; i + 32 <= n; i += 32)
+    {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowP + i));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowC + i));
+        const __m256i nx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowN + i));
+        const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, nx), outer),
+                                            _mm256_maddubs_epi16(_mm256_unpacklo_epi8(c, ones), inner));
+        const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, nx), outer),
+                                            _mm256_maddubs_epi16(_mm256_unpackhi_epi8(c, ones), inner));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_packus_epi16(_mm256_srli_epi16(lo, 6), _mm256_srli_epi16(hi, 6)));
+    }
+    return i;
+}
+#endif
+
 // The vertical filter over one line: each lane weighs the line above, the
 // line and the line below, rounded and clamped.
 void dispCopyFilterLine(const u8* rowP, const u8* rowC, const u8* rowN, u32 width, s32 wPrev, s32 wCur, s32 wNext, u8* out)
 {
     u32 i = 0;
     const u32 n = width * 4;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if (wPrev <= 127 && wNext <= 127 && wCur <= 127 && wPrev + wNext <= 128 && hostHasAvx2())
+        i = dispCopyFilterLineAvx2(rowP, rowC, rowN, n, wPrev, wCur, wNext, out);
+#endif
 #if defined(__SSE2__)
     // On 16-bit lanes while no weighed sum can pass 65535: the taps of a
     // real filter sum to 64.
