@@ -621,26 +621,29 @@ inline void texCopyStore(u8* tile, u32 i, const u8* rgba)
 // rows start at rows[0..3] (four pixels a tile), written one after another
 // from `out`. Each tile is its sixteen (alpha, red) pairs, then its sixteen
 // (green, blue) pairs, in rows of four. Returns the tiles done.
+// Four pixels of a source row: R G B A turned to A R G B puts the (alpha,
+// red) pair in the low half of each pixel and (green, blue) in the high one;
+// then the four pixels' halves side by side.
+inline __m128i texCopyRgba8RowSse2(const u8* px)
+{
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    __m128i q = _mm_or_si128(_mm_slli_epi32(p, 8), _mm_srli_epi32(p, 24));
+    q = _mm_shufflehi_epi16(_mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_shuffle_epi32(q, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 u32 texCopyRgba8TilesSse2(const u8* const rows[4], u32 count, u8* out)
 {
     for (u32 tx = 0; tx < count; ++tx)
     {
-        __m128i pairs[4];
-        for (u32 r = 0; r < 4; ++r)
-        {
-            // R G B A turned to A R G B: the (alpha, red) pair in the low
-            // half of each pixel, (green, blue) in the high one; then the four
-            // pixels' halves side by side.
-            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + size_t(tx) * 16));
-            __m128i q = _mm_or_si128(_mm_slli_epi32(px, 8), _mm_srli_epi32(px, 24));
-            q = _mm_shufflehi_epi16(_mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
-            pairs[r] = _mm_shuffle_epi32(q, _MM_SHUFFLE(3, 1, 2, 0));
-        }
+        const size_t at = size_t(tx) * 16;
+        const __m128i p0 = texCopyRgba8RowSse2(rows[0] + at), p1 = texCopyRgba8RowSse2(rows[1] + at);
+        const __m128i p2 = texCopyRgba8RowSse2(rows[2] + at), p3 = texCopyRgba8RowSse2(rows[3] + at);
         u8* const tile = out + size_t(tx) * 64;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile), _mm_unpacklo_epi64(pairs[0], pairs[1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 16), _mm_unpacklo_epi64(pairs[2], pairs[3]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 32), _mm_unpackhi_epi64(pairs[0], pairs[1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 48), _mm_unpackhi_epi64(pairs[2], pairs[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile), _mm_unpacklo_epi64(p0, p1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 16), _mm_unpacklo_epi64(p2, p3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 32), _mm_unpackhi_epi64(p0, p1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 48), _mm_unpackhi_epi64(p2, p3));
     }
     return count;
 }
