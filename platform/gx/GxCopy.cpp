@@ -683,6 +683,132 @@ __attribute__((target("avx2"))) u32 texCopyRgba8TilesAvx2(const u8* const rows[4
     return tx;
 }
 #endif
+
+// Whole G8, RG8 and RGB565 tiles along one row of tiles, as the RGBA8 ones
+// above: G8 tiles are eight green bytes a row, RG8 ones (red, green) pairs,
+// RGB565 ones the 16-bit texel high byte first. Returns the tiles done.
+template <CopyFormat Format>
+u32 texCopyTilesSse2(const u8* const rows[4], u32 count, u8* out)
+{
+    // The 32-bit lanes' low 16 bits, kept whole by the signed pack.
+    auto low16 = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+    // A tile row of four pixels (eight for G8) as 16-bit lanes.
+    auto texels = [&](const u8* px) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+        if constexpr (Format == CopyFmt_G8)
+        {
+            const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16));
+            return _mm_packs_epi32(_mm_srli_epi32(_mm_slli_epi32(p, 16), 24), _mm_srli_epi32(_mm_slli_epi32(q, 16), 24));
+        }
+        else if constexpr (Format == CopyFmt_RG8)
+            return low16(p);
+        else
+        {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, _mm_set1_epi32(0xF8)), 8),
+                                                        _mm_and_si128(_mm_srli_epi32(p, 5), _mm_set1_epi32(0x7E0))),
+                                           _mm_and_si128(_mm_srli_epi32(p, 19), _mm_set1_epi32(0x1F)));
+            return low16(_mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xFF)), 8)));
+        }
+    };
+    constexpr u32 pixels = Format == CopyFmt_G8 ? 8 : 4;
+    for (u32 tx = 0; tx < count; ++tx)
+    {
+        const size_t at = size_t(tx) * pixels * 4;
+        const __m128i t0 = texels(rows[0] + at), t1 = texels(rows[1] + at);
+        const __m128i t2 = texels(rows[2] + at), t3 = texels(rows[3] + at);
+        u8* const tile = out + size_t(tx) * 32;
+        if constexpr (Format == CopyFmt_G8)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tile), _mm_packus_epi16(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 16), _mm_packus_epi16(t2, t3));
+        }
+        else
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tile), _mm_packs_epi32(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 16), _mm_packs_epi32(t2, t3));
+        }
+    }
+    return count;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) inline __m256i texCopyShuffleAvx2(const u8* px, __m256i order)
+{
+    return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), order);
+}
+
+// G8 tiles one at a time (when the host has AVX2): each row's byte shuffle
+// puts the green bytes of its two halves at the row's place in each 128-bit
+// lane, and one permute puts the halves of each row together.
+__attribute__((target("avx2"))) u32 texCopyG8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+{
+    const s8 z = -128;
+    const __m256i at0 = _mm256_setr_epi8(1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z);
+    const __m256i at1 = _mm256_setr_epi8(z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z);
+    const __m256i at2 = _mm256_setr_epi8(z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z);
+    const __m256i at3 = _mm256_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13);
+    const __m256i halves = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (u32 tx = 0; tx < count; ++tx)
+    {
+        const size_t at = size_t(tx) * 32;
+        const __m256i g = _mm256_or_si256(
+            _mm256_or_si256(texCopyShuffleAvx2(rows[0] + at, at0), texCopyShuffleAvx2(rows[1] + at, at1)),
+            _mm256_or_si256(texCopyShuffleAvx2(rows[2] + at, at2), texCopyShuffleAvx2(rows[3] + at, at3)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(tx) * 32), _mm256_permutevar8x32_epi32(g, halves));
+    }
+    return count;
+}
+
+// RG8 tiles two at a time (when the host has AVX2): the shuffles put each
+// pixel's (red, green) pair of rows 0 and 2 in the low half of a lane, of
+// rows 1 and 3 in the high half, one tile in each lane.
+__attribute__((target("avx2"))) u32 texCopyRg8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+{
+    const s8 z = -128;
+    const __m256i low = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z);
+    const __m256i high = _mm256_setr_epi8(z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13);
+    u32 tx = 0;
+    for (; tx + 2 <= count; tx += 2)
+    {
+        const size_t at = size_t(tx) * 16;
+        const __m256i r01 = _mm256_or_si256(texCopyShuffleAvx2(rows[0] + at, low), texCopyShuffleAvx2(rows[1] + at, high));
+        const __m256i r23 = _mm256_or_si256(texCopyShuffleAvx2(rows[2] + at, low), texCopyShuffleAvx2(rows[3] + at, high));
+        u8* const tile = out + size_t(tx) * 32;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile), _mm256_permute2x128_si256(r01, r23, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 32), _mm256_permute2x128_si256(r01, r23, 0x31));
+    }
+    return tx;
+}
+#endif
+
+// The whole tiles of one row of tiles in the copy's format, the AVX2 form
+// first where there is one and the host has it.
+template <CopyFormat Format>
+void texCopyWholeTiles(const u8* const rows[4], u32 count, u8* out)
+{
+    constexpr u32 pixels = Format == CopyFmt_G8 ? 8 : 4;
+    constexpr u32 tileBytes = Format == CopyFmt_RGBA8 ? 64 : 32;
+    u32 done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2())
+    {
+        if constexpr (Format == CopyFmt_RGBA8)
+            done = texCopyRgba8TilesAvx2(rows, count, out);
+        else if constexpr (Format == CopyFmt_G8)
+            done = texCopyG8TilesAvx2(rows, count, out);
+        else if constexpr (Format == CopyFmt_RG8)
+            done = texCopyRg8TilesAvx2(rows, count, out);
+    }
+#endif
+    if (done == count)
+        return;
+    const u8* const rest[4] = {rows[0] + size_t(done) * pixels * 4, rows[1] + size_t(done) * pixels * 4,
+                               rows[2] + size_t(done) * pixels * 4, rows[3] + size_t(done) * pixels * 4};
+    if constexpr (Format == CopyFmt_RGBA8)
+        texCopyRgba8TilesSse2(rest, count - done, out + size_t(done) * tileBytes);
+    else
+        texCopyTilesSse2<Format>(rest, count - done, out + size_t(done) * tileBytes);
+}
 #endif
 
 // The rows of tiles of one band (a band's rows counted in tile rows), the
@@ -700,7 +826,7 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
     // where a fast form exists; the rest texel by texel.
     u32 wholeTiles = 0;
 #if defined(__SSE2__)
-    if constexpr (Format == CopyFmt_RGBA8 && !Halve)
+    if constexpr (!Halve)
         wholeTiles = t.src[2] / bw < tilesX ? t.src[2] / bw : tilesX;
 #endif
     // Texels outside the source (partial tiles, a destination larger than
@@ -722,18 +848,7 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
             const u8* rows[bh];
             for (u32 row = 0; row < bh; ++row)
                 rows[row] = sourceRow(ty * bh + row) + size_t(t.src[0]) * 4;
-            u32 done = 0;
-#if defined(__x86_64__) || defined(__i386__)
-            if (hostHasAvx2())
-                done = texCopyRgba8TilesAvx2(rows, wholeTiles, tile);
-#endif
-            if (done < wholeTiles)
-            {
-                const u8* rest[bh];
-                for (u32 row = 0; row < bh; ++row)
-                    rest[row] = rows[row] + size_t(done) * bw * 4;
-                texCopyRgba8TilesSse2(rest, wholeTiles - done, tile + size_t(done) * tileBytes);
-            }
+            texCopyWholeTiles<Format>(rows, wholeTiles, tile);
         }
 #endif
         for (u32 row = 0; row < bh; ++row)

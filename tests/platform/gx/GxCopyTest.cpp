@@ -393,6 +393,9 @@ TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
         {gx::CopyFmt_RGBA8, false, 3, 5, 37, 7, 37, 7},      {gx::CopyFmt_RGBA8, false, 0, 0, 640, 456, 640, 456},
         {gx::CopyFmt_RGBA8, false, 1, 3, 30, 9, 44, 12},     {gx::CopyFmt_RGBA8, false, 5, 0, 2, 3, 2, 3},
         {gx::CopyFmt_RGBA8, false, 9, 2, 8, 4, 8, 4},
+        {gx::CopyFmt_G8, false, 0, 0, 640, 456, 640, 456},  {gx::CopyFmt_G8, false, 3, 0, 77, 13, 80, 16},
+        {gx::CopyFmt_RG8, false, 2, 1, 638, 9, 638, 9},     {gx::CopyFmt_RG8, false, 0, 0, 64, 8, 64, 8},
+        {gx::CopyFmt_RGB565, false, 1, 1, 639, 455, 639, 455},
     };
     pokeRandomEfb(777);
     // Both forms of the vector loops where the host has AVX2.
