@@ -649,12 +649,9 @@ u32 texCopyRgba8TilesSse2(const u8* const rows[4], u32 count, u8* out)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Eight pixels of a source row as (alpha, red) and (green, blue) pairs, four
-// pixels in each 128-bit lane. The rows were drawn a while ago: the next
-// ones are asked for ahead of the loads.
-__attribute__((target("avx2"))) inline __m256i texCopyRgba8RowAvx2(const u8* px, __m256i order)
+// Eight pixels of a source row, their bytes shuffled within each 128-bit lane.
+__attribute__((target("avx2"))) inline __m256i texCopyShuffleAvx2(const u8* px, __m256i order)
 {
-    _mm_prefetch(reinterpret_cast<const char*>(px + 512), _MM_HINT_T0);
     return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), order);
 }
 
@@ -668,10 +665,10 @@ __attribute__((target("avx2"))) u32 texCopyRgba8TilesAvx2(const u8* const rows[4
     u32 tx = 0;
     for (; tx + 2 <= count; tx += 2)
     {
-        const __m256i p0 = texCopyRgba8RowAvx2(rows[0] + size_t(tx) * 16, order);
-        const __m256i p1 = texCopyRgba8RowAvx2(rows[1] + size_t(tx) * 16, order);
-        const __m256i p2 = texCopyRgba8RowAvx2(rows[2] + size_t(tx) * 16, order);
-        const __m256i p3 = texCopyRgba8RowAvx2(rows[3] + size_t(tx) * 16, order);
+        const __m256i p0 = texCopyShuffleAvx2(rows[0] + size_t(tx) * 16, order);
+        const __m256i p1 = texCopyShuffleAvx2(rows[1] + size_t(tx) * 16, order);
+        const __m256i p2 = texCopyShuffleAvx2(rows[2] + size_t(tx) * 16, order);
+        const __m256i p3 = texCopyShuffleAvx2(rows[3] + size_t(tx) * 16, order);
         const __m256i ar01 = _mm256_unpacklo_epi64(p0, p1), ar23 = _mm256_unpacklo_epi64(p2, p3);
         const __m256i gb01 = _mm256_unpackhi_epi64(p0, p1), gb23 = _mm256_unpackhi_epi64(p2, p3);
         u8* const tile = out + size_t(tx) * 64;
@@ -732,11 +729,6 @@ u32 texCopyTilesSse2(const u8* const rows[4], u32 count, u8* out)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) inline __m256i texCopyShuffleAvx2(const u8* px, __m256i order)
-{
-    return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), order);
-}
-
 // G8 tiles one at a time (when the host has AVX2): each row's byte shuffle
 // puts the green bytes of its two halves at the row's place in each 128-bit
 // lane, and one permute puts the halves of each row together.
