@@ -59,16 +59,28 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
         depth &= 0xFFFF00u;
     }
     const u32 d = depth > DEPTH_MAX ? DEPTH_MAX : depth;
-    // One row of the pattern, then whole rows copied: a clear is as fast as memcpy.
-    u8 row[EFB_WIDTH * 4];
-    for (u32 x = 0; x < rect[2]; ++x)
-        std::memcpy(row + x * 4, c, 4);
+    u32 pixel;
+    std::memcpy(&pixel, c, 4);
+    const u32 width = rect[2];
+    // Straight stores of the colour and the depth along each row.
     for (u32 y = rect[1]; y < rect[1] + rect[3]; ++y)
     {
-        std::memcpy(&ctx.efbColor[(y * EFB_WIDTH + rect[0]) * 4], row, size_t(rect[2]) * 4);
-        u32* depthRow = &ctx.efbDepth[y * EFB_WIDTH + rect[0]];
-        for (u32 x = 0; x < rect[2]; ++x)
+        u8* colorRow = &ctx.efbColor[(size_t(y) * EFB_WIDTH + rect[0]) * 4];
+        u32* depthRow = &ctx.efbDepth[size_t(y) * EFB_WIDTH + rect[0]];
+        u32 x = 0;
+#if defined(__SSE2__)
+        const __m128i colors = _mm_set1_epi32(s32(pixel)), depths = _mm_set1_epi32(s32(d));
+        for (; x + 4 <= width; x += 4)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(colorRow + x * 4), colors);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + x), depths);
+        }
+#endif
+        for (; x < width; ++x)
+        {
+            std::memcpy(colorRow + x * 4, &pixel, 4);
             depthRow[x] = d;
+        }
     }
 }
 
@@ -211,42 +223,42 @@ struct DispCopyJob
 
 #if defined(__SSE2__)
 // The display copy's conversion on vector lanes, every value worked out as
-// the formulas say on 32-bit lanes: the products as 16-bit multiply-adds (G's
-// luma weight of 33039 split into 32768 + 271 to fit a signed 16-bit
-// factor), the shifts arithmetic, and the clamp to 0..255 by saturating
-// packs. Each 128-bit lane turns eight pixels (the lanes of two registers of
-// four) into their sixteen bytes. Written once, for SSE2 and for AVX2 (two
-// lanes at once), over the operations DC(...) stands for.
-#define DC_PAIR(low, high) DC(SET1)(s32(u32(u16(low)) | (u32(u16(high)) << 16)))
-// Four pixels of px: luma, and R | G << 16 and B summed over each pair (in
-// lanes 0 and 2).
-#define DC_FOUR(px, y, rgSum, bSum)                                                                                          \
+// the formulas say on 32-bit lanes, the products as 16-bit multiply-adds of
+// a pixel's (red, blue) and (green, alpha) halves. G's luma weight of 33039
+// does not fit a signed 16-bit factor: it is taken as 33039 - 65536 plus G
+// shifted up by 16. The chroma sums of a pair come from adding each pixel's
+// halves to its neighbour's (each at most 510, so no lane spills), and one
+// multiply-add gives U in the pair's first lane and V in its second, the
+// order the bytes are stored in. The shifts are arithmetic and the clamp to
+// 0..255 is the saturating packs'. Each 128-bit lane turns eight pixels (the
+// lanes of two registers of four) into their sixteen bytes. Written once,
+// for SSE2 and for AVX2 (two lanes at once), over the operations DC(...)
+// stands for.
+#define DC_PAIR(low, high) s32(u32(u16(low)) | (u32(u16(high)) << 16))
+// Four pixels of px: luma, and the chroma of the two pairs (U, V, U, V)
+// before their shift.
+#define DC_FOUR(px, y, uv)                                                                                                   \
     {                                                                                                                        \
-        const DC(V) r_ = DC(AND)(px, DC(SET1)(0xFF));                                                                           \
-        const DC(V) g_ = DC(AND)(DC(SRLI)(px, 8), DC(SET1)(0xFF));                                                               \
-        const DC(V) b_ = DC(AND)(DC(SRLI)(px, 16), DC(SET1)(0xFF));                                                              \
-        const DC(V) rg_ = DC(OR)(r_, DC(SLLI)(g_, 16));                                                                         \
-        y = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg_, DC_PAIR(16829, 271)), DC(MADD)(b_, DC_PAIR(6416, 0))),                        \
-                           DC(ADD)(DC(SLLI)(g_, 15), DC(SET1)((16 << 16) + 32768))),                                            \
-                    16);                                                                                                     \
-        rgSum = DC(ADD)(rg_, DC(SHUFFLE)(rg_, _MM_SHUFFLE(2, 3, 0, 1)));                                                       \
-        bSum = DC(ADD)(b_, DC(SHUFFLE)(b_, _MM_SHUFFLE(2, 3, 0, 1)));                                                          \
+        const DC(V) rb_ = DC(AND)(px, DC(SET1)(0x00FF00FF));                                                                  \
+        const DC(V) ga_ = DC(SRLI16)(px, 8);                                                                                  \
+        y = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rb_, DC(SET1)(DC_PAIR(16829, 6416))), DC(MADD)(ga_, DC(SET1)(DC_PAIR(-32497, 0)))), \
+                             DC(ADD)(DC(SLLI)(ga_, 16), DC(SET1)((16 << 16) + 32768))),                                      \
+                     16);                                                                                                    \
+        const DC(V) pairRb_ = DC(ADD)(rb_, DC(SHUFFLE)(rb_, _MM_SHUFFLE(2, 3, 0, 1)));                                       \
+        const DC(V) pairGa_ = DC(ADD)(ga_, DC(SHUFFLE)(ga_, _MM_SHUFFLE(2, 3, 0, 1)));                                       \
+        uv = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(pairRb_, DC(SET2)(DC_PAIR(-9714, 28784), DC_PAIR(28784, -4681))),               \
+                                      DC(MADD)(pairGa_, DC(SET2)(DC_PAIR(-19070, 0), DC_PAIR(-24103, 0)))),                   \
+                              DC(SET1)((128 << 17) + 65536)),                                                                \
+                      17);                                                                                                   \
     }
-// The bytes of eight pixels, a then b.
+// The bytes of eight pixels, a then b (in each 128-bit lane).
 #define DC_EIGHT(a, b, bytes)                                                                                                \
     {                                                                                                                        \
-        DC(V) ya, yb, rga, rgb, ba, bb;                                                                                       \
-        DC_FOUR(a, ya, rga, ba)                                                                                              \
-        DC_FOUR(b, yb, rgb, bb)                                                                                              \
-        /* The four pairs' sums side by side. */                                                                             \
-        const DC(V) rg = DC(UNPACKLO64)(DC(SHUFFLE)(rga, _MM_SHUFFLE(3, 1, 2, 0)), DC(SHUFFLE)(rgb, _MM_SHUFFLE(3, 1, 2, 0)));   \
-        const DC(V) bs = DC(UNPACKLO64)(DC(SHUFFLE)(ba, _MM_SHUFFLE(3, 1, 2, 0)), DC(SHUFFLE)(bb, _MM_SHUFFLE(3, 1, 2, 0)));     \
-        const DC(V) chromaConst = DC(SET1)((128 << 17) + 65536);                                                               \
-        const DC(V) u = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg, DC_PAIR(-9714, -19070)), DC(MADD)(bs, DC_PAIR(28784, 0))), chromaConst), 17); \
-        const DC(V) v = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rg, DC_PAIR(28784, -24103)), DC(MADD)(bs, DC_PAIR(-4681, 0))), chromaConst), 17); \
+        DC(V) ya, yb, uva, uvb;                                                                                               \
+        DC_FOUR(a, ya, uva)                                                                                                  \
+        DC_FOUR(b, yb, uvb)                                                                                                  \
         const DC(V) y = DC(PACKS32)(ya, yb);                                                                                   \
-        const DC(V) uv = DC(PACKS32)(u, v);                                                                                    \
-        const DC(V) chroma = DC(UNPACKLO16)(uv, DC(SRLI128)(uv, 8));                                                            \
+        const DC(V) chroma = DC(PACKS32)(uva, uvb);                                                                            \
         bytes = DC(PACKUS16)(DC(UNPACKLO16)(y, chroma), DC(UNPACKHI16)(y, chroma));                                             \
     }
 
@@ -255,24 +267,22 @@ struct DispCopyJob
 #define DC_V_256 __m256i
 #define DC_SET1_128 _mm_set1_epi32
 #define DC_SET1_256 _mm256_set1_epi32
+#define DC_SET2_128(x, y) _mm_setr_epi32(x, y, x, y)
+#define DC_SET2_256(x, y) _mm256_setr_epi32(x, y, x, y, x, y, x, y)
 #define DC_AND_128 _mm_and_si128
 #define DC_AND_256 _mm256_and_si256
-#define DC_OR_128 _mm_or_si128
-#define DC_OR_256 _mm256_or_si256
 #define DC_ADD_128 _mm_add_epi32
 #define DC_ADD_256 _mm256_add_epi32
 #define DC_SLLI_128 _mm_slli_epi32
 #define DC_SLLI_256 _mm256_slli_epi32
-#define DC_SRLI_128 _mm_srli_epi32
-#define DC_SRLI_256 _mm256_srli_epi32
+#define DC_SRLI16_128 _mm_srli_epi16
+#define DC_SRLI16_256 _mm256_srli_epi16
 #define DC_SRAI_128 _mm_srai_epi32
 #define DC_SRAI_256 _mm256_srai_epi32
 #define DC_MADD_128 _mm_madd_epi16
 #define DC_MADD_256 _mm256_madd_epi16
 #define DC_SHUFFLE_128 _mm_shuffle_epi32
 #define DC_SHUFFLE_256 _mm256_shuffle_epi32
-#define DC_UNPACKLO64_128 _mm_unpacklo_epi64
-#define DC_UNPACKLO64_256 _mm256_unpacklo_epi64
 #define DC_PACKS32_128 _mm_packs_epi32
 #define DC_PACKS32_256 _mm256_packs_epi32
 #define DC_UNPACKLO16_128 _mm_unpacklo_epi16
@@ -281,8 +291,6 @@ struct DispCopyJob
 #define DC_UNPACKHI16_256 _mm256_unpackhi_epi16
 #define DC_PACKUS16_128 _mm_packus_epi16
 #define DC_PACKUS16_256 _mm256_packus_epi16
-#define DC_SRLI128_128 _mm_srli_si128
-#define DC_SRLI128_256 _mm256_srli_si256
 
 #define DC(op) DC_##op##_128
 // Eight pixels at a time; returns the pixels done.
@@ -303,20 +311,19 @@ u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
 
 #if defined(__x86_64__) || defined(__i386__)
 #define DC(op) DC_##op##_256
-// Sixteen pixels at a time (when the host has AVX2): pixels 0-3 with 4-7 in
-// the low lane, 8-11 with 12-15 in the high one. Returns the pixels done.
+// Sixteen pixels at a time (when the host has AVX2): the low lane turns
+// pixels 0-3 and 8-11, the high one 4-7 and 12-15, and a last permute puts
+// their eight-byte pieces in order. Returns the pixels done.
 __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out)
 {
     u32 x = 0;
     for (; x + 16 <= width; x += 16)
     {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
-        const __m256i a = _mm256_permute2x128_si256(low, high, 0x20);
-        const __m256i b = _mm256_permute2x128_si256(low, high, 0x31);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
         __m256i bytes;
         DC_EIGHT(a, b, bytes)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
     }
     return x;
 }
@@ -330,24 +337,22 @@ __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 widt
 #undef DC_V_256
 #undef DC_SET1_128
 #undef DC_SET1_256
+#undef DC_SET2_128
+#undef DC_SET2_256
 #undef DC_AND_128
 #undef DC_AND_256
-#undef DC_OR_128
-#undef DC_OR_256
 #undef DC_ADD_128
 #undef DC_ADD_256
 #undef DC_SLLI_128
 #undef DC_SLLI_256
-#undef DC_SRLI_128
-#undef DC_SRLI_256
+#undef DC_SRLI16_128
+#undef DC_SRLI16_256
 #undef DC_SRAI_128
 #undef DC_SRAI_256
 #undef DC_MADD_128
 #undef DC_MADD_256
 #undef DC_SHUFFLE_128
 #undef DC_SHUFFLE_256
-#undef DC_UNPACKLO64_128
-#undef DC_UNPACKLO64_256
 #undef DC_PACKS32_128
 #undef DC_PACKS32_256
 #undef DC_UNPACKLO16_128
@@ -356,8 +361,6 @@ __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 widt
 #undef DC_UNPACKHI16_256
 #undef DC_PACKUS16_128
 #undef DC_PACKUS16_256
-#undef DC_SRLI128_128
-#undef DC_SRLI128_256
 #endif
 
 // One line of pixels (R, G, B, A bytes) to Y U Y V pairs: luma per pixel,
@@ -389,12 +392,47 @@ void dispCopyConvertLine(const u8* rgba, u32 width, u8* out)
     }
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+// The vertical filter on 32 bytes at a time (when the host has AVX2) for
+// weights that each fit a signed byte with wPrev + wNext at most 128: the
+// line above and the line below interleaved byte by byte, the line with a
+// byte of 1, and one multiply-add of unsigned bytes by signed ones each
+// gives wPrev p + wNext n and wCur c + 32 with no lane saturating. Their sum
+// is at most 256 x 255 + 32, a whole unsigned 16-bit lane. Returns the bytes
+// done.
+__attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const u8* rowC, const u8* rowN, u32 n,
+                                                           s32 wPrev, s32 wCur, s32 wNext, u8* out)
+{
+    const __m256i outer = _mm256_set1_epi16(s16(u16(u8(wPrev)) | u16(u8(wNext)) << 8));
+    const __m256i inner = _mm256_set1_epi16(s16(u16(u8(wCur)) | u16(32) << 8));
+    const __m256i ones = _mm256_set1_epi8(1);
+    u32 i = 0;
+    for (; i + 32 <= n; i += 32)
+    {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowP + i));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowC + i));
+        const __m256i nx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowN + i));
+        const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, nx), outer),
+                                            _mm256_maddubs_epi16(_mm256_unpacklo_epi8(c, ones), inner));
+        const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, nx), outer),
+                                            _mm256_maddubs_epi16(_mm256_unpackhi_epi8(c, ones), inner));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_packus_epi16(_mm256_srli_epi16(lo, 6), _mm256_srli_epi16(hi, 6)));
+    }
+    return i;
+}
+#endif
+
 // The vertical filter over one line: each lane weighs the line above, the
 // line and the line below, rounded and clamped.
 void dispCopyFilterLine(const u8* rowP, const u8* rowC, const u8* rowN, u32 width, s32 wPrev, s32 wCur, s32 wNext, u8* out)
 {
     u32 i = 0;
     const u32 n = width * 4;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if (wPrev <= 127 && wNext <= 127 && wCur <= 127 && wPrev + wNext <= 128 && hostHasAvx2())
+        i = dispCopyFilterLineAvx2(rowP, rowC, rowN, n, wPrev, wCur, wNext, out);
+#endif
 #if defined(__SSE2__)
     // On 16-bit lanes while no weighed sum can pass 65535: the taps of a
     // real filter sum to 64.
@@ -578,6 +616,193 @@ inline void texCopyStore(u8* tile, u32 i, const u8* rgba)
     }
 }
 
+#if defined(__SSE2__)
+// Whole RGBA8 tiles along one row of tiles: `count` tiles whose four source
+// rows start at rows[0..3] (four pixels a tile), written one after another
+// from `out`. Each tile is its sixteen (alpha, red) pairs, then its sixteen
+// (green, blue) pairs, in rows of four. Returns the tiles done.
+// Four pixels of a source row: R G B A turned to A R G B puts the (alpha,
+// red) pair in the low half of each pixel and (green, blue) in the high one;
+// then the four pixels' halves side by side.
+inline __m128i texCopyRgba8RowSse2(const u8* px)
+{
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    __m128i q = _mm_or_si128(_mm_slli_epi32(p, 8), _mm_srli_epi32(p, 24));
+    q = _mm_shufflehi_epi16(_mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_shuffle_epi32(q, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+u32 texCopyRgba8TilesSse2(const u8* const rows[4], u32 count, u8* out)
+{
+    for (u32 tx = 0; tx < count; ++tx)
+    {
+        const size_t at = size_t(tx) * 16;
+        const __m128i p0 = texCopyRgba8RowSse2(rows[0] + at), p1 = texCopyRgba8RowSse2(rows[1] + at);
+        const __m128i p2 = texCopyRgba8RowSse2(rows[2] + at), p3 = texCopyRgba8RowSse2(rows[3] + at);
+        u8* const tile = out + size_t(tx) * 64;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile), _mm_unpacklo_epi64(p0, p1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 16), _mm_unpacklo_epi64(p2, p3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 32), _mm_unpackhi_epi64(p0, p1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 48), _mm_unpackhi_epi64(p2, p3));
+    }
+    return count;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels of a source row, their bytes shuffled within each 128-bit lane.
+__attribute__((target("avx2"))) inline __m256i texCopyShuffleAvx2(const u8* px, __m256i order)
+{
+    return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), order);
+}
+
+// The same two tiles at a time (when the host has AVX2): a byte shuffle
+// per source row gives both tiles' pairs, one tile in each 128-bit lane.
+// Returns the tiles done (an even count).
+__attribute__((target("avx2"))) u32 texCopyRgba8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+{
+    const __m256i order = _mm256_setr_epi8(3, 0, 7, 4, 11, 8, 15, 12, 1, 2, 5, 6, 9, 10, 13, 14, 3, 0, 7, 4, 11, 8, 15,
+                                           12, 1, 2, 5, 6, 9, 10, 13, 14);
+    u32 tx = 0;
+    for (; tx + 2 <= count; tx += 2)
+    {
+        const __m256i p0 = texCopyShuffleAvx2(rows[0] + size_t(tx) * 16, order);
+        const __m256i p1 = texCopyShuffleAvx2(rows[1] + size_t(tx) * 16, order);
+        const __m256i p2 = texCopyShuffleAvx2(rows[2] + size_t(tx) * 16, order);
+        const __m256i p3 = texCopyShuffleAvx2(rows[3] + size_t(tx) * 16, order);
+        const __m256i ar01 = _mm256_unpacklo_epi64(p0, p1), ar23 = _mm256_unpacklo_epi64(p2, p3);
+        const __m256i gb01 = _mm256_unpackhi_epi64(p0, p1), gb23 = _mm256_unpackhi_epi64(p2, p3);
+        u8* const tile = out + size_t(tx) * 64;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile), _mm256_permute2x128_si256(ar01, ar23, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 32), _mm256_permute2x128_si256(gb01, gb23, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 64), _mm256_permute2x128_si256(ar01, ar23, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 96), _mm256_permute2x128_si256(gb01, gb23, 0x31));
+    }
+    return tx;
+}
+#endif
+
+// Whole G8, RG8 and RGB565 tiles along one row of tiles, as the RGBA8 ones
+// above: G8 tiles are eight green bytes a row, RG8 ones (red, green) pairs,
+// RGB565 ones the 16-bit texel high byte first. Returns the tiles done.
+template <CopyFormat Format>
+u32 texCopyTilesSse2(const u8* const rows[4], u32 count, u8* out)
+{
+    // The 32-bit lanes' low 16 bits, kept whole by the signed pack.
+    auto low16 = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+    // A tile row of four pixels (eight for G8) as 16-bit lanes.
+    auto texels = [&](const u8* px) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+        if constexpr (Format == CopyFmt_G8)
+        {
+            const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16));
+            return _mm_packs_epi32(_mm_srli_epi32(_mm_slli_epi32(p, 16), 24), _mm_srli_epi32(_mm_slli_epi32(q, 16), 24));
+        }
+        else if constexpr (Format == CopyFmt_RG8)
+            return low16(p);
+        else
+        {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, _mm_set1_epi32(0xF8)), 8),
+                                                        _mm_and_si128(_mm_srli_epi32(p, 5), _mm_set1_epi32(0x7E0))),
+                                           _mm_and_si128(_mm_srli_epi32(p, 19), _mm_set1_epi32(0x1F)));
+            return low16(_mm_or_si128(_mm_srli_epi32(v, 8), _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(0xFF)), 8)));
+        }
+    };
+    constexpr u32 pixels = Format == CopyFmt_G8 ? 8 : 4;
+    for (u32 tx = 0; tx < count; ++tx)
+    {
+        const size_t at = size_t(tx) * pixels * 4;
+        const __m128i t0 = texels(rows[0] + at), t1 = texels(rows[1] + at);
+        const __m128i t2 = texels(rows[2] + at), t3 = texels(rows[3] + at);
+        u8* const tile = out + size_t(tx) * 32;
+        if constexpr (Format == CopyFmt_G8)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tile), _mm_packus_epi16(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 16), _mm_packus_epi16(t2, t3));
+        }
+        else
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tile), _mm_packs_epi32(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 16), _mm_packs_epi32(t2, t3));
+        }
+    }
+    return count;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// G8 tiles one at a time (when the host has AVX2): each row's byte shuffle
+// puts the green bytes of its two halves at the row's place in each 128-bit
+// lane, and one permute puts the halves of each row together.
+__attribute__((target("avx2"))) u32 texCopyG8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+{
+    const s8 z = -128;
+    const __m256i at0 = _mm256_setr_epi8(1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z);
+    const __m256i at1 = _mm256_setr_epi8(z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z);
+    const __m256i at2 = _mm256_setr_epi8(z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z);
+    const __m256i at3 = _mm256_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13);
+    const __m256i halves = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (u32 tx = 0; tx < count; ++tx)
+    {
+        const size_t at = size_t(tx) * 32;
+        const __m256i g = _mm256_or_si256(
+            _mm256_or_si256(texCopyShuffleAvx2(rows[0] + at, at0), texCopyShuffleAvx2(rows[1] + at, at1)),
+            _mm256_or_si256(texCopyShuffleAvx2(rows[2] + at, at2), texCopyShuffleAvx2(rows[3] + at, at3)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(tx) * 32), _mm256_permutevar8x32_epi32(g, halves));
+    }
+    return count;
+}
+
+// RG8 tiles two at a time (when the host has AVX2): the shuffles put each
+// pixel's (red, green) pair of rows 0 and 2 in the low half of a lane, of
+// rows 1 and 3 in the high half, one tile in each lane.
+__attribute__((target("avx2"))) u32 texCopyRg8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+{
+    const s8 z = -128;
+    const __m256i low = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z);
+    const __m256i high = _mm256_setr_epi8(z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13);
+    u32 tx = 0;
+    for (; tx + 2 <= count; tx += 2)
+    {
+        const size_t at = size_t(tx) * 16;
+        const __m256i r01 = _mm256_or_si256(texCopyShuffleAvx2(rows[0] + at, low), texCopyShuffleAvx2(rows[1] + at, high));
+        const __m256i r23 = _mm256_or_si256(texCopyShuffleAvx2(rows[2] + at, low), texCopyShuffleAvx2(rows[3] + at, high));
+        u8* const tile = out + size_t(tx) * 32;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile), _mm256_permute2x128_si256(r01, r23, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 32), _mm256_permute2x128_si256(r01, r23, 0x31));
+    }
+    return tx;
+}
+#endif
+
+// The whole tiles of one row of tiles in the copy's format, the AVX2 form
+// first where there is one and the host has it.
+template <CopyFormat Format>
+void texCopyWholeTiles(const u8* const rows[4], u32 count, u8* out)
+{
+    constexpr u32 pixels = Format == CopyFmt_G8 ? 8 : 4;
+    constexpr u32 tileBytes = Format == CopyFmt_RGBA8 ? 64 : 32;
+    u32 done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2())
+    {
+        if constexpr (Format == CopyFmt_RGBA8)
+            done = texCopyRgba8TilesAvx2(rows, count, out);
+        else if constexpr (Format == CopyFmt_G8)
+            done = texCopyG8TilesAvx2(rows, count, out);
+        else if constexpr (Format == CopyFmt_RG8)
+            done = texCopyRg8TilesAvx2(rows, count, out);
+    }
+#endif
+    if (done == count)
+        return;
+    const u8* const rest[4] = {rows[0] + size_t(done) * pixels * 4, rows[1] + size_t(done) * pixels * 4,
+                               rows[2] + size_t(done) * pixels * 4, rows[3] + size_t(done) * pixels * 4};
+    if constexpr (Format == CopyFmt_RGBA8)
+        texCopyRgba8TilesSse2(rest, count - done, out + size_t(done) * tileBytes);
+    else
+        texCopyTilesSse2<Format>(rest, count - done, out + size_t(done) * tileBytes);
+}
+#endif
+
 // The rows of tiles of one band (a band's rows counted in tile rows), the
 // format and the halving fixed for the whole copy.
 template <CopyFormat Format, bool Halve>
@@ -589,12 +814,19 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
     const u8* efb = context().efbColor.data();
     const u32 tilesX = (t.width + bw - 1) / bw;
     const u32 tilesY = (t.height + bh - 1) / bh;
+    // The tiles whose every texel column lies inside the source go whole
+    // where a fast form exists; the rest texel by texel.
+    u32 wholeTiles = 0;
+#if defined(__SSE2__)
+    if constexpr (!Halve)
+        wholeTiles = t.src[2] / bw < tilesX ? t.src[2] / bw : tilesX;
+#endif
     // Texels outside the source (partial tiles, a destination larger than
     // the source) repeat its last row or column: each texel column's source
     // byte offsets, worked out once.
     u32 columns[2 * 1024 + 16];
     const u32 sourceColumns = tilesX * bw * step;
-    for (u32 sx = 0; sx < sourceColumns; ++sx)
+    for (u32 sx = wholeTiles * bw * step; sx < sourceColumns; ++sx)
         columns[sx] = (t.src[0] + (sx < t.src[2] ? sx : t.src[2] - 1)) * 4;
     auto sourceRow = [&](u32 sy) { return efb + size_t(t.src[1] + (sy < t.src[3] ? sy : t.src[3] - 1)) * EFB_WIDTH * 4; };
     for (u32 ty = 0; ty < tilesY; ++ty)
@@ -602,34 +834,22 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
         if (bands > 1 && !inBand(ty, band, bands))
             continue;
         u8* tile = dest + size_t(ty) * tilesX * tileBytes;
+#if defined(__SSE2__)
+        if (wholeTiles > 0)
+        {
+            const u8* rows[bh];
+            for (u32 row = 0; row < bh; ++row)
+                rows[row] = sourceRow(ty * bh + row) + size_t(t.src[0]) * 4;
+            texCopyWholeTiles<Format>(rows, wholeTiles, tile);
+        }
+#endif
         for (u32 row = 0; row < bh; ++row)
         {
             const u32 y = ty * bh + row;
             const u8* row0 = sourceRow(y * step);
             const u8* row1 = sourceRow(y * step + step - 1);
-            for (u32 tx = 0; tx < tilesX; ++tx)
+            for (u32 tx = wholeTiles; tx < tilesX; ++tx)
             {
-#if defined(__SSE2__)
-                if constexpr (Format == CopyFmt_RGBA8 && !Halve)
-                {
-                    // A tile row of four neighbouring source pixels at once:
-                    // each pixel's (alpha, red) and (green, blue) byte pairs.
-                    const u32 x = tx * bw;
-                    if (columns[x + 3] == columns[x] + 12)
-                    {
-                        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + columns[x]));
-                        const __m128i ar = _mm_or_si128(_mm_srli_epi32(px, 24), _mm_and_si128(_mm_slli_epi32(px, 8), _mm_set1_epi32(0xFF00)));
-                        const __m128i gb = _mm_and_si128(_mm_srli_epi32(px, 8), _mm_set1_epi32(0xFFFF));
-                        // Sign-extended so that the saturating pack keeps every 16-bit pattern.
-                        auto extend = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
-                        const __m128i pairs = _mm_packs_epi32(extend(ar), extend(gb));
-                        u8* const out = tile + size_t(tx) * tileBytes + row * 8;
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pairs);
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 32), _mm_unpackhi_epi64(pairs, pairs));
-                        continue;
-                    }
-                }
-#endif
                 for (u32 col = 0; col < bw; ++col)
                 {
                     const u32 x = tx * bw + col;

@@ -3,7 +3,7 @@
 // against a plain scalar BT.601 loop over the same planes on the processor.
 // The ratio prints. And a whole shown frame: the decoder's planes tiled into
 // their plane textures (the consumer's copy) plus the stages, against a
-// memcpy of the same planes.
+// memcpy of the same planes; and the tiled copy alone against it.
 
 #include "adapters/GFXAdapter_WII/GFXAdapter_WII.h"
 #include "adapters/GFXAdapter_WII/TileForWii.h"
@@ -127,6 +127,28 @@ void BM_ShownFrame_MemcpyPlanes_854x480(benchmark::State& state)
     });
 }
 BENCHMARK(BM_ShownFrame_MemcpyPlanes_854x480);
+
+// The consumer's copy alone: the three planes tiled into their I8 textures.
+void BM_ShownFrame_TiledPlaneCopy_854x480(benchmark::State& state)
+{
+    const ShownPlane planes[3] = {{VexoW, VexoH, 7}, {VexoW / 2, VexoH / 2, 3}, {VexoW / 2, VexoH / 2, 5}};
+    std::vector<u8> tiled[3];
+    for (u32 p = 0; p < 3; ++p)
+        tiled[p].resize(GDK_buffer_TiledSize(planes[p].width, planes[p].height, 8));
+    const double seconds = qkbench::timed(state, [&] {
+        for (u32 p = 0; p < 3; ++p)
+        {
+            const ShownPlane& plane = planes[p];
+            GDK_buffer_TilePlaneI8ForWii(tiled[p].data(), u32(tiled[p].size()), plane.width, plane.height,
+                                         plane.bytes.data(), u32(plane.bytes.size()), plane.stride, plane.width,
+                                         plane.height);
+        }
+        benchmark::DoNotOptimize(tiled[2].data());
+    });
+    if (s_shownMemcpySeconds > 0.0)
+        state.counters["x_memcpy"] = seconds / s_shownMemcpySeconds;
+}
+BENCHMARK(BM_ShownFrame_TiledPlaneCopy_854x480);
 
 void BM_ShownFrame_TiledCopyAndStages_854x480(benchmark::State& state)
 {

@@ -1,6 +1,8 @@
 // Speed of the display copy: the EFB to a 640 x 456 YUV 4:2:2 frame buffer
 // (filter, conversion and chroma averaging) as a multiple of memcpy of the
-// same 583,680 destination bytes.
+// same 583,680 destination bytes. And of the texture copy as a video frame
+// uses it: the EFB in rows of tiles, each copy clearing its rows behind it,
+// as a multiple of memcpy of the texture's bytes.
 
 #include "platform/gx/gx.h"
 
@@ -51,7 +53,43 @@ void BM_GxDisplayCopy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * s64(xfb.size()));
     gx::setDrawThreads(1);
 }
+
+void BM_GxTexCopyRows(benchmark::State& state)
+{
+    gx::init();
+    for (u32 y = 0; y < gx::EFB_HEIGHT; y += 8)
+        for (u32 x = 0; x < gx::EFB_WIDTH; x += 8)
+            gx::pokeColor(x, y, (x << 24) | (y << 14) | 0x80FF);
+    const gx::CopyFormat format = gx::CopyFormat(state.range(0));
+    const u32 rows = u32(state.range(1));
+    gx::setTexCopySrc(0, 0, gx::EFB_WIDTH, rows);
+    gx::setTexCopyDst(gx::EFB_WIDTH, rows, format, false);
+    const u32 strip = gx::getTexCopySize();
+    const u32 strips = gx::EFB_HEIGHT / rows;
+    std::vector<u8> texels(size_t(strip) * strips);
+    std::vector<u8> source(texels.size(), 0x80);
+    f64 seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (u32 i = 0; i < strips; ++i)
+        {
+            gx::setTexCopySrc(0, i * rows, gx::EFB_WIDTH, rows);
+            gx::copyTex(texels.data() + size_t(i) * strip, strip, true);
+        }
+        benchmark::DoNotOptimize(texels.data());
+        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["x_memcpy"] = seconds / f64(state.iterations()) / benchMemcpySeconds(texels, source);
+    state.SetBytesProcessed(state.iterations() * s64(texels.size()));
+}
 } // namespace
 
 // Without and with the vertical filter; the caller alone, and with three helper threads.
 BENCHMARK(BM_GxDisplayCopy)->ArgsProduct({{0, 1}, {1, 4}})->ArgNames({"filter", "threads"})->Unit(benchmark::kMicrosecond);
+// RGBA8 and G8 texels; a row of tiles per copy (as the video frame's copies),
+// and the whole EFB at once.
+BENCHMARK(BM_GxTexCopyRows)
+    ->ArgsProduct({{gx::CopyFmt_RGBA8, gx::CopyFmt_G8}, {4, 456}})
+    ->ArgNames({"format", "rows"})
+    ->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace QAN
 {
 
@@ -122,7 +126,40 @@ bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHei
         u64(height - 1) * srcStride + width > srcSize)
         return false;
     const u32 blocksX = (dstWidth + block.width - 1) / block.width;
-    for (u32 y = 0; y < height; ++y)
+    u32 y = 0;
+#if defined(__SSE2__)
+    // Whole rows of blocks: sixteen texels of each of the four rows give two
+    // blocks, each its four rows of eight side by side, stored whole.
+    const u32 pairs = width / (2 * block.width);
+    for (; y + block.height <= height; y += block.height)
+    {
+        const u8* rows[4];
+        for (u32 r = 0; r < 4; ++r)
+            rows[r] = src + size_t(y + r) * srcStride;
+        u8* blocks = dst + size_t(y / block.height) * blocksX * block.bytes;
+        for (u32 i = 0; i < pairs; ++i)
+        {
+            const size_t at = size_t(i) * 16;
+            const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + at));
+            const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[1] + at));
+            const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[2] + at));
+            const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[3] + at));
+            u8* const out = blocks + size_t(i) * 2 * block.bytes;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(p0, p1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpacklo_epi64(p2, p3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpackhi_epi64(p0, p1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi64(p2, p3));
+        }
+        // The texels after the last pair, row by row as below.
+        for (u32 r = 0; r < 4; ++r)
+            for (u32 x = pairs * 2 * block.width; x < width; x += block.width)
+            {
+                const u32 count = width - x < block.width ? width - x : block.width;
+                std::memcpy(blocks + size_t(x / block.width) * block.bytes + r * block.width, rows[r] + x, count);
+            }
+    }
+#endif
+    for (; y < height; ++y)
     {
         const u8* row = src + size_t(y) * srcStride;
         u8* tileRow = dst + size_t(y / block.height) * blocksX * block.bytes + (y % block.height) * block.width;

@@ -11,6 +11,7 @@
 #include "platform/gx/GxState.h"
 #include "platform/gx/GxTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -422,6 +423,39 @@ TEST(TileForWii, PlaneRegionRefusesShortBuffersAndWritesNothing)
         for (u8 texel : dst)
             written += texel == 0x42 ? 1 : 0;
         EXPECT_EQ(written, c.ok ? 12u * 6u : 0u);
+    }
+}
+
+// Every texel of a plane region tiled into I8 blocks against the layout
+// worked out texel by texel here: regions in whole and partial blocks and
+// pairs of blocks, regions clipped to the texture, rows with a border, and
+// every texel outside the region left as it was.
+TEST(TileForWii, PlaneRegionTexelsLandInTheirBlocks)
+{
+    struct Case
+    {
+        u32 dstW, dstH, w, h, stride;
+    };
+    const Case cases[] = {
+        {854, 480, 854, 480, 918}, {427, 240, 427, 240, 491}, {16, 8, 12, 6, 20}, {16, 8, 16, 8, 16},
+        {17, 9, 17, 9, 17},        {40, 12, 33, 11, 40},      {24, 4, 40, 9, 41}, {8, 4, 7, 3, 7},
+        {1, 1, 1, 1, 1},           {64, 16, 48, 13, 64},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " into " << c.dstW << "x" << c.dstH);
+        std::vector<u8> src(size_t(c.h - 1) * c.stride + c.w);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = u8(i * 37 + i / 251);
+        const u32 size = GDK_buffer_TiledSize(c.dstW, c.dstH, 8);
+        std::vector<u8> want(size, 0xEE), got(size, 0xEE);
+        const u32 blocksX = (c.dstW + 7) / 8;
+        for (u32 y = 0; y < std::min(c.h, c.dstH); ++y)
+            for (u32 x = 0; x < std::min(c.w, c.dstW); ++x)
+                want[(size_t(y / 4) * blocksX + x / 8) * 32 + (y % 4) * 8 + x % 8] = src[size_t(y) * c.stride + x];
+        ASSERT_TRUE(GDK_buffer_TilePlaneI8ForWii(got.data(), size, c.dstW, c.dstH, src.data(), u32(src.size()),
+                                                 c.stride, c.w, c.h));
+        EXPECT_EQ(got, want);
     }
 }
 

@@ -1,5 +1,6 @@
 // Copies out of the EFB: the 4:2:2 display copy and the tiled texture copies.
 
+#include "platform/gx/GxInternal.h"
 #include "platform/gx/GxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -213,13 +214,29 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         {100, 200, 1, 3, false, {}, gx::Gamma_1_0, 1.0f},
         {0, 1, 24, 455, true, {200, 200, 12, 16, 12, 200, 200}, gx::Gamma_1_0, 1.0f},
         {2, 0, 638, 100, false, {}, gx::Gamma_1_0, 1.3f},
+        // Rows ending on each step of the sixteen- and eight-pixel loops.
+        {5, 9, 40, 8, false, {}, gx::Gamma_1_0, 1.0f},
+        {0, 3, 33, 5, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
+        {11, 0, 17, 4, false, {}, gx::Gamma_2_2, 1.0f},
+        {600, 450, 31, 6, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_7, 1.0f},
+        // Taps on both sides of the limits of the byte-weight filter loop.
+        {4, 20, 203, 7, true, {60, 10, 20, 20, 20, 50, 20}, gx::Gamma_1_0, 1.0f},
+        {4, 20, 203, 7, true, {0, 0, 50, 50, 50, 0, 0}, gx::Gamma_1_0, 1.0f},
+        {9, 30, 77, 5, true, {64, 63, 0, 127, 0, 1, 0}, gx::Gamma_1_0, 1.0f},
     };
     pokeRandomEfb(12345);
+    // The EFB's first row also holds the colours at the ends of each lane.
+    const u32 ends[] = {0x000000FF, 0xFFFFFFFF, 0xFF00FF00, 0x00FF00FF, 0xFFFF0000, 0x0000FFFF, 0x01FE7F80, 0x80807F7F};
+    for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+        gx::pokeColor(x, 0, ends[(x * 5 + x / 8) % 8]);
     auto clamp8 = [](s64 v) { return s32(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+    // Both forms of the vector loops where the host has AVX2.
+    for (u32 pass = 0; pass < 2; ++pass)
     for (const Case& c : cases)
     {
+        gx::allowAvx2(pass == 0);
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " filter " << c.filter
-                                        << " gamma " << c.gamma);
+                                        << " gamma " << c.gamma << (pass == 0 ? " avx2" : " sse2"));
         u8 pattern[12][2] = {};
         const u8 pass[7] = {0, 0, 21, 22, 21, 0, 0};
         gx::setCopyFilter(false, pattern, c.filter, c.filter ? c.taps : pass);
@@ -270,6 +287,7 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         }
         EXPECT_EQ(mismatches, 0u);
     }
+    gx::allowAvx2(true);
     gx::setDispCopyGamma(gx::Gamma_1_0);
 }
 
@@ -370,11 +388,23 @@ TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
         {gx::CopyFmt_RGBA8, true, 8, 12, 36, 20, 18, 10},    {gx::CopyFmt_G8, true, 1, 2, 35, 17, 17, 8},
         {gx::CopyFmt_RG8, true, 0, 0, 640, 456, 320, 228},   {gx::CopyFmt_RGB565, true, 6, 4, 30, 30, 15, 15},
         {gx::CopyFmt_RGBA8, false, 600, 440, 40, 16, 48, 20},
+        // Whole tiles in odd and even counts, with partial ones after them,
+        // rows repeated below the source, fewer pixels than one tile.
+        {gx::CopyFmt_RGBA8, false, 3, 5, 37, 7, 37, 7},      {gx::CopyFmt_RGBA8, false, 0, 0, 640, 456, 640, 456},
+        {gx::CopyFmt_RGBA8, false, 1, 3, 30, 9, 44, 12},     {gx::CopyFmt_RGBA8, false, 5, 0, 2, 3, 2, 3},
+        {gx::CopyFmt_RGBA8, false, 9, 2, 8, 4, 8, 4},
+        {gx::CopyFmt_G8, false, 0, 0, 640, 456, 640, 456},  {gx::CopyFmt_G8, false, 3, 0, 77, 13, 80, 16},
+        {gx::CopyFmt_RG8, false, 2, 1, 638, 9, 638, 9},     {gx::CopyFmt_RG8, false, 0, 0, 64, 8, 64, 8},
+        {gx::CopyFmt_RGB565, false, 1, 1, 639, 455, 639, 455},
     };
     pokeRandomEfb(777);
+    // Both forms of the vector loops where the host has AVX2.
+    for (u32 pass = 0; pass < 2; ++pass)
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "format " << c.format << " halve " << c.halve << " " << c.w << "x" << c.h);
+        gx::allowAvx2(pass == 0);
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " halve " << c.halve << " " << c.w << "x" << c.h
+                                        << (pass == 0 ? " avx2" : " sse2"));
         const u32 bw = c.format == gx::CopyFmt_G8 ? 8 : 4;
         const u32 pw = (c.tw + bw - 1) / bw * bw, ph = (c.th + 3) / 4 * 4;
         // The source as the copy reads it, padded to whole tiles.
@@ -422,5 +452,6 @@ TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
         EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
         EXPECT_TRUE(std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](u8 b) { return b == 0x5A; }));
     }
+    gx::allowAvx2(true);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
