@@ -7,6 +7,7 @@
 #include "platform/gx/GxState.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,24 @@ struct PixelProgram
     s32 scissor[4];  // x0, y0, x1, y1 (exclusive), within the EFB
 };
 
+// A primitive of a recorded draw on screen: a triangle of three kept
+// vertices, or a pair drawn as (v, v + 1, v + 2) then (v, v + 2, v + 3).
+struct ScreenItem
+{
+    u32 v[3];
+    bool pair;
+    bool cullable;
+};
+
+// A draw recorded to be drawn later with the draws around it: its items and
+// the program and cull mode it was made with.
+struct RecordedDraw
+{
+    const PixelProgram* program;
+    CullMode cull;
+    u32 firstItem, itemCount;
+};
+
 struct Context
 {
     State state;
@@ -192,13 +211,28 @@ struct Context
     // state has the same bytes where the program reads it reuses it.
     bool programValid = false;
     State programState{};
+
+    // Draws recorded and not drawn yet, in their order, with the screen
+    // vertices and items they draw. A recorded draw reads `program` while
+    // no later draw has changed it, else a kept copy.
+    std::vector<RecordedDraw> recorded;
+    std::vector<ScreenItem> screenItems;
+    std::vector<ScreenVertex> screenVertices;
+    std::vector<std::unique_ptr<PixelProgram>> keptPrograms;
+    u32 keptCount = 0;
+    f64 recordedArea = 0.0;  // the sum of the recorded draws' bounds
 };
 
 Context& context();
 
 // ---- drawing (GxRaster.cpp)
-// Transforms, assembles, clips and rasterises the received primitive.
+// Transforms, assembles and clips the received primitive and records it; the
+// recorded draws are drawn together, in their order, by drawRecorded.
 void drawPrimitive(Context& ctx);
+// Draws every recorded draw (on the pool when they are worth it). Called
+// wherever the EFB is read or written other than by a draw, and wherever
+// memory a recorded draw reads may change (texels, the render target).
+void drawRecorded(Context& ctx);
 // Writes one colour through a blend set-up (shared by draws and pokes).
 void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, BlendFactor df, LogicOp op, bool colorUpdate,
                 bool alphaUpdate, bool rgb565);
@@ -272,6 +306,11 @@ void sampleTextureRows(const Sampler& sampler, const f32* s, const f32* t, const
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
 
+// What the recorded draws may hold before they are drawn: screen vertices
+// (128 bytes each, so half a megabyte) and program copies (under 40 KB each).
+inline constexpr u32 RECORDED_VERTICES = 4096;
+inline constexpr u32 KEPT_PROGRAMS = 32;
+
 // ---- the drawing pool (GxWorkers.cpp)
 // A job drawn in bands of EFB rows: band `band` of `bands` owns the blocks of
 // BAND_ROWS rows whose index modulo `bands` is `band`.
@@ -282,9 +321,13 @@ inline bool inBand(u32 y, u32 band, u32 bands) { return (y / BAND_ROWS) % bands 
 void runBandJob(BandJob job, void* argument);
 
 // ---- command stream (GxFifo.cpp)
-// Blocks until the GPU worker has run every command written so far (nothing
-// without a FIFO). Every call that reads or writes the EFB goes through here.
+// Draws the recorded draws and blocks until the GPU worker has run every
+// command written so far. Every call that reads or writes the EFB other than
+// a draw goes through here.
 void fifoWaitIdle();
+// Blocks until the GPU worker has run every command written so far (nothing
+// without a FIFO): a draw comes after the copies before it.
+void fifoWaitWorker();
 // Display-list recording: true when the draw calls are being recorded.
 bool listRecording();
 void listWriteBegin(Primitive primitive, u32 count);

@@ -94,6 +94,8 @@ void setDrawThreads(u32 count)
         reportMisuse(Misuse_BadArgument, "drawing thread count");
         return;
     }
+    // Recorded draws go out with the threads they were recorded for.
+    drawRecorded(context());
     Pool& p = pool();
     std::lock_guard<std::mutex> busy(p.dispatch);
     if (count == p.bands)
