@@ -365,7 +365,6 @@ bool initFifo(void* memory, u32 size)
 
 void shutdownFifo()
 {
-    fifoWaitIdle();
     Fifo& f = fifo();
     {
         std::lock_guard<std::mutex> guard(f.lock);

@@ -233,6 +233,9 @@ void drawPrimitive(Context& ctx);
 // wherever the EFB is read or written other than by a draw, and wherever
 // memory a recorded draw reads may change (texels, the render target).
 void drawRecorded(Context& ctx);
+// Forgets the recorded draws without drawing them (the EFB they would draw
+// into is being replaced).
+void dropRecorded(Context& ctx);
 // Writes one colour through a blend set-up (shared by draws and pokes).
 void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, BlendFactor df, LogicOp op, bool colorUpdate,
                 bool alphaUpdate, bool rgb565);

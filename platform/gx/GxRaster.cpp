@@ -1673,12 +1673,20 @@ void rasterKeepProgram(Context& ctx)
 
 void drawRecorded(Context& ctx)
 {
-    if (ctx.recorded.empty())
+    // Only the thread the context is current on records draws, and only it
+    // may draw them: a sync from another thread (a callback on the command
+    // stream's worker) leaves them to it.
+    if (ctx.recorded.empty() || ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
         return;
     if (ctx.recordedArea >= kRasterPoolArea)
         runBandJob(rasterRecordedJob, &ctx);
     else
         rasterRecordedJob(&ctx, 0, 1);
+    dropRecorded(ctx);
+}
+
+void dropRecorded(Context& ctx)
+{
     ctx.recorded.clear();
     ctx.screenItems.clear();
     ctx.screenVertices.clear();

@@ -224,7 +224,7 @@ u32 getMisuseCount() { return context().misuseCount.load(); }
 void init()
 {
     Context& ctx = context();
-    drawRecorded(ctx);
+    dropRecorded(ctx);
     ctx.target = Target_Main;
     for (u32 t = 0; t < Target_Count; ++t)
     {
@@ -267,8 +267,8 @@ void resetState()
 void setCurrentThread()
 {
     Context& ctx = context();
-    drawRecorded(ctx);
     ctx.currentThread = std::this_thread::get_id();
+    drawRecorded(ctx);
 }
 
 // ---------------------------------------------------------------- frame buffer

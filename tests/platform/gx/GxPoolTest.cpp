@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -315,6 +316,18 @@ TEST_F(GxPool, RecordedDrawsStayWithinTheirCap)
             gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, i % 8 < 4 ? gx::CC_RasC : gx::CC_C0);
             const f32 x = f32((i * 67) % 620), y = f32((i * 31) % 440);
             quadColored(x, y, x + 9.0f, y + 7.0f, 0.0f, 0x40C08080u + i);
+            if (i == 1500 && threads > 1 && !ctx.recorded.empty())
+            {
+                // A sync from a thread the context is not current on leaves
+                // the draws to the thread that recorded them.
+                const size_t pending = ctx.recorded.size();
+                std::thread other([] {
+                    gx::drawDone();
+                    gx::invalidateTexAll();
+                });
+                other.join();
+                EXPECT_EQ(ctx.recorded.size(), pending);
+            }
             EXPECT_LT(ctx.screenVertices.size(), gx::RECORDED_VERTICES);
             EXPECT_LE(ctx.keptCount, gx::KEPT_PROGRAMS);
             mostDraws = std::max(mostDraws, ctx.recorded.size());
