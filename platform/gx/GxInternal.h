@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace gx
@@ -160,6 +162,33 @@ struct PixelProgram
     s32 scissor[4];  // x0, y0, x1, y1 (exclusive), within the EFB
 };
 
+// An allocator whose resize leaves new elements default-initialised (not
+// zeroed): the vertices are written whole right after.
+template <typename T>
+struct UninitAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <typename U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // A primitive of a recorded draw on screen: a triangle of three kept
 // vertices, or a pair drawn as (v, v + 1, v + 2) then (v, v + 2, v + 3).
 struct ScreenItem
@@ -217,7 +246,7 @@ struct Context
     // no later draw has changed it, else a kept copy.
     std::vector<RecordedDraw> recorded;
     std::vector<ScreenItem> screenItems;
-    std::vector<ScreenVertex> screenVertices;
+    std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> screenVertices;
     std::vector<std::unique_ptr<PixelProgram>> keptPrograms;
     u32 keptCount = 0;
     f64 recordedArea = 0.0;  // the sum of the recorded draws' bounds
