@@ -205,9 +205,12 @@ void fifoWorker()
     }
 }
 
-// Writes one command (or runs it at once without a FIFO).
+// Writes one command (or runs it at once without a FIFO). Every command
+// comes after the draws before it: copies read the EFB and may write texels
+// they sample, syncs report that all drawing so far is done.
 void fifoWrite(u32 kind, const void* payload, u32 bytes)
 {
+    drawRecorded(context());
     Fifo& f = fifo();
     if (!f.attached.load())
     {
@@ -400,6 +403,14 @@ void flush()
 
 void fifoWaitIdle()
 {
+    if (std::this_thread::get_id() == fifo().worker.get_id())
+        return;
+    drawRecorded(context());
+    fifoWaitWorker();
+}
+
+void fifoWaitWorker()
+{
     Fifo& f = fifo();
     if (!f.attached.load() || std::this_thread::get_id() == f.worker.get_id())
         return;
@@ -475,9 +486,10 @@ void setGpuHung(bool hung)
     f.changed.notify_all();
 }
 
-void pixModeSync() {}
+// The recorded draws are drawn before the caller may change texels they read.
+void pixModeSync() { drawRecorded(context()); }
 void invalidateVertexCache() {}
-void invalidateTexAll() {}
+void invalidateTexAll() { drawRecorded(context()); }
 
 void fifoWriteDispCopy(const DispCopySetup& setup, u8* dest, bool clear)
 {

@@ -7,7 +7,10 @@
 #include "platform/gx/GxState.h"
 
 #include <atomic>
+#include <memory>
+#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace gx
@@ -159,6 +162,51 @@ struct PixelProgram
     s32 scissor[4];  // x0, y0, x1, y1 (exclusive), within the EFB
 };
 
+// An allocator whose resize leaves new elements default-initialised (not
+// zeroed): the vertices are written whole right after.
+template <typename T>
+struct UninitAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <typename U>
+    UninitAllocator(const UninitAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A primitive of a recorded draw on screen: a triangle of three kept
+// vertices, or a pair drawn as (v, v + 1, v + 2) then (v, v + 2, v + 3).
+struct ScreenItem
+{
+    u32 v[3];
+    bool pair;
+    bool cullable;
+};
+
+// A draw recorded to be drawn later with the draws around it: its items and
+// the program and cull mode it was made with.
+struct RecordedDraw
+{
+    const PixelProgram* program;
+    CullMode cull;
+    u32 firstItem, itemCount;
+};
+
 struct Context
 {
     State state;
@@ -192,13 +240,31 @@ struct Context
     // state has the same bytes where the program reads it reuses it.
     bool programValid = false;
     State programState{};
+
+    // Draws recorded and not drawn yet, in their order, with the screen
+    // vertices and items they draw. A recorded draw reads `program` while
+    // no later draw has changed it, else a kept copy.
+    std::vector<RecordedDraw> recorded;
+    std::vector<ScreenItem> screenItems;
+    std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> screenVertices;
+    std::vector<std::unique_ptr<PixelProgram>> keptPrograms;
+    u32 keptCount = 0;
+    f64 recordedArea = 0.0;  // the sum of the recorded draws' bounds
 };
 
 Context& context();
 
 // ---- drawing (GxRaster.cpp)
-// Transforms, assembles, clips and rasterises the received primitive.
+// Transforms, assembles and clips the received primitive and records it; the
+// recorded draws are drawn together, in their order, by drawRecorded.
 void drawPrimitive(Context& ctx);
+// Draws every recorded draw (on the pool when they are worth it). Called
+// wherever the EFB is read or written other than by a draw, and wherever
+// memory a recorded draw reads may change (texels, the render target).
+void drawRecorded(Context& ctx);
+// Forgets the recorded draws without drawing them (the EFB they would draw
+// into is being replaced).
+void dropRecorded(Context& ctx);
 // Writes one colour through a blend set-up (shared by draws and pokes).
 void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, BlendFactor df, LogicOp op, bool colorUpdate,
                 bool alphaUpdate, bool rgb565);
@@ -278,6 +344,11 @@ void sampleTextureRows(const Sampler& sampler, const f32* s, const f32* t, const
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
 
+// What the recorded draws may hold before they are drawn: screen vertices
+// (128 bytes each, so half a megabyte) and program copies (under 40 KB each).
+inline constexpr u32 RECORDED_VERTICES = 4096;
+inline constexpr u32 KEPT_PROGRAMS = 32;
+
 // ---- the drawing pool (GxWorkers.cpp)
 // A job drawn in bands of EFB rows: band `band` of `bands` owns the blocks of
 // BAND_ROWS rows whose index modulo `bands` is `band`.
@@ -288,9 +359,13 @@ inline bool inBand(u32 y, u32 band, u32 bands) { return (y / BAND_ROWS) % bands 
 void runBandJob(BandJob job, void* argument);
 
 // ---- command stream (GxFifo.cpp)
-// Blocks until the GPU worker has run every command written so far (nothing
-// without a FIFO). Every call that reads or writes the EFB goes through here.
+// Draws the recorded draws and blocks until the GPU worker has run every
+// command written so far. Every call that reads or writes the EFB other than
+// a draw goes through here.
 void fifoWaitIdle();
+// Blocks until the GPU worker has run every command written so far (nothing
+// without a FIFO): a draw comes after the copies before it.
+void fifoWaitWorker();
 // Display-list recording: true when the draw calls are being recorded.
 bool listRecording();
 void listWriteBegin(Primitive primitive, u32 count);

@@ -915,16 +915,14 @@ struct RasterTri
 
 // False when the triangle draws nothing in this band: no area, culled, or
 // none of its rows within the scissor and the band.
-bool rasterSetup(const Context& ctx, const Band& band, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c,
-                 bool cullable, RasterTri& t)
+bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* a, const ScreenVertex* b,
+                 const ScreenVertex* c, bool cullable, RasterTri& t)
 {
-    const PixelProgram& p = ctx.program;
     const f64 area = (f64(b->x) - a->x) * (f64(c->y) - a->y) - (f64(c->x) - a->x) * (f64(b->y) - a->y);
     if (!(area != 0.0) || !std::isfinite(area))
         return false;
     if (cullable)
     {
-        const CullMode cull = ctx.state.cull;
         // Clockwise on screen (positive area with y down) faces the viewer.
         if (cull == Cull_All || (cull == Cull_Back && area < 0.0) || (cull == Cull_Front && area > 0.0))
             return false;
@@ -1003,9 +1001,8 @@ bool rasterSamePlanes(const RasterTri& s, const RasterTri& t, u32 attrCount)
 // as when the first triangle is drawn whole before the second: pixels are
 // independent of each other, and a pixel both cover is visited by the first
 // triangle, then by the second.
-void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCount)
+void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const RasterTri* tris, u32 triCount)
 {
-    const PixelProgram& p = ctx.program;
     const u32 n = p.attrCount;
     const Plane* const planes = tris[0].planes;
     const Plane& zPlane = tris[0].zPlane;
@@ -1676,30 +1673,54 @@ void rasterRows(Context& ctx, const Band& band, const RasterTri* tris, u32 triCo
     flush();
 }
 
-void rasterTriangle(Context& ctx, const Band& band, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c, bool cullable)
+void rasterTriangle(Context& ctx, const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* a, const ScreenVertex* b,
+                    const ScreenVertex* c, bool cullable)
 {
     RasterTri t;
-    if (rasterSetup(ctx, band, a, b, c, cullable, t))
-        rasterRows(ctx, band, &t, 1);
+    if (rasterSetup(p, cull, band, a, b, c, cullable, t))
+        rasterRows(ctx, p, band, &t, 1);
 }
 
 // Two triangles drawn one after the other: together where their planes are
 // the same (as for the halves of a flat quad), else each whole in turn.
-void rasterTrianglePair(Context& ctx, const Band& band, const ScreenVertex* const first[3], const ScreenVertex* const second[3],
-                        bool cullable)
+void rasterTrianglePair(Context& ctx, const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* const first[3],
+                        const ScreenVertex* const second[3], bool cullable)
 {
     RasterTri t[2];
-    const bool drawFirst = rasterSetup(ctx, band, first[0], first[1], first[2], cullable, t[0]);
-    const bool drawSecond = rasterSetup(ctx, band, second[0], second[1], second[2], cullable, t[1]);
-    if (drawFirst && drawSecond && rasterSamePlanes(t[0], t[1], ctx.program.attrCount))
+    const bool drawFirst = rasterSetup(p, cull, band, first[0], first[1], first[2], cullable, t[0]);
+    const bool drawSecond = rasterSetup(p, cull, band, second[0], second[1], second[2], cullable, t[1]);
+    if (drawFirst && drawSecond && rasterSamePlanes(t[0], t[1], p.attrCount))
     {
-        rasterRows(ctx, band, t, 2);
+        rasterRows(ctx, p, band, t, 2);
         return;
     }
     if (drawFirst)
-        rasterRows(ctx, band, &t[0], 1);
+        rasterRows(ctx, p, band, &t[0], 1);
     if (drawSecond)
-        rasterRows(ctx, band, &t[1], 1);
+        rasterRows(ctx, p, band, &t[1], 1);
+}
+
+// ---------------------------------------------------------------- recording
+// The screen vertices and items of the draw being recorded go to the end of
+// the context's lists: first the vertices, then the items reading them.
+u32 rasterKeepVertices(Context& ctx, u32 count)
+{
+    const u32 base = u32(ctx.screenVertices.size());
+    ctx.screenVertices.resize(base + count);
+    return base;
+}
+
+void rasterKeepTriangle(Context& ctx, u32 a, u32 b, u32 c, bool cullable)
+{
+    ctx.screenItems.push_back(ScreenItem{{a, b, c}, false, cullable});
+}
+
+// The quad (q[0], q[1], q[2], q[3]) as its two triangles (0, 1, 2) and (0, 2, 3).
+void rasterKeepPair(Context& ctx, const ScreenVertex q[4], bool cullable)
+{
+    const u32 base = rasterKeepVertices(ctx, 4);
+    std::memcpy(static_cast<void*>(&ctx.screenVertices[base]), q, 4 * sizeof(ScreenVertex));
+    ctx.screenItems.push_back(ScreenItem{{base, 0, 0}, true, cullable});
 }
 
 // ---------------------------------------------------------------- clipping
@@ -1726,7 +1747,7 @@ void rasterLerp(const ClipVertex& a, const ClipVertex& b, f64 t, u32 attrCount, 
         out.attr[i] = f32(a.attr[i] + (b.attr[i] - a.attr[i]) * t);
 }
 
-void rasterClippedTriangle(Context& ctx, const Band& band, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+void rasterClippedTriangle(Context& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
 {
     if (!rasterFinite(a) || !rasterFinite(b) || !rasterFinite(c))
         return;
@@ -1764,11 +1785,11 @@ void rasterClippedTriangle(Context& ctx, const Band& band, const ClipVertex& a, 
     }
     if (count < 3)
         return;
-    ScreenVertex sv[12];
+    const u32 base = rasterKeepVertices(ctx, count);
     for (u32 i = 0; i < count; ++i)
-        rasterToScreen(ctx.state, in[i], n, sv[i]);
+        rasterToScreen(ctx.state, in[i], n, ctx.screenVertices[base + i]);
     for (u32 i = 1; i + 1 < count; ++i)
-        rasterTriangle(ctx, band, &sv[0], &sv[i], &sv[i + 1], true);
+        rasterKeepTriangle(ctx, base, base + i, base + i + 1, true);
 }
 
 // True when a vertex lies within every plane clipping tests: a triangle of
@@ -1784,23 +1805,22 @@ bool rasterUnclipped(const ClipVertex& v)
 }
 
 // A quad's two triangles (a, b, c) and (a, c, d); unclipped, drawn as a pair.
-void rasterQuad(Context& ctx, const Band& band, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d)
+void rasterQuad(Context& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d)
 {
     if (!rasterUnclipped(a) || !rasterUnclipped(b) || !rasterUnclipped(c) || !rasterUnclipped(d))
     {
-        rasterClippedTriangle(ctx, band, a, b, c);
-        rasterClippedTriangle(ctx, band, a, c, d);
+        rasterClippedTriangle(ctx, a, b, c);
+        rasterClippedTriangle(ctx, a, c, d);
         return;
     }
     const u32 n = ctx.program.attrCount;
-    ScreenVertex sv[4];
+    const u32 base = rasterKeepVertices(ctx, 4);
+    ScreenVertex* sv = &ctx.screenVertices[base];
     rasterToScreen(ctx.state, a, n, sv[0]);
     rasterToScreen(ctx.state, b, n, sv[1]);
     rasterToScreen(ctx.state, c, n, sv[2]);
     rasterToScreen(ctx.state, d, n, sv[3]);
-    const ScreenVertex* const first[3] = {&sv[0], &sv[1], &sv[2]};
-    const ScreenVertex* const second[3] = {&sv[0], &sv[2], &sv[3]};
-    rasterTrianglePair(ctx, band, first, second, true);
+    ctx.screenItems.push_back(ScreenItem{{base, 0, 0}, true, true});
 }
 
 bool rasterVisiblePoint(const ClipVertex& v)
@@ -1808,16 +1828,9 @@ bool rasterVisiblePoint(const ClipVertex& v)
     return rasterFinite(v) && v.clip[3] > 1e-6 && v.clip[2] + v.clip[3] >= 0.0;
 }
 
-// Points and lines become screen-aligned quads; the whole thing is dropped
-// when a vertex lies behind the near plane.
-void rasterQuadFromScreen(Context& ctx, const Band& band, ScreenVertex q[4])
-{
-    const ScreenVertex* const first[3] = {&q[0], &q[1], &q[2]};
-    const ScreenVertex* const second[3] = {&q[0], &q[2], &q[3]};
-    rasterTrianglePair(ctx, band, first, second, false);
-}
-
-void rasterPoint(Context& ctx, const Band& band, const ClipVertex& v)
+// Points and lines become screen-aligned quads, never culled; the whole
+// thing is dropped when a vertex lies behind the near plane.
+void rasterPoint(Context& ctx, const ClipVertex& v)
 {
     if (!rasterVisiblePoint(v))
         return;
@@ -1829,10 +1842,10 @@ void rasterPoint(Context& ctx, const Band& band, const ClipVertex& v)
     q[1].x += h; q[1].y -= h;
     q[2].x += h; q[2].y += h;
     q[3].x -= h; q[3].y += h;
-    rasterQuadFromScreen(ctx, band, q);
+    rasterKeepPair(ctx, q, false);
 }
 
-void rasterLine(Context& ctx, const Band& band, const ClipVertex& a, const ClipVertex& b)
+void rasterLine(Context& ctx, const ClipVertex& a, const ClipVertex& b)
 {
     if (!rasterVisiblePoint(a) || !rasterVisiblePoint(b))
         return;
@@ -1850,7 +1863,7 @@ void rasterLine(Context& ctx, const Band& band, const ClipVertex& a, const ClipV
     {
         q[0].x -= h; q[1].x -= h; q[2].x += h; q[3].x += h;
     }
-    rasterQuadFromScreen(ctx, band, q);
+    rasterKeepPair(ctx, q, false);
 }
 
 inline s32 rasterBlendFactor(BlendFactor f, const s32 src[4], const u8 dst[4], u32 lane)
@@ -1943,8 +1956,8 @@ void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, Blend
 
 namespace
 {
-// Every primitive of the draw, in order, over the rows of one band.
-void rasterPrimitives(Context& ctx, const Band& band)
+// Every primitive of the draw, in order, as screen items.
+void rasterKeepPrimitives(Context& ctx)
 {
     const u32 count = u32(ctx.transformed.size());
     const ClipVertex* v = ctx.transformed.data();
@@ -1952,37 +1965,37 @@ void rasterPrimitives(Context& ctx, const Band& band)
     {
     case Primitive_Points:
         for (u32 i = 0; i < count; ++i)
-            rasterPoint(ctx, band, v[i]);
+            rasterPoint(ctx, v[i]);
         break;
     case Primitive_Lines:
         for (u32 i = 0; i + 1 < count; i += 2)
-            rasterLine(ctx, band, v[i], v[i + 1]);
+            rasterLine(ctx, v[i], v[i + 1]);
         break;
     case Primitive_LineStrip:
         for (u32 i = 0; i + 1 < count; ++i)
-            rasterLine(ctx, band, v[i], v[i + 1]);
+            rasterLine(ctx, v[i], v[i + 1]);
         break;
     case Primitive_Triangles:
         for (u32 i = 0; i + 2 < count; i += 3)
-            rasterClippedTriangle(ctx, band, v[i], v[i + 1], v[i + 2]);
+            rasterClippedTriangle(ctx, v[i], v[i + 1], v[i + 2]);
         break;
     case Primitive_TriangleStrip:
         // Every other triangle is flipped so that the strip keeps one winding.
         for (u32 i = 0; i + 2 < count; ++i)
         {
             if (i % 2 == 0)
-                rasterClippedTriangle(ctx, band, v[i], v[i + 1], v[i + 2]);
+                rasterClippedTriangle(ctx, v[i], v[i + 1], v[i + 2]);
             else
-                rasterClippedTriangle(ctx, band, v[i + 1], v[i], v[i + 2]);
+                rasterClippedTriangle(ctx, v[i + 1], v[i], v[i + 2]);
         }
         break;
     case Primitive_TriangleFan:
         for (u32 i = 1; i + 1 < count; ++i)
-            rasterClippedTriangle(ctx, band, v[0], v[i], v[i + 1]);
+            rasterClippedTriangle(ctx, v[0], v[i], v[i + 1]);
         break;
     case Primitive_Quads:
         for (u32 i = 0; i + 3 < count; i += 4)
-            rasterQuad(ctx, band, v[i], v[i + 1], v[i + 2], v[i + 3]);
+            rasterQuad(ctx, v[i], v[i + 1], v[i + 2], v[i + 3]);
         break;
     }
 }
@@ -2021,14 +2034,92 @@ f64 rasterDrawArea(const Context& ctx)
     return (maxX - minX) * (maxY - minY);
 }
 
-void rasterBandJob(void* argument, u32 band, u32 bands)
+// Every item of one recorded draw over the rows of one band.
+void rasterRecordedDraw(Context& ctx, const RecordedDraw& d, const Band& band)
 {
-    rasterPrimitives(*static_cast<Context*>(argument), Band{band, bands});
+    const ScreenVertex* v = ctx.screenVertices.data();
+    const ScreenItem* items = ctx.screenItems.data() + d.firstItem;
+    const PixelProgram& p = *d.program;
+    for (u32 i = 0; i < d.itemCount; ++i)
+    {
+        const ScreenItem& it = items[i];
+        if (!it.pair)
+        {
+            rasterTriangle(ctx, p, d.cull, band, &v[it.v[0]], &v[it.v[1]], &v[it.v[2]], it.cullable);
+            continue;
+        }
+        const ScreenVertex* q = &v[it.v[0]];
+        const ScreenVertex* const first[3] = {&q[0], &q[1], &q[2]};
+        const ScreenVertex* const second[3] = {&q[0], &q[2], &q[3]};
+        rasterTrianglePair(ctx, p, d.cull, band, first, second, it.cullable);
+    }
 }
+
+// Every recorded draw in its order over the rows of one band: each pixel
+// sees the draws' operations in the order they were made.
+void rasterRecordedJob(void* argument, u32 band, u32 bands)
+{
+    Context& ctx = *static_cast<Context*>(argument);
+    for (const RecordedDraw& d : ctx.recorded)
+        rasterRecordedDraw(ctx, d, Band{band, bands});
+}
+
+// The program is about to be compiled anew while recorded draws read it:
+// they get a copy of it. Only the konst rows of the stages that read them
+// are copied; no other row is ever read.
+void rasterKeepProgram(Context& ctx)
+{
+    if (ctx.keptCount == KEPT_PROGRAMS)
+    {
+        drawRecorded(ctx);
+        return;
+    }
+    if (ctx.keptCount == ctx.keptPrograms.size())
+        ctx.keptPrograms.push_back(std::make_unique<PixelProgram>());
+    PixelProgram& kept = *ctx.keptPrograms[ctx.keptCount++];
+    const PixelProgram& p = ctx.program;
+    constexpr size_t rowsAt = offsetof(PixelProgram, konstRows), rowsEnd = rowsAt + sizeof(p.konstRows);
+    const u8* from = reinterpret_cast<const u8*>(&p);
+    u8* to = reinterpret_cast<u8*>(&kept);
+    std::memcpy(to, from, rowsAt);
+    std::memcpy(to + rowsEnd, from + rowsEnd, sizeof(PixelProgram) - rowsEnd);
+    for (u32 i = 0; i < p.stageCount; ++i)
+        if (p.stages[i].konstRead)
+            std::memcpy(kept.konstRows[i], p.konstRows[i], sizeof(p.konstRows[i]));
+    for (size_t i = ctx.recorded.size(); i > 0 && ctx.recorded[i - 1].program == &p; --i)
+        ctx.recorded[i - 1].program = &kept;
+}
+
 } // namespace
+
+void drawRecorded(Context& ctx)
+{
+    // Only the thread the context is current on records draws, and only it
+    // may draw them: a sync from another thread (a callback on the command
+    // stream's worker) leaves them to it.
+    if (ctx.recorded.empty() || ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        return;
+    if (ctx.recordedArea >= kRasterPoolArea)
+        runBandJob(rasterRecordedJob, &ctx);
+    else
+        rasterRecordedJob(&ctx, 0, 1);
+    dropRecorded(ctx);
+}
+
+void dropRecorded(Context& ctx)
+{
+    ctx.recorded.clear();
+    ctx.screenItems.clear();
+    ctx.screenVertices.clear();
+    ctx.keptCount = 0;
+    ctx.recordedArea = 0.0;
+}
 
 void drawPrimitive(Context& ctx)
 {
+    if (!ctx.recorded.empty() && ctx.recorded.back().program == &ctx.program &&
+        !(ctx.programValid && rasterSameProgramState(ctx.programState, ctx.state)))
+        rasterKeepProgram(ctx);
     rasterCompile(ctx);
     if (ctx.program.missingTexture)
     {
@@ -2040,10 +2131,18 @@ void drawPrimitive(Context& ctx)
     ctx.transformed.resize(count);
     for (u32 i = 0; i < count; ++i)
         rasterTransform(st, ctx.vertices[i], ctx.transformed[i]);
-    if (rasterDrawArea(ctx) >= kRasterPoolArea)
-        runBandJob(rasterBandJob, &ctx);
-    else
-        rasterPrimitives(ctx, Band{0, 1});
+    const u32 firstItem = u32(ctx.screenItems.size());
+    rasterKeepPrimitives(ctx);
+    const u32 itemCount = u32(ctx.screenItems.size()) - firstItem;
+    if (itemCount == 0)
+        return;
+    const f64 area = rasterDrawArea(ctx);
+    ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount});
+    ctx.recordedArea += area;
+    // A large draw is drawn at once (on the pool, with the draws before it);
+    // small ones wait for more while the pool has helpers.
+    if (area >= kRasterPoolArea || ctx.screenVertices.size() >= RECORDED_VERTICES || getDrawThreads() <= 1)
+        drawRecorded(ctx);
 }
 
 } // namespace gx

@@ -25,7 +25,7 @@ struct Pool
     // would otherwise reuse the job fields while workers still read them.
     std::mutex dispatch;
     std::vector<os::Thread> threads;
-    u32 bands = 1;  // threads + the caller
+    std::atomic<u32> bands{1};  // threads + the caller: read without the lock by every draw
     u64 generation = 0;
     u32 running = 0;  // workers still in the current job
     bool stop = false;
@@ -94,6 +94,8 @@ void setDrawThreads(u32 count)
         reportMisuse(Misuse_BadArgument, "drawing thread count");
         return;
     }
+    // Recorded draws go out with the threads they were recorded for.
+    drawRecorded(context());
     Pool& p = pool();
     std::lock_guard<std::mutex> busy(p.dispatch);
     if (count == p.bands)
@@ -111,12 +113,7 @@ void setDrawThreads(u32 count)
     p.bands = u32(p.threads.size()) + 1;
 }
 
-u32 getDrawThreads()
-{
-    Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.lock);
-    return p.bands;
-}
+u32 getDrawThreads() { return pool().bands.load(std::memory_order_relaxed); }
 
 void runBandJob(BandJob job, void* argument)
 {

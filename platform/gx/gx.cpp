@@ -59,7 +59,7 @@ void recorderVertexDone(Context& ctx)
         ctx.inPrimitive = false;
         if (!ctx.primitiveBroken)
         {
-            fifoWaitIdle();
+            fifoWaitWorker();
             drawPrimitive(ctx);
         }
         ctx.vertices.clear();
@@ -224,6 +224,7 @@ u32 getMisuseCount() { return context().misuseCount.load(); }
 void init()
 {
     Context& ctx = context();
+    dropRecorded(ctx);
     ctx.target = Target_Main;
     for (u32 t = 0; t < Target_Count; ++t)
     {
@@ -261,7 +262,14 @@ void resetState()
     ctx.currentThread = std::this_thread::get_id();
 }
 
-void setCurrentThread() { context().currentThread = std::this_thread::get_id(); }
+// The context changes hands (callers take it under their drawing lock, and
+// free or rewrite texels under it): the recorded draws are drawn first.
+void setCurrentThread()
+{
+    Context& ctx = context();
+    ctx.currentThread = std::this_thread::get_id();
+    drawRecorded(ctx);
+}
 
 // ---------------------------------------------------------------- frame buffer
 void setPixelFormat(PixelFormat format)

@@ -104,6 +104,8 @@ void BM_GxFrameOfBlendedQuads(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         for (u32 i = 0; i < 2000; ++i)
             benchQuad(f32((i * 97) % 616), f32((i * 61) % 432), 24.0f, true);
+        // The frame is done when every draw is: draws may wait to be drawn together.
+        gx::drawDone();
         seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
     }
     const f64 frame = seconds / f64(state.iterations());
@@ -113,7 +115,7 @@ void BM_GxFrameOfBlendedQuads(benchmark::State& state)
     gx::setDrawThreads(1);
 }
 // Drawing threads: the caller alone, and the caller with three helpers.
-BENCHMARK(BM_GxFrameOfBlendedQuads)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GxFrameOfBlendedQuads)->Arg(1)->Arg(2)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 // Fill rate: full-screen untextured quads, and their time as a multiple of
 // memset of the same pixels.

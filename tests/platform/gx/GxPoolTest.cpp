@@ -1,0 +1,357 @@
+// Small draws recorded and drawn together by the drawing pool: every thread
+// count, with and without the command FIFO, gives the bytes the caller alone
+// gives drawing each draw at once, whatever comes between the draws.
+
+#include "platform/gx/GxInternal.h"
+#include "platform/gx/GxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace
+{
+using namespace gxtest;
+
+std::vector<u8> poolPattern(u32 w, u32 h, u32 seed)
+{
+    std::vector<u8> rgba(size_t(w) * h * 4);
+    for (u32 i = 0; i < w * h * 4; ++i)
+        rgba[i] = u8((i * (seed * 2 + 1) + seed * 77 + (i >> 7) * 13) & 0xFF);
+    return rgba;
+}
+
+struct PoolFifoMemory
+{
+    alignas(32) u8 memory[64 * 1024];
+};
+
+struct PoolScene
+{
+    std::vector<u8> color;
+    std::vector<u32> depth;  // every third pixel of every row
+    std::vector<u32> peeks;
+    std::vector<u8> xfb;
+    std::vector<u8> copied;
+    std::vector<u8> parked;  // the other render target's picture
+
+    bool operator==(const PoolScene&) const = default;
+};
+
+PoolScene poolReadBack(PoolScene out)
+{
+    out.color.assign(gx::efbColorBytes(), gx::efbColorBytes() + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+    for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+        for (u32 x = y % 3; x < gx::EFB_WIDTH; x += 3)
+            out.depth.push_back(gx::peekDepth(x, y));
+    return out;
+}
+
+// Small quads, strips, fans, points and lines with the state changed every
+// few draws (blending, depth, alpha test, konst colours, culling, texture),
+// and between them peeks, pokes, a texture copy that later draws sample, a
+// display copy, a copy that clears, a render target switch and a scissor.
+PoolScene drawPoolScene()
+{
+    setup2D();
+    gx::clearEfb(0x20304050u, 0x00800000u);
+    describeTextured();
+    modulateStage();
+    const std::vector<u8> a = tileRGBA8(poolPattern(32, 32, 1), 32, 32);
+    const std::vector<u8> b = tileIA8(poolPattern(64, 32, 2), 64, 32);
+    std::vector<u8> c(gx::getTexBufferSize(64, 64, gx::TexFmt_RGBA8, false, 0), 0x5A);
+    std::vector<u8> scratch(gx::getTexBufferSize(32, 32, gx::TexFmt_RGBA8, false, 0));
+    gx::TexObject texA, texB, texC;
+    gx::initTexObject(texA, a.data(), u32(a.size()), 32, 32, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    gx::initTexObject(texB, b.data(), u32(b.size()), 64, 32, gx::TexFmt_IA8, gx::Wrap_Clamp, gx::Wrap_Repeat, false);
+    gx::initTexObject(texC, c.data(), u32(c.size()), 64, 64, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+    const gx::TexObject* textures[3] = {&texA, &texB, &texC};
+    PoolScene out;
+    out.xfb.assign(gx::getDispCopySize(), 0);
+
+    for (u32 i = 0; i < 900; ++i)
+    {
+        if (i % 7 == 0)
+        {
+            switch ((i / 7) % 5)
+            {
+            case 0: gx::setBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy); break;
+            case 1: gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy); break;
+            case 2: gx::setBlendMode(gx::Blend_Blend, gx::Factor_One, gx::Factor_One, gx::Logic_Copy); break;
+            case 3: gx::setBlendMode(gx::Blend_Subtract, gx::Factor_One, gx::Factor_One, gx::Logic_Copy); break;
+            default: gx::setBlendMode(gx::Blend_Logic, gx::Factor_One, gx::Factor_Zero, gx::Logic_Xor); break;
+            }
+        }
+        if (i % 5 == 0)
+        {
+            switch ((i / 5) % 3)
+            {
+            case 0: gx::setZMode(false, gx::Compare_Always, false); break;
+            case 1: gx::setZMode(true, gx::Compare_LessEqual, true); break;
+            default: gx::setZMode(true, gx::Compare_Greater, false); break;
+            }
+        }
+        if (i % 11 == 0)
+        {
+            gx::setTevKonstColor(0, 0x10203040u * (i / 11 + 1));
+            gx::setTevKonstColorSel(0, gx::KSel_K0);
+            gx::setTevColorIn(0, gx::CC_Zero, gx::CC_TexC, (i / 11) % 2 ? gx::CC_Konst : gx::CC_RasC, gx::CC_Zero);
+            gx::setAlphaCompare((i / 11) % 3 == 2 ? gx::Compare_Greater : gx::Compare_Always, 96, gx::AlphaOp_And, gx::Compare_Always, 0);
+        }
+        if (i % 13 == 0)
+            gx::setCullMode(gx::CullMode((i / 13) % 4));
+        gx::loadTexObject(*textures[i % 3], 0);
+
+        // Each draw overlaps the few before it.
+        const f32 x = f32((i * 13) % 600), y = f32((i * 5) % 420), side = f32(4 + (i * 7) % 26), z = f32(i % 10) / 10.0f;
+        const u32 rgba = 0x80FF40C0u ^ (i * 0x01030507u);
+        switch (i % 9)
+        {
+        case 6:
+            // Both windings, so that culling drops some of the strip.
+            gx::begin(gx::Primitive_TriangleStrip, 5);
+            for (u32 k = 0; k < 5; ++k)
+            {
+                gx::vertexPosition(x + f32(k) * side * 0.5f, y + (k % 2 ? side : 0.0f), z);
+                gx::vertexColor(rgba + k);
+                gx::vertexTexCoord(f32(k) * 0.25f, f32(k % 2));
+            }
+            gx::end();
+            break;
+        case 7:
+            gx::setPointSize(f32(1 + i % 6));
+            gx::setLineWidth(f32(1 + i % 4));
+            gx::begin(i % 2 ? gx::Primitive_Points : gx::Primitive_Lines, 4);
+            for (u32 k = 0; k < 4; ++k)
+            {
+                gx::vertexPosition(x + f32(k) * 3.5f, y + f32(k * k), z);
+                gx::vertexColor(rgba);
+                gx::vertexTexCoord(0.1f * f32(k), 0.2f);
+            }
+            gx::end();
+            break;
+        case 8:
+            gx::begin(gx::Primitive_TriangleFan, 4);
+            gx::vertexPosition(x, y, z);
+            gx::vertexColor(rgba);
+            gx::vertexTexCoord(0.0f, 0.0f);
+            gx::vertexPosition(x + side, y + 1.0f, z);
+            gx::vertexColor(~rgba);
+            gx::vertexTexCoord(1.0f, 0.0f);
+            gx::vertexPosition(x + side, y + side, z);
+            gx::vertexColor(rgba);
+            gx::vertexTexCoord(1.0f, 1.0f);
+            gx::vertexPosition(x + 0.5f, y + side * 0.7f, z);
+            gx::vertexColor(rgba);
+            gx::vertexTexCoord(0.0f, 1.0f);
+            gx::end();
+            break;
+        default: quadTextured(x + 0.25f, y + 0.5f, x + side, y + side * 0.8f, z, rgba, 0.0f, 0.0f, 1.5f, 1.0f); break;
+        }
+
+        switch (i)
+        {
+        case 200:
+            for (u32 k = 0; k < 40; ++k)
+                out.peeks.push_back(gx::peekColor((k * 131) % gx::EFB_WIDTH, (k * 71) % gx::EFB_HEIGHT));
+            break;
+        case 260:
+            gx::pokeBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+            for (u32 k = 0; k < 200; ++k)
+                gx::pokeColor((k * 37) % gx::EFB_WIDTH, (k * 17) % gx::EFB_HEIGHT, 0x11223344u * k);
+            break;
+        case 330:
+            // Later draws sample what the draws so far left there.
+            gx::setTexCopySrc(60, 360, 64, 64);
+            gx::setTexCopyDst(64, 64, gx::CopyFmt_RGBA8, false);
+            gx::copyTex(c.data(), u32(c.size()), false);
+            gx::invalidateTexAll();
+            break;
+        case 420:
+        {
+            const u8 pattern[12][2] = {};
+            const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
+            gx::setCopyFilter(false, pattern, true, taps);
+            gx::setDispCopySrc(0, 0, gx::EFB_WIDTH, gx::EFB_HEIGHT);
+            gx::setDispCopyDst(gx::EFB_WIDTH, gx::setDispCopyYScale(1.0f));
+            gx::copyDisp(out.xfb.data(), u32(out.xfb.size()), false);
+            break;
+        }
+        case 500:
+        {
+            // A copy that clears what it read behind it.
+            gx::setCopyClear(0x44556677u, 0x00300000u);
+            gx::setTexCopySrc(200, 200, 32, 32);
+            gx::setTexCopyDst(32, 32, gx::CopyFmt_RGBA8, false);
+            gx::copyTex(scratch.data(), u32(scratch.size()), true);
+            break;
+        }
+        case 600: gx::selectTarget(gx::Target(1)); break;
+        case 680: gx::selectTarget(gx::Target_Main); break;
+        case 750: gx::setScissor(40, 30, 500, 380); break;
+        default: break;
+        }
+    }
+    const u8* parked = gx::targetColorBytes(gx::Target(1));
+    if (parked != nullptr)
+        out.parked.assign(parked, parked + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+    out = poolReadBack(std::move(out));
+    out.copied = c;
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+    return out;
+}
+
+class GxPool : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        gx::shutdownFifo();
+        gx::setDrawThreads(1);
+    }
+};
+
+TEST_F(GxPool, SmallDrawsGiveTheSameBytesOnEveryThreadCountWithAndWithoutTheFifo)
+{
+    gx::setDrawThreads(1);
+    const PoolScene alone = drawPoolScene();
+    ASSERT_FALSE(alone.parked.empty());
+    PoolFifoMemory fifo;
+    for (bool withFifo : {false, true})
+        for (u32 threads : {1u, 2u, 3u, 4u, 7u})
+        {
+            if (withFifo)
+            {
+                ASSERT_TRUE(gx::initFifo(fifo.memory, sizeof(fifo.memory)));
+            }
+            gx::setDrawThreads(threads);
+            const PoolScene shared = drawPoolScene();
+            gx::shutdownFifo();
+            const std::string what = std::to_string(threads) + (withFifo ? " threads with the FIFO: " : " threads: ");
+            EXPECT_TRUE(shared.color == alone.color) << what << "colour";
+            EXPECT_TRUE(shared.depth == alone.depth) << what << "depth";
+            EXPECT_TRUE(shared.peeks == alone.peeks) << what << "peeks";
+            EXPECT_TRUE(shared.xfb == alone.xfb) << what << "display copy";
+            EXPECT_TRUE(shared.copied == alone.copied) << what << "texture copy";
+            EXPECT_TRUE(shared.parked == alone.parked) << what << "other target";
+        }
+}
+
+// Texels rewritten in place by the CPU after each of the syncs the adapters
+// use: the draws before the sync show the old texels, the draws after it the
+// new ones, as when every draw is drawn at once.
+TEST_F(GxPool, TexelsRewrittenAfterASyncReachOnlyTheLaterDraws)
+{
+    struct Sync
+    {
+        const char* name;
+        std::function<void(std::vector<u8>&)> rewrite;
+    };
+    const std::vector<u8> before = tileI8(poolPattern(64, 64, 3), 64, 64);
+    const std::vector<u8> after = tileI8(poolPattern(64, 64, 4), 64, 64);
+    auto retile = [&](std::vector<u8>& texels) { std::copy(after.begin(), after.end(), texels.begin()); };
+    const Sync syncs[] = {
+        {"texture cache invalidated", [&](std::vector<u8>& t) { gx::invalidateTexAll(); retile(t); }},
+        {"pixel mode sync", [&](std::vector<u8>& t) { gx::pixModeSync(); retile(t); }},
+        {"draw done", [&](std::vector<u8>& t) { gx::drawDone(); retile(t); }},
+        {"draw sync token",
+         [&](std::vector<u8>& t) {
+             gx::setDrawSync(0x1234);
+             EXPECT_EQ(gx::readDrawSync(), 0x1234);
+             retile(t);
+         }},
+        {"context taken by a thread", [&](std::vector<u8>& t) { gx::setCurrentThread(); retile(t); }},
+        {"frame buffer read", [&](std::vector<u8>& t) { gx::efbColorBytes(); retile(t); }},
+    };
+    for (const Sync& sync : syncs)
+    {
+        auto drawWith = [&](u32 threads) {
+            gx::setDrawThreads(threads);
+            setup2D();
+            describeTextured();
+            modulateStage();
+            gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+            std::vector<u8> texels = before;
+            gx::TexObject obj;
+            gx::initTexObject(obj, texels.data(), u32(texels.size()), 64, 64, gx::TexFmt_I8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+            for (u32 half = 0; half < 2; ++half)
+            {
+                gx::loadTexObject(obj, 0);
+                for (u32 i = 0; i < 150; ++i)
+                {
+                    const f32 x = f32((i * 41) % 600), y = f32((i * 29) % 200 + half * 220);
+                    quadTextured(x, y, x + 20.0f, y + 16.0f, 0.5f, 0xFFFFFFC0u, 0.0f, 0.0f, 1.0f, 1.0f);
+                }
+                if (half == 0)
+                    sync.rewrite(texels);
+            }
+            const u8* efb = gx::efbColorBytes();
+            return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+        };
+        const std::vector<u8> alone = drawWith(1);
+        for (u32 threads : {2u, 4u})
+            EXPECT_TRUE(drawWith(threads) == alone) << sync.name << ", " << threads << " threads";
+    }
+}
+
+// The recorded draws never hold more than their cap of screen vertices and
+// program copies, however many draws and state changes come without a sync;
+// the pictures stay those of the caller alone.
+TEST_F(GxPool, RecordedDrawsStayWithinTheirCap)
+{
+    gx::Context& ctx = gx::context();
+    auto drawWith = [&](u32 threads) {
+        gx::setDrawThreads(threads);
+        setup2D();
+        gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+        size_t mostDraws = 0;
+        for (u32 i = 0; i < 3000; ++i)
+        {
+            // A new program for every fourth draw.
+            if (i % 4 == 0)
+                gx::setTevColor(gx::Reg_0, 0x01020304u * i);
+            gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, i % 8 < 4 ? gx::CC_RasC : gx::CC_C0);
+            const f32 x = f32((i * 67) % 620), y = f32((i * 31) % 440);
+            quadColored(x, y, x + 9.0f, y + 7.0f, 0.0f, 0x40C08080u + i);
+            if (i == 1500 && threads > 1 && !ctx.recorded.empty())
+            {
+                // A sync from a thread the context is not current on leaves
+                // the draws to the thread that recorded them.
+                const size_t pending = ctx.recorded.size();
+                std::thread other([] {
+                    gx::drawDone();
+                    gx::invalidateTexAll();
+                });
+                other.join();
+                EXPECT_EQ(ctx.recorded.size(), pending);
+            }
+            EXPECT_LT(ctx.screenVertices.size(), gx::RECORDED_VERTICES);
+            EXPECT_LE(ctx.keptCount, gx::KEPT_PROGRAMS);
+            mostDraws = std::max(mostDraws, ctx.recorded.size());
+        }
+        // One draw larger than the cap by itself.
+        gx::begin(gx::Primitive_TriangleStrip, u32(gx::RECORDED_VERTICES + 2));
+        for (u32 k = 0; k < gx::RECORDED_VERTICES + 2; ++k)
+        {
+            gx::vertexPosition(f32(k % 600), f32(k % 2 ? 300 : 290), 0.0f);
+            gx::vertexColor(0x80808080u ^ k);
+        }
+        gx::end();
+        EXPECT_TRUE(ctx.recorded.empty());
+        EXPECT_LE(ctx.keptPrograms.size(), gx::KEPT_PROGRAMS);
+        if (threads > 1)
+            EXPECT_GT(mostDraws, 100u) << "small draws were drawn together";
+        else
+            EXPECT_EQ(mostDraws, 0u) << "the caller alone draws each draw at once";
+        const u8* efb = gx::efbColorBytes();
+        return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+    };
+    const std::vector<u8> alone = drawWith(1);
+    for (u32 threads : {2u, 4u})
+        EXPECT_TRUE(drawWith(threads) == alone) << threads << " threads";
+}
+
+} // namespace
