@@ -100,28 +100,36 @@ TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
     const gx::TevScale scales[] = {gx::Scale_1, gx::Scale_2, gx::Scale_4, gx::Scale_Half};
     const s32 biases[] = {-128, 0, 128};
     std::vector<s32> out(total);
-    for (gx::TevScale scale : scales)
-        for (bool sub : {false, true})
-            for (bool clamp : {false, true})
-                for (s32 bias : biases)
-                {
-                    const gx::TevCombineRun run = gx::tevCombineRunFor(scale, sub, clamp);
-                    // Whole runs of 32 as the rasteriser gives them, then odd lengths.
-                    for (u32 start = 0, n = 0; start < total; start += n)
+    // With and without the host's wider vectors, both forms held to the same arithmetic.
+    for (bool avx2 : {true, false})
+    {
+        gx::allowAvx2(avx2);
+        for (gx::TevScale scale : scales)
+            for (bool sub : {false, true})
+                for (bool clamp : {false, true})
+                    for (s32 bias : biases)
                     {
-                        n = std::min(start < total / 2 ? 32u : 7u, total - start);
-                        run(&a[start], &b[start], &c[start], &d[start], bias, n, &out[start]);
+                        const gx::TevCombineRun run = gx::tevCombineRunFor(scale, sub, clamp);
+                        // Whole runs of 32 as the rasteriser gives them, then
+                        // lengths that leave tails after sixteen, eight and four.
+                        const u32 lengths[] = {29, 7, 13};
+                        for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
+                        {
+                            n = std::min(start < total / 2 ? 32u : lengths[k % 3], total - start);
+                            run(&a[start], &b[start], &c[start], &d[start], bias, n, &out[start]);
+                        }
+                        u32 wrong = 0;
+                        for (u32 i = 0; i < total; ++i)
+                        {
+                            const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], sub, bias, scale, clamp);
+                            if (out[i] != want && wrong++ < 3)
+                                ADD_FAILURE() << "avx2 " << avx2 << " scale " << scale << " sub " << sub << " clamp " << clamp
+                                              << " bias " << bias << ": " << a[i] << " " << b[i] << " " << c[i] << " " << d[i]
+                                              << " gave " << out[i] << " not " << want;
+                        }
                     }
-                    u32 wrong = 0;
-                    for (u32 i = 0; i < total; ++i)
-                    {
-                        const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], sub, bias, scale, clamp);
-                        if (out[i] != want && wrong++ < 3)
-                            ADD_FAILURE() << "scale " << scale << " sub " << sub << " clamp " << clamp
-                                          << " bias " << bias << ": " << a[i] << " " << b[i] << " " << c[i] << " " << d[i]
-                                          << " gave " << out[i] << " not " << want;
-                    }
-                }
+    }
+    gx::allowAvx2(true);
 }
 
 TEST(GxTev, SignedRegistersCarryBetweenStages)
@@ -210,22 +218,28 @@ TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
         }
     const u32 total = u32(a.size());
     std::vector<s32> out(total);
-    // Whole runs of 32 as the rasteriser gives them, then lengths that leave
-    // every tail.
-    const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9};
-    for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
+    for (bool avx2 : {true, false})
     {
-        n = std::min(start < total / 2 ? 32u : lengths[k % 7], total - start);
-        gx::tevLerpRun(&a[start], &b[start], &c[start], n, &out[start]);
-    }
-    u32 wrong = 0;
-    for (u32 i = 0; i < total; ++i)
-        for (const bool clamp : {true, false})
+        gx::allowAvx2(avx2);
+        // Whole runs of 32 as the rasteriser gives them, then lengths that
+        // leave every tail after sixteen, eight and four.
+        const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9, 29, 21};
+        for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
         {
-            const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
-            if (out[i] != want && wrong++ < 3)
-                ADD_FAILURE() << a[i] << " " << b[i] << " " << c[i] << " clamp " << clamp << " gave " << out[i] << " not " << want;
+            n = std::min(start < total / 2 ? 32u : lengths[k % 9], total - start);
+            gx::tevLerpRun(&a[start], &b[start], &c[start], n, &out[start]);
         }
+        u32 wrong = 0;
+        for (u32 i = 0; i < total; ++i)
+            for (const bool clamp : {true, false})
+            {
+                const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
+                if (out[i] != want && wrong++ < 3)
+                    ADD_FAILURE() << "avx2 " << avx2 << ": " << a[i] << " " << b[i] << " " << c[i] << " clamp " << clamp << " gave "
+                                  << out[i] << " not " << want;
+            }
+    }
+    gx::allowAvx2(true);
 }
 
 TEST(GxTev, StagesThatAddNothingToTheirLerpKeepTheirArithmetic)
