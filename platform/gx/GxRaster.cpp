@@ -608,10 +608,14 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             if (smp.needsLod)
                 for (u32 i = 0; i < n; ++i)
                     lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
-            s32* const lanes[4] = {texRows[0], texRows[1], texRows[2], texRows[3]};
+            // Intensity formats give every colour lane (I8: every lane) the
+            // same value: those lanes share one row, written once.
+            const bool oneIntensity = smp.format == TexFmt_I8 || smp.format == TexFmt_IA8;
+            s32* const lanes[4] = {texRows[0], oneIntensity ? texRows[0] : texRows[1], oneIntensity ? texRows[0] : texRows[2],
+                                   smp.format == TexFmt_I8 ? texRows[0] : texRows[3]};
             sampleTextureRows(smp, u, v, smp.needsLod ? lod : nullptr, n, lanes);
             for (u32 l = 0; l < 4; ++l)
-                rows[Slot_Tex * 4 + l] = texRows[st.texSwap[l]];
+                rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
         }
         else
         {

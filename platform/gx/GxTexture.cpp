@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -220,6 +221,17 @@ struct TexOut
     }
 };
 
+// Whether a later lane of a run goes to the same row as lane l (formats
+// whose lanes repeat one value may be given one row for them): the store of
+// lane l, which the later one overwrites, is left out.
+inline bool texLaneOverwritten(s32* const rows[4], u32 l)
+{
+    bool later = false;
+    for (u32 m = l + 1; m < 4; ++m)
+        later = later || rows[m] == rows[l];
+    return later;
+}
+
 // Blocks in one row of a level w texels wide.
 u32 texBlocksX(TexFormat format, u32 w) { return format == TexFmt_I8 || format == TexFmt_CMPR ? (w + 7) / 8 : (w + 3) / 4; }
 
@@ -316,10 +328,10 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
     auto put = [&](__m128i r, __m128i g, __m128i b, __m128i a) {
         if (out.texels == nullptr)
         {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[0] + first), r);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[1] + first), g);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[2] + first), b);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[3] + first), a);
+            const __m128i v[4] = {r, g, b, a};
+            for (u32 l = 0; l < 4; ++l)
+                if (!texLaneOverwritten(out.rows, l))
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[l] + first), v[l]);
             return;
         }
         const __m128i rg01 = _mm_unpacklo_epi32(r, g), rg23 = _mm_unpackhi_epi32(r, g);
@@ -539,6 +551,61 @@ TEX_AVX2 inline __m256i texWordsAvx2(const u8* row, u32 firstBlock, u32 bx, u32 
                            _mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, third, bx, blockBytes), picksHigh));
 }
 
+// The rows a run's four lanes go to, and which stores a later lane's overwrites.
+struct TexLaneRows
+{
+    s32* row[4];
+    bool overwritten[4];
+    explicit TexLaneRows(s32* const rows[4])
+    {
+        for (u32 l = 0; l < 4; ++l)
+        {
+            row[l] = rows[l];
+            overwritten[l] = texLaneOverwritten(rows, l);
+        }
+    }
+};
+
+TEX_AVX2 inline void texStoreLanesAvx2(const TexLaneRows& out, u32 i, __m256i r, __m256i g, __m256i b, __m256i a)
+{
+    if (!out.overwritten[0])
+        texStoreRowAvx2(out.row[0] + i, r);
+    if (!out.overwritten[1])
+        texStoreRowAvx2(out.row[1] + i, g);
+    if (!out.overwritten[2])
+        texStoreRowAvx2(out.row[2] + i, b);
+    texStoreRowAvx2(out.row[3] + i, a);
+}
+
+// What eight samples' t gives them: the block rows of their two texel rows,
+// the vertical weights, and which lanes lie inside the range the integer
+// steps hold. A run along one row has the same t on every sample: this is
+// worked out once for it.
+struct TexRowPartAvx2
+{
+    __m256i ra, rb;
+    __m256 upperWeight, lowerWeight;
+    int inside;
+};
+
+template <int BlockShift>
+TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, bool clampT, __m256i lastT, __m256i rowStep, TexRowPartAvx2& part)
+{
+    const __m256 ft = _mm256_sub_ps(_mm256_mul_ps(tv, vh), _mm256_set1_ps(0.5f));
+    // NaN fails both compares.
+    part.inside = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ft, _mm256_set1_ps(8388608.0f / 4.0f), _CMP_LT_OS),
+                                                   _mm256_cmp_ps(ft, _mm256_set1_ps(-8388608.0f / 4.0f), _CMP_GT_OS)));
+    const __m256i y0 = texFloorAvx2(ft);
+    const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(y0)), _mm256_set1_ps(256.0f)));
+    const __m256i ya = texWrapAvx2(y0, clampT, lastT), yb = texWrapAvx2(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), clampT, lastT);
+    const __m256i three = _mm256_set1_epi32(3);
+    part.ra = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ya, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(ya, three), 3));
+    part.rb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(yb, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(yb, three), 3));
+    const __m256i c256 = _mm256_set1_epi32(256);
+    part.upperWeight = _mm256_cvtepi32_ps(_mm256_sub_epi32(c256, wy));
+    part.lowerWeight = _mm256_cvtepi32_ps(wy);
+}
+
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
 // power-of-two side) from sample `first` on, eight at a time, into rows;
 // stops at the first eight with a coordinate outside the range the integer
@@ -555,24 +622,33 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
     // RGBA8 blocks hold 64 bytes: alpha and red, then green and blue.
     constexpr int blockShift = F == TexFmt_RGBA8 ? 6 : 5;
     const __m256i rowStep = _mm256_set1_epi32(s32(bx << blockShift));
+    const TexLaneRows out(rows);
+    // The t the row part below was last worked out for on all eight lanes
+    // (NaN, equal to nothing, before the first).
+    __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
+    TexRowPartAvx2 row{};
     u32 i = first;
     for (; i + 8 <= n; i += 8)
     {
+        // Equal values give equal row parts (-0 and +0 alike: both give -0.5 below).
+        const __m256 tv = _mm256_loadu_ps(t + i);
+        if (_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)) != 0xFF)
+        {
+            texRowPartOfAvx2<blockShift>(tv, vh, clampT, lastT, rowStep, row);
+            const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
+            rowT = _mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) == 0xFF ? first0 : _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
+        }
         const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
-        const __m256 ft = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(t + i), vh), half);
         // NaN fails both compares.
-        const __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(fs, limit, _CMP_LT_OS), _mm256_cmp_ps(fs, negLimit, _CMP_GT_OS)),
-                                            _mm256_and_ps(_mm256_cmp_ps(ft, limit, _CMP_LT_OS), _mm256_cmp_ps(ft, negLimit, _CMP_GT_OS)));
-        if (_mm256_movemask_ps(inside) != 0xFF)
+        const int insideS = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, limit, _CMP_LT_OS), _mm256_cmp_ps(fs, negLimit, _CMP_GT_OS)));
+        if ((insideS & row.inside) != 0xFF)
             break;
-        const __m256i x0 = texFloorAvx2(fs), y0 = texFloorAvx2(ft);
+        const __m256i x0 = texFloorAvx2(fs);
         const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), steps));
-        const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(y0)), steps));
         const __m256i xa = texWrapAvx2(x0, clampS, lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), clampS, lastS);
-        const __m256i ya = texWrapAvx2(y0, clampT, lastT), yb = texWrapAvx2(_mm256_add_epi32(y0, one), clampT, lastT);
         // The block rows of the two texel rows.
-        const __m256i ra = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ya, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(ya, three), 3));
-        const __m256i rb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(yb, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(yb, three), 3));
+        const __m256i ra = row.ra, rb = row.rb;
+        const __m256 upperWeight = row.upperWeight, lowerWeight = row.lowerWeight;
         // Each texel's word in its block row, and its place in that word.
         __m256i colA, colB, shiftA, shiftB;
         if constexpr (F == TexFmt_I8)
@@ -592,7 +668,6 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
             shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, one), 4);
         }
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
-        const __m256 upperWeight = _mm256_cvtepi32_ps(_mm256_sub_epi32(c256, wy)), lowerWeight = _mm256_cvtepi32_ps(wy);
         // Texels of neighbouring blocks read without gathers.
         u32 firstBlock;
         __m256i ia, ib;
@@ -604,8 +679,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
             {
                 const __m256i v = texBlendAvx2(texI8PairsAvx2(rowA, firstBlock, bx, ia, ib), texI8PairsAvx2(rowB, firstBlock, bx, ia, ib),
                                                weights, upperWeight, lowerWeight);
-                for (u32 l = 0; l < 4; ++l)
-                    texStoreRowAvx2(rows[l] + i, v);
+                texStoreLanesAvx2(out, i, v, v, v, v);
                 continue;
             }
             else
@@ -632,15 +706,9 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
                 }
                 // Alpha comes first in a texel's bytes, then intensity (or red, green, blue).
                 if constexpr (F == TexFmt_RGBA8)
-                {
-                    texStoreRowAvx2(rows[0] + i, v[1]);
-                    texStoreRowAvx2(rows[1] + i, v[2]);
-                    texStoreRowAvx2(rows[2] + i, v[3]);
-                }
+                    texStoreLanesAvx2(out, i, v[1], v[2], v[3], v[0]);
                 else
-                    for (u32 l = 0; l < 3; ++l)
-                        texStoreRowAvx2(rows[l] + i, v[1]);
-                texStoreRowAvx2(rows[3] + i, v[0]);
+                    texStoreLanesAvx2(out, i, v[1], v[1], v[1], v[0]);
                 continue;
             }
         }
@@ -654,17 +722,14 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
                                             upperWeight, lowerWeight);
         if constexpr (F == TexFmt_I8)
         {
-            for (u32 l = 0; l < 4; ++l)
-                texStoreRowAvx2(rows[l] + i, first0);
+            texStoreLanesAvx2(out, i, first0, first0, first0, first0);
             continue;
         }
         const __m256i first1 = texBlendAvx2(texPairsAvx2(upperLeft, upperRight, 1), texPairsAvx2(lowerLeft, lowerRight, 1), weights,
                                             upperWeight, lowerWeight);
         if constexpr (F == TexFmt_IA8)
         {
-            for (u32 l = 0; l < 3; ++l)
-                texStoreRowAvx2(rows[l] + i, first1);
-            texStoreRowAvx2(rows[3] + i, first0);
+            texStoreLanesAvx2(out, i, first1, first1, first1, first0);
             continue;
         }
         const __m256i halfRow = _mm256_set1_epi32(32);
@@ -672,12 +737,12 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
         const __m256i upperRight2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(ra, colB), halfRow), shiftB);
         const __m256i lowerLeft2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(rb, colA), halfRow), shiftA);
         const __m256i lowerRight2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(rb, colB), halfRow), shiftB);
-        texStoreRowAvx2(rows[0] + i, first1);
-        texStoreRowAvx2(rows[1] + i, texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 0), texPairsAvx2(lowerLeft2, lowerRight2, 0),
-                                                  weights, upperWeight, lowerWeight));
-        texStoreRowAvx2(rows[2] + i, texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 1), texPairsAvx2(lowerLeft2, lowerRight2, 1),
-                                                  weights, upperWeight, lowerWeight));
-        texStoreRowAvx2(rows[3] + i, first0);
+        texStoreLanesAvx2(out, i, first1,
+                          texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 0), texPairsAvx2(lowerLeft2, lowerRight2, 0), weights,
+                                       upperWeight, lowerWeight),
+                          texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 1), texPairsAvx2(lowerLeft2, lowerRight2, 1), weights,
+                                       upperWeight, lowerWeight),
+                          first0);
     }
     return i;
 }
