@@ -314,6 +314,18 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
     }
 }
 
+// How the vector paths wrap a texel place: a clamp to the side, a repeat of a
+// power-of-two side (a mask), or a repeat of any other side for places at
+// most one side away from it (-w <= x <= 2w - 1): one side added below it,
+// taken away past it, which is what the remainder gives there. Samples with
+// places farther away are left to the loop of single samples.
+enum TexVecWrap : u32
+{
+    TexVec_Clamp,
+    TexVec_Mask,
+    TexVec_OnePeriod,
+};
+
 #if defined(__SSE2__)
 // texBilinear of four samples of an I8, IA8 or RGBA8 level: texel places and the
 // horizontal blends on 32-bit lanes (block rows by 16-bit multiply-adds, as
@@ -462,12 +474,29 @@ TEX_AVX2 inline __m256i texFloorAvx2(__m256 v)
     return _mm256_add_epi32(truncated, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_cvtepi32_ps(truncated), _CMP_LT_OS)));
 }
 
-// A clamp to 0..last, or a power-of-two repeat.
-TEX_AVX2 inline __m256i texWrapAvx2(__m256i v, bool clamp, __m256i last)
+// A place wrapped to 0..last (see TexVecWrap).
+TEX_AVX2 inline __m256i texWrapAvx2(__m256i v, TexVecWrap mode, __m256i last)
 {
-    if (!clamp)
+    if (mode == TexVec_Mask)
         return _mm256_and_si256(v, last);
+    if (mode == TexVec_OnePeriod)
+    {
+        const __m256i side = _mm256_add_epi32(last, _mm256_set1_epi32(1));
+        v = _mm256_add_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), v), side));
+        return _mm256_sub_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(v, last), side));
+    }
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), last);
+}
+
+// The lanes whose left place x0 (and x0 + 1) the wrap takes: all but, with
+// one period, those below -w or past 2w - 2.
+TEX_AVX2 inline int texWrapsAvx2(__m256i x0, TexVecWrap mode, __m256i last)
+{
+    if (mode != TexVec_OnePeriod)
+        return 0xFF;
+    const __m256i below = _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_set1_epi32(-1), last), x0);
+    const __m256i past = _mm256_cmpgt_epi32(x0, _mm256_add_epi32(last, last));
+    return ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(below, past))) & 0xFF;
 }
 
 // (left | right << 16) per sample of a texel row, weighed across, then the
@@ -589,15 +618,16 @@ struct TexRowPartAvx2
 };
 
 template <int BlockShift>
-TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, bool clampT, __m256i lastT, __m256i rowStep, TexRowPartAvx2& part)
+TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __m256i lastT, __m256i rowStep, TexRowPartAvx2& part)
 {
     const __m256 ft = _mm256_sub_ps(_mm256_mul_ps(tv, vh), _mm256_set1_ps(0.5f));
     // NaN fails both compares.
     part.inside = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ft, _mm256_set1_ps(8388608.0f / 4.0f), _CMP_LT_OS),
                                                    _mm256_cmp_ps(ft, _mm256_set1_ps(-8388608.0f / 4.0f), _CMP_GT_OS)));
     const __m256i y0 = texFloorAvx2(ft);
+    part.inside &= texWrapsAvx2(y0, wrapT, lastT);
     const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(y0)), _mm256_set1_ps(256.0f)));
-    const __m256i ya = texWrapAvx2(y0, clampT, lastT), yb = texWrapAvx2(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), clampT, lastT);
+    const __m256i ya = texWrapAvx2(y0, wrapT, lastT), yb = texWrapAvx2(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), wrapT, lastT);
     const __m256i three = _mm256_set1_epi32(3);
     part.ra = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ya, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(ya, three), 3));
     part.rb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(yb, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(yb, three), 3));
@@ -611,7 +641,7 @@ TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, bool clampT, __m256i
 // stops at the first eight with a coordinate outside the range the integer
 // steps hold. Returns where it stopped.
 template <TexFormat F>
-TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clampS, bool clampT, const f32* s, const f32* t, u32 first,
+TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWrap wrapS, TexVecWrap wrapT, const f32* s, const f32* t, u32 first,
                                  u32 n, s32* const rows[4])
 {
     const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
@@ -634,7 +664,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
         const __m256 tv = _mm256_loadu_ps(t + i);
         if (_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)) != 0xFF)
         {
-            texRowPartOfAvx2<blockShift>(tv, vh, clampT, lastT, rowStep, row);
+            texRowPartOfAvx2<blockShift>(tv, vh, wrapT, lastT, rowStep, row);
             const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
             rowT = _mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) == 0xFF ? first0 : _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
         }
@@ -644,8 +674,10 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
         if ((insideS & row.inside) != 0xFF)
             break;
         const __m256i x0 = texFloorAvx2(fs);
+        if (texWrapsAvx2(x0, wrapS, lastS) != 0xFF)
+            break;
         const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), steps));
-        const __m256i xa = texWrapAvx2(x0, clampS, lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), clampS, lastS);
+        const __m256i xa = texWrapAvx2(x0, wrapS, lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), wrapS, lastS);
         // The block rows of the two texel rows.
         const __m256i ra = row.ra, rb = row.rb;
         const __m256 upperWeight = row.upperWeight, lowerWeight = row.lowerWeight;
@@ -763,12 +795,18 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
     if constexpr (Linear)
     {
         // The coordinates of four samples at once where the wrap is a clamp or
-        // a power-of-two repeat and every coordinate lies well inside the
-        // range the integer steps hold; the same float operations as below,
-        // so the same texels and weights. Anything else takes the loop below.
-        const bool pow2S = (w & (w - 1)) == 0, pow2T = (h & (h - 1)) == 0;
-        const bool clampS = smp.wrapS == Wrap_Clamp, clampT = smp.wrapT == Wrap_Clamp;
-        if ((clampS || (smp.wrapS == Wrap_Repeat && pow2S)) && (clampT || (smp.wrapT == Wrap_Repeat && pow2T)))
+        // a repeat and every coordinate lies well inside the range the
+        // integer steps hold (and, repeating a side that is not a power of
+        // two, within a side of the texture); the same float operations as
+        // below, so the same texels and weights. Anything else takes the
+        // loop below.
+        auto vecWrap = [](WrapMode mode, u32 side) {
+            if (mode == Wrap_Clamp)
+                return TexVec_Clamp;
+            return (side & (side - 1)) == 0 ? TexVec_Mask : TexVec_OnePeriod;
+        };
+        const TexVecWrap wrapS = vecWrap(smp.wrapS, w), wrapT = vecWrap(smp.wrapT, h);
+        if (smp.wrapS != Wrap_Mirror && smp.wrapT != Wrap_Mirror)
         {
             const __m128 limit = _mm_set1_ps(8388608.0f / 4.0f);
             const __m128 half = _mm_set1_ps(0.5f), steps = _mm_set1_ps(256.0f);
@@ -780,17 +818,31 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                 // Truncation rounds negative values up: one less where it did.
                 return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(truncated))));
             };
-            auto wrap = [&](__m128i v, bool clamp, __m128i last) {
-                if (!clamp)
+            auto wrap = [&](__m128i v, TexVecWrap mode, __m128i last) {
+                if (mode == TexVec_Mask)
                     return _mm_and_si128(v, last);
+                if (mode == TexVec_OnePeriod)
+                {
+                    const __m128i side = _mm_add_epi32(last, one);
+                    v = _mm_add_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(zero, v), side));
+                    return _mm_sub_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(v, last), side));
+                }
                 v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
                 const __m128i over = _mm_cmpgt_epi32(v, last);
                 return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
             };
+            // Every lane's left place x0 (and x0 + 1) one the wrap takes.
+            auto wraps = [&](__m128i x0, TexVecWrap mode, __m128i last) {
+                if (mode != TexVec_OnePeriod)
+                    return true;
+                const __m128i below = _mm_cmpgt_epi32(_mm_sub_epi32(_mm_set1_epi32(-1), last), x0);
+                const __m128i past = _mm_cmpgt_epi32(x0, _mm_add_epi32(last, last));
+                return _mm_movemask_epi8(_mm_or_si128(below, past)) == 0;
+            };
 #if defined(__x86_64__) || defined(__i386__)
             if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 if (out.texels == nullptr && n >= 8 && hostHasAvx2())
-                    i = texBilinearRowsAvx2<F>(base, bx, w, h, clampS, clampT, s, t, i, n, out.rows);
+                    i = texBilinearRowsAvx2<F>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
 #endif
             for (; i + 4 <= n; i += 4)
             {
@@ -802,21 +854,23 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                 if (_mm_movemask_ps(inside) != 0xF)
                     break;
                 const __m128i x0 = floorOf(fs), y0 = floorOf(ft);
+                if (!wraps(x0, wrapS, lastS) || !wraps(y0, wrapT, lastT))
+                    break;
                 const __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fs, _mm_cvtepi32_ps(x0)), steps));
                 const __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(ft, _mm_cvtepi32_ps(y0)), steps));
                 if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 {
                     // Texels of whole bytes weighed four samples at a time,
                     // step for step as texBilinear does it.
-                    texBilinearFour<F>(base, bx, wrap(x0, clampS, lastS), wrap(_mm_add_epi32(x0, one), clampS, lastS),
-                                       wrap(y0, clampT, lastT), wrap(_mm_add_epi32(y0, one), clampT, lastT), wx, wy, out, i);
+                    texBilinearFour<F>(base, bx, wrap(x0, wrapS, lastS), wrap(_mm_add_epi32(x0, one), wrapS, lastS),
+                                       wrap(y0, wrapT, lastT), wrap(_mm_add_epi32(y0, one), wrapT, lastT), wx, wy, out, i);
                     continue;
                 }
                 alignas(16) s32 xa[4], xb[4], ya[4], yb[4], wxs[4], wys[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(xa), wrap(x0, clampS, lastS));
-                _mm_store_si128(reinterpret_cast<__m128i*>(xb), wrap(_mm_add_epi32(x0, one), clampS, lastS));
-                _mm_store_si128(reinterpret_cast<__m128i*>(ya), wrap(y0, clampT, lastT));
-                _mm_store_si128(reinterpret_cast<__m128i*>(yb), wrap(_mm_add_epi32(y0, one), clampT, lastT));
+                _mm_store_si128(reinterpret_cast<__m128i*>(xa), wrap(x0, wrapS, lastS));
+                _mm_store_si128(reinterpret_cast<__m128i*>(xb), wrap(_mm_add_epi32(x0, one), wrapS, lastS));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ya), wrap(y0, wrapT, lastT));
+                _mm_store_si128(reinterpret_cast<__m128i*>(yb), wrap(_mm_add_epi32(y0, one), wrapT, lastT));
                 _mm_store_si128(reinterpret_cast<__m128i*>(wxs), wx);
                 _mm_store_si128(reinterpret_cast<__m128i*>(wys), wy);
                 for (u32 k = 0; k < 4; ++k)
