@@ -504,20 +504,34 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // the texture, rasterised colour, konst and constant inputs are rows of
     // their own that the places point at (swaps only change which row), so
     // nothing is copied to be read.
-    // Only register lanes read before a stage writes them start from their
-    // values.
-    for (u32 r = 0; r < Slot_Tex * 4; ++r)
+    // Register lanes read before a stage writes them are read from rows of
+    // their starting values, kept by the thread from run to run and filled
+    // again only when a value changes; a lane reads its own row in `regs`
+    // from the stage that writes it on.
+    struct StartRows
     {
-        if ((p.regsReadFirst & (1u << r)) == 0)
-            continue;
-        const s32 v = p.regFile[r];
-        for (u32 i = 0; i < n; ++i)
-            regs[r][i] = v;
-    }
+        s32 value[Slot_Tex * 4];
+        u32 filled;  // bit per lane whose row holds value
+        s32 rows[Slot_Tex * 4][kSpan];
+    };
+    thread_local StartRows start{};
     const s32* const zeroRow = kConstRows[2];
     const s32* rows[Slot_Count * 4];
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
+    {
         rows[r] = regs[r];
+        if ((p.regsReadFirst & (1u << r)) == 0)
+            continue;
+        const s32 v = p.regFile[r];
+        if ((start.filled & (1u << r)) == 0 || start.value[r] != v)
+        {
+            for (u32 i = 0; i < kSpan; ++i)
+                start.rows[r][i] = v;
+            start.value[r] = v;
+            start.filled |= 1u << r;
+        }
+        rows[r] = start.rows[r];
+    }
     for (u32 l = 0; l < 4; ++l)
         rows[Slot_Const * 4 + l] = kConstRows[l];
 
@@ -658,10 +672,13 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             for (u32 l = 0; l < 3; ++l)
                 for (u32 i = 0; i < n; ++i)
                     regs[colorOut * 4 + l][i] = color[l][i];
+        for (u32 l = 0; l < 3; ++l)
+            rows[colorOut * 4 + l] = regs[colorOut * 4 + l];
+        rows[alphaOut * 4 + 3] = regs[alphaOut * 4 + 3];
     }
     for (u32 l = 0; l < 4; ++l)
     {
-        const s32* const result = regs[(l < 3 ? colorOut : alphaOut) * 4 + l];
+        const s32* const result = rows[(l < 3 ? colorOut : alphaOut) * 4 + l];
         if (p.shadedInRange)
         {
             shaded[l] = result;

@@ -667,3 +667,37 @@ TEST(GxTev, StagePresets)
         EXPECT_EQ(gx::peekColor(1, 1), c.want) << c.preset;
     }
 }
+
+// A register read before any stage writes it, written by the first stage and
+// read again by the second: the second reads what the first wrote, and a
+// following draw with other starting values reads those, on quads wide
+// enough for runs of every length.
+TEST(GxTev, RegistersReadBeforeAndAfterTheirFirstWrite)
+{
+    const s16 starts[][4] = {{-300, 5, 100, 200}, {40, -128, 600, -1}, {40, -128, 600, -1}, {0, 127, -1024, 1023}};
+    for (const s16* v : starts)
+        for (const f32 width : {3.0f, 130.0f, 300.0f})
+        {
+            setup2D();
+            gx::setTevColorS10(gx::Reg_0, v[0], v[1], v[2], v[3]);
+            gx::setTevStageCount(2);
+            for (u32 s = 0; s < 2; ++s)
+            {
+                // Stage 0: Reg0 + 128 into Reg0, unclamped; stage 1: Reg0 + 128 clamped.
+                gx::setTevOrder(s, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+                gx::setTevColorIn(s, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_C0);
+                gx::setTevAlphaIn(s, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_A0);
+                gx::setTevColorOp(s, gx::TevOp_Add, gx::Bias_AddHalf, gx::Scale_1, s == 1, s == 0 ? gx::Reg_0 : gx::Reg_Prev);
+                gx::setTevAlphaOp(s, gx::TevOp_Add, gx::Bias_AddHalf, gx::Scale_1, s == 1, s == 0 ? gx::Reg_0 : gx::Reg_Prev);
+            }
+            quadColored(0, 0, width, 4, 0.5f, 0xFFFFFFFF);
+            u32 want = 0;
+            for (u32 l = 0; l < 4; ++l)
+            {
+                const s32 first = gx::tevCombine(0, 0, 0, v[l], false, 128, gx::Scale_1, false);
+                want |= u32(gx::tevCombine(0, 0, 0, first, false, 128, gx::Scale_1, true)) << (24 - 8 * l);
+            }
+            for (const u32 x : {0u, u32(width) / 2, u32(width) - 1})
+                EXPECT_EQ(gx::peekColor(x, 2), want) << "start " << v[0] << " width " << width << " x " << x;
+        }
+}
