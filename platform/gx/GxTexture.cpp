@@ -536,15 +536,20 @@ TEX_AVX2 inline void texStoreRowAvx2(s32* row, __m256i v) { _mm256_storeu_si256(
 // a span drawn at up to two texels a pixel: that block, and each sample's
 // left and right texel places from its first texel. False elsewhere.
 template <u32 BlockShift>
-TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, u32& firstBlock, __m256i& ia, __m256i& ib)
+TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, bool oneRow, u32& firstBlock, __m256i& ia,
+                                            __m256i& ib)
 {
     firstBlock = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
     const __m256i first = _mm256_set1_epi32(s32(firstBlock << BlockShift));
     ia = _mm256_sub_epi32(xa, first);
     ib = _mm256_sub_epi32(xb, first);
-    const __m256i ra0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(ra)), rb0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(rb));
-    const __m256i off = _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(ia, ib)),
-                                        _mm256_or_si256(_mm256_xor_si256(ra, ra0), _mm256_xor_si256(rb, rb0)));
+    __m256i off = _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(ia, ib));
+    // Samples known to share their texel rows need not be compared.
+    if (!oneRow)
+    {
+        const __m256i ra0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(ra)), rb0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(rb));
+        off = _mm256_or_si256(off, _mm256_or_si256(_mm256_xor_si256(ra, ra0), _mm256_xor_si256(rb, rb0)));
+    }
     return _mm256_testz_si256(off, off) != 0;
 }
 
@@ -656,6 +661,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     // The t the row part below was last worked out for on all eight lanes
     // (NaN, equal to nothing, before the first).
     __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
+    bool oneRow = false;  // the eight samples share one t
     TexRowPartAvx2 row{};
     u32 i = first;
     for (; i + 8 <= n; i += 8)
@@ -666,7 +672,8 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         {
             texRowPartOfAvx2<blockShift>(tv, vh, wrapT, lastT, rowStep, row);
             const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
-            rowT = _mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) == 0xFF ? first0 : _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
+            oneRow = _mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) == 0xFF;
+            rowT = oneRow ? first0 : _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
         }
         const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
         // NaN fails both compares.
@@ -681,29 +688,11 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         // The block rows of the two texel rows.
         const __m256i ra = row.ra, rb = row.rb;
         const __m256 upperWeight = row.upperWeight, lowerWeight = row.lowerWeight;
-        // Each texel's word in its block row, and its place in that word.
-        __m256i colA, colB, shiftA, shiftB;
-        if constexpr (F == TexFmt_I8)
-        {
-            const __m256i four = _mm256_set1_epi32(4);
-            colA = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xa, 3), 5), _mm256_and_si256(xa, four));
-            colB = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xb, 3), 5), _mm256_and_si256(xb, four));
-            shiftA = _mm256_slli_epi32(_mm256_and_si256(xa, three), 3);
-            shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, three), 3);
-        }
-        else
-        {
-            const __m256i two = _mm256_set1_epi32(2);
-            colA = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xa, 2), blockShift), _mm256_slli_epi32(_mm256_and_si256(xa, two), 1));
-            colB = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xb, 2), blockShift), _mm256_slli_epi32(_mm256_and_si256(xb, two), 1));
-            shiftA = _mm256_slli_epi32(_mm256_and_si256(xa, one), 4);
-            shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, one), 4);
-        }
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
         // Texels of neighbouring blocks read without gathers.
         u32 firstBlock;
         __m256i ia, ib;
-        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, firstBlock, ia, ib))
+        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, firstBlock, ia, ib))
         {
             const u8* const rowA = base + _mm256_cvtsi256_si32(ra);
             const u8* const rowB = base + _mm256_cvtsi256_si32(rb);
@@ -743,6 +732,24 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
                     texStoreLanesAvx2(out, i, v[1], v[1], v[1], v[0]);
                 continue;
             }
+        }
+        // Each texel's word in its block row, and its place in that word.
+        __m256i colA, colB, shiftA, shiftB;
+        if constexpr (F == TexFmt_I8)
+        {
+            const __m256i four = _mm256_set1_epi32(4);
+            colA = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xa, 3), 5), _mm256_and_si256(xa, four));
+            colB = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xb, 3), 5), _mm256_and_si256(xb, four));
+            shiftA = _mm256_slli_epi32(_mm256_and_si256(xa, three), 3);
+            shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, three), 3);
+        }
+        else
+        {
+            const __m256i two = _mm256_set1_epi32(2);
+            colA = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xa, 2), blockShift), _mm256_slli_epi32(_mm256_and_si256(xa, two), 1));
+            colB = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xb, 2), blockShift), _mm256_slli_epi32(_mm256_and_si256(xb, two), 1));
+            shiftA = _mm256_slli_epi32(_mm256_and_si256(xa, one), 4);
+            shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, one), 4);
         }
         const __m256i upperLeft = texGatherAvx2(base, _mm256_add_epi32(ra, colA), shiftA);
         const __m256i upperRight = texGatherAvx2(base, _mm256_add_epi32(ra, colB), shiftB);
