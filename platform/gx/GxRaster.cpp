@@ -646,9 +646,11 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
         const bool inPlace = st.colorInPlace;
-        const TevCombineRun colorRun = tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp);
         for (u32 l = 0; l < 3; ++l)
         {
+            // The combine leaves out a's product where a reads the zero row.
+            const TevCombineRun colorRun =
+                tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp, rows[st.colorAt[0][l]] == zeroRow);
             s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
             if (st.colorPass)
                 rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
@@ -666,7 +668,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], rasterSameOnEveryPixel(st, in, st.alphaAt[2]), n,
                           regs[alphaOut * 4 + 3]);
         else
-            tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
+            tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp, rows[st.alphaAt[0]] == zeroRow)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
                                                                       rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
         if (!inPlace)
             for (u32 l = 0; l < 3; ++l)

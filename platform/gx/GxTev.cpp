@@ -144,10 +144,19 @@ TEV_AVX2 inline __m256i tevBytes16Avx2(const s32* p)
                               _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), mask));
 }
 
-TEV_AVX2 inline __m256i tevLerpQuotient16Avx2(__m256i va, __m256i vb, __m256i vc)
+// a (255 - c) + b c on 16-bit lanes; with AZero (a zero on every pixel) b c alone.
+template <bool AZero>
+TEV_AVX2 inline __m256i tevLerp16Avx2(const s32* a, __m256i vb, __m256i vc)
 {
-    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(va, _mm256_sub_epi16(_mm256_set1_epi16(255), vc)), _mm256_mullo_epi16(vb, vc));
-    const __m256i x = _mm256_add_epi16(v, _mm256_set1_epi16(127));
+    if constexpr (AZero)
+        return _mm256_mullo_epi16(vb, vc);
+    return _mm256_add_epi16(_mm256_mullo_epi16(tevBytes16Avx2(a), _mm256_sub_epi16(_mm256_set1_epi16(255), vc)), _mm256_mullo_epi16(vb, vc));
+}
+
+// (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it.
+TEV_AVX2 inline __m256i tevLerpQuotient16Avx2(__m256i lerp)
+{
+    const __m256i x = _mm256_add_epi16(lerp, _mm256_set1_epi16(127));
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
 }
 
@@ -158,21 +167,21 @@ TEV_AVX2 inline void tevStore16Avx2(__m256i v, s32* out)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_srai_epi32(_mm256_unpackhi_epi16(v, v), 16));
 }
 
-// tevCombineShifted over sixteen pixels at a time from i on; returns where it stopped.
-template <u32 Shift, bool Subtract, bool Clamp>
+// tevCombineShifted over sixteen pixels at a time from i on; returns where
+// it stopped. With AZero, a reads zero on every pixel: its product is left out.
+template <u32 Shift, bool Subtract, bool Clamp, bool AZero>
 TEV_AVX2 u32 tevCombineShiftedAvx2(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 i, u32 n, s32* out)
 {
     const __m256i offset = _mm256_set1_epi32(bias);
     const __m256i lowest = _mm256_set1_epi16(Clamp ? 0 : -1024), highest = _mm256_set1_epi16(Clamp ? 255 : 1023);
     for (; i + 16 <= n; i += 16)
     {
-        const __m256i va = tevBytes16Avx2(a + i), vb = tevBytes16Avx2(b + i), vc = tevBytes16Avx2(c + i);
+        const __m256i lerp = tevLerp16Avx2<AZero>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i));
         __m256i rounded;
         if constexpr (Shift == 0)
-            rounded = tevLerpQuotient16Avx2(va, vb, vc);
+            rounded = tevLerpQuotient16Avx2(lerp);
         else
         {
-            const __m256i lerp = _mm256_add_epi16(_mm256_mullo_epi16(va, _mm256_sub_epi16(_mm256_set1_epi16(255), vc)), _mm256_mullo_epi16(vb, vc));
             const __m256i q = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lerp, _mm256_set1_epi16(1)), _mm256_srli_epi16(lerp, 8)), 8);
             const __m256i r = _mm256_sub_epi16(lerp, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
             rounded = _mm256_slli_epi16(q, Shift);
@@ -193,14 +202,15 @@ TEV_AVX2 u32 tevCombineShiftedAvx2(const s32* a, const s32* b, const s32* c, con
 TEV_AVX2 u32 tevLerpRunAvx2(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
 {
     for (; i + 16 <= n; i += 16)
-        tevStore16Avx2(tevLerpQuotient16Avx2(tevBytes16Avx2(a + i), tevBytes16Avx2(b + i), tevBytes16Avx2(c + i)), out + i);
+        tevStore16Avx2(tevLerpQuotient16Avx2(tevLerp16Avx2<false>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i))), out + i);
     return i;
 }
 #undef TEV_AVX2
 #endif
 
-// One lane of one stage over a run; the operation is fixed at compile time.
-template <u32 Scale, bool Subtract, bool Clamp>
+// One lane of one stage over a run; the operation is fixed at compile time
+// (AZero: a reads zero on every pixel).
+template <u32 Scale, bool Subtract, bool Clamp, bool AZero>
 void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out)
 {
     u32 i = 0;
@@ -210,7 +220,7 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
         constexpr u32 shift = Scale == Scale_1 ? 0 : (Scale == Scale_2 ? 1 : 2);
 #if defined(__x86_64__) || defined(__i386__)
         if (n >= 16 && hostHasAvx2())
-            i = tevCombineShiftedAvx2<shift, Subtract, Clamp>(a, b, c, d, bias, i, n, out);
+            i = tevCombineShiftedAvx2<shift, Subtract, Clamp, AZero>(a, b, c, d, bias, i, n, out);
 #endif
         for (; i + 8 <= n; i += 8)
             tevCombineShifted<shift, Subtract, Clamp>(a + i, b + i, c + i, d + i, bias, true, out + i);
@@ -283,12 +293,18 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
         out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], Subtract, bias, Scale, Clamp);
 }
 
-template <u32 Scale>
+template <u32 Scale, bool AZero>
 TevCombineRun tevCombineRunOf(bool subtract, bool clamp)
 {
     if (subtract)
-        return clamp ? tevCombineRun<Scale, true, true> : tevCombineRun<Scale, true, false>;
-    return clamp ? tevCombineRun<Scale, false, true> : tevCombineRun<Scale, false, false>;
+        return clamp ? tevCombineRun<Scale, true, true, AZero> : tevCombineRun<Scale, true, false, AZero>;
+    return clamp ? tevCombineRun<Scale, false, true, AZero> : tevCombineRun<Scale, false, false, AZero>;
+}
+
+template <u32 Scale>
+TevCombineRun tevCombineRunOf(bool subtract, bool clamp, bool aZero)
+{
+    return aZero ? tevCombineRunOf<Scale, true>(subtract, clamp) : tevCombineRunOf<Scale, false>(subtract, clamp);
 }
 } // namespace
 
@@ -320,14 +336,14 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out)
         out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, Scale_1, true);
 }
 
-TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp)
+TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero)
 {
     switch (scale)
     {
-    case Scale_2: return tevCombineRunOf<Scale_2>(subtract, clamp);
-    case Scale_4: return tevCombineRunOf<Scale_4>(subtract, clamp);
-    case Scale_Half: return tevCombineRunOf<Scale_Half>(subtract, clamp);
-    default: return tevCombineRunOf<Scale_1>(subtract, clamp);
+    case Scale_2: return tevCombineRunOf<Scale_2>(subtract, clamp, aZero);
+    case Scale_4: return tevCombineRunOf<Scale_4>(subtract, clamp, aZero);
+    case Scale_Half: return tevCombineRunOf<Scale_Half>(subtract, clamp, aZero);
+    default: return tevCombineRunOf<Scale_1>(subtract, clamp, aZero);
     }
 }
 

@@ -62,14 +62,14 @@ TEST(GxTev, CombineArithmetic)
 // every size.
 TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
 {
-    std::vector<s32> a, b, c, d;
+    std::vector<s32> as, b, c, d;
     const s32 edges[] = {0, 1, 127, 128, 254, 255, 0x1FF, -1};
     const s32 signedEdges[] = {-1024, -1023, -256, -129, -128, -1, 0, 1, 127, 128, 255, 256, 511, 1022, 1023};
     for (s32 ea : edges)
         for (s32 ec : edges)
             for (s32 ed : signedEdges)
             {
-                a.push_back(ea);
+                as.push_back(ea);
                 b.push_back(255 - (ea & 0xFF));
                 c.push_back(ec);
                 d.push_back(ed);
@@ -81,7 +81,7 @@ TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
     };
     for (u32 i = 0; i < 4000; ++i)
     {
-        a.push_back(s32(next() & 0x3FF));
+        as.push_back(s32(next() & 0x3FF));
         b.push_back(s32(next() & 0xFF));
         c.push_back(s32(next() & 0xFF));
         d.push_back(s32(next() % 2048) - 1024);
@@ -91,44 +91,48 @@ TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
     for (s32 eb = 0; eb < 256; ++eb)
         for (s32 ec = 0; ec < 256; ++ec)
         {
-            a.push_back(s32(next() & 0x3FF));
+            as.push_back(s32(next() & 0x3FF));
             b.push_back(eb);
             c.push_back(ec);
             d.push_back(s32(next() % 2048) - 1024);
         }
-    const u32 total = u32(a.size());
+    const u32 total = u32(as.size());
     const gx::TevScale scales[] = {gx::Scale_1, gx::Scale_2, gx::Scale_4, gx::Scale_Half};
     const s32 biases[] = {-128, 0, 128};
     std::vector<s32> out(total);
-    // With and without the host's wider vectors, both forms held to the same arithmetic.
+    const std::vector<s32> zeros(total, 0);
+    // With and without the host's wider vectors, both forms held to the same
+    // arithmetic; and the runs told that a reads zero, given zeros.
     for (bool avx2 : {true, false})
-    {
-        gx::allowAvx2(avx2);
-        for (gx::TevScale scale : scales)
-            for (bool sub : {false, true})
-                for (bool clamp : {false, true})
-                    for (s32 bias : biases)
-                    {
-                        const gx::TevCombineRun run = gx::tevCombineRunFor(scale, sub, clamp);
-                        // Whole runs of 32 as the rasteriser gives them, then
-                        // lengths that leave tails after sixteen, eight and four.
-                        const u32 lengths[] = {29, 7, 13};
-                        for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
+        for (bool aZero : {false, true})
+        {
+            gx::allowAvx2(avx2);
+            const std::vector<s32>& a = aZero ? zeros : as;
+            for (gx::TevScale scale : scales)
+                for (bool sub : {false, true})
+                    for (bool clamp : {false, true})
+                        for (s32 bias : biases)
                         {
-                            n = std::min(start < total / 2 ? 32u : lengths[k % 3], total - start);
-                            run(&a[start], &b[start], &c[start], &d[start], bias, n, &out[start]);
+                            const gx::TevCombineRun run = gx::tevCombineRunFor(scale, sub, clamp, aZero);
+                            // Whole runs of 32 as the rasteriser gives them, then
+                            // lengths that leave tails after sixteen, eight and four.
+                            const u32 lengths[] = {29, 7, 13};
+                            for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
+                            {
+                                n = std::min(start < total / 2 ? 32u : lengths[k % 3], total - start);
+                                run(&a[start], &b[start], &c[start], &d[start], bias, n, &out[start]);
+                            }
+                            u32 wrong = 0;
+                            for (u32 i = 0; i < total; ++i)
+                            {
+                                const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], sub, bias, scale, clamp);
+                                if (out[i] != want && wrong++ < 3)
+                                    ADD_FAILURE() << "avx2 " << avx2 << " a zero " << aZero << " scale " << scale << " sub " << sub
+                                                  << " clamp " << clamp << " bias " << bias << ": " << a[i] << " " << b[i] << " "
+                                                  << c[i] << " " << d[i] << " gave " << out[i] << " not " << want;
+                            }
                         }
-                        u32 wrong = 0;
-                        for (u32 i = 0; i < total; ++i)
-                        {
-                            const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], sub, bias, scale, clamp);
-                            if (out[i] != want && wrong++ < 3)
-                                ADD_FAILURE() << "avx2 " << avx2 << " scale " << scale << " sub " << sub << " clamp " << clamp
-                                              << " bias " << bias << ": " << a[i] << " " << b[i] << " " << c[i] << " " << d[i]
-                                              << " gave " << out[i] << " not " << want;
-                        }
-                    }
-    }
+        }
     gx::allowAvx2(true);
 }
 
