@@ -298,8 +298,9 @@ inline s32 tevCombine(s32 a, s32 b, s32 c, s32 d, bool subtract, s32 bias, u32 s
 
 // tevCombine over a run of n pixels for one operation (a, b and c read
 // through their low bytes), four pixels at a time where the host has SSE2.
+// With aZero the run may take a as zero on every pixel (it must read zero).
 using TevCombineRun = void (*)(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out);
-TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp);
+TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero = false);
 // tevCombine over a run for a lane that adds nothing to its lerp (d reads
 // zero, no bias) at scale 1: the rounded lerp, always within 0..255, so
 // either clamp gives it. Eight pixels at a time on 16-bit lanes.

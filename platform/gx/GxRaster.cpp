@@ -514,20 +514,34 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // the texture, rasterised colour, konst and constant inputs are rows of
     // their own that the places point at (swaps only change which row), so
     // nothing is copied to be read.
-    // Only register lanes read before a stage writes them start from their
-    // values.
-    for (u32 r = 0; r < Slot_Tex * 4; ++r)
+    // Register lanes read before a stage writes them are read from rows of
+    // their starting values, kept by the thread from run to run and filled
+    // again only when a value changes; a lane reads its own row in `regs`
+    // from the stage that writes it on.
+    struct StartRows
     {
-        if ((p.regsReadFirst & (1u << r)) == 0)
-            continue;
-        const s32 v = p.regFile[r];
-        for (u32 i = 0; i < n; ++i)
-            regs[r][i] = v;
-    }
+        s32 value[Slot_Tex * 4];
+        u32 filled;  // bit per lane whose row holds value
+        s32 rows[Slot_Tex * 4][kSpan];
+    };
+    thread_local StartRows start{};
     const s32* const zeroRow = kConstRows[2];
     const s32* rows[Slot_Count * 4];
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
+    {
         rows[r] = regs[r];
+        if ((p.regsReadFirst & (1u << r)) == 0)
+            continue;
+        const s32 v = p.regFile[r];
+        if ((start.filled & (1u << r)) == 0 || start.value[r] != v)
+        {
+            for (u32 i = 0; i < kSpan; ++i)
+                start.rows[r][i] = v;
+            start.value[r] = v;
+            start.filled |= 1u << r;
+        }
+        rows[r] = start.rows[r];
+    }
     for (u32 l = 0; l < 4; ++l)
         rows[Slot_Const * 4 + l] = kConstRows[l];
 
@@ -618,10 +632,14 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             if (smp.needsLod)
                 for (u32 i = 0; i < n; ++i)
                     lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
-            s32* const lanes[4] = {texRows[0], texRows[1], texRows[2], texRows[3]};
+            // Intensity formats give every colour lane (I8: every lane) the
+            // same value: those lanes share one row, written once.
+            const bool oneIntensity = smp.format == TexFmt_I8 || smp.format == TexFmt_IA8;
+            s32* const lanes[4] = {texRows[0], oneIntensity ? texRows[0] : texRows[1], oneIntensity ? texRows[0] : texRows[2],
+                                   smp.format == TexFmt_I8 ? texRows[0] : texRows[3]};
             sampleTextureRows(smp, u, v, smp.needsLod ? lod : nullptr, n, lanes);
             for (u32 l = 0; l < 4; ++l)
-                rows[Slot_Tex * 4 + l] = texRows[st.texSwap[l]];
+                rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
         }
         else
         {
@@ -638,9 +656,11 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
         const bool inPlace = st.colorInPlace;
-        const TevCombineRun colorRun = tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp);
         for (u32 l = 0; l < 3; ++l)
         {
+            // The combine leaves out a's product where a reads the zero row.
+            const TevCombineRun colorRun =
+                tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp, rows[st.colorAt[0][l]] == zeroRow);
             s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
             if (st.colorPass)
                 rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
@@ -658,16 +678,19 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], rasterSameOnEveryPixel(st, in, st.alphaAt[2]), n,
                           regs[alphaOut * 4 + 3]);
         else
-            tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
+            tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp, rows[st.alphaAt[0]] == zeroRow)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
                                                                       rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
         if (!inPlace)
             for (u32 l = 0; l < 3; ++l)
                 for (u32 i = 0; i < n; ++i)
                     regs[colorOut * 4 + l][i] = color[l][i];
+        for (u32 l = 0; l < 3; ++l)
+            rows[colorOut * 4 + l] = regs[colorOut * 4 + l];
+        rows[alphaOut * 4 + 3] = regs[alphaOut * 4 + 3];
     }
     for (u32 l = 0; l < 4; ++l)
     {
-        const s32* const result = regs[(l < 3 ? colorOut : alphaOut) * 4 + l];
+        const s32* const result = rows[(l < 3 ? colorOut : alphaOut) * 4 + l];
         if (p.shadedInRange)
         {
             shaded[l] = result;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace gx
@@ -130,8 +130,87 @@ inline void tevCombineShifted(const s32* a, const s32* b, const s32* c, const s3
 }
 #endif
 
-// One lane of one stage over a run; the operation is fixed at compile time.
-template <u32 Scale, bool Subtract, bool Clamp>
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+// The 16-bit forms above sixteen pixels at a time where the host has AVX2:
+// the same integer steps on twice the lanes. Packing 32-bit lanes into
+// 16-bit ones interleaves the two halves of the register, and unpacking
+// undoes it, so every pixel's lanes meet the same pixel's lanes.
+#define TEV_AVX2 __attribute__((target("avx2")))
+
+TEV_AVX2 inline __m256i tevBytes16Avx2(const s32* p)
+{
+    const __m256i mask = _mm256_set1_epi32(0xFF);
+    return _mm256_packs_epi32(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask),
+                              _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), mask));
+}
+
+// a (255 - c) + b c on 16-bit lanes; with AZero (a zero on every pixel) b c alone.
+template <bool AZero>
+TEV_AVX2 inline __m256i tevLerp16Avx2(const s32* a, __m256i vb, __m256i vc)
+{
+    if constexpr (AZero)
+        return _mm256_mullo_epi16(vb, vc);
+    return _mm256_add_epi16(_mm256_mullo_epi16(tevBytes16Avx2(a), _mm256_sub_epi16(_mm256_set1_epi16(255), vc)), _mm256_mullo_epi16(vb, vc));
+}
+
+// (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it.
+TEV_AVX2 inline __m256i tevLerpQuotient16Avx2(__m256i lerp)
+{
+    const __m256i x = _mm256_add_epi16(lerp, _mm256_set1_epi16(127));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+// Sixteen signed 16-bit results back to 32-bit lanes, in pixel order.
+TEV_AVX2 inline void tevStore16Avx2(__m256i v, s32* out)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_srai_epi32(_mm256_unpacklo_epi16(v, v), 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_srai_epi32(_mm256_unpackhi_epi16(v, v), 16));
+}
+
+// tevCombineShifted over sixteen pixels at a time from i on; returns where
+// it stopped. With AZero, a reads zero on every pixel: its product is left out.
+template <u32 Shift, bool Subtract, bool Clamp, bool AZero>
+TEV_AVX2 u32 tevCombineShiftedAvx2(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 i, u32 n, s32* out)
+{
+    const __m256i offset = _mm256_set1_epi32(bias);
+    const __m256i lowest = _mm256_set1_epi16(Clamp ? 0 : -1024), highest = _mm256_set1_epi16(Clamp ? 255 : 1023);
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m256i lerp = tevLerp16Avx2<AZero>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i));
+        __m256i rounded;
+        if constexpr (Shift == 0)
+            rounded = tevLerpQuotient16Avx2(lerp);
+        else
+        {
+            const __m256i q = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lerp, _mm256_set1_epi16(1)), _mm256_srli_epi16(lerp, 8)), 8);
+            const __m256i r = _mm256_sub_epi16(lerp, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
+            rounded = _mm256_slli_epi16(q, Shift);
+            for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
+                rounded = _mm256_sub_epi16(rounded, _mm256_cmpgt_epi16(r, _mm256_set1_epi16(s16(step - 1))));
+        }
+        __m256i base = _mm256_packs_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i)), offset),
+                                          _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 8)), offset));
+        for (u32 k = 0; k < Shift; ++k)
+            base = _mm256_adds_epi16(base, base);
+        __m256i v = Subtract ? _mm256_subs_epi16(base, rounded) : _mm256_adds_epi16(base, rounded);
+        tevStore16Avx2(_mm256_min_epi16(_mm256_max_epi16(v, lowest), highest), out + i);
+    }
+    return i;
+}
+
+// tevLerpRun's loop sixteen pixels at a time from i on; returns where it stopped.
+TEV_AVX2 u32 tevLerpRunAvx2(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
+{
+    for (; i + 16 <= n; i += 16)
+        tevStore16Avx2(tevLerpQuotient16Avx2(tevLerp16Avx2<false>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i))), out + i);
+    return i;
+}
+#undef TEV_AVX2
+#endif
+
+// One lane of one stage over a run; the operation is fixed at compile time
+// (AZero: a reads zero on every pixel).
+template <u32 Scale, bool Subtract, bool Clamp, bool AZero>
 void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, u32 n, s32* out)
 {
     u32 i = 0;
@@ -139,6 +218,10 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
     if constexpr (Scale != Scale_Half)
     {
         constexpr u32 shift = Scale == Scale_1 ? 0 : (Scale == Scale_2 ? 1 : 2);
+#if defined(__x86_64__) || defined(__i386__)
+        if (n >= 16 && hostHasAvx2())
+            i = tevCombineShiftedAvx2<shift, Subtract, Clamp, AZero>(a, b, c, d, bias, i, n, out);
+#endif
         for (; i + 8 <= n; i += 8)
             tevCombineShifted<shift, Subtract, Clamp>(a + i, b + i, c + i, d + i, bias, true, out + i);
         if (i + 4 <= n)
@@ -210,12 +293,18 @@ void tevCombineRun(const s32* a, const s32* b, const s32* c, const s32* d, s32 b
         out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], Subtract, bias, Scale, Clamp);
 }
 
-template <u32 Scale>
+template <u32 Scale, bool AZero>
 TevCombineRun tevCombineRunOf(bool subtract, bool clamp)
 {
     if (subtract)
-        return clamp ? tevCombineRun<Scale, true, true> : tevCombineRun<Scale, true, false>;
-    return clamp ? tevCombineRun<Scale, false, true> : tevCombineRun<Scale, false, false>;
+        return clamp ? tevCombineRun<Scale, true, true, AZero> : tevCombineRun<Scale, true, false, AZero>;
+    return clamp ? tevCombineRun<Scale, false, true, AZero> : tevCombineRun<Scale, false, false, AZero>;
+}
+
+template <u32 Scale>
+TevCombineRun tevCombineRunOf(bool subtract, bool clamp, bool aZero)
+{
+    return aZero ? tevCombineRunOf<Scale, true>(subtract, clamp) : tevCombineRunOf<Scale, false>(subtract, clamp);
 }
 } // namespace
 
@@ -226,6 +315,10 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out)
     // With d and the bias zero, tevCombine's dividend is 2 lerp + 255 over
     // 510: (lerp + 127) / 255 floored, as lerp / 255 is never a half.
     const __m128i zero = _mm_setzero_si128();
+#if defined(__x86_64__) || defined(__i386__)
+    if (n >= 16 && hostHasAvx2())
+        i = tevLerpRunAvx2(a, b, c, i, n, out);
+#endif
     for (; i + 8 <= n; i += 8)
     {
         const __m128i q = tevLerpQuotient16(tevBytes16(a + i, true), tevBytes16(b + i, true), tevBytes16(c + i, true));
@@ -243,14 +336,14 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out)
         out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, Scale_1, true);
 }
 
-TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp)
+TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero)
 {
     switch (scale)
     {
-    case Scale_2: return tevCombineRunOf<Scale_2>(subtract, clamp);
-    case Scale_4: return tevCombineRunOf<Scale_4>(subtract, clamp);
-    case Scale_Half: return tevCombineRunOf<Scale_Half>(subtract, clamp);
-    default: return tevCombineRunOf<Scale_1>(subtract, clamp);
+    case Scale_2: return tevCombineRunOf<Scale_2>(subtract, clamp, aZero);
+    case Scale_4: return tevCombineRunOf<Scale_4>(subtract, clamp, aZero);
+    case Scale_Half: return tevCombineRunOf<Scale_Half>(subtract, clamp, aZero);
+    default: return tevCombineRunOf<Scale_1>(subtract, clamp, aZero);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -220,6 +221,17 @@ struct TexOut
     }
 };
 
+// Whether a later lane of a run goes to the same row as lane l (formats
+// whose lanes repeat one value may be given one row for them): the store of
+// lane l, which the later one overwrites, is left out.
+inline bool texLaneOverwritten(s32* const rows[4], u32 l)
+{
+    bool later = false;
+    for (u32 m = l + 1; m < 4; ++m)
+        later = later || rows[m] == rows[l];
+    return later;
+}
+
 // Blocks in one row of a level w texels wide.
 u32 texBlocksX(TexFormat format, u32 w) { return format == TexFmt_I8 || format == TexFmt_CMPR ? (w + 7) / 8 : (w + 3) / 4; }
 
@@ -302,6 +314,18 @@ inline void texBilinear(const u8* base, u32 bx, u32 xa, u32 xb, u32 ya, u32 yb, 
     }
 }
 
+// How the vector paths wrap a texel place: a clamp to the side, a repeat of a
+// power-of-two side (a mask), or a repeat of any other side for places at
+// most one side away from it (-w <= x <= 2w - 1): one side added below it,
+// taken away past it, which is what the remainder gives there. Samples with
+// places farther away are left to the loop of single samples.
+enum TexVecWrap : u32
+{
+    TexVec_Clamp,
+    TexVec_Mask,
+    TexVec_OnePeriod,
+};
+
 #if defined(__SSE2__)
 // texBilinear of four samples of an I8, IA8 or RGBA8 level: texel places and the
 // horizontal blends on 32-bit lanes (block rows by 16-bit multiply-adds, as
@@ -316,10 +340,10 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
     auto put = [&](__m128i r, __m128i g, __m128i b, __m128i a) {
         if (out.texels == nullptr)
         {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[0] + first), r);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[1] + first), g);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[2] + first), b);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[3] + first), a);
+            const __m128i v[4] = {r, g, b, a};
+            for (u32 l = 0; l < 4; ++l)
+                if (!texLaneOverwritten(out.rows, l))
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.rows[l] + first), v[l]);
             return;
         }
         const __m128i rg01 = _mm_unpacklo_epi32(r, g), rg23 = _mm_unpackhi_epi32(r, g);
@@ -450,12 +474,29 @@ TEX_AVX2 inline __m256i texFloorAvx2(__m256 v)
     return _mm256_add_epi32(truncated, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_cvtepi32_ps(truncated), _CMP_LT_OS)));
 }
 
-// A clamp to 0..last, or a power-of-two repeat.
-TEX_AVX2 inline __m256i texWrapAvx2(__m256i v, bool clamp, __m256i last)
+// A place wrapped to 0..last (see TexVecWrap).
+TEX_AVX2 inline __m256i texWrapAvx2(__m256i v, TexVecWrap mode, __m256i last)
 {
-    if (!clamp)
+    if (mode == TexVec_Mask)
         return _mm256_and_si256(v, last);
+    if (mode == TexVec_OnePeriod)
+    {
+        const __m256i side = _mm256_add_epi32(last, _mm256_set1_epi32(1));
+        v = _mm256_add_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), v), side));
+        return _mm256_sub_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(v, last), side));
+    }
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), last);
+}
+
+// The lanes whose left place x0 (and x0 + 1) the wrap takes: all but, with
+// one period, those below -w or past 2w - 2.
+TEX_AVX2 inline int texWrapsAvx2(__m256i x0, TexVecWrap mode, __m256i last)
+{
+    if (mode != TexVec_OnePeriod)
+        return 0xFF;
+    const __m256i below = _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_set1_epi32(-1), last), x0);
+    const __m256i past = _mm256_cmpgt_epi32(x0, _mm256_add_epi32(last, last));
+    return ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(below, past))) & 0xFF;
 }
 
 // (left | right << 16) per sample of a texel row, weighed across, then the
@@ -495,15 +536,20 @@ TEX_AVX2 inline void texStoreRowAvx2(s32* row, __m256i v) { _mm256_storeu_si256(
 // a span drawn at up to two texels a pixel: that block, and each sample's
 // left and right texel places from its first texel. False elsewhere.
 template <u32 BlockShift>
-TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, u32& firstBlock, __m256i& ia, __m256i& ib)
+TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, bool oneRow, u32& firstBlock, __m256i& ia,
+                                            __m256i& ib)
 {
     firstBlock = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
     const __m256i first = _mm256_set1_epi32(s32(firstBlock << BlockShift));
     ia = _mm256_sub_epi32(xa, first);
     ib = _mm256_sub_epi32(xb, first);
-    const __m256i ra0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(ra)), rb0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(rb));
-    const __m256i off = _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(ia, ib)),
-                                        _mm256_or_si256(_mm256_xor_si256(ra, ra0), _mm256_xor_si256(rb, rb0)));
+    __m256i off = _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(ia, ib));
+    // Samples known to share their texel rows need not be compared.
+    if (!oneRow)
+    {
+        const __m256i ra0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(ra)), rb0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(rb));
+        off = _mm256_or_si256(off, _mm256_or_si256(_mm256_xor_si256(ra, ra0), _mm256_xor_si256(rb, rb0)));
+    }
     return _mm256_testz_si256(off, off) != 0;
 }
 
@@ -539,12 +585,68 @@ TEX_AVX2 inline __m256i texWordsAvx2(const u8* row, u32 firstBlock, u32 bx, u32 
                            _mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, third, bx, blockBytes), picksHigh));
 }
 
+// The rows a run's four lanes go to, and which stores a later lane's overwrites.
+struct TexLaneRows
+{
+    s32* row[4];
+    bool overwritten[4];
+    explicit TexLaneRows(s32* const rows[4])
+    {
+        for (u32 l = 0; l < 4; ++l)
+        {
+            row[l] = rows[l];
+            overwritten[l] = texLaneOverwritten(rows, l);
+        }
+    }
+};
+
+TEX_AVX2 inline void texStoreLanesAvx2(const TexLaneRows& out, u32 i, __m256i r, __m256i g, __m256i b, __m256i a)
+{
+    if (!out.overwritten[0])
+        texStoreRowAvx2(out.row[0] + i, r);
+    if (!out.overwritten[1])
+        texStoreRowAvx2(out.row[1] + i, g);
+    if (!out.overwritten[2])
+        texStoreRowAvx2(out.row[2] + i, b);
+    texStoreRowAvx2(out.row[3] + i, a);
+}
+
+// What eight samples' t gives them: the block rows of their two texel rows,
+// the vertical weights, and which lanes lie inside the range the integer
+// steps hold. A run along one row has the same t on every sample: this is
+// worked out once for it.
+struct TexRowPartAvx2
+{
+    __m256i ra, rb;
+    __m256 upperWeight, lowerWeight;
+    int inside;
+};
+
+template <int BlockShift>
+TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __m256i lastT, __m256i rowStep, TexRowPartAvx2& part)
+{
+    const __m256 ft = _mm256_sub_ps(_mm256_mul_ps(tv, vh), _mm256_set1_ps(0.5f));
+    // NaN fails both compares.
+    part.inside = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ft, _mm256_set1_ps(8388608.0f / 4.0f), _CMP_LT_OS),
+                                                   _mm256_cmp_ps(ft, _mm256_set1_ps(-8388608.0f / 4.0f), _CMP_GT_OS)));
+    const __m256i y0 = texFloorAvx2(ft);
+    part.inside &= texWrapsAvx2(y0, wrapT, lastT);
+    const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(y0)), _mm256_set1_ps(256.0f)));
+    const __m256i ya = texWrapAvx2(y0, wrapT, lastT), yb = texWrapAvx2(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), wrapT, lastT);
+    const __m256i three = _mm256_set1_epi32(3);
+    part.ra = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ya, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(ya, three), 3));
+    part.rb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(yb, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(yb, three), 3));
+    const __m256i c256 = _mm256_set1_epi32(256);
+    part.upperWeight = _mm256_cvtepi32_ps(_mm256_sub_epi32(c256, wy));
+    part.lowerWeight = _mm256_cvtepi32_ps(wy);
+}
+
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
 // power-of-two side) from sample `first` on, eight at a time, into rows;
 // stops at the first eight with a coordinate outside the range the integer
 // steps hold. Returns where it stopped.
 template <TexFormat F>
-TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clampS, bool clampT, const f32* s, const f32* t, u32 first,
+TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWrap wrapS, TexVecWrap wrapT, const f32* s, const f32* t, u32 first,
                                  u32 n, s32* const rows[4])
 {
     const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
@@ -555,48 +657,42 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
     // RGBA8 blocks hold 64 bytes: alpha and red, then green and blue.
     constexpr int blockShift = F == TexFmt_RGBA8 ? 6 : 5;
     const __m256i rowStep = _mm256_set1_epi32(s32(bx << blockShift));
+    const TexLaneRows out(rows);
+    // The t the row part below was last worked out for on all eight lanes
+    // (NaN, equal to nothing, before the first).
+    __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
+    bool oneRow = false;  // the eight samples share one t
+    TexRowPartAvx2 row{};
     u32 i = first;
     for (; i + 8 <= n; i += 8)
     {
+        // Equal values give equal row parts (-0 and +0 alike: both give -0.5 below).
+        const __m256 tv = _mm256_loadu_ps(t + i);
+        if (_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)) != 0xFF)
+        {
+            texRowPartOfAvx2<blockShift>(tv, vh, wrapT, lastT, rowStep, row);
+            const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
+            oneRow = _mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) == 0xFF;
+            rowT = oneRow ? first0 : _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
+        }
         const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
-        const __m256 ft = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(t + i), vh), half);
         // NaN fails both compares.
-        const __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(fs, limit, _CMP_LT_OS), _mm256_cmp_ps(fs, negLimit, _CMP_GT_OS)),
-                                            _mm256_and_ps(_mm256_cmp_ps(ft, limit, _CMP_LT_OS), _mm256_cmp_ps(ft, negLimit, _CMP_GT_OS)));
-        if (_mm256_movemask_ps(inside) != 0xFF)
+        const int insideS = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, limit, _CMP_LT_OS), _mm256_cmp_ps(fs, negLimit, _CMP_GT_OS)));
+        if ((insideS & row.inside) != 0xFF)
             break;
-        const __m256i x0 = texFloorAvx2(fs), y0 = texFloorAvx2(ft);
+        const __m256i x0 = texFloorAvx2(fs);
+        if (texWrapsAvx2(x0, wrapS, lastS) != 0xFF)
+            break;
         const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), steps));
-        const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(y0)), steps));
-        const __m256i xa = texWrapAvx2(x0, clampS, lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), clampS, lastS);
-        const __m256i ya = texWrapAvx2(y0, clampT, lastT), yb = texWrapAvx2(_mm256_add_epi32(y0, one), clampT, lastT);
+        const __m256i xa = texWrapAvx2(x0, wrapS, lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), wrapS, lastS);
         // The block rows of the two texel rows.
-        const __m256i ra = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ya, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(ya, three), 3));
-        const __m256i rb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(yb, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(yb, three), 3));
-        // Each texel's word in its block row, and its place in that word.
-        __m256i colA, colB, shiftA, shiftB;
-        if constexpr (F == TexFmt_I8)
-        {
-            const __m256i four = _mm256_set1_epi32(4);
-            colA = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xa, 3), 5), _mm256_and_si256(xa, four));
-            colB = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xb, 3), 5), _mm256_and_si256(xb, four));
-            shiftA = _mm256_slli_epi32(_mm256_and_si256(xa, three), 3);
-            shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, three), 3);
-        }
-        else
-        {
-            const __m256i two = _mm256_set1_epi32(2);
-            colA = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xa, 2), blockShift), _mm256_slli_epi32(_mm256_and_si256(xa, two), 1));
-            colB = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xb, 2), blockShift), _mm256_slli_epi32(_mm256_and_si256(xb, two), 1));
-            shiftA = _mm256_slli_epi32(_mm256_and_si256(xa, one), 4);
-            shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, one), 4);
-        }
+        const __m256i ra = row.ra, rb = row.rb;
+        const __m256 upperWeight = row.upperWeight, lowerWeight = row.lowerWeight;
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
-        const __m256 upperWeight = _mm256_cvtepi32_ps(_mm256_sub_epi32(c256, wy)), lowerWeight = _mm256_cvtepi32_ps(wy);
         // Texels of neighbouring blocks read without gathers.
         u32 firstBlock;
         __m256i ia, ib;
-        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, firstBlock, ia, ib))
+        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, firstBlock, ia, ib))
         {
             const u8* const rowA = base + _mm256_cvtsi256_si32(ra);
             const u8* const rowB = base + _mm256_cvtsi256_si32(rb);
@@ -604,8 +700,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
             {
                 const __m256i v = texBlendAvx2(texI8PairsAvx2(rowA, firstBlock, bx, ia, ib), texI8PairsAvx2(rowB, firstBlock, bx, ia, ib),
                                                weights, upperWeight, lowerWeight);
-                for (u32 l = 0; l < 4; ++l)
-                    texStoreRowAvx2(rows[l] + i, v);
+                texStoreLanesAvx2(out, i, v, v, v, v);
                 continue;
             }
             else
@@ -632,17 +727,29 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
                 }
                 // Alpha comes first in a texel's bytes, then intensity (or red, green, blue).
                 if constexpr (F == TexFmt_RGBA8)
-                {
-                    texStoreRowAvx2(rows[0] + i, v[1]);
-                    texStoreRowAvx2(rows[1] + i, v[2]);
-                    texStoreRowAvx2(rows[2] + i, v[3]);
-                }
+                    texStoreLanesAvx2(out, i, v[1], v[2], v[3], v[0]);
                 else
-                    for (u32 l = 0; l < 3; ++l)
-                        texStoreRowAvx2(rows[l] + i, v[1]);
-                texStoreRowAvx2(rows[3] + i, v[0]);
+                    texStoreLanesAvx2(out, i, v[1], v[1], v[1], v[0]);
                 continue;
             }
+        }
+        // Each texel's word in its block row, and its place in that word.
+        __m256i colA, colB, shiftA, shiftB;
+        if constexpr (F == TexFmt_I8)
+        {
+            const __m256i four = _mm256_set1_epi32(4);
+            colA = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xa, 3), 5), _mm256_and_si256(xa, four));
+            colB = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xb, 3), 5), _mm256_and_si256(xb, four));
+            shiftA = _mm256_slli_epi32(_mm256_and_si256(xa, three), 3);
+            shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, three), 3);
+        }
+        else
+        {
+            const __m256i two = _mm256_set1_epi32(2);
+            colA = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xa, 2), blockShift), _mm256_slli_epi32(_mm256_and_si256(xa, two), 1));
+            colB = _mm256_add_epi32(_mm256_slli_epi32(_mm256_srli_epi32(xb, 2), blockShift), _mm256_slli_epi32(_mm256_and_si256(xb, two), 1));
+            shiftA = _mm256_slli_epi32(_mm256_and_si256(xa, one), 4);
+            shiftB = _mm256_slli_epi32(_mm256_and_si256(xb, one), 4);
         }
         const __m256i upperLeft = texGatherAvx2(base, _mm256_add_epi32(ra, colA), shiftA);
         const __m256i upperRight = texGatherAvx2(base, _mm256_add_epi32(ra, colB), shiftB);
@@ -654,17 +761,14 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
                                             upperWeight, lowerWeight);
         if constexpr (F == TexFmt_I8)
         {
-            for (u32 l = 0; l < 4; ++l)
-                texStoreRowAvx2(rows[l] + i, first0);
+            texStoreLanesAvx2(out, i, first0, first0, first0, first0);
             continue;
         }
         const __m256i first1 = texBlendAvx2(texPairsAvx2(upperLeft, upperRight, 1), texPairsAvx2(lowerLeft, lowerRight, 1), weights,
                                             upperWeight, lowerWeight);
         if constexpr (F == TexFmt_IA8)
         {
-            for (u32 l = 0; l < 3; ++l)
-                texStoreRowAvx2(rows[l] + i, first1);
-            texStoreRowAvx2(rows[3] + i, first0);
+            texStoreLanesAvx2(out, i, first1, first1, first1, first0);
             continue;
         }
         const __m256i halfRow = _mm256_set1_epi32(32);
@@ -672,12 +776,12 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, bool clam
         const __m256i upperRight2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(ra, colB), halfRow), shiftB);
         const __m256i lowerLeft2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(rb, colA), halfRow), shiftA);
         const __m256i lowerRight2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(rb, colB), halfRow), shiftB);
-        texStoreRowAvx2(rows[0] + i, first1);
-        texStoreRowAvx2(rows[1] + i, texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 0), texPairsAvx2(lowerLeft2, lowerRight2, 0),
-                                                  weights, upperWeight, lowerWeight));
-        texStoreRowAvx2(rows[2] + i, texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 1), texPairsAvx2(lowerLeft2, lowerRight2, 1),
-                                                  weights, upperWeight, lowerWeight));
-        texStoreRowAvx2(rows[3] + i, first0);
+        texStoreLanesAvx2(out, i, first1,
+                          texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 0), texPairsAvx2(lowerLeft2, lowerRight2, 0), weights,
+                                       upperWeight, lowerWeight),
+                          texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 1), texPairsAvx2(lowerLeft2, lowerRight2, 1), weights,
+                                       upperWeight, lowerWeight),
+                          first0);
     }
     return i;
 }
@@ -698,12 +802,18 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
     if constexpr (Linear)
     {
         // The coordinates of four samples at once where the wrap is a clamp or
-        // a power-of-two repeat and every coordinate lies well inside the
-        // range the integer steps hold; the same float operations as below,
-        // so the same texels and weights. Anything else takes the loop below.
-        const bool pow2S = (w & (w - 1)) == 0, pow2T = (h & (h - 1)) == 0;
-        const bool clampS = smp.wrapS == Wrap_Clamp, clampT = smp.wrapT == Wrap_Clamp;
-        if ((clampS || (smp.wrapS == Wrap_Repeat && pow2S)) && (clampT || (smp.wrapT == Wrap_Repeat && pow2T)))
+        // a repeat and every coordinate lies well inside the range the
+        // integer steps hold (and, repeating a side that is not a power of
+        // two, within a side of the texture); the same float operations as
+        // below, so the same texels and weights. Anything else takes the
+        // loop below.
+        auto vecWrap = [](WrapMode mode, u32 side) {
+            if (mode == Wrap_Clamp)
+                return TexVec_Clamp;
+            return (side & (side - 1)) == 0 ? TexVec_Mask : TexVec_OnePeriod;
+        };
+        const TexVecWrap wrapS = vecWrap(smp.wrapS, w), wrapT = vecWrap(smp.wrapT, h);
+        if (smp.wrapS != Wrap_Mirror && smp.wrapT != Wrap_Mirror)
         {
             const __m128 limit = _mm_set1_ps(8388608.0f / 4.0f);
             const __m128 half = _mm_set1_ps(0.5f), steps = _mm_set1_ps(256.0f);
@@ -715,17 +825,31 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                 // Truncation rounds negative values up: one less where it did.
                 return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(truncated))));
             };
-            auto wrap = [&](__m128i v, bool clamp, __m128i last) {
-                if (!clamp)
+            auto wrap = [&](__m128i v, TexVecWrap mode, __m128i last) {
+                if (mode == TexVec_Mask)
                     return _mm_and_si128(v, last);
+                if (mode == TexVec_OnePeriod)
+                {
+                    const __m128i side = _mm_add_epi32(last, one);
+                    v = _mm_add_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(zero, v), side));
+                    return _mm_sub_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(v, last), side));
+                }
                 v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
                 const __m128i over = _mm_cmpgt_epi32(v, last);
                 return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
             };
+            // Every lane's left place x0 (and x0 + 1) one the wrap takes.
+            auto wraps = [&](__m128i x0, TexVecWrap mode, __m128i last) {
+                if (mode != TexVec_OnePeriod)
+                    return true;
+                const __m128i below = _mm_cmpgt_epi32(_mm_sub_epi32(_mm_set1_epi32(-1), last), x0);
+                const __m128i past = _mm_cmpgt_epi32(x0, _mm_add_epi32(last, last));
+                return _mm_movemask_epi8(_mm_or_si128(below, past)) == 0;
+            };
 #if defined(__x86_64__) || defined(__i386__)
             if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 if (out.texels == nullptr && n >= 8 && hostHasAvx2())
-                    i = texBilinearRowsAvx2<F>(base, bx, w, h, clampS, clampT, s, t, i, n, out.rows);
+                    i = texBilinearRowsAvx2<F>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
 #endif
             for (; i + 4 <= n; i += 4)
             {
@@ -737,21 +861,23 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                 if (_mm_movemask_ps(inside) != 0xF)
                     break;
                 const __m128i x0 = floorOf(fs), y0 = floorOf(ft);
+                if (!wraps(x0, wrapS, lastS) || !wraps(y0, wrapT, lastT))
+                    break;
                 const __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fs, _mm_cvtepi32_ps(x0)), steps));
                 const __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(ft, _mm_cvtepi32_ps(y0)), steps));
                 if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 {
                     // Texels of whole bytes weighed four samples at a time,
                     // step for step as texBilinear does it.
-                    texBilinearFour<F>(base, bx, wrap(x0, clampS, lastS), wrap(_mm_add_epi32(x0, one), clampS, lastS),
-                                       wrap(y0, clampT, lastT), wrap(_mm_add_epi32(y0, one), clampT, lastT), wx, wy, out, i);
+                    texBilinearFour<F>(base, bx, wrap(x0, wrapS, lastS), wrap(_mm_add_epi32(x0, one), wrapS, lastS),
+                                       wrap(y0, wrapT, lastT), wrap(_mm_add_epi32(y0, one), wrapT, lastT), wx, wy, out, i);
                     continue;
                 }
                 alignas(16) s32 xa[4], xb[4], ya[4], yb[4], wxs[4], wys[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(xa), wrap(x0, clampS, lastS));
-                _mm_store_si128(reinterpret_cast<__m128i*>(xb), wrap(_mm_add_epi32(x0, one), clampS, lastS));
-                _mm_store_si128(reinterpret_cast<__m128i*>(ya), wrap(y0, clampT, lastT));
-                _mm_store_si128(reinterpret_cast<__m128i*>(yb), wrap(_mm_add_epi32(y0, one), clampT, lastT));
+                _mm_store_si128(reinterpret_cast<__m128i*>(xa), wrap(x0, wrapS, lastS));
+                _mm_store_si128(reinterpret_cast<__m128i*>(xb), wrap(_mm_add_epi32(x0, one), wrapS, lastS));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ya), wrap(y0, wrapT, lastT));
+                _mm_store_si128(reinterpret_cast<__m128i*>(yb), wrap(_mm_add_epi32(y0, one), wrapT, lastT));
                 _mm_store_si128(reinterpret_cast<__m128i*>(wxs), wx);
                 _mm_store_si128(reinterpret_cast<__m128i*>(wys), wy);
                 for (u32 k = 0; k < 4; ++k)

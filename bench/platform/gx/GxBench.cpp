@@ -117,6 +117,33 @@ void BM_GxFrameOfBlendedQuads(benchmark::State& state)
 // Drawing threads: the caller alone, and the caller with three helpers.
 BENCHMARK(BM_GxFrameOfBlendedQuads)->Arg(1)->Arg(2)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
+// A video frame as a game shows it: an 854 x 480 RGBA8 texture bound with
+// its repeat wrap (sides that are not powers of two) stretched over the
+// whole 640 x 456 frame, modulated and blended as the frame benchmark's quads.
+void BM_GxVideoQuadRepeatWrap(benchmark::State& state)
+{
+    gx::init();
+    std::vector<u8> texels(gx::getTexBufferSize(854, 480, gx::TexFmt_RGBA8, false, 0));
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = u8(i * 13 + (i >> 5));
+    gx::TexObject tex;
+    gx::initTexObject(tex, texels.data(), u32(texels.size()), 854, 480, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    benchSetup(tex, true);
+    const f32 c[4][4] = {{0, 0, 0, 0}, {640, 0, 1, 0}, {640, 456, 1, 1}, {0, 456, 0, 1}};
+    for (auto _ : state)
+    {
+        gx::begin(gx::Primitive_Quads, 4);
+        for (u32 i = 0; i < 4; ++i)
+        {
+            gx::vertexPosition(c[i][0], c[i][1], 0.5f);
+            gx::vertexColor(0xFFE0C0B0);
+            gx::vertexTexCoord(c[i][2], c[i][3]);
+        }
+        gx::drawDone();
+    }
+}
+BENCHMARK(BM_GxVideoQuadRepeatWrap)->Unit(benchmark::kMillisecond);
+
 // Fill rate: full-screen untextured quads, and their time as a multiple of
 // memset of the same pixels.
 void BM_GxFillRate(benchmark::State& state)

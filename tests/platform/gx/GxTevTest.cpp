@@ -62,14 +62,14 @@ TEST(GxTev, CombineArithmetic)
 // every size.
 TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
 {
-    std::vector<s32> a, b, c, d;
+    std::vector<s32> as, b, c, d;
     const s32 edges[] = {0, 1, 127, 128, 254, 255, 0x1FF, -1};
     const s32 signedEdges[] = {-1024, -1023, -256, -129, -128, -1, 0, 1, 127, 128, 255, 256, 511, 1022, 1023};
     for (s32 ea : edges)
         for (s32 ec : edges)
             for (s32 ed : signedEdges)
             {
-                a.push_back(ea);
+                as.push_back(ea);
                 b.push_back(255 - (ea & 0xFF));
                 c.push_back(ec);
                 d.push_back(ed);
@@ -81,7 +81,7 @@ TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
     };
     for (u32 i = 0; i < 4000; ++i)
     {
-        a.push_back(s32(next() & 0x3FF));
+        as.push_back(s32(next() & 0x3FF));
         b.push_back(s32(next() & 0xFF));
         c.push_back(s32(next() & 0xFF));
         d.push_back(s32(next() % 2048) - 1024);
@@ -91,37 +91,49 @@ TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
     for (s32 eb = 0; eb < 256; ++eb)
         for (s32 ec = 0; ec < 256; ++ec)
         {
-            a.push_back(s32(next() & 0x3FF));
+            as.push_back(s32(next() & 0x3FF));
             b.push_back(eb);
             c.push_back(ec);
             d.push_back(s32(next() % 2048) - 1024);
         }
-    const u32 total = u32(a.size());
+    const u32 total = u32(as.size());
     const gx::TevScale scales[] = {gx::Scale_1, gx::Scale_2, gx::Scale_4, gx::Scale_Half};
     const s32 biases[] = {-128, 0, 128};
     std::vector<s32> out(total);
-    for (gx::TevScale scale : scales)
-        for (bool sub : {false, true})
-            for (bool clamp : {false, true})
-                for (s32 bias : biases)
-                {
-                    const gx::TevCombineRun run = gx::tevCombineRunFor(scale, sub, clamp);
-                    // Whole runs of 32 as the rasteriser gives them, then odd lengths.
-                    for (u32 start = 0, n = 0; start < total; start += n)
-                    {
-                        n = std::min(start < total / 2 ? 32u : 7u, total - start);
-                        run(&a[start], &b[start], &c[start], &d[start], bias, n, &out[start]);
-                    }
-                    u32 wrong = 0;
-                    for (u32 i = 0; i < total; ++i)
-                    {
-                        const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], sub, bias, scale, clamp);
-                        if (out[i] != want && wrong++ < 3)
-                            ADD_FAILURE() << "scale " << scale << " sub " << sub << " clamp " << clamp
-                                          << " bias " << bias << ": " << a[i] << " " << b[i] << " " << c[i] << " " << d[i]
-                                          << " gave " << out[i] << " not " << want;
-                    }
-                }
+    const std::vector<s32> zeros(total, 0);
+    // With and without the host's wider vectors, both forms held to the same
+    // arithmetic; and the runs told that a reads zero, given zeros.
+    for (bool avx2 : {true, false})
+        for (bool aZero : {false, true})
+        {
+            gx::allowAvx2(avx2);
+            const std::vector<s32>& a = aZero ? zeros : as;
+            for (gx::TevScale scale : scales)
+                for (bool sub : {false, true})
+                    for (bool clamp : {false, true})
+                        for (s32 bias : biases)
+                        {
+                            const gx::TevCombineRun run = gx::tevCombineRunFor(scale, sub, clamp, aZero);
+                            // Whole runs of 32 as the rasteriser gives them, then
+                            // lengths that leave tails after sixteen, eight and four.
+                            const u32 lengths[] = {29, 7, 13};
+                            for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
+                            {
+                                n = std::min(start < total / 2 ? 32u : lengths[k % 3], total - start);
+                                run(&a[start], &b[start], &c[start], &d[start], bias, n, &out[start]);
+                            }
+                            u32 wrong = 0;
+                            for (u32 i = 0; i < total; ++i)
+                            {
+                                const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, d[i], sub, bias, scale, clamp);
+                                if (out[i] != want && wrong++ < 3)
+                                    ADD_FAILURE() << "avx2 " << avx2 << " a zero " << aZero << " scale " << scale << " sub " << sub
+                                                  << " clamp " << clamp << " bias " << bias << ": " << a[i] << " " << b[i] << " "
+                                                  << c[i] << " " << d[i] << " gave " << out[i] << " not " << want;
+                            }
+                        }
+        }
+    gx::allowAvx2(true);
 }
 
 TEST(GxTev, SignedRegistersCarryBetweenStages)
@@ -210,22 +222,28 @@ TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
         }
     const u32 total = u32(a.size());
     std::vector<s32> out(total);
-    // Whole runs of 32 as the rasteriser gives them, then lengths that leave
-    // every tail.
-    const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9};
-    for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
+    for (bool avx2 : {true, false})
     {
-        n = std::min(start < total / 2 ? 32u : lengths[k % 7], total - start);
-        gx::tevLerpRun(&a[start], &b[start], &c[start], n, &out[start]);
-    }
-    u32 wrong = 0;
-    for (u32 i = 0; i < total; ++i)
-        for (const bool clamp : {true, false})
+        gx::allowAvx2(avx2);
+        // Whole runs of 32 as the rasteriser gives them, then lengths that
+        // leave every tail after sixteen, eight and four.
+        const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9, 29, 21};
+        for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
         {
-            const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
-            if (out[i] != want && wrong++ < 3)
-                ADD_FAILURE() << a[i] << " " << b[i] << " " << c[i] << " clamp " << clamp << " gave " << out[i] << " not " << want;
+            n = std::min(start < total / 2 ? 32u : lengths[k % 9], total - start);
+            gx::tevLerpRun(&a[start], &b[start], &c[start], n, &out[start]);
         }
+        u32 wrong = 0;
+        for (u32 i = 0; i < total; ++i)
+            for (const bool clamp : {true, false})
+            {
+                const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
+                if (out[i] != want && wrong++ < 3)
+                    ADD_FAILURE() << "avx2 " << avx2 << ": " << a[i] << " " << b[i] << " " << c[i] << " clamp " << clamp << " gave "
+                                  << out[i] << " not " << want;
+            }
+    }
+    gx::allowAvx2(true);
 }
 
 TEST(GxTev, StagesThatAddNothingToTheirLerpKeepTheirArithmetic)
@@ -652,4 +670,38 @@ TEST(GxTev, StagePresets)
         quadTextured(0, 0, 4, 4, 0.5f, 0x2850A080);
         EXPECT_EQ(gx::peekColor(1, 1), c.want) << c.preset;
     }
+}
+
+// A register read before any stage writes it, written by the first stage and
+// read again by the second: the second reads what the first wrote, and a
+// following draw with other starting values reads those, on quads wide
+// enough for runs of every length.
+TEST(GxTev, RegistersReadBeforeAndAfterTheirFirstWrite)
+{
+    const s16 starts[][4] = {{-300, 5, 100, 200}, {40, -128, 600, -1}, {40, -128, 600, -1}, {0, 127, -1024, 1023}};
+    for (const s16* v : starts)
+        for (const f32 width : {3.0f, 130.0f, 300.0f})
+        {
+            setup2D();
+            gx::setTevColorS10(gx::Reg_0, v[0], v[1], v[2], v[3]);
+            gx::setTevStageCount(2);
+            for (u32 s = 0; s < 2; ++s)
+            {
+                // Stage 0: Reg0 + 128 into Reg0, unclamped; stage 1: Reg0 + 128 clamped.
+                gx::setTevOrder(s, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+                gx::setTevColorIn(s, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_C0);
+                gx::setTevAlphaIn(s, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_A0);
+                gx::setTevColorOp(s, gx::TevOp_Add, gx::Bias_AddHalf, gx::Scale_1, s == 1, s == 0 ? gx::Reg_0 : gx::Reg_Prev);
+                gx::setTevAlphaOp(s, gx::TevOp_Add, gx::Bias_AddHalf, gx::Scale_1, s == 1, s == 0 ? gx::Reg_0 : gx::Reg_Prev);
+            }
+            quadColored(0, 0, width, 4, 0.5f, 0xFFFFFFFF);
+            u32 want = 0;
+            for (u32 l = 0; l < 4; ++l)
+            {
+                const s32 first = gx::tevCombine(0, 0, 0, v[l], false, 128, gx::Scale_1, false);
+                want |= u32(gx::tevCombine(0, 0, 0, first, false, 128, gx::Scale_1, true)) << (24 - 8 * l);
+            }
+            for (const u32 x : {0u, u32(width) / 2, u32(width) - 1})
+                EXPECT_EQ(gx::peekColor(x, 2), want) << "start " << v[0] << " width " << width << " x " << x;
+        }
 }

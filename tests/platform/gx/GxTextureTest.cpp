@@ -492,3 +492,64 @@ TEST(GxTexture, WideSampleRunsEqualSamplesOneByOneWithAndWithoutAvx2)
     });
     EXPECT_EQ(compared, 5u * 8 * 9 * 446);
 }
+
+// Runs whose samples share one t over stretches (one row of a span, or
+// several rows of a short quad one after another), with t changing within a
+// group of eight, one lane off the rest, -0 beside +0, or NaN: every sample
+// as it is alone, and the intensity formats' lanes given one shared row
+// (I8 all four, IA8 its three colour lanes) hold the same values.
+TEST(GxTexture, RunsAlongRowsEqualSamplesOneByOne)
+{
+    const u32 sides[][2] = {{64, 32}, {854, 12}, {20, 1}, {8, 1024}};
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    Random next{2024};
+    u32 compared = 0;
+    forEachSampler(sides, 4, next, [&](const gx::Sampler& smp) {
+        constexpr u32 n = 128;
+        const u32 stretches[] = {n, 8, 5, 19, 40};
+        for (u32 stretch : stretches)
+            for (u32 odd = 0; odd < 4; ++odd)
+            {
+                SCOPED_TRACE(testing::Message() << "t the same over " << stretch << " samples, odd case " << odd);
+                f32 s[n], t[n];
+                const f32 ds = f32(s32(next() % 300) - 100) / f32(smp.width * 100);
+                f32 row = 0.0f;
+                for (u32 i = 0; i < n; ++i)
+                {
+                    if (i % stretch == 0)
+                        row = f32(s32(next() % 3000) - 1000) / 1000.0f;
+                    s[i] = f32(s32(next() % 200)) / 1000.0f + ds * f32(i % stretch);
+                    t[i] = row;
+                }
+                const u32 at = next() % n;
+                if (odd == 1)
+                    t[at] = t[at] + 1.0f / f32(smp.height * 4);  // one lane off its row
+                else if (odd == 2)
+                    for (u32 i = 0; i < n; ++i)
+                        t[i] = (i / 3) % 2 == 0 ? 0.0f : -0.0f;
+                else if (odd == 3)
+                    t[at] = nan;
+                compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                if (smp.format != gx::TexFmt_I8 && smp.format != gx::TexFmt_IA8)
+                    continue;
+                for (const bool avx2 : {true, false})
+                {
+                    gx::allowAvx2(avx2);
+                    s32 rows[4][n];
+                    s32* const shared[4] = {rows[0], rows[0], rows[0], smp.format == gx::TexFmt_I8 ? rows[0] : rows[3]};
+                    gx::sampleTextureRows(smp, s, t, nullptr, n, shared);
+                    u32 wrong = 0;
+                    for (u32 i = 0; i < n; ++i)
+                    {
+                        s32 one[4];
+                        gx::sampleTexture(smp, s[i], t[i], 0.0f, one);
+                        for (u32 l = 0; l < 4; ++l)
+                            if (shared[l][i] != one[l] && wrong++ < 3)
+                                ADD_FAILURE() << "shared rows, avx2 " << avx2 << ", sample " << i << " lane " << l;
+                    }
+                }
+                gx::allowAvx2(true);
+            }
+    });
+    EXPECT_EQ(compared, 5u * 4 * 9 * 5 * 4 * 128);
+}
