@@ -22,16 +22,20 @@ static bool rasterEdgePasses(f64 e, f64 a, bool tie, s32 i)
     return v > 0.0 || (v == 0.0 && tie);
 }
 
+// For |v| below 2^31: true when v is a whole multiple of 2^-20. Added to
+// such a value, 1.5 x 2^32 leaves it in [2^32, 2^33), where doubles are
+// spaced 2^-20 apart: the value comes back unchanged exactly then.
+static bool rasterOnGrain(f64 v)
+{
+    constexpr f64 kGrainShift = 6442450944.0;
+    return (v + kGrainShift) - kGrainShift == v;
+}
+
 bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi, const f64* crossing)
 {
-    // Added to a value below 2^31 in size, 1.5 x 2^32 leaves it in [2^32,
-    // 2^33), where doubles are spaced 2^-20 apart: the value comes back
-    // unchanged exactly when it is a whole multiple of 2^-20.
-    constexpr f64 kGrainShift = 6442450944.0;
     for (u32 j = 0; j < 3; ++j)
     {
-        const f64 se = e[j] + kGrainShift, sa = a[j] + kGrainShift;
-        if (!(std::fabs(e[j]) + f64(n) * std::fabs(a[j]) < 2147483648.0) || se - kGrainShift != e[j] || sa - kGrainShift != a[j])
+        if (!(std::fabs(e[j]) + f64(n) * std::fabs(a[j]) < 2147483648.0) || !rasterOnGrain(e[j]) || !rasterOnGrain(a[j]))
             return false;
     }
     lo = 0;
@@ -1018,6 +1022,86 @@ bool rasterSamePlanes(const RasterTri& s, const RasterTri& t, u32 attrCount)
            std::memcmp(&s.wPlane, &t.wPlane, sizeof(Plane)) == 0;
 }
 
+// Narrows [lo, hi) (not empty) to the pixels x of a row where an edge whose
+// every value is exact passes: a (x + 0.5) + r above zero, or zero with its
+// tie flag. Such an edge passes the pixels on one side of where it crosses
+// zero; `inv` (1 / a) only guesses that place, the exact values decide it.
+void rasterNarrowExact(f64 a, f64 r, bool tie, f64 inv, s32& lo, s32& hi)
+{
+    auto passes = [&](s32 x) {
+        const f64 v = a * (f64(x) + 0.5) + r;
+        return v > 0.0 || (v == 0.0 && tie);
+    };
+    if (a == 0.0)
+    {
+        if (!passes(lo))
+            hi = lo;
+        return;
+    }
+    const f64 guess = -r * inv - 0.5;
+    s32 g = guess < f64(lo) ? lo : (guess > f64(hi) ? hi : s32(guess));
+    if (a > 0.0)
+    {
+        while (g > lo && passes(g - 1))
+            --g;
+        while (g < hi && !passes(g))
+            ++g;
+        lo = g;
+    }
+    else
+    {
+        while (g > lo && !passes(g - 1))
+            --g;
+        while (g < hi && passes(g))
+            ++g;
+        hi = g;
+    }
+}
+
+// A triangle whose edge values are exact wherever its rows can reach: every
+// coefficient a whole multiple of 2^-20, and |a| x + |b| y + |c| below 2^30
+// over the frame buffer. Each value at a pixel centre there is then a whole
+// multiple of 2^-21 below 2^30 in size, so every product, sum and step the
+// row walk makes is exact: whichever pixel a walk starts from, it finds the
+// pixels where each edge's exact value passes, and the row narrowing never
+// leaves one of them out (its slack is wider than the quotient's error).
+// Such a row's covered range is found straight from the edges then, and an
+// edge along a column (b = 0) narrows every row alike, once for the triangle.
+struct ExactEdges
+{
+    bool valid;
+    s32 lo, hi;  // the columns within the scissor the column edges pass
+    u32 rowEdges;
+    u32 edge[3];  // the edges that change from row to row
+    f64 inv[3];
+};
+
+ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
+{
+    ExactEdges x{};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        const f64 size = std::fabs(t.ea[i]) * f64(EFB_WIDTH + 1) + std::fabs(t.eb[i]) * f64(EFB_HEIGHT + 1) + std::fabs(t.ec[i]);
+        if (!(size < 1073741824.0) || !rasterOnGrain(t.ea[i]) || !rasterOnGrain(t.eb[i]) || !rasterOnGrain(t.ec[i]))
+            return x;
+    }
+    x.valid = true;
+    x.lo = std::max(t.x0, p.scissor[0]);
+    x.hi = std::min(t.x1, p.scissor[2]);
+    for (u32 i = 0; i < 3; ++i)
+    {
+        const f64 inv = t.ea[i] != 0.0 ? 1.0 / t.ea[i] : 0.0;
+        if (t.eb[i] != 0.0)
+        {
+            x.edge[x.rowEdges] = i;
+            x.inv[x.rowEdges++] = inv;
+        }
+        else if (x.lo < x.hi)
+            rasterNarrowExact(t.ea[i], t.ec[i], t.tieIn[i], inv, x.lo, x.hi);
+    }
+    return x;
+}
+
 // Draws the rows of one triangle, or of two with the same planes (the two
 // halves of a quad) row by row together, so that each run of a row holds
 // the pixels of both. Every pixel gets the same operations in the same order
@@ -1113,6 +1197,11 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     const bool spansAllowed = g_rasterSpans.load(std::memory_order_relaxed);
     // A flat draw, once its colour is known, writes whole ranges without a run.
     const bool flatDirect = spansAllowed && flat;
+
+    // Triangles whose rows' covered ranges follow from the edges alone.
+    ExactEdges exactEdges[2] = {};
+    for (u32 k = 0; k < triCount && spansAllowed; ++k)
+        exactEdges[k] = rasterExactEdges(tris[k], p);
 
     // From the first row any of the triangles has within the scissor to the last.
     s32 ys = p.scissor[3], ye = p.scissor[1];
@@ -1249,6 +1338,29 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             const RasterTri& t = tris[k];
             if (y < t.y0 || y >= t.y1)
                 continue;
+            if (exactEdges[k].valid)
+            {
+                const ExactEdges& ee = exactEdges[k];
+                s32 lo = ee.lo, hi = ee.hi;
+                for (u32 j = 0; j < ee.rowEdges && lo < hi; ++j)
+                {
+                    const u32 i = ee.edge[j];
+                    rasterNarrowExact(t.ea[i], t.eb[i] * py + t.ec[i], t.tieIn[i], ee.inv[j], lo, hi);
+                }
+                if (!(lo < hi))
+                    continue;
+                // The edge values at the range's first pixel, for a walk of the
+                // other triangle's row that visits this one's too.
+                for (u32 i = 0; i < 3; ++i)
+                    e[k][i] = t.ea[i] * (lo + 0.5) + t.eb[i] * py + t.ec[i];
+                xa[k] = coverFrom[k] = lo;
+                xb[k] = coverTo[k] = hi;
+                exact[k] = true;
+                active[k] = true;
+                rowStart = std::min(rowStart, lo);
+                rowEnd = std::max(rowEnd, hi);
+                continue;
+            }
             const s32 xs = t.x0 < p.scissor[0] ? p.scissor[0] : t.x0;
             const s32 xe = t.x1 < p.scissor[2] ? t.x1 : p.scissor[2];
             // Narrow the row to the span between the edges (one pixel of slack

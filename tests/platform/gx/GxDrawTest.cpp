@@ -898,6 +898,17 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         // An arrow head: below its notch, rows where the halves lie apart.
         quad({{100, 100, 0.4f, 0x70A0E090u}, {200, 150, 0.4f, 0x70A0E090u}, {100, 120, 0.4f, 0x70A0E090u}, {0, 150, 0.4f, 0x70A0E090u}},
              textured);
+        // Every edge through pixel centres: the column, the row and the shared
+        // diagonal leave their pixels to the tie rule.
+        quad({{50.5f, 20.5f, 0.3f, 0xA0C0E0F0u}, {90.5f, 20.5f, 0.3f, 0xA0C0E0F0u}, {90.5f, 60.5f, 0.3f, 0xA0C0E0F0u},
+              {50.5f, 60.5f, 0.3f, 0xA0C0E0F0u}},
+             textured);
+        // Corners 2^-20 off their rows: edges whose steps are on the finest
+        // grain and whose values at pixel centres lie halfway between its steps.
+        const f32 fine = 1.0f / 1048576.0f;
+        quad({{160, 8, 0.6f, 0x50E0A0B0u}, {300, 12 + fine, 0.2f, 0x50E0A0B0u}, {290, 15 - fine, 0.4f, 0x50E0A0B0u},
+              {150, 14, 0.8f, 0x50E0A0B0u}},
+             textured);
         // Triangles with slanted edges of every direction.
         gx::begin(gx::Primitive_Triangles, 6);
         const V tri[6] = {{5, 5, 0.1f, 0x80808080u},    {315, 40, 0.9f, 0x80808080u},  {60, 235, 0.5f, 0x80808080u},
