@@ -342,6 +342,9 @@ void sampleTexture(const Sampler& sampler, f32 s, f32 t, f32 lod, s32 out[4]);
 void sampleTextureRun(const Sampler& sampler, const f32* s, const f32* t, const f32* lod, u32 n, s32 (*out)[4]);
 // sampleTextureRun with a row per lane: rows[lane][i] for sample i.
 void sampleTextureRows(const Sampler& sampler, const f32* s, const f32* t, const f32* lod, u32 n, s32* const rows[4]);
+// sampleTextureRows of two samplers at the same coordinates (no LOD read),
+// into rowsA and rowsB.
+void sampleTextureRowsPair(const Sampler& a, const Sampler& b, const f32* s, const f32* t, u32 n, s32* const rowsA[4], s32* const rowsB[4]);
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
 

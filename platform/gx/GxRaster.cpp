@@ -601,10 +601,33 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
     s32 color[3][kSpan];
     s32 texRows[4][kSpan];
+    // The rows of a texture sampled with the stage before's, at the same
+    // coordinates (two planes of one shape share their texels' places and
+    // weights), and whether this stage's are there.
+    s32 pairRows[4][kSpan];
+    bool sampledBefore = false;
+    // The rows a sampler's lanes go to: intensity formats give every colour
+    // lane (I8: every lane) the same value, so those lanes share one row,
+    // written once.
+    auto lanesOf = [](const Sampler& smp, s32 (&to)[4][kSpan], s32* (&lanes)[4]) {
+        const bool oneIntensity = smp.format == TexFmt_I8 || smp.format == TexFmt_IA8;
+        lanes[0] = to[0];
+        lanes[1] = oneIntensity ? to[0] : to[1];
+        lanes[2] = oneIntensity ? to[0] : to[2];
+        lanes[3] = smp.format == TexFmt_I8 ? to[0] : to[3];
+    };
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
-        if (st.map >= 0 && st.coord >= 0)
+        if (st.map >= 0 && st.coord >= 0 && sampledBefore)
+        {
+            s32* lanes[4];
+            lanesOf(p.samplers[st.map], pairRows, lanes);
+            for (u32 l = 0; l < 4; ++l)
+                rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
+            sampledBefore = false;
+        }
+        else if (st.map >= 0 && st.coord >= 0)
         {
             const Sampler& smp = p.samplers[st.map];
             const u32 k = ATTR_TEX + 3 * u32(st.coord);
@@ -636,12 +659,21 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             if (smp.needsLod)
                 for (u32 i = 0; i < n; ++i)
                     lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
-            // Intensity formats give every colour lane (I8: every lane) the
-            // same value: those lanes share one row, written once.
-            const bool oneIntensity = smp.format == TexFmt_I8 || smp.format == TexFmt_IA8;
-            s32* const lanes[4] = {texRows[0], oneIntensity ? texRows[0] : texRows[1], oneIntensity ? texRows[0] : texRows[2],
-                                   smp.format == TexFmt_I8 ? texRows[0] : texRows[3]};
-            sampleTextureRows(smp, u, v, smp.needsLod ? lod : nullptr, n, lanes);
+            s32* lanes[4];
+            lanesOf(smp, texRows, lanes);
+            // The next stage samples another texture at these coordinates
+            // (unshifted, no LOD on either): both are sampled together.
+            const CompiledStage* const next = s + 1 < p.stageCount ? &p.stages[s + 1] : nullptr;
+            if (next != nullptr && next->map >= 0 && next->coord == st.coord && !offset && !smp.needsLod &&
+                !(next->indirect && p.samplers[next->map].valid) && !p.samplers[next->map].needsLod)
+            {
+                s32* nextLanes[4];
+                lanesOf(p.samplers[next->map], pairRows, nextLanes);
+                sampleTextureRowsPair(smp, p.samplers[next->map], u, v, n, lanes, nextLanes);
+                sampledBefore = true;
+            }
+            else
+                sampleTextureRows(smp, u, v, smp.needsLod ? lod : nullptr, n, lanes);
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
         }

@@ -326,6 +326,14 @@ enum TexVecWrap : u32
     TexVec_OnePeriod,
 };
 
+// The vector form of a wrap mode other than mirror, for a side.
+inline TexVecWrap texVecWrapOf(WrapMode mode, u32 side)
+{
+    if (mode == Wrap_Clamp)
+        return TexVec_Clamp;
+    return (side & (side - 1)) == 0 ? TexVec_Mask : TexVec_OnePeriod;
+}
+
 #if defined(__SSE2__)
 // texBilinear of four samples of an I8, IA8 or RGBA8 level: texel places and the
 // horizontal blends on 32-bit lanes (block rows by 16-bit multiply-adds, as
@@ -644,11 +652,14 @@ TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
 // power-of-two side) from sample `first` on, eight at a time, into rows;
 // stops at the first eight with a coordinate outside the range the integer
-// steps hold. Returns where it stopped.
-template <TexFormat F>
+// steps hold. Returns where it stopped. With Pair, a second I8 level of the
+// same shape (base2) is sampled at the same places into rows2: its texels'
+// places and weights are the first's.
+template <TexFormat F, bool Pair = false>
 TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWrap wrapS, TexVecWrap wrapT, const f32* s, const f32* t, u32 first,
-                                 u32 n, s32* const rows[4])
+                                 u32 n, s32* const rows[4], const u8* base2 = nullptr, s32* const* rows2 = nullptr)
 {
+    static_assert(!Pair || F == TexFmt_I8, "pairs are of I8 levels");
     const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
     const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
     const __m256 vw = _mm256_set1_ps(f32(w)), vh = _mm256_set1_ps(f32(h));
@@ -658,6 +669,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     constexpr int blockShift = F == TexFmt_RGBA8 ? 6 : 5;
     const __m256i rowStep = _mm256_set1_epi32(s32(bx << blockShift));
     const TexLaneRows out(rows);
+    const TexLaneRows out2(Pair ? rows2 : rows);
     // The t the row part below was last worked out for on all eight lanes
     // (NaN, equal to nothing, before the first).
     __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
@@ -701,6 +713,13 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
                 const __m256i v = texBlendAvx2(texI8PairsAvx2(rowA, firstBlock, bx, ia, ib), texI8PairsAvx2(rowB, firstBlock, bx, ia, ib),
                                                weights, upperWeight, lowerWeight);
                 texStoreLanesAvx2(out, i, v, v, v, v);
+                if constexpr (Pair)
+                {
+                    const __m256i v2 = texBlendAvx2(texI8PairsAvx2(base2 + _mm256_cvtsi256_si32(ra), firstBlock, bx, ia, ib),
+                                                    texI8PairsAvx2(base2 + _mm256_cvtsi256_si32(rb), firstBlock, bx, ia, ib), weights,
+                                                    upperWeight, lowerWeight);
+                    texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
+                }
                 continue;
             }
             else
@@ -762,6 +781,15 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         if constexpr (F == TexFmt_I8)
         {
             texStoreLanesAvx2(out, i, first0, first0, first0, first0);
+            if constexpr (Pair)
+            {
+                const __m256i v2 = texBlendAvx2(texPairsAvx2(texGatherAvx2(base2, _mm256_add_epi32(ra, colA), shiftA),
+                                                             texGatherAvx2(base2, _mm256_add_epi32(ra, colB), shiftB), 0),
+                                                texPairsAvx2(texGatherAvx2(base2, _mm256_add_epi32(rb, colA), shiftA),
+                                                             texGatherAvx2(base2, _mm256_add_epi32(rb, colB), shiftB), 0),
+                                                weights, upperWeight, lowerWeight);
+                texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
+            }
             continue;
         }
         const __m256i first1 = texBlendAvx2(texPairsAvx2(upperLeft, upperRight, 1), texPairsAvx2(lowerLeft, lowerRight, 1), weights,
@@ -807,12 +835,7 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
         // two, within a side of the texture); the same float operations as
         // below, so the same texels and weights. Anything else takes the
         // loop below.
-        auto vecWrap = [](WrapMode mode, u32 side) {
-            if (mode == Wrap_Clamp)
-                return TexVec_Clamp;
-            return (side & (side - 1)) == 0 ? TexVec_Mask : TexVec_OnePeriod;
-        };
-        const TexVecWrap wrapS = vecWrap(smp.wrapS, w), wrapT = vecWrap(smp.wrapT, h);
+        const TexVecWrap wrapS = texVecWrapOf(smp.wrapS, w), wrapT = texVecWrapOf(smp.wrapT, h);
         if (smp.wrapS != Wrap_Mirror && smp.wrapT != Wrap_Mirror)
         {
             const __m128 limit = _mm_set1_ps(8388608.0f / 4.0f);
@@ -1235,6 +1258,39 @@ void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32*
 void sampleTextureRows(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32* const rows[4])
 {
     texSampleRun(smp, s, t, lod, n, TexOut{nullptr, {rows[0], rows[1], rows[2], rows[3]}});
+}
+
+void sampleTextureRowsPair(const Sampler& a, const Sampler& b, const f32* s, const f32* t, u32 n, s32* const rowsA[4], s32* const rowsB[4])
+{
+    u32 i = 0;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    // Two bilinear I8 levels 0 of one shape and wrap, at no LOD: the
+    // samples' texel places and weights are worked out once for both. What
+    // the paired loop leaves (its last few samples, or from coordinates it
+    // does not take) goes to each sampler's own run; every sample depends on
+    // its coordinates alone, so where the run splits changes nothing.
+    auto bilinearAtLevel0 = [](const Sampler& smp) {
+        f32 bias = smp.lodBias;
+        if (!(bias == bias))
+            bias = 0.0f;
+        const TexFilter f = bias <= 0.0f ? smp.magFilter : smp.minFilter;
+        return smp.valid && !smp.needsLod && smp.format == TexFmt_I8 && (f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin);
+    };
+    if (n >= 8 && bilinearAtLevel0(a) && bilinearAtLevel0(b) && a.levelWidth[0] == b.levelWidth[0] && a.levelHeight[0] == b.levelHeight[0] &&
+        a.levelBlocksX[0] == b.levelBlocksX[0] && a.wrapS == b.wrapS && a.wrapT == b.wrapT && a.wrapS != Wrap_Mirror && a.wrapT != Wrap_Mirror &&
+        hostHasAvx2())
+    {
+        const u32 w = a.levelWidth[0], h = a.levelHeight[0];
+        i = texBilinearRowsAvx2<TexFmt_I8, true>(a.data + a.levelOffset[0], a.levelBlocksX[0], w, h, texVecWrapOf(a.wrapS, w), texVecWrapOf(a.wrapT, h), s,
+                                                 t, 0, n, rowsA, b.data + b.levelOffset[0], rowsB);
+    }
+#endif
+    const TexOut outA{nullptr, {rowsA[0], rowsA[1], rowsA[2], rowsA[3]}}, outB{nullptr, {rowsB[0], rowsB[1], rowsB[2], rowsB[3]}};
+    if (i < n)
+    {
+        texSampleRun(a, s + i, t + i, nullptr, n - i, outA.at(i));
+        texSampleRun(b, s + i, t + i, nullptr, n - i, outB.at(i));
+    }
 }
 
 } // namespace gx

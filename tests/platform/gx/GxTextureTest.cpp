@@ -553,3 +553,70 @@ TEST(GxTexture, RunsAlongRowsEqualSamplesOneByOne)
     });
     EXPECT_EQ(compared, 5u * 4 * 9 * 5 * 4 * 128);
 }
+
+// Two textures sampled together at the same coordinates give what each gives
+// sampled alone, with and without AVX2: of one shape and wrap (where the I8
+// pairs share their texels' places), and of another size or format, for
+// runs of any length and coordinates that leave the vector range part way.
+TEST(GxTexture, TexturesSampledTogetherEqualEachAlone)
+{
+    const u32 sides[][2] = {{64, 32}, {20, 12}, {8, 1}, {427, 240}};
+    const u32 lengths[] = {1, 8, 13, 64, 127, 128};
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    Random next{777};
+    u32 compared = 0;
+    forEachSampler(sides, 4, next, [&](const gx::Sampler& a) {
+        // The other plane: the same shape, format and wrap with texels of its
+        // own; or one texel taller; or another format.
+        for (u32 other = 0; other < 3; ++other)
+        {
+            const u32 h = a.height + (other == 1 ? 1 : 0);
+            const gx::TexFormat format = other == 2 ? (a.format == gx::TexFmt_I8 ? gx::TexFmt_IA8 : gx::TexFmt_I8) : a.format;
+            std::vector<u8> texels(gx::getTexBufferSize(a.width, h, format, false, 0));
+            for (u8& byte : texels)
+                byte = u8(next() >> 24);
+            gx::TexObject obj;
+            gx::initTexObject(obj, texels.data(), u32(texels.size()), a.width, h, format, a.wrapS, a.wrapT, false);
+            gx::Sampler b;
+            gx::prepareSampler(obj, b);
+            for (u32 n : lengths)
+            {
+                SCOPED_TRACE(testing::Message() << "other " << other << ", run of " << n);
+                f32 s[128], t[128];
+                const f32 s0 = f32(s32(next() % 3000) - 1000) / 1000.0f, t0 = f32(s32(next() % 3000) - 1000) / 1000.0f;
+                for (u32 i = 0; i < n; ++i)
+                {
+                    s[i] = s0 + f32(i) / f32(a.width * 3);
+                    t[i] = i < 40 ? t0 : t0 + f32(i / 9) / f32(a.height * 5);
+                }
+                if (n > 100)
+                {
+                    s[90] = 5.0e7f;  // out of the integer steps' range
+                    t[101] = nan;
+                }
+                for (const bool avx2 : {true, false})
+                {
+                    gx::allowAvx2(avx2);
+                    s32 together[2][4][128], alone[2][4][128];
+                    s32* const ta[4] = {together[0][0], together[0][1], together[0][2], together[0][3]};
+                    s32* const tb[4] = {together[1][0], together[1][1], together[1][2], together[1][3]};
+                    s32* const aa[4] = {alone[0][0], alone[0][1], alone[0][2], alone[0][3]};
+                    s32* const ab[4] = {alone[1][0], alone[1][1], alone[1][2], alone[1][3]};
+                    gx::sampleTextureRowsPair(a, b, s, t, n, ta, tb);
+                    gx::sampleTextureRows(a, s, t, nullptr, n, aa);
+                    gx::sampleTextureRows(b, s, t, nullptr, n, ab);
+                    u32 wrong = 0;
+                    for (u32 k = 0; k < 2; ++k)
+                        for (u32 l = 0; l < 4; ++l)
+                            for (u32 i = 0; i < n; ++i)
+                                if (together[k][l][i] != alone[k][l][i] && wrong++ < 3)
+                                    ADD_FAILURE() << "avx2 " << avx2 << ", texture " << k << " lane " << l << " sample " << i << " at " << s[i]
+                                                  << ", " << t[i];
+                    compared += wrong == 0 ? n : 0;
+                }
+                gx::allowAvx2(true);
+            }
+        }
+    });
+    EXPECT_EQ(compared, 5u * 4 * 9 * 3 * 2 * (1 + 8 + 13 + 64 + 127 + 128));
+}
