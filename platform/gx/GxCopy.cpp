@@ -218,8 +218,28 @@ struct DispCopyJob
 {
     const DispCopySetup* setup;
     u8* dest;
+    bool clearInBands;  // the bands clear the rows dispCopyBandClears gives them
     u8 gammaTable[256];
 };
+
+// With one output line per source row, the lines reading row `row` are the
+// row's own line, and with the filter on the lines either side of it too.
+// The band writing those lines clears the row once they are written when
+// they all lie in one block of BAND_ROWS, so one band: always with the filter
+// off, within a block's inner rows with it. The caller clears the others
+// once every band is done.
+bool dispCopyBandClears(u32 row, u32 rows, bool passThrough)
+{
+    return passThrough || (row % BAND_ROWS != 0 && row % BAND_ROWS != BAND_ROWS - 1 && row + 1 < rows);
+}
+
+void dispCopyClearRow(const DispCopySetup& d, u32 row)
+{
+    const u32 rect[4] = {d.src[0], d.src[1] + row, d.src[2], 1};
+    copyClearRect(rect, d.clearColor, d.clearDepth);
+}
+
+bool dispCopyPassesThrough(const DispCopySetup& d) { return d.taps[0] + d.taps[1] == 0 && d.taps[2] + d.taps[3] + d.taps[4] == 64 && d.taps[5] + d.taps[6] == 0; }
 
 #if defined(__SSE2__)
 // The display copy's conversion on vector lanes, every value worked out as
@@ -461,7 +481,8 @@ void dispCopyFilterLine(const u8* rowP, const u8* rowC, const u8* rowN, u32 widt
         out[i] = copyClamp8((wPrev * rowP[i] + wCur * rowC[i] + wNext * rowN[i] + 32) >> 6);
 }
 
-// The output lines of one band: each reads the EFB only and writes its own lines.
+// The output lines of one band: each reads the EFB and writes its own lines;
+// the rows no other band reads it may clear once it is done with them.
 void dispCopyBand(void* argument, u32 band, u32 bands)
 {
     const DispCopyJob& job = *static_cast<const DispCopyJob*>(argument);
@@ -473,7 +494,7 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const s32 wCur = d.taps[2] + d.taps[3] + d.taps[4];
     const s32 wNext = d.taps[5] + d.taps[6];
     // With the filter off a line passes through unchanged: (64 c + 32) >> 6 is c.
-    const bool passThrough = wPrev == 0 && wCur == 64 && wNext == 0;
+    const bool passThrough = dispCopyPassesThrough(d);
     const bool gammaOne = d.gamma == Gamma_1_0;
     const u32 lines = copyLinesFor(d.src[3], d.yScale);
     const u32 width = d.src[2];
@@ -505,6 +526,13 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
             pixels = line;
         }
         dispCopyConvertLine(pixels, width, dest + size_t(j) * d.stride * 2);
+        if (!job.clearInBands)
+            continue;
+        // Row j's last reader is line j without the filter, line j + 1 with it.
+        if (passThrough)
+            dispCopyClearRow(d, j);
+        else if (j > 0 && dispCopyBandClears(j - 1, lines, false))
+            dispCopyClearRow(d, j - 1);
     }
 }
 } // namespace
@@ -514,13 +542,21 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     Context& ctx = context();
     if (ctx.efbColor.empty())
         return;
-    DispCopyJob job{&d, dest, {}};
+    // With one line per source row the bands clear most rows as they go.
+    DispCopyJob job{&d, dest, clear && d.yScale == 256, {}};
     const f64 exponent = d.gamma == Gamma_1_0 ? 1.0 : 1.0 / (d.gamma == Gamma_1_7 ? 1.7 : 2.2);
     for (u32 i = 0; i < 256; ++i)
         job.gammaTable[i] = d.gamma == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
     runBandJob(dispCopyBand, &job);
-    // Cleared only once every line is copied: the filter reads the lines around each.
-    if (clear)
+    // Cleared only once every line reading it is copied: the filter reads the lines around each.
+    if (job.clearInBands)
+    {
+        const bool passThrough = dispCopyPassesThrough(d);
+        for (u32 row = 0; row < d.src[3]; ++row)
+            if (!dispCopyBandClears(row, d.src[3], passThrough))
+                dispCopyClearRow(d, row);
+    }
+    else if (clear)
         copyClearRect(d.src, d.clearColor, d.clearDepth);
 }
 

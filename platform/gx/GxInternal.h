@@ -196,6 +196,9 @@ struct ScreenItem
     u32 v[3];
     bool pair;
     bool cullable;
+    // The rows its vertices span within the scissor, [rowStart, rowEnd): a
+    // band none of whose rows lie there has nothing of it to draw.
+    s32 rowStart = 0, rowEnd = 0;
 };
 
 // A draw recorded to be drawn later with the draws around it: its items and

@@ -2201,6 +2201,47 @@ f64 rasterDrawArea(const Context& ctx)
     return (maxX - minX) * (maxY - minY);
 }
 
+// Each new item's rows: those of its vertices' bounds within the scissor,
+// rounded outwards as a triangle's set-up rounds them, so that no row a
+// triangle of the item may draw is left out.
+void rasterKeepRows(Context& ctx, u32 firstItem)
+{
+    const ScreenVertex* v = ctx.screenVertices.data();
+    const s32* scissor = ctx.program.scissor;
+    for (u32 i = firstItem; i < u32(ctx.screenItems.size()); ++i)
+    {
+        ScreenItem& it = ctx.screenItems[i];
+        const u32 count = it.pair ? 4 : 3;
+        f64 minY = 1e30, maxY = -1e30;
+        for (u32 k = 0; k < count; ++k)
+        {
+            const f64 y = v[it.pair ? it.v[0] + k : it.v[k]].y;
+            minY = std::fmin(minY, y);
+            maxY = std::fmax(maxY, y);
+        }
+        minY = std::fmax(minY, f64(scissor[1]));
+        maxY = std::fmin(maxY, f64(scissor[3]));
+        if (!(minY < maxY))
+            continue;  // no rows: drawn nowhere
+        const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
+        it.rowStart = y0 < scissor[1] ? scissor[1] : y0;
+        it.rowEnd = y1 < scissor[3] ? y1 : scissor[3];
+    }
+}
+
+// True when one of the rows [start, end) belongs to the band: the rows span
+// the blocks of BAND_ROWS from start's to end - 1's, and the band owns every
+// bands-th block.
+bool rasterRowsMeetBand(s32 start, s32 end, const Band& band)
+{
+    if (start >= end)
+        return false;
+    if (band.count <= 1)
+        return true;
+    const u32 first = u32(start) / BAND_ROWS, last = u32(end - 1) / BAND_ROWS;
+    return last - first + 1 >= band.count || (band.index + band.count - first % band.count) % band.count <= last - first;
+}
+
 // Every item of one recorded draw over the rows of one band.
 void rasterRecordedDraw(Context& ctx, const RecordedDraw& d, const Band& band)
 {
@@ -2210,6 +2251,8 @@ void rasterRecordedDraw(Context& ctx, const RecordedDraw& d, const Band& band)
     for (u32 i = 0; i < d.itemCount; ++i)
     {
         const ScreenItem& it = items[i];
+        if (!rasterRowsMeetBand(it.rowStart, it.rowEnd, band))
+            continue;
         if (!it.pair)
         {
             rasterTriangle(ctx, p, d.cull, band, &v[it.v[0]], &v[it.v[1]], &v[it.v[2]], it.cullable);
@@ -2303,6 +2346,7 @@ void drawPrimitive(Context& ctx)
     const u32 itemCount = u32(ctx.screenItems.size()) - firstItem;
     if (itemCount == 0)
         return;
+    rasterKeepRows(ctx, firstItem);
     const f64 area = rasterDrawArea(ctx);
     ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount});
     ctx.recordedArea += area;

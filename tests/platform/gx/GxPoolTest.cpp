@@ -354,4 +354,54 @@ TEST_F(GxPool, RecordedDrawsStayWithinTheirCap)
         EXPECT_TRUE(drawWith(threads) == alone) << threads << " threads";
 }
 
+// A display copy that clears: the lines are those of the same copy without
+// the clear, the source rectangle ends cleared and every other pixel is kept,
+// with the filter on and off, one line per row or stretched, a rectangle
+// whose edges are not on band edges, on every thread count.
+TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
+{
+    gx::Context& ctx = gx::context();
+    const u8 pattern[12][2] = {};
+    const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
+    const u32 rect[4] = {6, 13, 298, 171};
+    for (u32 threads : {1u, 3u, 4u})
+        for (bool filter : {false, true})
+            for (f32 scale : {1.0f, 1.5f})
+            {
+                gx::setDrawThreads(threads);
+                setup2D();
+                gx::setCopyFilter(false, pattern, filter, taps);
+                gx::setDispCopySrc(rect[0], rect[1], rect[2], rect[3]);
+                gx::setDispCopyDst(rect[2], gx::setDispCopyYScale(scale));
+                gx::setCopyClear(0x11223344u, 0x00ABCDEFu);
+                const std::vector<u8> color = poolPattern(gx::EFB_WIDTH, gx::EFB_HEIGHT, 5);
+                std::vector<u32> depth(size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT);
+                for (size_t i = 0; i < depth.size(); ++i)
+                    depth[i] = u32(i * 2654435761u) & 0xFFFFFFu;
+                std::vector<u8> kept(gx::getDispCopySize()), cleared(gx::getDispCopySize());
+                for (bool clear : {false, true})
+                {
+                    ctx.efbColor = color;
+                    ctx.efbDepth = depth;
+                    gx::copyDisp((clear ? cleared : kept).data(), u32(kept.size()), clear);
+                }
+                const std::string what = std::to_string(threads) + " threads, filter " + (filter ? "on" : "off") +
+                                         ", scale " + std::to_string(scale);
+                EXPECT_TRUE(cleared == kept) << what;
+                u32 wrong = 0;
+                for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+                    for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                    {
+                        const size_t i = size_t(y) * gx::EFB_WIDTH + x;
+                        const bool inside = x >= rect[0] && x < rect[0] + rect[2] && y >= rect[1] && y < rect[1] + rect[3];
+                        const u8 want[4] = {0x11, 0x22, 0x33, 0x44};
+                        const bool colorRight = inside ? std::equal(want, want + 4, &ctx.efbColor[i * 4])
+                                                       : std::equal(&color[i * 4], &color[i * 4] + 4, &ctx.efbColor[i * 4]);
+                        wrong += !colorRight || ctx.efbDepth[i] != (inside ? 0x00ABCDEFu : depth[i]);
+                    }
+                EXPECT_EQ(wrong, 0u) << what;
+            }
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
 } // namespace
