@@ -653,10 +653,6 @@ inline void texCopyStore(u8* tile, u32 i, const u8* rgba)
 }
 
 #if defined(__SSE2__)
-// Whole RGBA8 tiles along one row of tiles: `count` tiles whose four source
-// rows start at rows[0..3] (four pixels a tile), written one after another
-// from `out`. Each tile is its sixteen (alpha, red) pairs, then its sixteen
-// (green, blue) pairs, in rows of four. Returns the tiles done.
 // Four pixels of a source row: R G B A turned to A R G B puts the (alpha,
 // red) pair in the low half of each pixel and (green, blue) in the high one;
 // then the four pixels' halves side by side.
@@ -668,7 +664,11 @@ inline __m128i texCopyRgba8RowSse2(const u8* px)
     return _mm_shuffle_epi32(q, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-u32 texCopyRgba8TilesSse2(const u8* const rows[4], u32 count, u8* out)
+// Whole RGBA8 tiles along one row of tiles: `count` tiles whose four source
+// rows start at rows[0..3] (four pixels a tile), written one after another
+// from `out`. Each tile is its sixteen (alpha, red) pairs, then its sixteen
+// (green, blue) pairs, in rows of four.
+void texCopyRgba8TilesSse2(const u8* const rows[4], u32 count, u8* out)
 {
     for (u32 tx = 0; tx < count; ++tx)
     {
@@ -681,7 +681,6 @@ u32 texCopyRgba8TilesSse2(const u8* const rows[4], u32 count, u8* out)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 32), _mm_unpackhi_epi64(p0, p1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 48), _mm_unpackhi_epi64(p2, p3));
     }
-    return count;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -719,9 +718,9 @@ __attribute__((target("avx2"))) u32 texCopyRgba8TilesAvx2(const u8* const rows[4
 
 // Whole G8, RG8 and RGB565 tiles along one row of tiles, as the RGBA8 ones
 // above: G8 tiles are eight green bytes a row, RG8 ones (red, green) pairs,
-// RGB565 ones the 16-bit texel high byte first. Returns the tiles done.
+// RGB565 ones the 16-bit texel high byte first.
 template <CopyFormat Format>
-u32 texCopyTilesSse2(const u8* const rows[4], u32 count, u8* out)
+void texCopyTilesSse2(const u8* const rows[4], u32 count, u8* out)
 {
     // The 32-bit lanes' low 16 bits, kept whole by the signed pack.
     auto low16 = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
@@ -761,7 +760,6 @@ u32 texCopyTilesSse2(const u8* const rows[4], u32 count, u8* out)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(tile + 16), _mm_packs_epi32(t2, t3));
         }
     }
-    return count;
 }
 
 #if defined(__x86_64__) || defined(__i386__)

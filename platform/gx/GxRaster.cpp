@@ -837,10 +837,6 @@ struct FlatFill
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-// The flat fill eight pixels at a time, with the four-pixel form's
-// operations on wider registers (no fused multiply-add: the target adds
-// AVX2 alone). Returns the first pixel it left: fewer than eight remain, or
-// a depth there is not a number.
 // The source-alpha blend of one colour over four pixels (16-bit lanes):
 // (src a + 127 + dst (255 - a)) / 255 as rasterBlendTwo works it out.
 __attribute__((target("avx2"))) inline __m256i rasterFlatBlendAvx2(__m256i srcTerm, __m256i dstFactor, __m256i dstPair)
@@ -849,6 +845,10 @@ __attribute__((target("avx2"))) inline __m256i rasterFlatBlendAvx2(__m256i srcTe
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
 }
 
+// The flat fill eight pixels at a time, with the four-pixel form's
+// operations on wider registers (no fused multiply-add: the target adds
+// AVX2 alone). Returns the first pixel it left: fewer than eight remain, or
+// a depth there is not a number.
 __attribute__((target("avx2"))) s32 rasterFlatFillAvx2(const FlatFill& f, s32 px, s32 to)
 {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -2307,7 +2307,8 @@ void drawRecorded(Context& ctx)
     // Only the thread the context is current on records draws, and only it
     // may draw them: a sync from another thread (a callback on the command
     // stream's worker) leaves them to it.
-    if (ctx.recorded.empty() || ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+    // The thread is asked first: only the owner may even look at the list.
+    if (ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id() || ctx.recorded.empty())
         return;
     if (ctx.recordedArea >= kRasterPoolArea)
         runBandJob(rasterRecordedJob, &ctx);

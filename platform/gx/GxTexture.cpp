@@ -630,7 +630,6 @@ struct TexRowPartAvx2
     int inside;
 };
 
-template <int BlockShift>
 TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __m256i lastT, __m256i rowStep, TexRowPartAvx2& part)
 {
     const __m256 ft = _mm256_sub_ps(_mm256_mul_ps(tv, vh), _mm256_set1_ps(0.5f));
@@ -682,7 +681,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256 tv = _mm256_loadu_ps(t + i);
         if (_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)) != 0xFF)
         {
-            texRowPartOfAvx2<blockShift>(tv, vh, wrapT, lastT, rowStep, row);
+            texRowPartOfAvx2(tv, vh, wrapT, lastT, rowStep, row);
             const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
             oneRow = _mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) == 0xFF;
             rowT = oneRow ? first0 : _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
