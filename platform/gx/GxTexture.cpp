@@ -538,26 +538,58 @@ TEX_AVX2 inline __m256i texPairsAvx2(__m256i left, __m256i right, int byte)
 
 TEX_AVX2 inline void texStoreRowAvx2(s32* row, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), v); }
 
-// Where eight samples read one pair of texel rows and every texel they read
-// lies in the sixteen texels from the start of the first sample's left
-// block on (two I8 blocks, four of the two-byte formats' blocks), as along
-// a span drawn at up to two texels a pixel: that block, and each sample's
-// left and right texel places from its first texel. False elsewhere.
-template <u32 BlockShift>
-TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, bool oneRow, u32& firstBlock, __m256i& ia,
-                                            __m256i& ib)
+// Where eight samples' texels lie in one or two stretches of neighbouring
+// blocks: each stretch one pair of texel rows, every texel in the sixteen
+// from the start of its first sample's left block on (two I8 blocks, four of
+// the two-byte formats' blocks), as along a span drawn at up to two texels a
+// pixel, or where a run of a narrow quad goes on from one row to the next.
+struct TexNeighboursAvx2
 {
-    firstBlock = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
-    const __m256i first = _mm256_set1_epi32(s32(firstBlock << BlockShift));
-    ia = _mm256_sub_epi32(xa, first);
-    ib = _mm256_sub_epi32(xb, first);
-    __m256i off = _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(ia, ib));
+    s32 upperRow[2], lowerRow[2];  // the stretches' block rows (byte offsets)
+    u32 firstBlock[2];
+    bool two;        // the second stretch holds any sample
+    __m256i second;  // its samples' lanes (all ones)
+    __m256i ia, ib;  // each sample's left and right texel places from its stretch's first texel
+};
+
+// The stretches of eight samples, false where their texels do not lie in two
+// such stretches. The first stretch is lane 0's rows, the second that of the
+// first lane with other rows.
+template <u32 BlockShift>
+TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, bool oneRow, TexNeighboursAvx2& nb)
+{
+    nb.upperRow[0] = _mm256_cvtsi256_si32(ra);
+    nb.lowerRow[0] = _mm256_cvtsi256_si32(rb);
+    nb.firstBlock[0] = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
+    __m256i first = _mm256_set1_epi32(s32(nb.firstBlock[0] << BlockShift));
+    nb.two = false;
+    nb.second = _mm256_setzero_si256();
+    nb.upperRow[1] = nb.lowerRow[1] = 0;
+    nb.firstBlock[1] = 0;
     // Samples known to share their texel rows need not be compared.
     if (!oneRow)
     {
-        const __m256i ra0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(ra)), rb0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(rb));
-        off = _mm256_or_si256(off, _mm256_or_si256(_mm256_xor_si256(ra, ra0), _mm256_xor_si256(rb, rb0)));
+        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(ra, _mm256_set1_epi32(nb.upperRow[0])),
+                                              _mm256_cmpeq_epi32(rb, _mm256_set1_epi32(nb.lowerRow[0])));
+        const u32 sameLanes = u32(_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+        if (sameLanes != 0xFF)
+        {
+            const __m256i lane = _mm256_set1_epi32(__builtin_ctz(~sameLanes));
+            const __m256i ra1 = _mm256_permutevar8x32_epi32(ra, lane), rb1 = _mm256_permutevar8x32_epi32(rb, lane);
+            const __m256i other = _mm256_and_si256(_mm256_cmpeq_epi32(ra, ra1), _mm256_cmpeq_epi32(rb, rb1));
+            if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(same, other))) != 0xFF)
+                return false;
+            nb.two = true;
+            nb.second = _mm256_andnot_si256(same, _mm256_set1_epi32(-1));
+            nb.upperRow[1] = _mm256_cvtsi256_si32(ra1);
+            nb.lowerRow[1] = _mm256_cvtsi256_si32(rb1);
+            nb.firstBlock[1] = u32(_mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(xa, lane))) >> BlockShift;
+            first = _mm256_blendv_epi8(first, _mm256_set1_epi32(s32(nb.firstBlock[1] << BlockShift)), nb.second);
+        }
     }
+    nb.ia = _mm256_sub_epi32(xa, first);
+    nb.ib = _mm256_sub_epi32(xb, first);
+    const __m256i off = _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(nb.ia, nb.ib));
     return _mm256_testz_si256(off, off) != 0;
 }
 
@@ -591,6 +623,28 @@ TEX_AVX2 inline __m256i texWordsAvx2(const u8* row, u32 firstBlock, u32 bx, u32 
     const u32 third = firstBlock + 2 < bx ? firstBlock + 2 : firstBlock;
     return _mm256_or_si256(_mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, firstBlock, bx, blockBytes), picksLow),
                            _mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, third, bx, blockBytes), picksHigh));
+}
+
+// texI8PairsAvx2 of the upper (lower false) or lower texel rows of the
+// samples' stretches, each sample's from its own.
+TEX_AVX2 inline __m256i texI8StretchPairsAvx2(const u8* base, const TexNeighboursAvx2& nb, bool lower, u32 bx)
+{
+    const s32* const rows = lower ? nb.lowerRow : nb.upperRow;
+    const __m256i v = texI8PairsAvx2(base + rows[0], nb.firstBlock[0], bx, nb.ia, nb.ib);
+    if (!nb.two)
+        return v;
+    return _mm256_blendv_epi8(v, texI8PairsAvx2(base + rows[1], nb.firstBlock[1], bx, nb.ia, nb.ib), nb.second);
+}
+
+// texWordsAvx2 likewise, for the half of the texel rows `half` bytes on.
+TEX_AVX2 inline __m256i texStretchWordsAvx2(const u8* base, const TexNeighboursAvx2& nb, bool lower, u32 half, u32 bx, u32 blockBytes,
+                                            __m256i picksLow, __m256i picksHigh)
+{
+    const s32* const rows = lower ? nb.lowerRow : nb.upperRow;
+    const __m256i v = texWordsAvx2(base + rows[0] + half, nb.firstBlock[0], bx, blockBytes, picksLow, picksHigh);
+    if (!nb.two)
+        return v;
+    return _mm256_blendv_epi8(v, texWordsAvx2(base + rows[1] + half, nb.firstBlock[1], bx, blockBytes, picksLow, picksHigh), nb.second);
 }
 
 // The rows a run's four lanes go to, and which stores a later lane's overwrites.
@@ -701,22 +755,18 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256 upperWeight = row.upperWeight, lowerWeight = row.lowerWeight;
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
         // Texels of neighbouring blocks read without gathers.
-        u32 firstBlock;
-        __m256i ia, ib;
-        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, firstBlock, ia, ib))
+        TexNeighboursAvx2 nb;
+        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
         {
-            const u8* const rowA = base + _mm256_cvtsi256_si32(ra);
-            const u8* const rowB = base + _mm256_cvtsi256_si32(rb);
             if constexpr (F == TexFmt_I8)
             {
-                const __m256i v = texBlendAvx2(texI8PairsAvx2(rowA, firstBlock, bx, ia, ib), texI8PairsAvx2(rowB, firstBlock, bx, ia, ib),
-                                               weights, upperWeight, lowerWeight);
+                const __m256i v = texBlendAvx2(texI8StretchPairsAvx2(base, nb, false, bx), texI8StretchPairsAvx2(base, nb, true, bx), weights,
+                                               upperWeight, lowerWeight);
                 texStoreLanesAvx2(out, i, v, v, v, v);
                 if constexpr (Pair)
                 {
-                    const __m256i v2 = texBlendAvx2(texI8PairsAvx2(base2 + _mm256_cvtsi256_si32(ra), firstBlock, bx, ia, ib),
-                                                    texI8PairsAvx2(base2 + _mm256_cvtsi256_si32(rb), firstBlock, bx, ia, ib), weights,
-                                                    upperWeight, lowerWeight);
+                    const __m256i v2 = texBlendAvx2(texI8StretchPairsAvx2(base2, nb, false, bx), texI8StretchPairsAvx2(base2, nb, true, bx),
+                                                    weights, upperWeight, lowerWeight);
                     texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
                 }
                 continue;
@@ -725,8 +775,8 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
             {
                 // Places as byte picks 0..31 (two bytes a texel), then those
                 // of the first sixteen bytes and those of the last sixteen.
-                const __m256i picks = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ia, _mm256_set1_epi32(0x0202)),
-                                                                        _mm256_mullo_epi32(ib, _mm256_set1_epi32(0x02020000))),
+                const __m256i picks = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(nb.ia, _mm256_set1_epi32(0x0202)),
+                                                                        _mm256_mullo_epi32(nb.ib, _mm256_set1_epi32(0x02020000))),
                                                        _mm256_set1_epi32(0x01000100));
                 const __m256i sixteen = _mm256_and_si256(picks, _mm256_set1_epi32(0x10101010));
                 const __m256i picksLow = _mm256_or_si256(picks, _mm256_slli_epi32(sixteen, 3));
@@ -736,8 +786,8 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
                 __m256i v[4];
                 for (u32 h = 0; h < (F == TexFmt_RGBA8 ? 2u : 1u); ++h)
                 {
-                    const __m256i upper = texWordsAvx2(rowA + 32 * h, firstBlock, bx, blockBytes, picksLow, picksHigh);
-                    const __m256i lower = texWordsAvx2(rowB + 32 * h, firstBlock, bx, blockBytes, picksLow, picksHigh);
+                    const __m256i upper = texStretchWordsAvx2(base, nb, false, 32 * h, bx, blockBytes, picksLow, picksHigh);
+                    const __m256i lower = texStretchWordsAvx2(base, nb, true, 32 * h, bx, blockBytes, picksLow, picksHigh);
                     v[2 * h] = texBlendAvx2(_mm256_and_si256(upper, evenBytes), _mm256_and_si256(lower, evenBytes), weights, upperWeight,
                                             lowerWeight);
                     v[2 * h + 1] = texBlendAvx2(_mm256_and_si256(_mm256_srli_epi32(upper, 8), evenBytes),
