@@ -508,14 +508,18 @@ TEX_AVX2 inline int texWrapsAvx2(__m256i x0, TexVecWrap mode, __m256i last)
 }
 
 // (left | right << 16) per sample of a texel row, weighed across, then the
-// two rows weighed down, as texBilinearFour's blend does it.
-TEX_AVX2 inline __m256i texBlendAvx2(__m256i upperPairs, __m256i lowerPairs, __m256i weights, __m256 upperWeight, __m256 lowerWeight)
+// two rows weighed down by (256 - wy) | wy << 16: what texBilinearFour's blend
+// gives, in integers. Each row's blend lies in 0..65280, so less 32768 it
+// fits a signed 16-bit lane (its bit 15 flipped), and one 16-bit multiply-add
+// of the two gives top (256 - wy) + bottom wy - 32768 * 256 exactly (every
+// product and sum below 2^24, as in the float form).
+TEX_AVX2 inline __m256i texBlendAvx2(__m256i upperPairs, __m256i lowerPairs, __m256i weights, __m256i verticalWeights)
 {
-    const __m256 upper = _mm256_cvtepi32_ps(_mm256_madd_epi16(upperPairs, weights));
-    const __m256 lower = _mm256_cvtepi32_ps(_mm256_madd_epi16(lowerPairs, weights));
-    const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(upper, upperWeight), _mm256_mul_ps(lower, lowerWeight)),
-                                     _mm256_set1_ps(32768.0f));
-    return _mm256_srai_epi32(_mm256_cvttps_epi32(sum), 16);
+    const __m256i upper = _mm256_madd_epi16(upperPairs, weights);
+    const __m256i lower = _mm256_madd_epi16(lowerPairs, weights);
+    const __m256i centred = _mm256_xor_si256(_mm256_or_si256(upper, _mm256_slli_epi32(lower, 16)), _mm256_set1_epi32(s32(0x80008000u)));
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(centred, verticalWeights), _mm256_set1_epi32(32768 * 256 + 32768));
+    return _mm256_srai_epi32(sum, 16);
 }
 
 // The word at base + at, shifted right by `shift` bits per lane.
@@ -545,8 +549,9 @@ TEX_AVX2 inline void texStoreRowAvx2(s32* row, __m256i v) { _mm256_storeu_si256(
 // pixel, or where a run of a narrow quad goes on from one row to the next.
 struct TexNeighboursAvx2
 {
-    s32 upperRow[2], lowerRow[2];  // the stretches' block rows (byte offsets)
-    u32 firstBlock[2];
+    // Each stretch's block rows (byte offsets) and first block.
+    s32 upper0, lower0, upper1, lower1;
+    u32 first0, first1;
     bool two;        // the second stretch holds any sample
     __m256i second;  // its samples' lanes (all ones)
     __m256i ia, ib;  // each sample's left and right texel places from its stretch's first texel
@@ -558,19 +563,19 @@ struct TexNeighboursAvx2
 template <u32 BlockShift>
 TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, bool oneRow, TexNeighboursAvx2& nb)
 {
-    nb.upperRow[0] = _mm256_cvtsi256_si32(ra);
-    nb.lowerRow[0] = _mm256_cvtsi256_si32(rb);
-    nb.firstBlock[0] = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
-    __m256i first = _mm256_set1_epi32(s32(nb.firstBlock[0] << BlockShift));
+    nb.upper0 = _mm256_cvtsi256_si32(ra);
+    nb.lower0 = _mm256_cvtsi256_si32(rb);
+    nb.first0 = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
+    __m256i first = _mm256_set1_epi32(s32(nb.first0 << BlockShift));
     nb.two = false;
     nb.second = _mm256_setzero_si256();
-    nb.upperRow[1] = nb.lowerRow[1] = 0;
-    nb.firstBlock[1] = 0;
+    nb.upper1 = nb.lower1 = 0;
+    nb.first1 = 0;
     // Samples known to share their texel rows need not be compared.
     if (!oneRow)
     {
-        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(ra, _mm256_set1_epi32(nb.upperRow[0])),
-                                              _mm256_cmpeq_epi32(rb, _mm256_set1_epi32(nb.lowerRow[0])));
+        const __m256i same =
+            _mm256_and_si256(_mm256_cmpeq_epi32(ra, _mm256_set1_epi32(nb.upper0)), _mm256_cmpeq_epi32(rb, _mm256_set1_epi32(nb.lower0)));
         const u32 sameLanes = u32(_mm256_movemask_ps(_mm256_castsi256_ps(same)));
         if (sameLanes != 0xFF)
         {
@@ -581,10 +586,10 @@ TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, 
                 return false;
             nb.two = true;
             nb.second = _mm256_andnot_si256(same, _mm256_set1_epi32(-1));
-            nb.upperRow[1] = _mm256_cvtsi256_si32(ra1);
-            nb.lowerRow[1] = _mm256_cvtsi256_si32(rb1);
-            nb.firstBlock[1] = u32(_mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(xa, lane))) >> BlockShift;
-            first = _mm256_blendv_epi8(first, _mm256_set1_epi32(s32(nb.firstBlock[1] << BlockShift)), nb.second);
+            nb.upper1 = _mm256_cvtsi256_si32(ra1);
+            nb.lower1 = _mm256_cvtsi256_si32(rb1);
+            nb.first1 = u32(_mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(xa, lane))) >> BlockShift;
+            first = _mm256_blendv_epi8(first, _mm256_set1_epi32(s32(nb.first1 << BlockShift)), nb.second);
         }
     }
     nb.ia = _mm256_sub_epi32(xa, first);
@@ -625,26 +630,28 @@ TEX_AVX2 inline __m256i texWordsAvx2(const u8* row, u32 firstBlock, u32 bx, u32 
                            _mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, third, bx, blockBytes), picksHigh));
 }
 
-// texI8PairsAvx2 of the upper (lower false) or lower texel rows of the
-// samples' stretches, each sample's from its own.
-TEX_AVX2 inline __m256i texI8StretchPairsAvx2(const u8* base, const TexNeighboursAvx2& nb, bool lower, u32 bx)
+// texI8PairsAvx2 of one texel row of each stretch (row0 of the first, row1
+// of the second), each sample's from its own.
+template <bool Two>
+TEX_AVX2 inline __m256i texI8StretchPairsAvx2(const u8* row0, const u8* row1, const TexNeighboursAvx2& nb, u32 bx)
 {
-    const s32* const rows = lower ? nb.lowerRow : nb.upperRow;
-    const __m256i v = texI8PairsAvx2(base + rows[0], nb.firstBlock[0], bx, nb.ia, nb.ib);
-    if (!nb.two)
+    const __m256i v = texI8PairsAvx2(row0, nb.first0, bx, nb.ia, nb.ib);
+    if constexpr (!Two)
         return v;
-    return _mm256_blendv_epi8(v, texI8PairsAvx2(base + rows[1], nb.firstBlock[1], bx, nb.ia, nb.ib), nb.second);
+    else
+        return _mm256_blendv_epi8(v, texI8PairsAvx2(row1, nb.first1, bx, nb.ia, nb.ib), nb.second);
 }
 
-// texWordsAvx2 likewise, for the half of the texel rows `half` bytes on.
-TEX_AVX2 inline __m256i texStretchWordsAvx2(const u8* base, const TexNeighboursAvx2& nb, bool lower, u32 half, u32 bx, u32 blockBytes,
-                                            __m256i picksLow, __m256i picksHigh)
+// texWordsAvx2 likewise.
+template <bool Two>
+TEX_AVX2 inline __m256i texStretchWordsAvx2(const u8* row0, const u8* row1, const TexNeighboursAvx2& nb, u32 bx, u32 blockBytes, __m256i picksLow,
+                                            __m256i picksHigh)
 {
-    const s32* const rows = lower ? nb.lowerRow : nb.upperRow;
-    const __m256i v = texWordsAvx2(base + rows[0] + half, nb.firstBlock[0], bx, blockBytes, picksLow, picksHigh);
-    if (!nb.two)
+    const __m256i v = texWordsAvx2(row0, nb.first0, bx, blockBytes, picksLow, picksHigh);
+    if constexpr (!Two)
         return v;
-    return _mm256_blendv_epi8(v, texWordsAvx2(base + rows[1] + half, nb.firstBlock[1], bx, blockBytes, picksLow, picksHigh), nb.second);
+    else
+        return _mm256_blendv_epi8(v, texWordsAvx2(row1, nb.first1, bx, blockBytes, picksLow, picksHigh), nb.second);
 }
 
 // The rows a run's four lanes go to, and which stores a later lane's overwrites.
@@ -673,6 +680,66 @@ TEX_AVX2 inline void texStoreLanesAvx2(const TexLaneRows& out, u32 i, __m256i r,
     texStoreRowAvx2(out.row[3] + i, a);
 }
 
+// The two channels of a two-byte texel half from the words of the upper and
+// lower texel rows (left texel's two bytes, then the right one's): its even
+// bytes are the first channel's pair, its odd bytes the second's.
+TEX_AVX2 inline void texTwoChannelsAvx2(__m256i upper, __m256i lower, __m256i weights, __m256i verticalWeights, __m256i& even, __m256i& odd)
+{
+    const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
+    even = texBlendAvx2(_mm256_and_si256(upper, evenBytes), _mm256_and_si256(lower, evenBytes), weights, verticalWeights);
+    odd = texBlendAvx2(_mm256_and_si256(_mm256_srli_epi32(upper, 8), evenBytes), _mm256_and_si256(_mm256_srli_epi32(lower, 8), evenBytes), weights,
+                       verticalWeights);
+}
+
+// Eight samples whose texels lie in one stretch of neighbouring blocks (or
+// two, with Two), blended and stored from sample i on (see
+// texBilinearRowsAvx2).
+template <TexFormat F, bool Pair, bool Two>
+TEX_AVX2 inline void texNeighbourBlockAvx2(const u8* base, const u8* base2, u32 bx, const TexNeighboursAvx2& nb, __m256i weights,
+                                           __m256i verticalWeights, const TexLaneRows& out, const TexLaneRows& out2, u32 i)
+{
+    if constexpr (F == TexFmt_I8)
+    {
+        const __m256i v = texBlendAvx2(texI8StretchPairsAvx2<Two>(base + nb.upper0, base + nb.upper1, nb, bx),
+                                       texI8StretchPairsAvx2<Two>(base + nb.lower0, base + nb.lower1, nb, bx), weights, verticalWeights);
+        texStoreLanesAvx2(out, i, v, v, v, v);
+        if constexpr (Pair)
+        {
+            const __m256i v2 = texBlendAvx2(texI8StretchPairsAvx2<Two>(base2 + nb.upper0, base2 + nb.upper1, nb, bx),
+                                            texI8StretchPairsAvx2<Two>(base2 + nb.lower0, base2 + nb.lower1, nb, bx), weights, verticalWeights);
+            texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
+        }
+    }
+    else
+    {
+        // Places as byte picks 0..31 (two bytes a texel), then those of the
+        // first sixteen bytes and those of the last sixteen.
+        const __m256i picks = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(nb.ia, _mm256_set1_epi32(0x0202)), _mm256_mullo_epi32(nb.ib, _mm256_set1_epi32(0x02020000))),
+            _mm256_set1_epi32(0x01000100));
+        const __m256i sixteen = _mm256_and_si256(picks, _mm256_set1_epi32(0x10101010));
+        const __m256i picksLow = _mm256_or_si256(picks, _mm256_slli_epi32(sixteen, 3));
+        const __m256i picksHigh = _mm256_or_si256(picks, _mm256_slli_epi32(_mm256_xor_si256(sixteen, _mm256_set1_epi32(0x10101010)), 3));
+        // RGBA8 blocks hold 64 bytes: alpha and red, then 32 bytes on green and blue.
+        constexpr u32 blockBytes = F == TexFmt_RGBA8 ? 64 : 32;
+        // Alpha comes first in a texel's bytes, then intensity (or red).
+        __m256i alpha, first;
+        texTwoChannelsAvx2(texStretchWordsAvx2<Two>(base + nb.upper0, base + nb.upper1, nb, bx, blockBytes, picksLow, picksHigh),
+                           texStretchWordsAvx2<Two>(base + nb.lower0, base + nb.lower1, nb, bx, blockBytes, picksLow, picksHigh), weights,
+                           verticalWeights, alpha, first);
+        if constexpr (F == TexFmt_RGBA8)
+        {
+            __m256i green, blue;
+            texTwoChannelsAvx2(texStretchWordsAvx2<Two>(base + nb.upper0 + 32, base + nb.upper1 + 32, nb, bx, blockBytes, picksLow, picksHigh),
+                               texStretchWordsAvx2<Two>(base + nb.lower0 + 32, base + nb.lower1 + 32, nb, bx, blockBytes, picksLow, picksHigh),
+                               weights, verticalWeights, green, blue);
+            texStoreLanesAvx2(out, i, first, green, blue, alpha);
+        }
+        else
+            texStoreLanesAvx2(out, i, first, first, first, alpha);
+    }
+}
+
 // What eight samples' t gives them: the block rows of their two texel rows,
 // the vertical weights, and which lanes lie inside the range the integer
 // steps hold. A run along one row has the same t on every sample: this is
@@ -680,7 +747,7 @@ TEX_AVX2 inline void texStoreLanesAvx2(const TexLaneRows& out, u32 i, __m256i r,
 struct TexRowPartAvx2
 {
     __m256i ra, rb;
-    __m256 upperWeight, lowerWeight;
+    __m256i verticalWeights;  // (256 - wy) | wy << 16
     int inside;
 };
 
@@ -698,8 +765,7 @@ TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __
     part.ra = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ya, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(ya, three), 3));
     part.rb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(yb, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(yb, three), 3));
     const __m256i c256 = _mm256_set1_epi32(256);
-    part.upperWeight = _mm256_cvtepi32_ps(_mm256_sub_epi32(c256, wy));
-    part.lowerWeight = _mm256_cvtepi32_ps(wy);
+    part.verticalWeights = _mm256_or_si256(_mm256_sub_epi32(c256, wy), _mm256_slli_epi32(wy, 16));
 }
 
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
@@ -752,54 +818,17 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256i xa = texWrapAvx2(x0, wrapS, lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), wrapS, lastS);
         // The block rows of the two texel rows.
         const __m256i ra = row.ra, rb = row.rb;
-        const __m256 upperWeight = row.upperWeight, lowerWeight = row.lowerWeight;
+        const __m256i verticalWeights = row.verticalWeights;
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
         // Texels of neighbouring blocks read without gathers.
         TexNeighboursAvx2 nb;
         if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
         {
-            if constexpr (F == TexFmt_I8)
-            {
-                const __m256i v = texBlendAvx2(texI8StretchPairsAvx2(base, nb, false, bx), texI8StretchPairsAvx2(base, nb, true, bx), weights,
-                                               upperWeight, lowerWeight);
-                texStoreLanesAvx2(out, i, v, v, v, v);
-                if constexpr (Pair)
-                {
-                    const __m256i v2 = texBlendAvx2(texI8StretchPairsAvx2(base2, nb, false, bx), texI8StretchPairsAvx2(base2, nb, true, bx),
-                                                    weights, upperWeight, lowerWeight);
-                    texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
-                }
-                continue;
-            }
+            if (nb.two)
+                texNeighbourBlockAvx2<F, Pair, true>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
             else
-            {
-                // Places as byte picks 0..31 (two bytes a texel), then those
-                // of the first sixteen bytes and those of the last sixteen.
-                const __m256i picks = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(nb.ia, _mm256_set1_epi32(0x0202)),
-                                                                        _mm256_mullo_epi32(nb.ib, _mm256_set1_epi32(0x02020000))),
-                                                       _mm256_set1_epi32(0x01000100));
-                const __m256i sixteen = _mm256_and_si256(picks, _mm256_set1_epi32(0x10101010));
-                const __m256i picksLow = _mm256_or_si256(picks, _mm256_slli_epi32(sixteen, 3));
-                const __m256i picksHigh = _mm256_or_si256(picks, _mm256_slli_epi32(_mm256_xor_si256(sixteen, _mm256_set1_epi32(0x10101010)), 3));
-                const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
-                constexpr u32 blockBytes = 1u << blockShift;
-                __m256i v[4];
-                for (u32 h = 0; h < (F == TexFmt_RGBA8 ? 2u : 1u); ++h)
-                {
-                    const __m256i upper = texStretchWordsAvx2(base, nb, false, 32 * h, bx, blockBytes, picksLow, picksHigh);
-                    const __m256i lower = texStretchWordsAvx2(base, nb, true, 32 * h, bx, blockBytes, picksLow, picksHigh);
-                    v[2 * h] = texBlendAvx2(_mm256_and_si256(upper, evenBytes), _mm256_and_si256(lower, evenBytes), weights, upperWeight,
-                                            lowerWeight);
-                    v[2 * h + 1] = texBlendAvx2(_mm256_and_si256(_mm256_srli_epi32(upper, 8), evenBytes),
-                                                _mm256_and_si256(_mm256_srli_epi32(lower, 8), evenBytes), weights, upperWeight, lowerWeight);
-                }
-                // Alpha comes first in a texel's bytes, then intensity (or red, green, blue).
-                if constexpr (F == TexFmt_RGBA8)
-                    texStoreLanesAvx2(out, i, v[1], v[2], v[3], v[0]);
-                else
-                    texStoreLanesAvx2(out, i, v[1], v[1], v[1], v[0]);
-                continue;
-            }
+                texNeighbourBlockAvx2<F, Pair, false>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+            continue;
         }
         // Each texel's word in its block row, and its place in that word.
         __m256i colA, colB, shiftA, shiftB;
@@ -826,7 +855,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         // Alpha comes first in a texel's bytes, then intensity (or red, then
         // 32 bytes on green and blue).
         const __m256i first0 = texBlendAvx2(texPairsAvx2(upperLeft, upperRight, 0), texPairsAvx2(lowerLeft, lowerRight, 0), weights,
-                                            upperWeight, lowerWeight);
+                                            verticalWeights);
         if constexpr (F == TexFmt_I8)
         {
             texStoreLanesAvx2(out, i, first0, first0, first0, first0);
@@ -836,13 +865,13 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
                                                              texGatherAvx2(base2, _mm256_add_epi32(ra, colB), shiftB), 0),
                                                 texPairsAvx2(texGatherAvx2(base2, _mm256_add_epi32(rb, colA), shiftA),
                                                              texGatherAvx2(base2, _mm256_add_epi32(rb, colB), shiftB), 0),
-                                                weights, upperWeight, lowerWeight);
+                                                weights, verticalWeights);
                 texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
             }
             continue;
         }
         const __m256i first1 = texBlendAvx2(texPairsAvx2(upperLeft, upperRight, 1), texPairsAvx2(lowerLeft, lowerRight, 1), weights,
-                                            upperWeight, lowerWeight);
+                                            verticalWeights);
         if constexpr (F == TexFmt_IA8)
         {
             texStoreLanesAvx2(out, i, first1, first1, first1, first0);
@@ -855,9 +884,9 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256i lowerRight2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(rb, colB), halfRow), shiftB);
         texStoreLanesAvx2(out, i, first1,
                           texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 0), texPairsAvx2(lowerLeft2, lowerRight2, 0), weights,
-                                       upperWeight, lowerWeight),
+                                       verticalWeights),
                           texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 1), texPairsAvx2(lowerLeft2, lowerRight2, 1), weights,
-                                       upperWeight, lowerWeight),
+                                       verticalWeights),
                           first0);
     }
     return i;

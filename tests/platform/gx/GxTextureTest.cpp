@@ -697,3 +697,41 @@ TEST(GxTexture, RunsOverRowsOfNarrowQuadsEqualSamplesOneByOne)
     });
     EXPECT_EQ(compared, 5u * 4 * 9 * 10 * 2 * 3 * 128);
 }
+
+// The blends' extremes: texels of 0 and 255 only (all 0, all 255, and every
+// other texel or row of each), sampled on texel centres, just past them and
+// just before the next (weights 0, 1 and 255 of 256 both ways), give what
+// each sample gives alone, with and without AVX2, for every format.
+TEST(GxTexture, BlendsOfExtremeTexelsEqualSamplesOneByOne)
+{
+    constexpr u32 side = 32;
+    const f32 offsets[] = {0.5f, 0.5f + 1.0f / 256.0f, 1.5f - 1.0f / 256.0f, 0.5f + 1.0f / 512.0f, 1.0f};
+    u32 compared = 0;
+    for (gx::TexFormat format : kSampledFormats)
+        for (u32 fill = 0; fill < 4; ++fill)
+        {
+            SCOPED_TRACE(testing::Message() << "format " << format << " fill " << fill);
+            // The bytes of each texel in turn: 0 or 255 by their place in the
+            // buffer, so that neighbouring texels and rows differ.
+            std::vector<u8> texels(gx::getTexBufferSize(side, side, format, false, 0));
+            for (size_t i = 0; i < texels.size(); ++i)
+                texels[i] = fill == 0 ? 0 : fill == 1 ? 255 : fill == 2 ? u8((i / 2) % 2 == 0 ? 255 : 0) : u8((i / 8) % 2 == 0 ? 0 : 255);
+            gx::TexObject obj;
+            gx::initTexObject(obj, texels.data(), u32(texels.size()), side, side, format, gx::Wrap_Clamp, gx::Wrap_Repeat, false);
+            gx::Sampler smp;
+            gx::prepareSampler(obj, smp);
+            for (f32 dx : offsets)
+                for (f32 dy : offsets)
+                {
+                    constexpr u32 n = 64;
+                    f32 s[n], t[n];
+                    for (u32 i = 0; i < n; ++i)
+                    {
+                        s[i] = (f32(i % 24) + dx) / f32(side);
+                        t[i] = (f32(i / 24 * 5) + dy) / f32(side);
+                    }
+                    compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                }
+        }
+    EXPECT_EQ(compared, 5u * 4 * 5 * 5 * 64);
+}
