@@ -542,60 +542,78 @@ TEX_AVX2 inline __m256i texPairsAvx2(__m256i left, __m256i right, int byte)
 
 TEX_AVX2 inline void texStoreRowAvx2(s32* row, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), v); }
 
-// Where eight samples' texels lie in one or two stretches of neighbouring
-// blocks: each stretch one pair of texel rows, every texel in the sixteen
-// from the start of its first sample's left block on (two I8 blocks, four of
-// the two-byte formats' blocks), as along a span drawn at up to two texels a
-// pixel, or where a run of a narrow quad goes on from one row to the next.
+// Where eight samples' texels lie in one stretch of neighbouring blocks (I8:
+// one or two): each stretch one pair of texel rows, every texel in the 16
+// (I8: 32) from the start of its first sample's left block on (four blocks),
+// as along a span drawn at up to two texels a pixel, or (the second stretch)
+// where a run of a narrow quad or a region goes on from one row to the next.
 struct TexNeighboursAvx2
 {
     // Each stretch's block rows (byte offsets) and first block.
     s32 upper0, lower0, upper1, lower1;
     u32 first0, first1;
     bool two;        // the second stretch holds any sample
+    bool wide;       // I8: a place lies past the first two blocks
     __m256i second;  // its samples' lanes (all ones)
     __m256i ia, ib;  // each sample's left and right texel places from its stretch's first texel
 };
 
+// The lanes of eight samples that lie in the stretch of rows ra0, rb0 from
+// block `first` on (all of them where the samples share one t), and their
+// places in it.
+template <u32 BlockShift>
+TEX_AVX2 inline __m256i texStretchLanesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, s32 ra0, s32 rb0, u32 first, bool oneRow,
+                                            __m256i& ia, __m256i& ib)
+{
+    const __m256i start = _mm256_set1_epi32(s32(first << BlockShift));
+    ia = _mm256_sub_epi32(xa, start);
+    ib = _mm256_sub_epi32(xb, start);
+    constexpr s32 window = 4 << BlockShift;
+    __m256i in = _mm256_cmpeq_epi32(_mm256_andnot_si256(_mm256_set1_epi32(window - 1), _mm256_or_si256(ia, ib)), _mm256_setzero_si256());
+    // Samples known to share their texel rows need not be compared.
+    if (!oneRow)
+        in = _mm256_and_si256(in, _mm256_and_si256(_mm256_cmpeq_epi32(ra, _mm256_set1_epi32(ra0)), _mm256_cmpeq_epi32(rb, _mm256_set1_epi32(rb0))));
+    return in;
+}
+
 // The stretches of eight samples, false where their texels do not lie in two
-// such stretches. The first stretch is lane 0's rows, the second that of the
-// first lane with other rows.
+// such stretches. The first stretch is lane 0's, the second that of the first
+// lane outside it.
 template <u32 BlockShift>
 TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, bool oneRow, TexNeighboursAvx2& nb)
 {
     nb.upper0 = _mm256_cvtsi256_si32(ra);
     nb.lower0 = _mm256_cvtsi256_si32(rb);
     nb.first0 = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
-    __m256i first = _mm256_set1_epi32(s32(nb.first0 << BlockShift));
     nb.two = false;
     nb.second = _mm256_setzero_si256();
     nb.upper1 = nb.lower1 = 0;
     nb.first1 = 0;
-    // Samples known to share their texel rows need not be compared.
-    if (!oneRow)
+    const __m256i in0 = texStretchLanesAvx2<BlockShift>(xa, xb, ra, rb, nb.upper0, nb.lower0, nb.first0, oneRow, nb.ia, nb.ib);
+    const u32 lanes0 = u32(_mm256_movemask_ps(_mm256_castsi256_ps(in0)));
+    if (lanes0 != 0xFF)
     {
-        const __m256i same =
-            _mm256_and_si256(_mm256_cmpeq_epi32(ra, _mm256_set1_epi32(nb.upper0)), _mm256_cmpeq_epi32(rb, _mm256_set1_epi32(nb.lower0)));
-        const u32 sameLanes = u32(_mm256_movemask_ps(_mm256_castsi256_ps(same)));
-        if (sameLanes != 0xFF)
-        {
-            const __m256i lane = _mm256_set1_epi32(__builtin_ctz(~sameLanes));
-            const __m256i ra1 = _mm256_permutevar8x32_epi32(ra, lane), rb1 = _mm256_permutevar8x32_epi32(rb, lane);
-            const __m256i other = _mm256_and_si256(_mm256_cmpeq_epi32(ra, ra1), _mm256_cmpeq_epi32(rb, rb1));
-            if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(same, other))) != 0xFF)
-                return false;
-            nb.two = true;
-            nb.second = _mm256_andnot_si256(same, _mm256_set1_epi32(-1));
-            nb.upper1 = _mm256_cvtsi256_si32(ra1);
-            nb.lower1 = _mm256_cvtsi256_si32(rb1);
-            nb.first1 = u32(_mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(xa, lane))) >> BlockShift;
-            first = _mm256_blendv_epi8(first, _mm256_set1_epi32(s32(nb.first1 << BlockShift)), nb.second);
-        }
+        // Eight IA8 or RGBA8 samples over two stretches are read faster by the
+        // gathers than by twice the loads and shuffles.
+        if constexpr (BlockShift != 3)
+            return false;
+        const __m256i lane = _mm256_set1_epi32(__builtin_ctz(~lanes0));
+        nb.upper1 = _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(ra, lane));
+        nb.lower1 = _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(rb, lane));
+        nb.first1 = u32(_mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(xa, lane))) >> BlockShift;
+        __m256i ia1, ib1;
+        const __m256i in1 = texStretchLanesAvx2<BlockShift>(xa, xb, ra, rb, nb.upper1, nb.lower1, nb.first1, false, ia1, ib1);
+        if ((lanes0 | u32(_mm256_movemask_ps(_mm256_castsi256_ps(in1)))) != 0xFF)
+            return false;
+        nb.two = true;
+        nb.second = _mm256_andnot_si256(in0, _mm256_set1_epi32(-1));
+        nb.ia = _mm256_blendv_epi8(nb.ia, ia1, nb.second);
+        nb.ib = _mm256_blendv_epi8(nb.ib, ib1, nb.second);
     }
-    nb.ia = _mm256_sub_epi32(xa, first);
-    nb.ib = _mm256_sub_epi32(xb, first);
-    const __m256i off = _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(nb.ia, nb.ib));
-    return _mm256_testz_si256(off, off) != 0;
+    // Two blocks' row of I8 texels fills one 16-byte register.
+    const __m256i past = _mm256_and_si256(_mm256_or_si256(nb.ia, nb.ib), _mm256_set1_epi32(16));
+    nb.wide = BlockShift == 3 && _mm256_testz_si256(past, past) == 0;
+    return true;
 }
 
 // Sixteen bytes of a texel row: its 8-byte rows in blocks `first` and
@@ -630,16 +648,38 @@ TEX_AVX2 inline __m256i texWordsAvx2(const u8* row, u32 firstBlock, u32 bx, u32 
                            _mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, third, bx, blockBytes), picksHigh));
 }
 
-// texI8PairsAvx2 of one texel row of each stretch (row0 of the first, row1
-// of the second), each sample's from its own.
-template <bool Two>
-TEX_AVX2 inline __m256i texI8StretchPairsAvx2(const u8* row0, const u8* row1, const TexNeighboursAvx2& nb, u32 bx)
+// The byte picks of places 0..31 in a 32-byte texel row split in two
+// registers: those of the first sixteen bytes, and those of the last (a
+// shuffle gives zero for a pick with its top bit set).
+TEX_AVX2 inline void texSplitPicksAvx2(__m256i picks, __m256i& picksLow, __m256i& picksHigh)
 {
-    const __m256i v = texI8PairsAvx2(row0, nb.first0, bx, nb.ia, nb.ib);
+    const __m256i sixteen = _mm256_and_si256(picks, _mm256_set1_epi32(0x10101010));
+    picksLow = _mm256_or_si256(picks, _mm256_slli_epi32(sixteen, 3));
+    picksHigh = _mm256_or_si256(picks, _mm256_slli_epi32(_mm256_xor_si256(sixteen, _mm256_set1_epi32(0x10101010)), 3));
+}
+
+// texI8PairsAvx2 of a texel row; with Wide from four blocks' rows, by picks
+// split in two (texSplitPicksAvx2).
+template <bool Wide>
+TEX_AVX2 inline __m256i texI8RowPairsAvx2(const u8* row, u32 first, u32 bx, const TexNeighboursAvx2& nb, __m256i picksLow, __m256i picksHigh)
+{
+    if constexpr (Wide)
+        return texWordsAvx2(row, first, bx, 32, picksLow, picksHigh);
+    else
+        return texI8PairsAvx2(row, first, bx, nb.ia, nb.ib);
+}
+
+// texI8RowPairsAvx2 of one texel row of each stretch (row0 of the first,
+// row1 of the second), each sample's from its own.
+template <bool Two, bool Wide>
+TEX_AVX2 inline __m256i texI8StretchPairsAvx2(const u8* row0, const u8* row1, const TexNeighboursAvx2& nb, u32 bx, __m256i picksLow,
+                                              __m256i picksHigh)
+{
+    const __m256i v = texI8RowPairsAvx2<Wide>(row0, nb.first0, bx, nb, picksLow, picksHigh);
     if constexpr (!Two)
         return v;
     else
-        return _mm256_blendv_epi8(v, texI8PairsAvx2(row1, nb.first1, bx, nb.ia, nb.ib), nb.second);
+        return _mm256_blendv_epi8(v, texI8RowPairsAvx2<Wide>(row1, nb.first1, bx, nb, picksLow, picksHigh), nb.second);
 }
 
 // texWordsAvx2 likewise.
@@ -694,32 +734,39 @@ TEX_AVX2 inline void texTwoChannelsAvx2(__m256i upper, __m256i lower, __m256i we
 // Eight samples whose texels lie in one stretch of neighbouring blocks (or
 // two, with Two), blended and stored from sample i on (see
 // texBilinearRowsAvx2).
-template <TexFormat F, bool Pair, bool Two>
-TEX_AVX2 inline void texNeighbourBlockAvx2(const u8* base, const u8* base2, u32 bx, const TexNeighboursAvx2& nb, __m256i weights,
+template <TexFormat F, bool Pair, bool Two, bool Wide>
+TEX_AVX2 __attribute__((always_inline)) inline void texNeighbourBlockAvx2(const u8* base, const u8* base2, u32 bx, const TexNeighboursAvx2& nb, __m256i weights,
                                            __m256i verticalWeights, const TexLaneRows& out, const TexLaneRows& out2, u32 i)
 {
     if constexpr (F == TexFmt_I8)
     {
-        const __m256i v = texBlendAvx2(texI8StretchPairsAvx2<Two>(base + nb.upper0, base + nb.upper1, nb, bx),
-                                       texI8StretchPairsAvx2<Two>(base + nb.lower0, base + nb.lower1, nb, bx), weights, verticalWeights);
+        // Per sample its left texel's byte, zero, its right texel's byte, zero.
+        __m256i picksLow = _mm256_setzero_si256(), picksHigh = _mm256_setzero_si256();
+        if constexpr (Wide)
+            texSplitPicksAvx2(_mm256_or_si256(_mm256_or_si256(nb.ia, _mm256_slli_epi32(nb.ib, 16)), _mm256_set1_epi32(s32(0x80008000u))), picksLow,
+                              picksHigh);
+        const __m256i v = texBlendAvx2(texI8StretchPairsAvx2<Two, Wide>(base + nb.upper0, base + nb.upper1, nb, bx, picksLow, picksHigh),
+                                       texI8StretchPairsAvx2<Two, Wide>(base + nb.lower0, base + nb.lower1, nb, bx, picksLow, picksHigh), weights,
+                                       verticalWeights);
         texStoreLanesAvx2(out, i, v, v, v, v);
         if constexpr (Pair)
         {
-            const __m256i v2 = texBlendAvx2(texI8StretchPairsAvx2<Two>(base2 + nb.upper0, base2 + nb.upper1, nb, bx),
-                                            texI8StretchPairsAvx2<Two>(base2 + nb.lower0, base2 + nb.lower1, nb, bx), weights, verticalWeights);
+            const __m256i v2 =
+                texBlendAvx2(texI8StretchPairsAvx2<Two, Wide>(base2 + nb.upper0, base2 + nb.upper1, nb, bx, picksLow, picksHigh),
+                             texI8StretchPairsAvx2<Two, Wide>(base2 + nb.lower0, base2 + nb.lower1, nb, bx, picksLow, picksHigh), weights,
+                             verticalWeights);
             texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
         }
     }
     else
     {
-        // Places as byte picks 0..31 (two bytes a texel), then those of the
-        // first sixteen bytes and those of the last sixteen.
-        const __m256i picks = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(nb.ia, _mm256_set1_epi32(0x0202)), _mm256_mullo_epi32(nb.ib, _mm256_set1_epi32(0x02020000))),
-            _mm256_set1_epi32(0x01000100));
-        const __m256i sixteen = _mm256_and_si256(picks, _mm256_set1_epi32(0x10101010));
-        const __m256i picksLow = _mm256_or_si256(picks, _mm256_slli_epi32(sixteen, 3));
-        const __m256i picksHigh = _mm256_or_si256(picks, _mm256_slli_epi32(_mm256_xor_si256(sixteen, _mm256_set1_epi32(0x10101010)), 3));
+        // Places as byte picks 0..31 (two bytes a texel: 2x, 2x + 1 for the
+        // left texel x, then the right one's), split in two. Places are below
+        // 16, so each doubled one fills a byte of its own.
+        const __m256i doubled = _mm256_slli_epi32(_mm256_or_si256(nb.ia, _mm256_slli_epi32(nb.ib, 16)), 1);
+        __m256i picksLow, picksHigh;
+        texSplitPicksAvx2(_mm256_or_si256(_mm256_or_si256(doubled, _mm256_slli_epi32(doubled, 8)), _mm256_set1_epi32(0x01000100)), picksLow,
+                          picksHigh);
         // RGBA8 blocks hold 64 bytes: alpha and red, then 32 bytes on green and blue.
         constexpr u32 blockBytes = F == TexFmt_RGBA8 ? 64 : 32;
         // Alpha comes first in a texel's bytes, then intensity (or red).
@@ -824,10 +871,20 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         TexNeighboursAvx2 nb;
         if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
         {
-            if (nb.two)
-                texNeighbourBlockAvx2<F, Pair, true>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+            // Only I8 samples lie in two stretches, or reach past two blocks'
+            // rows of one register.
+            constexpr bool i8 = F == TexFmt_I8;
+            if (i8 && nb.two)
+            {
+                if (nb.wide)
+                    texNeighbourBlockAvx2<F, Pair, i8, i8>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+                else
+                    texNeighbourBlockAvx2<F, Pair, i8, false>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+            }
+            else if (i8 && nb.wide)
+                texNeighbourBlockAvx2<F, Pair, false, i8>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
             else
-                texNeighbourBlockAvx2<F, Pair, false>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+                texNeighbourBlockAvx2<F, Pair, false, false>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
             continue;
         }
         // Each texel's word in its block row, and its place in that word.

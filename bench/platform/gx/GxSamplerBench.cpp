@@ -20,12 +20,13 @@ struct SamplerCase
 };
 
 // Pictos on a 64 x 64 RGBA8 sheet (40 x 40 pixels); glyphs of a 256 x 256
-// IA8 atlas (10 x 12); a video plane at one texel a pixel (214 x 456 of an
-// 854 x 480 I8 plane, the region beside a full-width one).
+// IA8 atlas (10 x 12); a video plane at one texel a pixel (the 640 x 456
+// region of an 854 x 480 I8 plane, and the 214 x 456 one beside it).
 const SamplerCase kSamplerCases[] = {
     {"rgba8_sheet_40x40", gx::TexFmt_RGBA8, 64, 64, 40, 40, 0.0f, 0.0f, 1.0f, 1.0f},
     {"ia8_glyph_10x12", gx::TexFmt_IA8, 256, 256, 10, 12, 0.25f, 0.5f, 0.25f + 1.0f / 16.0f, 0.5f + 1.0f / 16.0f},
     {"i8_video_214x456", gx::TexFmt_I8, 854, 480, 214, 456, 640.0f / 854.0f, 0.0f, 1.0f, 456.0f / 480.0f},
+    {"i8_video_640x456", gx::TexFmt_I8, 854, 480, 640, 456, 0.0f, 0.0f, 640.0f / 854.0f, 456.0f / 480.0f},
 };
 
 void BM_GxSampleRuns(benchmark::State& state)
@@ -61,5 +62,5 @@ void BM_GxSampleRuns(benchmark::State& state)
     }
     state.SetItemsProcessed(s64(state.iterations()) * pixels);
 }
-BENCHMARK(BM_GxSampleRuns)->DenseRange(0, 2)->ArgName("shape");
+BENCHMARK(BM_GxSampleRuns)->DenseRange(0, 3)->ArgName("shape");
 } // namespace
