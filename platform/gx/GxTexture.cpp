@@ -508,14 +508,18 @@ TEX_AVX2 inline int texWrapsAvx2(__m256i x0, TexVecWrap mode, __m256i last)
 }
 
 // (left | right << 16) per sample of a texel row, weighed across, then the
-// two rows weighed down, as texBilinearFour's blend does it.
-TEX_AVX2 inline __m256i texBlendAvx2(__m256i upperPairs, __m256i lowerPairs, __m256i weights, __m256 upperWeight, __m256 lowerWeight)
+// two rows weighed down by (256 - wy) | wy << 16: what texBilinearFour's blend
+// gives, in integers. Each row's blend lies in 0..65280, so less 32768 it
+// fits a signed 16-bit lane (its bit 15 flipped), and one 16-bit multiply-add
+// of the two gives top (256 - wy) + bottom wy - 32768 * 256 exactly (every
+// product and sum below 2^24, as in the float form).
+TEX_AVX2 inline __m256i texBlendAvx2(__m256i upperPairs, __m256i lowerPairs, __m256i weights, __m256i verticalWeights)
 {
-    const __m256 upper = _mm256_cvtepi32_ps(_mm256_madd_epi16(upperPairs, weights));
-    const __m256 lower = _mm256_cvtepi32_ps(_mm256_madd_epi16(lowerPairs, weights));
-    const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(upper, upperWeight), _mm256_mul_ps(lower, lowerWeight)),
-                                     _mm256_set1_ps(32768.0f));
-    return _mm256_srai_epi32(_mm256_cvttps_epi32(sum), 16);
+    const __m256i upper = _mm256_madd_epi16(upperPairs, weights);
+    const __m256i lower = _mm256_madd_epi16(lowerPairs, weights);
+    const __m256i centred = _mm256_xor_si256(_mm256_or_si256(upper, _mm256_slli_epi32(lower, 16)), _mm256_set1_epi32(s32(0x80008000u)));
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(centred, verticalWeights), _mm256_set1_epi32(32768 * 256 + 32768));
+    return _mm256_srai_epi32(sum, 16);
 }
 
 // The word at base + at, shifted right by `shift` bits per lane.
@@ -538,27 +542,78 @@ TEX_AVX2 inline __m256i texPairsAvx2(__m256i left, __m256i right, int byte)
 
 TEX_AVX2 inline void texStoreRowAvx2(s32* row, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), v); }
 
-// Where eight samples read one pair of texel rows and every texel they read
-// lies in the sixteen texels from the start of the first sample's left
-// block on (two I8 blocks, four of the two-byte formats' blocks), as along
-// a span drawn at up to two texels a pixel: that block, and each sample's
-// left and right texel places from its first texel. False elsewhere.
-template <u32 BlockShift>
-TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, bool oneRow, u32& firstBlock, __m256i& ia,
-                                            __m256i& ib)
+// Where eight samples' texels lie in one stretch of neighbouring blocks (I8:
+// one or two): each stretch one pair of texel rows, every texel in the 16
+// (I8: 32) from the start of its first sample's left block on (four blocks),
+// as along a span drawn at up to two texels a pixel, or (the second stretch)
+// where a run of a narrow quad or a region goes on from one row to the next.
+struct TexNeighboursAvx2
 {
-    firstBlock = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
-    const __m256i first = _mm256_set1_epi32(s32(firstBlock << BlockShift));
-    ia = _mm256_sub_epi32(xa, first);
-    ib = _mm256_sub_epi32(xb, first);
-    __m256i off = _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(ia, ib));
+    // Each stretch's block rows (byte offsets) and first block.
+    s32 upper0, lower0, upper1, lower1;
+    u32 first0, first1;
+    bool two;        // the second stretch holds any sample
+    bool wide;       // I8: a place lies past the first two blocks
+    __m256i second;  // its samples' lanes (all ones)
+    __m256i ia, ib;  // each sample's left and right texel places from its stretch's first texel
+};
+
+// The lanes of eight samples that lie in the stretch of rows ra0, rb0 from
+// block `first` on (all of them where the samples share one t), and their
+// places in it.
+template <u32 BlockShift>
+TEX_AVX2 inline __m256i texStretchLanesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, s32 ra0, s32 rb0, u32 first, bool oneRow,
+                                            __m256i& ia, __m256i& ib)
+{
+    const __m256i start = _mm256_set1_epi32(s32(first << BlockShift));
+    ia = _mm256_sub_epi32(xa, start);
+    ib = _mm256_sub_epi32(xb, start);
+    constexpr s32 window = 4 << BlockShift;
+    __m256i in = _mm256_cmpeq_epi32(_mm256_andnot_si256(_mm256_set1_epi32(window - 1), _mm256_or_si256(ia, ib)), _mm256_setzero_si256());
     // Samples known to share their texel rows need not be compared.
     if (!oneRow)
+        in = _mm256_and_si256(in, _mm256_and_si256(_mm256_cmpeq_epi32(ra, _mm256_set1_epi32(ra0)), _mm256_cmpeq_epi32(rb, _mm256_set1_epi32(rb0))));
+    return in;
+}
+
+// The stretches of eight samples, false where their texels do not lie in two
+// such stretches. The first stretch is lane 0's, the second that of the first
+// lane outside it.
+template <u32 BlockShift>
+TEX_AVX2 inline bool texNeighbourPlacesAvx2(__m256i xa, __m256i xb, __m256i ra, __m256i rb, bool oneRow, TexNeighboursAvx2& nb)
+{
+    nb.upper0 = _mm256_cvtsi256_si32(ra);
+    nb.lower0 = _mm256_cvtsi256_si32(rb);
+    nb.first0 = u32(_mm256_cvtsi256_si32(xa)) >> BlockShift;
+    nb.two = false;
+    nb.second = _mm256_setzero_si256();
+    nb.upper1 = nb.lower1 = 0;
+    nb.first1 = 0;
+    const __m256i in0 = texStretchLanesAvx2<BlockShift>(xa, xb, ra, rb, nb.upper0, nb.lower0, nb.first0, oneRow, nb.ia, nb.ib);
+    const u32 lanes0 = u32(_mm256_movemask_ps(_mm256_castsi256_ps(in0)));
+    if (lanes0 != 0xFF)
     {
-        const __m256i ra0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(ra)), rb0 = _mm256_set1_epi32(_mm256_cvtsi256_si32(rb));
-        off = _mm256_or_si256(off, _mm256_or_si256(_mm256_xor_si256(ra, ra0), _mm256_xor_si256(rb, rb0)));
+        // Eight IA8 or RGBA8 samples over two stretches are read faster by the
+        // gathers than by twice the loads and shuffles.
+        if constexpr (BlockShift != 3)
+            return false;
+        const __m256i lane = _mm256_set1_epi32(__builtin_ctz(~lanes0));
+        nb.upper1 = _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(ra, lane));
+        nb.lower1 = _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(rb, lane));
+        nb.first1 = u32(_mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(xa, lane))) >> BlockShift;
+        __m256i ia1, ib1;
+        const __m256i in1 = texStretchLanesAvx2<BlockShift>(xa, xb, ra, rb, nb.upper1, nb.lower1, nb.first1, false, ia1, ib1);
+        if ((lanes0 | u32(_mm256_movemask_ps(_mm256_castsi256_ps(in1)))) != 0xFF)
+            return false;
+        nb.two = true;
+        nb.second = _mm256_andnot_si256(in0, _mm256_set1_epi32(-1));
+        nb.ia = _mm256_blendv_epi8(nb.ia, ia1, nb.second);
+        nb.ib = _mm256_blendv_epi8(nb.ib, ib1, nb.second);
     }
-    return _mm256_testz_si256(off, off) != 0;
+    // Two blocks' row of I8 texels fills one 16-byte register.
+    const __m256i past = _mm256_and_si256(_mm256_or_si256(nb.ia, nb.ib), _mm256_set1_epi32(16));
+    nb.wide = BlockShift == 3 && _mm256_testz_si256(past, past) == 0;
+    return true;
 }
 
 // Sixteen bytes of a texel row: its 8-byte rows in blocks `first` and
@@ -593,6 +648,52 @@ TEX_AVX2 inline __m256i texWordsAvx2(const u8* row, u32 firstBlock, u32 bx, u32 
                            _mm256_shuffle_epi8(texTwoBlockRowsAvx2(row, third, bx, blockBytes), picksHigh));
 }
 
+// The byte picks of places 0..31 in a 32-byte texel row split in two
+// registers: those of the first sixteen bytes, and those of the last (a
+// shuffle gives zero for a pick with its top bit set).
+TEX_AVX2 inline void texSplitPicksAvx2(__m256i picks, __m256i& picksLow, __m256i& picksHigh)
+{
+    const __m256i sixteen = _mm256_and_si256(picks, _mm256_set1_epi32(0x10101010));
+    picksLow = _mm256_or_si256(picks, _mm256_slli_epi32(sixteen, 3));
+    picksHigh = _mm256_or_si256(picks, _mm256_slli_epi32(_mm256_xor_si256(sixteen, _mm256_set1_epi32(0x10101010)), 3));
+}
+
+// texI8PairsAvx2 of a texel row; with Wide from four blocks' rows, by picks
+// split in two (texSplitPicksAvx2).
+template <bool Wide>
+TEX_AVX2 inline __m256i texI8RowPairsAvx2(const u8* row, u32 first, u32 bx, const TexNeighboursAvx2& nb, __m256i picksLow, __m256i picksHigh)
+{
+    if constexpr (Wide)
+        return texWordsAvx2(row, first, bx, 32, picksLow, picksHigh);
+    else
+        return texI8PairsAvx2(row, first, bx, nb.ia, nb.ib);
+}
+
+// texI8RowPairsAvx2 of one texel row of each stretch (row0 of the first,
+// row1 of the second), each sample's from its own.
+template <bool Two, bool Wide>
+TEX_AVX2 inline __m256i texI8StretchPairsAvx2(const u8* row0, const u8* row1, const TexNeighboursAvx2& nb, u32 bx, __m256i picksLow,
+                                              __m256i picksHigh)
+{
+    const __m256i v = texI8RowPairsAvx2<Wide>(row0, nb.first0, bx, nb, picksLow, picksHigh);
+    if constexpr (!Two)
+        return v;
+    else
+        return _mm256_blendv_epi8(v, texI8RowPairsAvx2<Wide>(row1, nb.first1, bx, nb, picksLow, picksHigh), nb.second);
+}
+
+// texWordsAvx2 likewise.
+template <bool Two>
+TEX_AVX2 inline __m256i texStretchWordsAvx2(const u8* row0, const u8* row1, const TexNeighboursAvx2& nb, u32 bx, u32 blockBytes, __m256i picksLow,
+                                            __m256i picksHigh)
+{
+    const __m256i v = texWordsAvx2(row0, nb.first0, bx, blockBytes, picksLow, picksHigh);
+    if constexpr (!Two)
+        return v;
+    else
+        return _mm256_blendv_epi8(v, texWordsAvx2(row1, nb.first1, bx, blockBytes, picksLow, picksHigh), nb.second);
+}
+
 // The rows a run's four lanes go to, and which stores a later lane's overwrites.
 struct TexLaneRows
 {
@@ -619,6 +720,73 @@ TEX_AVX2 inline void texStoreLanesAvx2(const TexLaneRows& out, u32 i, __m256i r,
     texStoreRowAvx2(out.row[3] + i, a);
 }
 
+// The two channels of a two-byte texel half from the words of the upper and
+// lower texel rows (left texel's two bytes, then the right one's): its even
+// bytes are the first channel's pair, its odd bytes the second's.
+TEX_AVX2 inline void texTwoChannelsAvx2(__m256i upper, __m256i lower, __m256i weights, __m256i verticalWeights, __m256i& even, __m256i& odd)
+{
+    const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
+    even = texBlendAvx2(_mm256_and_si256(upper, evenBytes), _mm256_and_si256(lower, evenBytes), weights, verticalWeights);
+    odd = texBlendAvx2(_mm256_and_si256(_mm256_srli_epi32(upper, 8), evenBytes), _mm256_and_si256(_mm256_srli_epi32(lower, 8), evenBytes), weights,
+                       verticalWeights);
+}
+
+// Eight samples whose texels lie in one stretch of neighbouring blocks (or
+// two, with Two), blended and stored from sample i on (see
+// texBilinearRowsAvx2).
+template <TexFormat F, bool Pair, bool Two, bool Wide>
+TEX_AVX2 __attribute__((always_inline)) inline void texNeighbourBlockAvx2(const u8* base, const u8* base2, u32 bx, const TexNeighboursAvx2& nb, __m256i weights,
+                                           __m256i verticalWeights, const TexLaneRows& out, const TexLaneRows& out2, u32 i)
+{
+    if constexpr (F == TexFmt_I8)
+    {
+        // Per sample its left texel's byte, zero, its right texel's byte, zero.
+        __m256i picksLow = _mm256_setzero_si256(), picksHigh = _mm256_setzero_si256();
+        if constexpr (Wide)
+            texSplitPicksAvx2(_mm256_or_si256(_mm256_or_si256(nb.ia, _mm256_slli_epi32(nb.ib, 16)), _mm256_set1_epi32(s32(0x80008000u))), picksLow,
+                              picksHigh);
+        const __m256i v = texBlendAvx2(texI8StretchPairsAvx2<Two, Wide>(base + nb.upper0, base + nb.upper1, nb, bx, picksLow, picksHigh),
+                                       texI8StretchPairsAvx2<Two, Wide>(base + nb.lower0, base + nb.lower1, nb, bx, picksLow, picksHigh), weights,
+                                       verticalWeights);
+        texStoreLanesAvx2(out, i, v, v, v, v);
+        if constexpr (Pair)
+        {
+            const __m256i v2 =
+                texBlendAvx2(texI8StretchPairsAvx2<Two, Wide>(base2 + nb.upper0, base2 + nb.upper1, nb, bx, picksLow, picksHigh),
+                             texI8StretchPairsAvx2<Two, Wide>(base2 + nb.lower0, base2 + nb.lower1, nb, bx, picksLow, picksHigh), weights,
+                             verticalWeights);
+            texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
+        }
+    }
+    else
+    {
+        // Places as byte picks 0..31 (two bytes a texel: 2x, 2x + 1 for the
+        // left texel x, then the right one's), split in two. Places are below
+        // 16, so each doubled one fills a byte of its own.
+        const __m256i doubled = _mm256_slli_epi32(_mm256_or_si256(nb.ia, _mm256_slli_epi32(nb.ib, 16)), 1);
+        __m256i picksLow, picksHigh;
+        texSplitPicksAvx2(_mm256_or_si256(_mm256_or_si256(doubled, _mm256_slli_epi32(doubled, 8)), _mm256_set1_epi32(0x01000100)), picksLow,
+                          picksHigh);
+        // RGBA8 blocks hold 64 bytes: alpha and red, then 32 bytes on green and blue.
+        constexpr u32 blockBytes = F == TexFmt_RGBA8 ? 64 : 32;
+        // Alpha comes first in a texel's bytes, then intensity (or red).
+        __m256i alpha, first;
+        texTwoChannelsAvx2(texStretchWordsAvx2<Two>(base + nb.upper0, base + nb.upper1, nb, bx, blockBytes, picksLow, picksHigh),
+                           texStretchWordsAvx2<Two>(base + nb.lower0, base + nb.lower1, nb, bx, blockBytes, picksLow, picksHigh), weights,
+                           verticalWeights, alpha, first);
+        if constexpr (F == TexFmt_RGBA8)
+        {
+            __m256i green, blue;
+            texTwoChannelsAvx2(texStretchWordsAvx2<Two>(base + nb.upper0 + 32, base + nb.upper1 + 32, nb, bx, blockBytes, picksLow, picksHigh),
+                               texStretchWordsAvx2<Two>(base + nb.lower0 + 32, base + nb.lower1 + 32, nb, bx, blockBytes, picksLow, picksHigh),
+                               weights, verticalWeights, green, blue);
+            texStoreLanesAvx2(out, i, first, green, blue, alpha);
+        }
+        else
+            texStoreLanesAvx2(out, i, first, first, first, alpha);
+    }
+}
+
 // What eight samples' t gives them: the block rows of their two texel rows,
 // the vertical weights, and which lanes lie inside the range the integer
 // steps hold. A run along one row has the same t on every sample: this is
@@ -626,7 +794,7 @@ TEX_AVX2 inline void texStoreLanesAvx2(const TexLaneRows& out, u32 i, __m256i r,
 struct TexRowPartAvx2
 {
     __m256i ra, rb;
-    __m256 upperWeight, lowerWeight;
+    __m256i verticalWeights;  // (256 - wy) | wy << 16
     int inside;
 };
 
@@ -644,8 +812,7 @@ TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __
     part.ra = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(ya, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(ya, three), 3));
     part.rb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(yb, 2), rowStep), _mm256_slli_epi32(_mm256_and_si256(yb, three), 3));
     const __m256i c256 = _mm256_set1_epi32(256);
-    part.upperWeight = _mm256_cvtepi32_ps(_mm256_sub_epi32(c256, wy));
-    part.lowerWeight = _mm256_cvtepi32_ps(wy);
+    part.verticalWeights = _mm256_or_si256(_mm256_sub_epi32(c256, wy), _mm256_slli_epi32(wy, 16));
 }
 
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
@@ -698,58 +865,27 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256i xa = texWrapAvx2(x0, wrapS, lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), wrapS, lastS);
         // The block rows of the two texel rows.
         const __m256i ra = row.ra, rb = row.rb;
-        const __m256 upperWeight = row.upperWeight, lowerWeight = row.lowerWeight;
+        const __m256i verticalWeights = row.verticalWeights;
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
         // Texels of neighbouring blocks read without gathers.
-        u32 firstBlock;
-        __m256i ia, ib;
-        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, firstBlock, ia, ib))
+        TexNeighboursAvx2 nb;
+        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
         {
-            const u8* const rowA = base + _mm256_cvtsi256_si32(ra);
-            const u8* const rowB = base + _mm256_cvtsi256_si32(rb);
-            if constexpr (F == TexFmt_I8)
+            // Only I8 samples lie in two stretches, or reach past two blocks'
+            // rows of one register.
+            constexpr bool i8 = F == TexFmt_I8;
+            if (i8 && nb.two)
             {
-                const __m256i v = texBlendAvx2(texI8PairsAvx2(rowA, firstBlock, bx, ia, ib), texI8PairsAvx2(rowB, firstBlock, bx, ia, ib),
-                                               weights, upperWeight, lowerWeight);
-                texStoreLanesAvx2(out, i, v, v, v, v);
-                if constexpr (Pair)
-                {
-                    const __m256i v2 = texBlendAvx2(texI8PairsAvx2(base2 + _mm256_cvtsi256_si32(ra), firstBlock, bx, ia, ib),
-                                                    texI8PairsAvx2(base2 + _mm256_cvtsi256_si32(rb), firstBlock, bx, ia, ib), weights,
-                                                    upperWeight, lowerWeight);
-                    texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
-                }
-                continue;
-            }
-            else
-            {
-                // Places as byte picks 0..31 (two bytes a texel), then those
-                // of the first sixteen bytes and those of the last sixteen.
-                const __m256i picks = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(ia, _mm256_set1_epi32(0x0202)),
-                                                                        _mm256_mullo_epi32(ib, _mm256_set1_epi32(0x02020000))),
-                                                       _mm256_set1_epi32(0x01000100));
-                const __m256i sixteen = _mm256_and_si256(picks, _mm256_set1_epi32(0x10101010));
-                const __m256i picksLow = _mm256_or_si256(picks, _mm256_slli_epi32(sixteen, 3));
-                const __m256i picksHigh = _mm256_or_si256(picks, _mm256_slli_epi32(_mm256_xor_si256(sixteen, _mm256_set1_epi32(0x10101010)), 3));
-                const __m256i evenBytes = _mm256_set1_epi32(0x00FF00FF);
-                constexpr u32 blockBytes = 1u << blockShift;
-                __m256i v[4];
-                for (u32 h = 0; h < (F == TexFmt_RGBA8 ? 2u : 1u); ++h)
-                {
-                    const __m256i upper = texWordsAvx2(rowA + 32 * h, firstBlock, bx, blockBytes, picksLow, picksHigh);
-                    const __m256i lower = texWordsAvx2(rowB + 32 * h, firstBlock, bx, blockBytes, picksLow, picksHigh);
-                    v[2 * h] = texBlendAvx2(_mm256_and_si256(upper, evenBytes), _mm256_and_si256(lower, evenBytes), weights, upperWeight,
-                                            lowerWeight);
-                    v[2 * h + 1] = texBlendAvx2(_mm256_and_si256(_mm256_srli_epi32(upper, 8), evenBytes),
-                                                _mm256_and_si256(_mm256_srli_epi32(lower, 8), evenBytes), weights, upperWeight, lowerWeight);
-                }
-                // Alpha comes first in a texel's bytes, then intensity (or red, green, blue).
-                if constexpr (F == TexFmt_RGBA8)
-                    texStoreLanesAvx2(out, i, v[1], v[2], v[3], v[0]);
+                if (nb.wide)
+                    texNeighbourBlockAvx2<F, Pair, i8, i8>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
                 else
-                    texStoreLanesAvx2(out, i, v[1], v[1], v[1], v[0]);
-                continue;
+                    texNeighbourBlockAvx2<F, Pair, i8, false>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
             }
+            else if (i8 && nb.wide)
+                texNeighbourBlockAvx2<F, Pair, false, i8>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+            else
+                texNeighbourBlockAvx2<F, Pair, false, false>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+            continue;
         }
         // Each texel's word in its block row, and its place in that word.
         __m256i colA, colB, shiftA, shiftB;
@@ -776,7 +912,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         // Alpha comes first in a texel's bytes, then intensity (or red, then
         // 32 bytes on green and blue).
         const __m256i first0 = texBlendAvx2(texPairsAvx2(upperLeft, upperRight, 0), texPairsAvx2(lowerLeft, lowerRight, 0), weights,
-                                            upperWeight, lowerWeight);
+                                            verticalWeights);
         if constexpr (F == TexFmt_I8)
         {
             texStoreLanesAvx2(out, i, first0, first0, first0, first0);
@@ -786,13 +922,13 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
                                                              texGatherAvx2(base2, _mm256_add_epi32(ra, colB), shiftB), 0),
                                                 texPairsAvx2(texGatherAvx2(base2, _mm256_add_epi32(rb, colA), shiftA),
                                                              texGatherAvx2(base2, _mm256_add_epi32(rb, colB), shiftB), 0),
-                                                weights, upperWeight, lowerWeight);
+                                                weights, verticalWeights);
                 texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
             }
             continue;
         }
         const __m256i first1 = texBlendAvx2(texPairsAvx2(upperLeft, upperRight, 1), texPairsAvx2(lowerLeft, lowerRight, 1), weights,
-                                            upperWeight, lowerWeight);
+                                            verticalWeights);
         if constexpr (F == TexFmt_IA8)
         {
             texStoreLanesAvx2(out, i, first1, first1, first1, first0);
@@ -805,9 +941,9 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256i lowerRight2 = texGatherAvx2(base, _mm256_add_epi32(_mm256_add_epi32(rb, colB), halfRow), shiftB);
         texStoreLanesAvx2(out, i, first1,
                           texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 0), texPairsAvx2(lowerLeft2, lowerRight2, 0), weights,
-                                       upperWeight, lowerWeight),
+                                       verticalWeights),
                           texBlendAvx2(texPairsAvx2(upperLeft2, upperRight2, 1), texPairsAvx2(lowerLeft2, lowerRight2, 1), weights,
-                                       upperWeight, lowerWeight),
+                                       verticalWeights),
                           first0);
     }
     return i;

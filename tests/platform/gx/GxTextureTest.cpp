@@ -620,3 +620,118 @@ TEST(GxTexture, TexturesSampledTogetherEqualEachAlone)
     });
     EXPECT_EQ(compared, 5u * 4 * 9 * 3 * 2 * (1 + 8 + 13 + 64 + 127 + 128));
 }
+
+// Runs that go on from one row of a narrow quad to the next (glyphs, sprites,
+// a video region whose rows do not fill whole runs): groups of eight samples
+// whose texels lie in two stretches of neighbouring blocks, on two pairs of
+// texel rows, give what each sample gives alone, alone and sampled together
+// with a second texture, with and without AVX2. Rows of 3 to 214 samples (a
+// group then spans up to four rows), one to over two texels a sample, rows a
+// fraction of a texel or several texels apart (across block rows, past the
+// edges under every wrap), s rising or falling, every format and odd sides.
+TEST(GxTexture, RunsOverRowsOfNarrowQuadsEqualSamplesOneByOne)
+{
+    const u32 sides[][2] = {{256, 256}, {64, 64}, {20, 12}, {427, 240}};
+    struct Quad
+    {
+        u32 width;         // samples in a row of the quad
+        f32 texelsAcross;  // texels a sample steps along a row
+        f32 texelsDown;    // texels from one row to the next
+    };
+    const Quad quads[] = {{10, 1.6f, 1.333f}, {10, -1.6f, 1.0f}, {12, 1.0f, 1.0f}, {9, 2.0f, 0.5f}, {5, 1.25f, 4.0f},
+                          {3, 1.0f, 1.0f},   {7, 0.5f, 0.25f}, {13, 2.2f, 2.0f}, {214, 1.0f, 1.0f}, {40, 1.6f, -1.6f}};
+    Random next{4242};
+    u32 compared = 0;
+    forEachSampler(sides, 4, next, [&](const gx::Sampler& smp) {
+        // A second texture of the same shape, format and wrap for the pairs.
+        std::vector<u8> texels(gx::getTexBufferSize(smp.width, smp.height, smp.format, false, 0));
+        for (u8& byte : texels)
+            byte = u8(next() >> 24);
+        gx::TexObject obj;
+        gx::initTexObject(obj, texels.data(), u32(texels.size()), smp.width, smp.height, smp.format, smp.wrapS, smp.wrapT, false);
+        gx::Sampler other;
+        gx::prepareSampler(obj, other);
+        for (const Quad& q : quads)
+            for (u32 start = 0; start < 2; ++start)
+            {
+                SCOPED_TRACE(testing::Message() << "rows of " << q.width << ", " << q.texelsAcross << " x " << q.texelsDown << ", start "
+                                                << start);
+                // Mostly inside the texture; the second start from just off
+                // its top left corner, so that rows wrap or clamp.
+                const f32 s0 = start == 0 ? f32(next() % 1000) / 1000.0f * 0.5f : -2.5f / f32(smp.width);
+                const f32 t0 = start == 0 ? f32(next() % 1000) / 1000.0f * 0.5f : -1.5f / f32(smp.height);
+                const f32 ds = q.texelsAcross / f32(smp.width), dt = q.texelsDown / f32(smp.height);
+                constexpr u32 n = 128;
+                f32 s[n], t[n];
+                const u32 first = next() % q.width;  // the run starts part way through a row
+                for (u32 i = 0; i < n; ++i)
+                {
+                    const u32 at = first + i;
+                    const f32 col = f32(at % q.width) + 0.5f, row = f32(at / q.width) + 0.5f;
+                    s[i] = s0 + ds * col;
+                    t[i] = t0 + dt * row;
+                }
+                compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                for (const bool avx2 : {true, false})
+                {
+                    gx::allowAvx2(avx2);
+                    s32 together[2][4][n];
+                    s32* const ta[4] = {together[0][0], together[0][1], together[0][2], together[0][3]};
+                    s32* const tb[4] = {together[1][0], together[1][1], together[1][2], together[1][3]};
+                    gx::sampleTextureRowsPair(smp, other, s, t, n, ta, tb);
+                    u32 wrong = 0;
+                    for (u32 i = 0; i < n; ++i)
+                    {
+                        s32 one[2][4];
+                        gx::sampleTexture(smp, s[i], t[i], 0.0f, one[0]);
+                        gx::sampleTexture(other, s[i], t[i], 0.0f, one[1]);
+                        for (u32 k = 0; k < 2; ++k)
+                            for (u32 l = 0; l < 4; ++l)
+                                if (together[k][l][i] != one[k][l] && wrong++ < 3)
+                                    ADD_FAILURE() << "together, avx2 " << avx2 << ", texture " << k << " lane " << l << " sample " << i;
+                    }
+                    compared += wrong == 0 ? n : 0;
+                }
+                gx::allowAvx2(true);
+            }
+    });
+    EXPECT_EQ(compared, 5u * 4 * 9 * 10 * 2 * 3 * 128);
+}
+
+// The blends' extremes: texels of 0 and 255 only (all 0, all 255, and every
+// other texel or row of each), sampled on texel centres, just past them and
+// just before the next (weights 0, 1 and 255 of 256 both ways), give what
+// each sample gives alone, with and without AVX2, for every format.
+TEST(GxTexture, BlendsOfExtremeTexelsEqualSamplesOneByOne)
+{
+    constexpr u32 side = 32;
+    const f32 offsets[] = {0.5f, 0.5f + 1.0f / 256.0f, 1.5f - 1.0f / 256.0f, 0.5f + 1.0f / 512.0f, 1.0f};
+    u32 compared = 0;
+    for (gx::TexFormat format : kSampledFormats)
+        for (u32 fill = 0; fill < 4; ++fill)
+        {
+            SCOPED_TRACE(testing::Message() << "format " << format << " fill " << fill);
+            // The bytes of each texel in turn: 0 or 255 by their place in the
+            // buffer, so that neighbouring texels and rows differ.
+            std::vector<u8> texels(gx::getTexBufferSize(side, side, format, false, 0));
+            for (size_t i = 0; i < texels.size(); ++i)
+                texels[i] = fill == 0 ? 0 : fill == 1 ? 255 : fill == 2 ? u8((i / 2) % 2 == 0 ? 255 : 0) : u8((i / 8) % 2 == 0 ? 0 : 255);
+            gx::TexObject obj;
+            gx::initTexObject(obj, texels.data(), u32(texels.size()), side, side, format, gx::Wrap_Clamp, gx::Wrap_Repeat, false);
+            gx::Sampler smp;
+            gx::prepareSampler(obj, smp);
+            for (f32 dx : offsets)
+                for (f32 dy : offsets)
+                {
+                    constexpr u32 n = 64;
+                    f32 s[n], t[n];
+                    for (u32 i = 0; i < n; ++i)
+                    {
+                        s[i] = (f32(i % 24) + dx) / f32(side);
+                        t[i] = (f32(i / 24 * 5) + dy) / f32(side);
+                    }
+                    compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                }
+        }
+    EXPECT_EQ(compared, 5u * 4 * 5 * 5 * 64);
+}
