@@ -1825,11 +1825,15 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             fill.level = zPlane.dx == 0.0f && zPlane.dy == 0.0f;
             fill.levelDepth = depthAt(0.5f);
             fill.zUpdate = p.zUpdate;
-            fill.colour = alphaPasses;
+            // Blended at alpha 255, (255 c + 127) / 255 is c: replaced; at
+            // alpha 0, (255 d + 127) / 255 is d: left as it is.
+            const bool blend = writeKind == Write_AlphaBlend && a != 255;
+            fill.colour = alphaPasses && !(writeKind == Write_AlphaBlend && a == 0);
+            if (!fill.colour && !(p.zCompare && p.zUpdate))
+                return;
             const bool avx2 = hostHasAvx2();
             fillGroup = avx2 ? 8 : 4;
-            fillRow = writeKind == Write_AlphaBlend ? rasterFlatFillFor<true>(avx2, p.zCompare, p.zFunc)
-                                                    : rasterFlatFillFor<false>(avx2, p.zCompare, p.zFunc);
+            fillRow = blend ? rasterFlatFillFor<true>(avx2, p.zCompare, p.zFunc) : rasterFlatFillFor<false>(avx2, p.zCompare, p.zFunc);
         };
 #endif
         // A pixel of a flat draw, whose shaded colour is known, written at

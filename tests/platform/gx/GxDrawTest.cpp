@@ -848,9 +848,9 @@ TEST(GxDraw, ExactRowCoverIsThePixelWalksCoverage)
 // edges: ranges of 1 to 9 pixels and of hundreds, some at either end of the
 // frame buffer's rows, edges on and off the exact grain, the halves of quads
 // meeting on their diagonal, a quad whose halves overlap (pixels visited
-// twice), level and slanted depth, flat and shaded colour, textures, a
-// scissor cut, perspective; under every depth set-up, alpha compare, blend,
-// update mask and pixel format.
+// twice), level and slanted depth, flat and shaded colour (alpha 0 and 255
+// among them), textures, a scissor cut, perspective; under every depth
+// set-up, alpha compare, blend, update mask and pixel format.
 TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
 {
     std::vector<u8> rgba(8 * 8 * 4);
@@ -910,6 +910,13 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         quad({{333.3f, 150.5f, 0.25f, 0x90A0B0C0u}, {640, 150.5f, 0.65f, 0x90A0B0C0u}, {640, 170, 0.45f, 0x90A0B0C0u},
               {333.3f, 170, 0.25f, 0x90A0B0C0u}},
              textured);
+        // Flat colours opaque, fully transparent and one short of either, over the others.
+        for (u32 a : {0xFFu, 0xFEu, 0x00u, 0x01u})
+        {
+            const u32 c = 0x4080C000u | a;
+            const f32 x = f32(15 + a % 128), y = a > 0x80 ? 40.0f : 70.0f;
+            quad({{x, y, 0.1f, c}, {x + 140.7f, y, 0.9f, c}, {x + 140.7f, y + 50, 0.6f, c}, {x, y + 50, 0.1f, c}}, textured);
+        }
         // Its second half lies inside its first: the pixels of both are visited twice.
         quad({{200, 100, 0.5f, 0x9050D070u}, {300, 100, 0.5f, 0x9050D070u}, {300, 200, 0.5f, 0x9050D070u}, {280, 120, 0.5f, 0x9050D070u}},
              textured);
