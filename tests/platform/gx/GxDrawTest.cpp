@@ -896,16 +896,17 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         // Ranges of 1 to 9 pixels and a long one at both ends of the frame
         // buffer's rows, and ending one short of the right end: the last
         // pixels of a range are written as part of a vector reaching back.
+        // Tall enough that most of their pixels come after the first run.
         for (u32 w = 1; w < 10; ++w)
         {
-            const f32 y = 100.0f + f32(w * 4), z = (w % 2) != 0 ? 0.3f : 0.6f;
+            const f32 y = 96.0f + f32(w * 2), z = (w % 2) != 0 ? 0.3f : 0.6f;
             const u32 c = 0x30507090u + w * 0x0F0E0D0Cu;
             const f32 starts[3] = {0.0f, f32(640 - w), f32(639 - w)};
             for (f32 x : starts)
-                quad({{x, y, z, c}, {x + f32(w), y, z, c}, {x + f32(w), y + 3, z, c}, {x, y + 3, z, c}}, textured);
-            // The buffer's last rows: nothing may be read or written past its end.
+                quad({{x, y, z, c}, {x + f32(w), y, z, c}, {x + f32(w), y + 144, z, c}, {x, y + 144, z, c}}, textured);
+            // Down to the buffer's last row: nothing may be read or written past its end.
             const f32 x = f32(640 - w);
-            quad({{x, 452, z, c}, {640, 452, z, c}, {640, 456, z, c}, {x, 456, z, c}}, textured);
+            quad({{x, 300, z, c}, {640, 300, z, c}, {640, 456, z, c}, {x, 456, z, c}}, textured);
         }
         quad({{333.3f, 150.5f, 0.25f, 0x90A0B0C0u}, {640, 150.5f, 0.65f, 0x90A0B0C0u}, {640, 170, 0.45f, 0x90A0B0C0u},
               {333.3f, 170, 0.25f, 0x90A0B0C0u}},
