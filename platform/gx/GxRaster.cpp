@@ -822,95 +822,322 @@ inline __m128i rasterCompareFour(Compare f, __m128i a, __m128i b)
     }
 }
 
-// A flat draw's range of a row as the flat fill writes it: one colour, the
-// depth plane (or its one value where it is level), the depth test and the
-// replace or source-alpha blend.
+// A flat draw's fill: one colour, the depth plane (or its one value where it
+// is level), the depth test and the replace or source-alpha blend, the same
+// on every row. Worked out once, when the draw's colour is known.
 struct FlatFill
 {
-    u32* depthRow;
-    u8* colorRow;
-    u32 color;  // r g b a from the lowest byte
-    f32 zc, zdx, zdyfy;
+    u32 color;       // r g b a from the lowest byte
+    u64 srcTerm;     // the blend's c a + 127, and the division's 1, for r, g, b, a: four 16-bit lanes
+    u32 dstFactor;   // 255 - a
+    f32 zc, zdx, zdy;
     u32 depthMask, levelDepth;
-    Compare zFunc;
-    bool level, zCompare, zUpdate, alphaPasses, blend;
+    bool level, zUpdate, colour;
+};
+
+// Pixels [px, to) of a row of a flat draw; returns where it stopped.
+using FlatFillRow = s32 (*)(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s32 px, s32 to);
+
+// The flat fill's operations at one vector width (four pixels with SSE2,
+// eight with AVX2), so that one body serves both. Results go out through
+// references: a value return would carry a wide vector across a call of a
+// body compiled for the baseline (the AVX2 form inlines the body whole).
+struct FlatSse2
+{
+    using I = __m128i;
+    using F = __m128;
+    static constexpr s32 N = 4;
+    static void set1(I& r, u32 v) { r = _mm_set1_epi32(s32(v)); }
+    static void set1x2(I& r, u64 v) { r = _mm_set1_epi64x(s64(v)); }
+    static void setf(F& r, f32 v) { r = _mm_set1_ps(v); }
+    static void lanes(I& r) { r = _mm_setr_epi32(0, 1, 2, 3); }
+    static void load(I& r, const void* p) { r = _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+    static void store(void* p, const I& v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+    static void add32(I& r, const I& a, const I& b) { r = _mm_add_epi32(a, b); }
+    static void xorv(I& r, const I& a, const I& b) { r = _mm_xor_si128(a, b); }
+    static void andv(I& r, const I& a, const I& b) { r = _mm_and_si128(a, b); }
+    static void orv(I& r, const I& a, const I& b) { r = _mm_or_si128(a, b); }
+    static void cmpgt32(I& r, const I& a, const I& b) { r = _mm_cmpgt_epi32(a, b); }
+    static void cmpeq32(I& r, const I& a, const I& b) { r = _mm_cmpeq_epi32(a, b); }
+    // m ? a : b, where each of m's lanes is all ones or all zeros.
+    static void select(I& r, const I& m, const I& a, const I& b) { r = _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+    static void unpack8(I& lo, I& hi, const I& v)
+    {
+        lo = _mm_unpacklo_epi8(v, _mm_setzero_si128());
+        hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+    }
+    static void pack16(I& r, const I& lo, const I& hi) { r = _mm_packus_epi16(lo, hi); }
+    static void add16(I& r, const I& a, const I& b) { r = _mm_add_epi16(a, b); }
+    static void mullo16(I& r, const I& a, const I& b) { r = _mm_mullo_epi16(a, b); }
+    static void mulhi16(I& r, const I& a, const I& b) { r = _mm_mulhi_epu16(a, b); }
+    static void srli16(I& r, const I& a, int n) { r = _mm_srli_epi16(a, n); }
+    static void cvt(F& r, const I& a) { r = _mm_cvtepi32_ps(a); }
+    static void cvtt(I& r, const F& a) { r = _mm_cvttps_epi32(a); }
+    static void addf(F& r, const F& a, const F& b) { r = _mm_add_ps(a, b); }
+    static void mulf(F& r, const F& a, const F& b) { r = _mm_mul_ps(a, b); }
+    // A bit for each lane that is not a number.
+    static int unordered(const F& a) { return _mm_movemask_ps(_mm_cmpunord_ps(a, a)); }
+    // Held to 0..1 as the one-pixel form does: below zero is zero, above one is one.
+    static void clamp01(F& r, const F& a)
+    {
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 v = _mm_andnot_ps(_mm_cmplt_ps(a, _mm_setzero_ps()), a);
+        const __m128 above = _mm_cmpgt_ps(v, one);
+        r = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, v));
+    }
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-// The source-alpha blend of one colour over four pixels (16-bit lanes):
-// (src a + 127 + dst (255 - a)) / 255 as rasterBlendTwo works it out.
-__attribute__((target("avx2"))) inline __m256i rasterFlatBlendAvx2(__m256i srcTerm, __m256i dstFactor, __m256i dstPair)
+#define GX_AVX2 __attribute__((target("avx2")))
+// The same operations on eight pixels (AVX2 alone: no fused multiply-add).
+// Unpacking and packing work within each 128-bit half, so the pixels keep
+// their places.
+struct FlatAvx2
 {
-    const __m256i v = _mm256_add_epi16(srcTerm, _mm256_mullo_epi16(dstPair, dstFactor));
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
+    using I = __m256i;
+    using F = __m256;
+    static constexpr s32 N = 8;
+    GX_AVX2 static void set1(I& r, u32 v) { r = _mm256_set1_epi32(s32(v)); }
+    GX_AVX2 static void set1x2(I& r, u64 v) { r = _mm256_set1_epi64x(s64(v)); }
+    GX_AVX2 static void setf(F& r, f32 v) { r = _mm256_set1_ps(v); }
+    GX_AVX2 static void lanes(I& r) { r = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    GX_AVX2 static void load(I& r, const void* p) { r = _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    GX_AVX2 static void store(void* p, const I& v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+    GX_AVX2 static void add32(I& r, const I& a, const I& b) { r = _mm256_add_epi32(a, b); }
+    GX_AVX2 static void xorv(I& r, const I& a, const I& b) { r = _mm256_xor_si256(a, b); }
+    GX_AVX2 static void andv(I& r, const I& a, const I& b) { r = _mm256_and_si256(a, b); }
+    GX_AVX2 static void orv(I& r, const I& a, const I& b) { r = _mm256_or_si256(a, b); }
+    GX_AVX2 static void cmpgt32(I& r, const I& a, const I& b) { r = _mm256_cmpgt_epi32(a, b); }
+    GX_AVX2 static void cmpeq32(I& r, const I& a, const I& b) { r = _mm256_cmpeq_epi32(a, b); }
+    GX_AVX2 static void select(I& r, const I& m, const I& a, const I& b) { r = _mm256_blendv_epi8(b, a, m); }
+    GX_AVX2 static void unpack8(I& lo, I& hi, const I& v)
+    {
+        lo = _mm256_unpacklo_epi8(v, _mm256_setzero_si256());
+        hi = _mm256_unpackhi_epi8(v, _mm256_setzero_si256());
+    }
+    GX_AVX2 static void pack16(I& r, const I& lo, const I& hi) { r = _mm256_packus_epi16(lo, hi); }
+    GX_AVX2 static void add16(I& r, const I& a, const I& b) { r = _mm256_add_epi16(a, b); }
+    GX_AVX2 static void mullo16(I& r, const I& a, const I& b) { r = _mm256_mullo_epi16(a, b); }
+    GX_AVX2 static void mulhi16(I& r, const I& a, const I& b) { r = _mm256_mulhi_epu16(a, b); }
+    GX_AVX2 static void srli16(I& r, const I& a, int n) { r = _mm256_srli_epi16(a, n); }
+    GX_AVX2 static void cvt(F& r, const I& a) { r = _mm256_cvtepi32_ps(a); }
+    GX_AVX2 static void cvtt(I& r, const F& a) { r = _mm256_cvttps_epi32(a); }
+    GX_AVX2 static void addf(F& r, const F& a, const F& b) { r = _mm256_add_ps(a, b); }
+    GX_AVX2 static void mulf(F& r, const F& a, const F& b) { r = _mm256_mul_ps(a, b); }
+    GX_AVX2 static int unordered(const F& a) { return _mm256_movemask_ps(_mm256_cmp_ps(a, a, _CMP_UNORD_Q)); }
+    GX_AVX2 static void clamp01(F& r, const F& a)
+    {
+        const __m256 one = _mm256_set1_ps(1.0f);
+        const __m256 v = _mm256_andnot_ps(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_LT_OQ), a);
+        const __m256 above = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
+        r = _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v));
+    }
+};
+#endif
+
+// Pixels [px, to) of a row of a flat draw, N at a time from where the
+// colour's vectors are aligned; fewer than N, at the range's ends, are taken
+// as the N pixels of the row that hold them, the others written back as
+// they were (a row is drawn by one thread alone). The depth as the one-pixel
+// form works it out (the plane at the pixel centres, held to 0..1, scaled,
+// rounded) and compared as rasterCompare does; the blend is
+// (c a + 127 + d (255 - a)) / 255 on 16-bit lanes, where x / 255 is
+// ((x + 1) * 257) >> 16 for every x below 2^16 - 1. Returns `to`, or the
+// first pixel of a vector where a depth is not a number (left to the
+// one-pixel form).
+template <class W, bool ZCompare, Compare ZFunc, bool Blend>
+s32 rasterFlatFillRow(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s32 px, s32 to)
+{
+    using I = typename W::I;
+    using F = typename W::F;
+    constexpr s32 N = W::N;
+    // A test that never passes leaves everything as it was.
+    if constexpr (ZCompare && ZFunc == Compare_Never)
+        return to;
+    constexpr bool tested = ZCompare && ZFunc != Compare_Always;
+    // The compares whose cheaper form finds the pixels that fail: their mask
+    // is of the pixels kept as they were, the others' of those written.
+    constexpr bool keeps = tested && (ZFunc == Compare_LessEqual || ZFunc == Compare_NotEqual || ZFunc == Compare_GreaterEqual);
+    // Held in locals: the frame buffer's stores may alias anything behind a pointer.
+    const bool zUpdate = ZCompare && f.zUpdate, colour = f.colour;
+    I lanes, bias, all, src, srcTerm, dstFactor, divisor, depthMask, levelDepth, levelBiased;
+    F zc, zdx, zdyfy, half, scale;
+    W::lanes(lanes);
+    W::set1(bias, 0x80000000u);
+    W::set1(all, ~0u);
+    W::set1(src, f.color);
+    W::set1x2(srcTerm, f.srcTerm);
+    W::set1(dstFactor, f.dstFactor * 0x10001u);
+    W::set1(divisor, 257u * 0x10001u);
+    W::set1(depthMask, f.depthMask);
+    W::set1(levelDepth, f.levelDepth);
+    W::xorv(levelBiased, levelDepth, bias);
+    W::setf(zc, f.zc);
+    W::setf(zdx, f.zdx);
+    W::setf(zdyfy, f.zdy * fy);
+    W::setf(half, 0.5f);
+    W::setf(scale, f32(DEPTH_MAX));
+    // The N pixels from `base`, those of [from, stop) written (all of them
+    // unless Part). False where a depth there is not a number.
+    auto step = [&]<bool Level, bool Part>(s32 base, s32 from, s32 stop) {
+        I at;
+        W::set1(at, u32(base));
+        W::add32(at, at, lanes);
+        I depth = levelDepth, old, mask = all;
+        if constexpr (ZCompare)
+        {
+            if constexpr (!Level)
+            {
+                F fx, v;
+                W::cvt(fx, at);
+                W::addf(fx, fx, half);
+                W::mulf(v, zdx, fx);
+                W::addf(v, zc, v);
+                W::addf(v, v, zdyfy);
+                const int outside = Part ? (1 << N) - (1 << (stop - base)) + (1 << (from - base)) - 1 : 0;
+                if ((W::unordered(v) & ~outside) != 0)
+                    return false;
+                W::clamp01(v, v);
+                W::mulf(v, v, scale);
+                W::addf(v, v, half);
+                W::cvtt(depth, v);
+                W::andv(depth, depth, depthMask);
+            }
+            W::load(old, depthRow + base);
+        }
+        if constexpr (tested)
+        {
+            I sa = levelBiased, sb;
+            if constexpr (!Level)
+                W::xorv(sa, depth, bias);
+            W::xorv(sb, old, bias);
+            if constexpr (ZFunc == Compare_Less || ZFunc == Compare_GreaterEqual)
+                W::cmpgt32(mask, sb, sa);
+            else if constexpr (ZFunc == Compare_Greater || ZFunc == Compare_LessEqual)
+                W::cmpgt32(mask, sa, sb);
+            else
+                W::cmpeq32(mask, depth, old);
+        }
+        if constexpr (Part)
+        {
+            // Only the pixels after from - 1 and before stop.
+            I first, end, after, before, in;
+            W::set1(first, u32(from - 1));
+            W::set1(end, u32(stop));
+            W::cmpgt32(after, at, first);
+            W::cmpgt32(before, end, at);
+            W::andv(in, after, before);
+            if constexpr (keeps)
+            {
+                W::xorv(in, in, all);
+                W::orv(mask, mask, in);
+            }
+            else
+                W::andv(mask, mask, in);
+        }
+        if (zUpdate)
+        {
+            I written;
+            if constexpr (keeps)
+                W::select(written, mask, old, depth);
+            else
+                W::select(written, mask, depth, old);
+            W::store(depthRow + base, written);
+        }
+        if (colour)
+        {
+            u8* const out = colorRow + size_t(base) * 4;
+            I dst, color = src;
+            W::load(dst, out);
+            if constexpr (Blend)
+            {
+                I lo, hi;
+                W::unpack8(lo, hi, dst);
+                W::mullo16(lo, lo, dstFactor);
+                W::mullo16(hi, hi, dstFactor);
+                W::add16(lo, lo, srcTerm);
+                W::add16(hi, hi, srcTerm);
+                W::mulhi16(lo, lo, divisor);
+                W::mulhi16(hi, hi, divisor);
+                W::pack16(color, lo, hi);
+            }
+            if constexpr (keeps)
+                W::select(color, mask, dst, color);
+            else if constexpr (tested || Part)
+                W::select(color, mask, color, dst);
+            W::store(out, color);
+        }
+        return true;
+    };
+    // Fewer than N pixels [from, stop): the N from `from`, or those ending
+    // at `stop` where the row ends first.
+    auto part = [&]<bool Level>(s32 from, s32 stop) {
+        return step.template operator()<Level, true>(from + N <= s32(EFB_WIDTH) ? from : stop - N, from, stop);
+    };
+    auto row = [&]<bool Level>() {
+        const s32 head = s32(((0u - uintptr_t(colorRow + size_t(px) * 4)) / 4) % N);
+        if (head != 0)
+        {
+            const s32 stop = std::min(to, px + head);
+            if (!part.template operator()<Level>(px, stop))
+                return px;
+            px = stop;
+        }
+        for (; px + N <= to; px += N)
+            if (!step.template operator()<Level, false>(px, px, px + N))
+                return px;
+        if (px < to && !part.template operator()<Level>(px, to))
+            return px;
+        return to;
+    };
+    return f.level ? row.template operator()<true>() : row.template operator()<false>();
 }
 
-// The flat fill eight pixels at a time, with the four-pixel form's
-// operations on wider registers (no fused multiply-add: the target adds
-// AVX2 alone). Returns the first pixel it left: fewer than eight remain, or
-// a depth there is not a number.
-__attribute__((target("avx2"))) s32 rasterFlatFillAvx2(const FlatFill& f, s32 px, s32 to)
+template <bool ZCompare, Compare ZFunc, bool Blend>
+__attribute__((flatten)) s32 rasterFlatFillSse2(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s32 px, s32 to)
 {
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i all = _mm256_set1_epi32(-1);
-    const __m256i bias = _mm256_set1_epi32(s32(0x80000000u));
-    const __m256i src = _mm256_set1_epi32(s32(f.color));
-    const __m256i alpha = _mm256_set1_epi16(s16(f.color >> 24));
-    const __m256i srcTerm = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(src, zero), alpha), _mm256_set1_epi16(127));
-    const __m256i dstFactor = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
-    const __m256 zc = _mm256_set1_ps(f.zc), zdx = _mm256_set1_ps(f.zdx), zdyfy = _mm256_set1_ps(f.zdyfy);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256i mask = _mm256_set1_epi32(s32(f.depthMask));
-    for (; px + 8 <= to; px += 8)
-    {
-        __m256i pass = all;
-        if (f.zCompare)
-        {
-            __m256i depth = _mm256_set1_epi32(s32(f.levelDepth));
-            if (!f.level)
-            {
-                const __m256 fx = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(px), lanes)), _mm256_set1_ps(0.5f));
-                __m256 v = _mm256_add_ps(_mm256_add_ps(zc, _mm256_mul_ps(zdx, fx)), zdyfy);
-                if (_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)) != 0)
-                    return px;
-                v = _mm256_andnot_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ), v);
-                const __m256 above = _mm256_cmp_ps(v, one, _CMP_GT_OQ);
-                v = _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v));
-                v = _mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(f32(DEPTH_MAX))), _mm256_set1_ps(0.5f));
-                depth = _mm256_and_si256(_mm256_cvttps_epi32(v), mask);
-            }
-            __m256i* const dst = reinterpret_cast<__m256i*>(f.depthRow + px);
-            const __m256i old = _mm256_loadu_si256(dst);
-            const __m256i sa = _mm256_xor_si256(depth, bias), sb = _mm256_xor_si256(old, bias);
-            switch (f.zFunc)
-            {
-            case Compare_Never: pass = zero; break;
-            case Compare_Less: pass = _mm256_cmpgt_epi32(sb, sa); break;
-            case Compare_Equal: pass = _mm256_cmpeq_epi32(depth, old); break;
-            case Compare_LessEqual: pass = _mm256_xor_si256(_mm256_cmpgt_epi32(sa, sb), all); break;
-            case Compare_Greater: pass = _mm256_cmpgt_epi32(sa, sb); break;
-            case Compare_NotEqual: pass = _mm256_xor_si256(_mm256_cmpeq_epi32(depth, old), all); break;
-            case Compare_GreaterEqual: pass = _mm256_xor_si256(_mm256_cmpgt_epi32(sb, sa), all); break;
-            default: break;
-            }
-            if (f.zUpdate)
-                _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, depth, pass));
-        }
-        if (!f.alphaPasses)
-            continue;
-        __m256i* const out = reinterpret_cast<__m256i*>(f.colorRow + size_t(px) * 4);
-        const __m256i dst = _mm256_loadu_si256(out);
-        __m256i color = src;
-        // Unpacked and packed back within each half: the pixels keep their places.
-        if (f.blend)
-            color = _mm256_packus_epi16(rasterFlatBlendAvx2(srcTerm, dstFactor, _mm256_unpacklo_epi8(dst, zero)),
-                                        rasterFlatBlendAvx2(srcTerm, dstFactor, _mm256_unpackhi_epi8(dst, zero)));
-        _mm256_storeu_si256(out, _mm256_blendv_epi8(dst, color, pass));
-    }
-    return px;
+    return rasterFlatFillRow<FlatSse2, ZCompare, ZFunc, Blend>(f, depthRow, colorRow, fy, px, to);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+template <bool ZCompare, Compare ZFunc, bool Blend>
+GX_AVX2 __attribute__((flatten)) s32 rasterFlatFillAvx2(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s32 px, s32 to)
+{
+    return rasterFlatFillRow<FlatAvx2, ZCompare, ZFunc, Blend>(f, depthRow, colorRow, fy, px, to);
+}
+#undef GX_AVX2
 #endif
+
+template <bool ZCompare, Compare ZFunc, bool Blend>
+FlatFillRow rasterFlatFillOf(bool avx2)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+        return &rasterFlatFillAvx2<ZCompare, ZFunc, Blend>;
+#endif
+    (void)avx2;
+    return &rasterFlatFillSse2<ZCompare, ZFunc, Blend>;
+}
+
+// The flat fill for a draw's depth test and blend, eight pixels at a time
+// where the host has AVX2, else four.
+template <bool Blend>
+FlatFillRow rasterFlatFillFor(bool avx2, bool zCompare, Compare zFunc)
+{
+    if (!zCompare)
+        return rasterFlatFillOf<false, Compare_Always, Blend>(avx2);
+    switch (zFunc)
+    {
+    case Compare_Never: return rasterFlatFillOf<true, Compare_Never, Blend>(avx2);
+    case Compare_Less: return rasterFlatFillOf<true, Compare_Less, Blend>(avx2);
+    case Compare_Equal: return rasterFlatFillOf<true, Compare_Equal, Blend>(avx2);
+    case Compare_LessEqual: return rasterFlatFillOf<true, Compare_LessEqual, Blend>(avx2);
+    case Compare_Greater: return rasterFlatFillOf<true, Compare_Greater, Blend>(avx2);
+    case Compare_NotEqual: return rasterFlatFillOf<true, Compare_NotEqual, Blend>(avx2);
+    case Compare_GreaterEqual: return rasterFlatFillOf<true, Compare_GreaterEqual, Blend>(avx2);
+    default: return rasterFlatFillOf<true, Compare_Always, Blend>(avx2);
+    }
+}
 
 // Writes four shaded pixels of a row: replaced, or blended by their alpha
 // exactly as blendPixel does it.
@@ -1208,6 +1435,13 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         flat = planes[k].dx == 0.0f && planes[k].dy == 0.0f;
     bool flatShaded = false;
     s32 flatColor[4] = {};
+#if defined(__SSE2__)
+    // The flat fill, chosen and set up at its first range.
+    FlatFill fill = {};
+    FlatFillRow fillRow = nullptr;
+    s32 fillGroup = 0;
+    bool fillBuilt = false;
+#endif
     u8* colorBase = ctx.efbColor.data();
     u32* depthBase = ctx.efbDepth.data();
     // Both alpha compares that always pass (the default) need no test.
@@ -1568,6 +1802,40 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 ++x;
             }
         };
+#if defined(__SSE2__)
+        // The flat fill's constants, once the draw's colour is known. With
+        // the alpha compare failing, only an early depth test leaves a trace.
+        auto buildFill = [&] {
+            fillBuilt = true;
+            const bool alphaPasses = alwaysPasses || rasterAlphaPasses(p, flatColor[3]);
+            if (!alphaPasses && !(p.zCompare && p.zEarly))
+                return;
+            const u32 a = u32(flatColor[3]);
+            fill.color = u32(flatColor[0]) | u32(flatColor[1]) << 8 | u32(flatColor[2]) << 16 | a << 24;
+            fill.srcTerm = 0;
+            for (u32 l = 0; l < 4; ++l)
+                fill.srcTerm |= u64(u32(flatColor[l]) * a + 128) << (16 * l);
+            fill.dstFactor = 255 - a;
+            fill.zc = zPlane.c;
+            fill.zdx = zPlane.dx;
+            fill.zdy = zPlane.dy;
+            fill.depthMask = p.depthMask;
+            // A level depth plane: c + 0 x + 0 y is c, or a zero of either
+            // sign where c is one, on every pixel, the same depth.
+            fill.level = zPlane.dx == 0.0f && zPlane.dy == 0.0f;
+            fill.levelDepth = depthAt(0.5f);
+            fill.zUpdate = p.zUpdate;
+            // Blended at alpha 255, (255 c + 127) / 255 is c: replaced; at
+            // alpha 0, (255 d + 127) / 255 is d: left as it is.
+            const bool blend = writeKind == Write_AlphaBlend && a != 255;
+            fill.colour = alphaPasses && !(writeKind == Write_AlphaBlend && a == 0);
+            if (!fill.colour && !(p.zCompare && p.zUpdate))
+                return;
+            const bool avx2 = hostHasAvx2();
+            fillGroup = avx2 ? 8 : 4;
+            fillRow = blend ? rasterFlatFillFor<true>(avx2, p.zCompare, p.zFunc) : rasterFlatFillFor<false>(avx2, p.zCompare, p.zFunc);
+        };
+#endif
         // A pixel of a flat draw, whose shaded colour is known, written at
         // once: the early depth test, then what the run's write does.
         auto direct = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
@@ -1586,89 +1854,26 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             }
             writePixel(flatColor, rowAt + u32(px), depth);
         };
-        // Pixels [from, to) of a flat draw written at once, four at a time
-        // where the write is one of the two done in place.
+        // Pixels [from, to) of a flat draw written at once, a vector at a
+        // time where the write is one of the two done in place.
         auto directRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) {
             s32 px = from;
 #if defined(__SSE2__)
-            const bool alphaPasses = alwaysPasses || rasterAlphaPasses(p, flatColor[3]);
-            if (writeKind != Write_Any && to - from >= 4)
+            if (writeKind != Write_Any)
             {
-                // With the alpha compare failing, only an early depth test leaves a trace.
-                if (!alphaPasses && !(ZCompare && ZEarly))
+                if (!fillBuilt)
+                    buildFill();
+                if (fillRow == nullptr)
                     return;
-                const Compare zFunc = ZEarly ? ZFunc : p.zFunc;
-                const __m128i src = _mm_set1_epi32(s32(u32(flatColor[0]) | u32(flatColor[1]) << 8 | u32(flatColor[2]) << 16 |
-                                                       u32(flatColor[3]) << 24));
-                const __m128i zero = _mm_setzero_si128();
-                const __m128i srcPair = _mm_unpacklo_epi8(src, zero);
-                const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-                // Held in locals: the frame buffer's stores may alias anything the lambdas reach.
-                const DepthRowFour zRow = rasterDepthRow(zPlane, fy, p.depthMask);
-                const bool zUpdate = p.zUpdate, blend = writeKind == Write_AlphaBlend;
-                u32* const dRow = depthRow;
-                u8* const cRow = colorBase + size_t(rowAt) * 4;
-                // The blend's source terms, the same on every pixel: src a + 127 and 255 - a.
-                const __m128i alpha = _mm_set1_epi16(s16(flatColor[3]));
-                const __m128i srcTerm = _mm_add_epi16(_mm_mullo_epi16(srcPair, alpha), _mm_set1_epi16(127));
-                const __m128i dstFactor = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-                auto blendTwo = [&](__m128i dstPair) {
-                    const __m128i v = _mm_add_epi16(srcTerm, _mm_mullo_epi16(dstPair, dstFactor));
-                    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
-                };
-                // A level depth plane: c + 0 x + 0 y is c, or a zero of either
-                // sign where c is one, on every pixel, the same depth.
-                const bool level = zPlane.dx == 0.0f && zPlane.dy == 0.0f;
-                const u32 oneDepth = depthAt(f32(px) + 0.5f);
-                const __m128i levelDepth = _mm_set1_epi32(s32(oneDepth));
-#if defined(__x86_64__) || defined(__i386__)
-                if (to - px >= 8 && hostHasAvx2())
+                u8* const colorRow = colorBase + size_t(rowAt) * 4;
+                while (px < to)
                 {
-                    const FlatFill fill = {dRow,
-                                           cRow,
-                                           u32(_mm_cvtsi128_si32(src)),
-                                           zPlane.c,
-                                           zPlane.dx,
-                                           zPlane.dy * fy,
-                                           p.depthMask,
-                                           oneDepth,
-                                           zFunc,
-                                           level,
-                                           ZCompare,
-                                           zUpdate,
-                                           alphaPasses,
-                                           blend};
-                    px = rasterFlatFillAvx2(fill, px, to);
+                    px = fillRow(fill, depthRow, colorRow, fy, px, to);
+                    // A depth that is not a number: those pixels one by one.
+                    for (const s32 stop = std::min(to, px + fillGroup); px < stop; ++px)
+                        direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
                 }
-#endif
-                for (; px + 4 <= to; px += 4)
-                {
-                    __m128i pass = _mm_set1_epi32(-1);
-                    if constexpr (ZCompare)
-                    {
-                        __m128i depth = levelDepth;
-                        if (!level &&
-                            !rasterDepthFour(zRow, _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(px), lanes)), _mm_set1_ps(0.5f)), depth))
-                        {
-                            for (s32 j = 0; j < 4; ++j)
-                                direct.template operator()<ZCompare, ZEarly, ZFunc>(px + j);
-                            continue;
-                        }
-                        __m128i* const dst = reinterpret_cast<__m128i*>(dRow + px);
-                        const __m128i old = _mm_loadu_si128(dst);
-                        pass = rasterCompareFour(zFunc, depth, old);
-                        if (zUpdate)
-                            _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
-                    }
-                    if (!alphaPasses)
-                        continue;
-                    __m128i* const out = reinterpret_cast<__m128i*>(cRow + size_t(px) * 4);
-                    const __m128i dst = _mm_loadu_si128(out);
-                    __m128i color = src;
-                    if (blend)
-                        color = _mm_packus_epi16(blendTwo(_mm_unpacklo_epi8(dst, zero)), blendTwo(_mm_unpackhi_epi8(dst, zero)));
-                    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(pass, color), _mm_andnot_si128(pass, dst)));
-                }
+                return;
             }
 #endif
             for (; px < to; ++px)

@@ -845,10 +845,11 @@ TEST(GxDraw, ExactRowCoverIsThePixelWalksCoverage)
 // Rows whose covered ranges are known are taken four pixels at a time, and a
 // flat draw writes its ranges without a run; both must leave every colour
 // and depth byte the pixel-by-pixel walk leaves. The scene reaches their
-// edges: ranges of 1 to 9 pixels and of hundreds, edges on and off the
-// exact grain, the halves of quads meeting on their diagonal, a quad whose
-// halves overlap (pixels visited twice), level and slanted depth, flat and
-// shaded colour, textures, a scissor cut, perspective; under every depth
+// edges: ranges of 1 to 9 pixels and of hundreds, some at either end of the
+// frame buffer's rows, edges on and off the exact grain, the halves of quads
+// meeting on their diagonal, a quad whose halves overlap (pixels visited
+// twice), level and slanted depth, flat and shaded colour (alpha 0 and 255
+// among them), textures, a scissor cut, perspective; under every depth
 // set-up, alpha compare, blend, update mask and pixel format.
 TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
 {
@@ -891,6 +892,31 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
             const f32 x = 150.0f + f32(w * w) * 1.5f, z = (w % 2) != 0 ? 0.3f : 0.6f;
             const u32 c = 0x20406080u + w * 0x10101010u;
             quad({{x, 60, z, c}, {x + f32(w), 60, z, c}, {x + f32(w), 60 + f32(3 * w), z, c}, {x, 60 + f32(3 * w), z, c}}, textured);
+        }
+        // Ranges of 1 to 9 pixels and a long one at both ends of the frame
+        // buffer's rows, and ending one short of the right end: the last
+        // pixels of a range are written as part of a vector reaching back.
+        // Tall enough that most of their pixels come after the first run.
+        for (u32 w = 1; w < 10; ++w)
+        {
+            const f32 y = 96.0f + f32(w * 2), z = (w % 2) != 0 ? 0.3f : 0.6f;
+            const u32 c = 0x30507090u + w * 0x0F0E0D0Cu;
+            const f32 starts[3] = {0.0f, f32(640 - w), f32(639 - w)};
+            for (f32 x : starts)
+                quad({{x, y, z, c}, {x + f32(w), y, z, c}, {x + f32(w), y + 144, z, c}, {x, y + 144, z, c}}, textured);
+            // Down to the buffer's last row: nothing may be read or written past its end.
+            const f32 x = f32(640 - w);
+            quad({{x, 300, z, c}, {640, 300, z, c}, {640, 456, z, c}, {x, 456, z, c}}, textured);
+        }
+        quad({{333.3f, 150.5f, 0.25f, 0x90A0B0C0u}, {640, 150.5f, 0.65f, 0x90A0B0C0u}, {640, 170, 0.45f, 0x90A0B0C0u},
+              {333.3f, 170, 0.25f, 0x90A0B0C0u}},
+             textured);
+        // Flat colours opaque, fully transparent and one short of either, over the others.
+        for (u32 a : {0xFFu, 0xFEu, 0x00u, 0x01u})
+        {
+            const u32 c = 0x4080C000u | a;
+            const f32 x = f32(15 + a % 128), y = a > 0x80 ? 40.0f : 70.0f;
+            quad({{x, y, 0.1f, c}, {x + 140.7f, y, 0.9f, c}, {x + 140.7f, y + 50, 0.6f, c}, {x, y + 50, 0.1f, c}}, textured);
         }
         // Its second half lies inside its first: the pixels of both are visited twice.
         quad({{200, 100, 0.5f, 0x9050D070u}, {300, 100, 0.5f, 0x9050D070u}, {300, 200, 0.5f, 0x9050D070u}, {280, 120, 0.5f, 0x9050D070u}},
@@ -962,6 +988,16 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
     // Every early depth function, the depth written.
     for (C f : {C::Compare_Never, C::Compare_Equal, C::Compare_Greater, C::Compare_NotEqual, C::Compare_GreaterEqual, C::Compare_Always})
         cases.push_back({Early, f, true, none, one, one, C::Compare_Always, false, false, true, true, false, false, 1});
+    // Every depth function under the source-alpha blend: early and only
+    // compared, late and written.
+    for (C f : {C::Compare_Never, C::Compare_Less, C::Compare_Equal, C::Compare_LessEqual, C::Compare_Greater, C::Compare_NotEqual,
+                C::Compare_GreaterEqual, C::Compare_Always})
+    {
+        cases.push_back({Early, f, false, mix, sa, isa, C::Compare_Always, false, false, true, true, false, false, 1});
+        cases.push_back({Late, f, true, mix, sa, isa, C::Compare_Always, false, false, true, true, false, false, 1});
+    }
+    // The alpha compare failing for some flat colours before a written depth, blended.
+    cases.push_back({Early, C::Compare_LessEqual, true, mix, sa, isa, C::Compare_Greater, false, false, true, true, false, false, 1});
     for (size_t n = 0; n < cases.size(); ++n)
     {
         const Case& c = cases[n];
@@ -1010,8 +1046,9 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
             }
             else
                 scene(c.textured);
-            for (u32 y = 0; y < 240; ++y)
-                for (u32 x = 0; x < 320; ++x)
+            // The scene's part of the frame buffer, its rows' right ends and its last rows.
+            for (u32 y = 0; y < 456; y = y + 1 == 240 ? 448 : y + 1)
+                for (u32 x = 0; x < 640; x = x + 1 == 320 ? 600 : x + 1)
                 {
                     pictures[form].push_back(gx::peekColor(x, y));
                     pictures[form].push_back(gx::peekDepth(x, y));
