@@ -1343,10 +1343,12 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 rasterWriteFour(colorBase, in.at + i, shaded, i, writeKind == Write_AlphaBlend);
         }
 #endif
+        // The run holds depths only for a late test.
+        const bool lateDepth = p.zCompare && !p.zEarly;
         for (; i < count; ++i)
         {
             const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
-            writePixel(color, in.at[i], in.depth[i]);
+            writePixel(color, in.at[i], lateDepth ? in.depth[i] : 0u);
         }
         in.count = 0;
         twice = false;
@@ -1471,11 +1473,17 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             // Depth is only computed and written where it is compared.
             // Compared before texturing, it is written before the alpha
             // compare can reject.
-            u32 depth = 0;
+            // An early test that always passes leaves a trace only where it
+            // writes; the run keeps the depth only for a late test.
             const f32 fx = f32(px) + 0.5f;
-            if constexpr (ZCompare)
+            if constexpr (ZCompare && ZEarly && ZFunc == Compare_Always)
             {
-                depth = depthAt(fx);
+                if (p.zUpdate)
+                    depthRow[px] = depthAt(fx);
+            }
+            else if constexpr (ZCompare)
+            {
+                const u32 depth = depthAt(fx);
                 if constexpr (ZEarly)
                 {
                     u32* const dst = depthRow + px;
@@ -1484,11 +1492,12 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                     if (p.zUpdate)
                         *dst = depth;
                 }
+                else
+                    in.depth[count] = depth;
             }
             in.x[count] = fx;
             in.y[count] = fy;
             in.at[count] = rowAt + u32(px);
-            in.depth[count] = depth;
             ++count;
         };
         // Pixels x up to `stop` of triangle k, as long as the run has room:
@@ -1692,13 +1701,15 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 const __m128 fys = _mm_set1_ps(fy);
                 const DepthRowFour zRow = rasterDepthRow(zPlane, fy, p.depthMask);
                 const bool zUpdate = p.zUpdate;
+                // Worked out where it is tested, written or kept for a late test.
+                const bool depthUsed = ZCompare && !(ZEarly && ZFunc == Compare_Always && !zUpdate);
                 u32* const dRow = depthRow;
                 for (; px + 4 <= stop; px += 4)
                 {
                     const __m128i pxs = _mm_add_epi32(_mm_set1_epi32(px), lanes);
                     const __m128 fx = _mm_add_ps(_mm_cvtepi32_ps(pxs), _mm_set1_ps(0.5f));
                     __m128i depth = _mm_setzero_si128();
-                    if constexpr (ZCompare)
+                    if (depthUsed)
                     {
                         if (!rasterDepthFour(zRow, fx, depth))
                         {
@@ -1717,8 +1728,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                             if (passed != 15)
                             {
                                 // Only the pixels that passed join the run.
-                                u32 d[4];
-                                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), depth);
                                 for (s32 j = 0; j < 4; ++j)
                                 {
                                     if ((passed & (1 << j)) == 0)
@@ -1726,7 +1735,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                                     in.x[count] = f32(px + j) + 0.5f;
                                     in.y[count] = fy;
                                     in.at[count] = rowAt + u32(px + j);
-                                    in.depth[count] = d[j];
                                     ++count;
                                 }
                                 continue;
@@ -1736,7 +1744,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                     _mm_storeu_ps(in.x + count, fx);
                     _mm_storeu_ps(in.y + count, fys);
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(in.at + count), _mm_add_epi32(_mm_set1_epi32(s32(rowAt)), pxs));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(in.depth + count), depth);
+                    if constexpr (ZCompare && !ZEarly)
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(in.depth + count), depth);
                     count += 4;
                 }
 #endif
