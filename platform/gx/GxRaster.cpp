@@ -959,6 +959,70 @@ void rasterWriteFour(u8* colorBase, const u32* at, const s32* const* shaded, u32
     for (u32 k = 0; k < 4; ++k)
         std::memcpy(out[k], &px[k], 4);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// rasterBlendTwo on two pixels in each half.
+__attribute__((target("avx2"))) inline __m256i rasterBlendTwoAvx2(__m256i src, __m256i dstPair)
+{
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(src, alpha), _mm256_mullo_epi16(dstPair, _mm256_sub_epi16(c255, alpha)));
+    v = _mm256_add_epi16(v, _mm256_set1_epi16(127));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
+}
+
+// rasterWriteFour on eight pixels at a time where eight neighbours follow
+// each other (the places only grow within a run), four otherwise. The
+// four-pixel steps work within each half of the registers, so the half of
+// pixels 0..3 and the half of 4..7 keep their places. Returns the first
+// pixel left: fewer than eight remain.
+__attribute__((target("avx2"))) u32 rasterWriteRunAvx2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
+{
+    const s32 *const r = shaded[0], *const g = shaded[1], *const b = shaded[2], *const a = shaded[3];
+    const __m256i zero = _mm256_setzero_si256();
+    u32 i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        if (at[i + 7] - at[i] != 7)
+        {
+            rasterWriteFour(colorBase, at + i, shaded, i, blend);
+            rasterWriteFour(colorBase, at + i + 4, shaded, i + 4, blend);
+            continue;
+        }
+        const __m256i rg = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)),
+                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)));
+        const __m256i ba = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)),
+                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)));
+        const __m256i rb = _mm256_unpacklo_epi16(rg, ba);
+        const __m256i ga = _mm256_unpackhi_epi16(rg, ba);
+        __m256i src01 = _mm256_unpacklo_epi16(rb, ga);
+        __m256i src23 = _mm256_unpackhi_epi16(rb, ga);
+        __m256i* const out = reinterpret_cast<__m256i*>(colorBase + size_t(at[i]) * 4);
+        if (blend)
+        {
+            const __m256i dst = _mm256_loadu_si256(out);
+            src01 = rasterBlendTwoAvx2(src01, _mm256_unpacklo_epi8(dst, zero));
+            src23 = rasterBlendTwoAvx2(src23, _mm256_unpackhi_epi8(dst, zero));
+        }
+        _mm256_storeu_si256(out, _mm256_packus_epi16(src01, src23));
+    }
+    return i;
+}
+#endif
+
+// A run's pixels written by rasterWriteFour, eight at a time with AVX2;
+// returns the first pixel left: fewer than four remain.
+u32 rasterWriteRun(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
+{
+    u32 i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (count >= 8 && hostHasAvx2())
+        i = rasterWriteRunAvx2(colorBase, at, shaded, count, blend);
+#endif
+    for (; i + 4 <= count; i += 4)
+        rasterWriteFour(colorBase, at + i, shaded, i, blend);
+    return i;
+}
 #endif
 
 // A triangle set up for drawing: its edges, its bounds (before the
@@ -1339,8 +1403,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         if (runWrites && !twice)
         {
             // Four pixels at a time where nothing can reject them any more.
-            for (; i + 4 <= count; i += 4)
-                rasterWriteFour(colorBase, in.at + i, shaded, i, writeKind == Write_AlphaBlend);
+            i = rasterWriteRun(colorBase, in.at, shaded, count, writeKind == Write_AlphaBlend);
         }
 #endif
         // The run holds depths only for a late test.
