@@ -1152,6 +1152,74 @@ inline void rasterTake(const RunRow& r, s32 px, u32& count)
     ++count;
 }
 
+// Covered pixels [px, stop) of one row into the run at count, four
+// neighbours at a time: x, y, place and depth as vectors, the early depth
+// test on four pixels with the one-pixel form's operations in the same
+// order (a depth that is not a number is left to the one-pixel form).
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount)
+{
+    // In locals, which the run's stores cannot alias.
+    const RunRow r = row;
+    u32 count = runCount;
+#if defined(__SSE2__)
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128 fys = _mm_set1_ps(r.fy);
+    const DepthRowFour zRow = rasterDepthRow(r.z, r.fy, r.depthMask);
+    const bool zUpdate = r.zUpdate;
+    // Worked out where it is tested, written or kept for a late test.
+    const bool depthUsed = ZCompare && !(ZEarly && ZFunc == Compare_Always && !zUpdate);
+    u32* const dRow = r.depthRow;
+    for (; px + 4 <= stop; px += 4)
+    {
+        const __m128i pxs = _mm_add_epi32(_mm_set1_epi32(px), lanes);
+        const __m128 fx = _mm_add_ps(_mm_cvtepi32_ps(pxs), _mm_set1_ps(0.5f));
+        __m128i depth = _mm_setzero_si128();
+        if (depthUsed)
+        {
+            if (!rasterDepthFour(zRow, fx, depth))
+            {
+                for (s32 j = 0; j < 4; ++j)
+                    rasterTake<ZCompare, ZEarly, ZFunc>(r, px + j, count);
+                continue;
+            }
+            if constexpr (ZEarly)
+            {
+                __m128i* const dst = reinterpret_cast<__m128i*>(dRow + px);
+                const __m128i old = _mm_loadu_si128(dst);
+                const __m128i pass = rasterCompareFour(ZFunc, depth, old);
+                if (zUpdate)
+                    _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+                const s32 passed = _mm_movemask_ps(_mm_castsi128_ps(pass));
+                if (passed != 15)
+                {
+                    // Only the pixels that passed join the run.
+                    for (s32 j = 0; j < 4; ++j)
+                    {
+                        if ((passed & (1 << j)) == 0)
+                            continue;
+                        r.x[count] = f32(px + j) + 0.5f;
+                        r.y[count] = r.fy;
+                        r.at[count] = r.rowAt + u32(px + j);
+                        ++count;
+                    }
+                    continue;
+                }
+            }
+        }
+        _mm_storeu_ps(r.x + count, fx);
+        _mm_storeu_ps(r.y + count, fys);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.at + count), _mm_add_epi32(_mm_set1_epi32(s32(r.rowAt)), pxs));
+        if constexpr (ZCompare && !ZEarly)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + count), depth);
+        count += 4;
+    }
+#endif
+    for (; px < stop; ++px)
+        rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+    runCount = count;
+}
+
 // A triangle set up for drawing: its edges, its bounds (before the
 // scissor) and the planes its attributes, depth and 1 / w follow on screen.
 struct RasterTri
@@ -1661,8 +1729,14 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 const s32 from = px;
                 px = std::max(px, coverFrom[k]);
                 const s32 to = std::min(stop, coverTo[k]);
-                for (; px < to && count < kSpan; ++px)
-                    rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+                // At most as many pixels at a time as the run has room for
+                // (the early depth test may reject some).
+                while (px < to && count < kSpan)
+                {
+                    const s32 until = std::min(to, px + s32(kSpan - count));
+                    rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, until, count);
+                    px = until;
+                }
                 x = count < kSpan ? stop : px;
                 const f64 steps = f64(x - from);
                 in.count = count;
@@ -1671,9 +1745,32 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 e[k][2] = e2 + steps * a2;
                 return;
             }
-            for (; px < stop && count < kSpan; ++px, e0 += a0, e1 += a1, e2 += a2)
-                if ((e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2)))
-                    rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+            // The edges stepped pixel by pixel alone; each stretch of covered
+            // pixels (no longer than the run has room for) is then taken at
+            // once, in the same order.
+            auto covered = [&] {
+                return (e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2));
+            };
+            while (px < stop && count < kSpan)
+            {
+                if (!covered())
+                {
+                    ++px;
+                    e0 += a0;
+                    e1 += a1;
+                    e2 += a2;
+                    continue;
+                }
+                const s32 from = px, until = std::min(stop, px + s32(kSpan - count));
+                do
+                {
+                    ++px;
+                    e0 += a0;
+                    e1 += a1;
+                    e2 += a2;
+                } while (px < until && covered());
+                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, from, px, count);
+            }
             x = px;
             in.count = count;
             e[k][0] = e0;
@@ -1840,61 +1937,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 }
                 u32 count = in.count;
                 const s32 stop = std::min(to, px + s32(kSpan - count));
-#if defined(__SSE2__)
-                const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-                const __m128 fys = _mm_set1_ps(r.fy);
-                const DepthRowFour zRow = rasterDepthRow(r.z, r.fy, r.depthMask);
-                const bool zUpdate = r.zUpdate;
-                // Worked out where it is tested, written or kept for a late test.
-                const bool depthUsed = ZCompare && !(ZEarly && ZFunc == Compare_Always && !zUpdate);
-                u32* const dRow = r.depthRow;
-                for (; px + 4 <= stop; px += 4)
-                {
-                    const __m128i pxs = _mm_add_epi32(_mm_set1_epi32(px), lanes);
-                    const __m128 fx = _mm_add_ps(_mm_cvtepi32_ps(pxs), _mm_set1_ps(0.5f));
-                    __m128i depth = _mm_setzero_si128();
-                    if (depthUsed)
-                    {
-                        if (!rasterDepthFour(zRow, fx, depth))
-                        {
-                            for (s32 j = 0; j < 4; ++j)
-                                rasterTake<ZCompare, ZEarly, ZFunc>(r, px + j, count);
-                            continue;
-                        }
-                        if constexpr (ZEarly)
-                        {
-                            __m128i* const dst = reinterpret_cast<__m128i*>(dRow + px);
-                            const __m128i old = _mm_loadu_si128(dst);
-                            const __m128i pass = rasterCompareFour(ZFunc, depth, old);
-                            if (zUpdate)
-                                _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
-                            const s32 passed = _mm_movemask_ps(_mm_castsi128_ps(pass));
-                            if (passed != 15)
-                            {
-                                // Only the pixels that passed join the run.
-                                for (s32 j = 0; j < 4; ++j)
-                                {
-                                    if ((passed & (1 << j)) == 0)
-                                        continue;
-                                    r.x[count] = f32(px + j) + 0.5f;
-                                    r.y[count] = r.fy;
-                                    r.at[count] = r.rowAt + u32(px + j);
-                                    ++count;
-                                }
-                                continue;
-                            }
-                        }
-                    }
-                    _mm_storeu_ps(r.x + count, fx);
-                    _mm_storeu_ps(r.y + count, fys);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.at + count), _mm_add_epi32(_mm_set1_epi32(s32(r.rowAt)), pxs));
-                    if constexpr (ZCompare && !ZEarly)
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + count), depth);
-                    count += 4;
-                }
-#endif
-                for (; px < stop; ++px)
-                    rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count);
+                px = stop;
                 in.count = count;
                 if (count == kSpan)
                     flush();
