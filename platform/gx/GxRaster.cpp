@@ -1139,9 +1139,9 @@ FlatFillRow rasterFlatFillFor(bool avx2, bool zCompare, Compare zFunc)
     }
 }
 
-// Writes four shaded pixels of a row: replaced, or blended by their alpha
-// exactly as blendPixel does it.
-void rasterWriteFour(u8* colorBase, const u32* at, const s32* const* shaded, u32 first, bool blend)
+// Writes four neighbouring shaded pixels: replaced, or blended by their
+// alpha exactly as blendPixel does it.
+void rasterWriteFour(u8* out, const s32* const* shaded, u32 first, bool blend)
 {
     const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[0] + first));
     const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[1] + first));
@@ -1154,39 +1154,298 @@ void rasterWriteFour(u8* colorBase, const u32* at, const s32* const* shaded, u32
     const __m128i ga = _mm_unpackhi_epi16(rg, ba);
     __m128i src01 = _mm_unpacklo_epi16(rb, ga);
     __m128i src23 = _mm_unpackhi_epi16(rb, ga);
-    u8* const out[4] = {colorBase + size_t(at[0]) * 4, colorBase + size_t(at[1]) * 4, colorBase + size_t(at[2]) * 4,
-                        colorBase + size_t(at[3]) * 4};
-    // Covered pixels mostly follow each other (the places only grow within a
-    // run): one load and store of the four then.
-    const bool adjacent = at[3] - at[0] == 3;
+    __m128i* const to = reinterpret_cast<__m128i*>(out);
     if (blend)
     {
-        __m128i dst;
-        if (adjacent)
-            dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out[0]));
-        else
-        {
-            u32 d[4];
-            for (u32 k = 0; k < 4; ++k)
-                std::memcpy(&d[k], out[k], 4);
-            dst = _mm_set_epi32(s32(d[3]), s32(d[2]), s32(d[1]), s32(d[0]));
-        }
+        const __m128i dst = _mm_loadu_si128(to);
         const __m128i zero = _mm_setzero_si128();
         src01 = rasterBlendTwo(src01, _mm_unpacklo_epi8(dst, zero));
         src23 = rasterBlendTwo(src23, _mm_unpackhi_epi8(dst, zero));
     }
-    const __m128i bytes = _mm_packus_epi16(src01, src23);
-    if (adjacent)
-    {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0]), bytes);
-        return;
-    }
-    u32 px[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), bytes);
-    for (u32 k = 0; k < 4; ++k)
-        std::memcpy(out[k], &px[k], 4);
+    _mm_storeu_si128(to, _mm_packus_epi16(src01, src23));
 }
 #endif
+
+// Writes one shaded pixel (lanes 0..255): replaced, or blended by its alpha
+// with every lane written, as blendPixel works it out.
+inline void rasterWriteOne(u8* out, const s32 color[4], bool blend)
+{
+    if (!blend)
+    {
+        out[0] = u8(color[0]);
+        out[1] = u8(color[1]);
+        out[2] = u8(color[2]);
+        out[3] = u8(color[3]);
+        return;
+    }
+    const s32 fs = color[3], fd = 255 - color[3];
+    for (u32 l = 0; l < 4; ++l)
+    {
+        const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
+        out[l] = u8(v > 255 ? 255 : v);
+    }
+}
+
+// The i-th pixel of a run written alone.
+inline void rasterWriteAt(u8* colorBase, const u32* at, const s32* const* shaded, u32 i, bool blend)
+{
+    const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
+    rasterWriteOne(colorBase + size_t(at[i]) * 4, color, blend);
+}
+
+#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+// rasterBlendTwo on two pixels in each half.
+__attribute__((target("avx2"))) inline __m256i rasterBlendTwoAvx2(__m256i src, __m256i dstPair)
+{
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(src, alpha), _mm256_mullo_epi16(dstPair, _mm256_sub_epi16(c255, alpha)));
+    v = _mm256_add_epi16(v, _mm256_set1_epi16(127));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
+}
+
+// rasterWriteRun with eight neighbours at a time: the four-pixel steps work
+// within each half of the registers, so the half of pixels 0..3 and the half
+// of 4..7 keep their places.
+__attribute__((target("avx2"))) void rasterWriteRunAvx2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
+{
+    const s32 *const r = shaded[0], *const g = shaded[1], *const b = shaded[2], *const a = shaded[3];
+    const __m256i zero = _mm256_setzero_si256();
+    u32 i = 0;
+    while (i < count)
+    {
+        if (i + 8 > count || at[i + 7] - at[i] != 7)
+        {
+            if (i + 4 <= count && at[i + 3] - at[i] == 3)
+            {
+                rasterWriteFour(colorBase + size_t(at[i]) * 4, shaded, i, blend);
+                i += 4;
+            }
+            else
+                rasterWriteAt(colorBase, at, shaded, i++, blend);
+            continue;
+        }
+        const __m256i rg = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)),
+                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)));
+        const __m256i ba = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)),
+                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)));
+        const __m256i rb = _mm256_unpacklo_epi16(rg, ba);
+        const __m256i ga = _mm256_unpackhi_epi16(rg, ba);
+        __m256i src01 = _mm256_unpacklo_epi16(rb, ga);
+        __m256i src23 = _mm256_unpackhi_epi16(rb, ga);
+        __m256i* const out = reinterpret_cast<__m256i*>(colorBase + size_t(at[i]) * 4);
+        if (blend)
+        {
+            const __m256i dst = _mm256_loadu_si256(out);
+            src01 = rasterBlendTwoAvx2(src01, _mm256_unpacklo_epi8(dst, zero));
+            src23 = rasterBlendTwoAvx2(src23, _mm256_unpackhi_epi8(dst, zero));
+        }
+        _mm256_storeu_si256(out, _mm256_packus_epi16(src01, src23));
+        i += 8;
+    }
+}
+#endif
+
+// Writes a run's shaded pixels (none rejected, each place once): four
+// neighbours at a time (eight with AVX2), the others one by one. The places
+// only grow within a run, so a last place three past the first makes four
+// neighbours.
+void rasterWriteRun(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend, bool avx2)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+    {
+        rasterWriteRunAvx2(colorBase, at, shaded, count, blend);
+        return;
+    }
+#else
+    (void)avx2;
+#endif
+    u32 i = 0;
+    while (i < count)
+    {
+        if (i + 4 <= count && at[i + 3] - at[i] == 3)
+        {
+            rasterWriteFour(colorBase + size_t(at[i]) * 4, shaded, i, blend);
+            i += 4;
+        }
+        else
+            rasterWriteAt(colorBase, at, shaded, i++, blend);
+    }
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// rasterPlaneRow eight pixels at a time, the same operations in the same
+// order (no fused multiply-add: the target adds AVX2 alone; a quotient is
+// rounded as one pixel's is, and not-a-number is not zero and stays).
+// Returns the first pixel left: fewer than eight remain.
+template <bool Inverse>
+__attribute__((target("avx2"))) u32 rasterPlaneRowAvx2(const Plane& pl, const f32* x, const f32* y, u32 count, f32* out)
+{
+    const __m256 c = _mm256_set1_ps(pl.c), dx = _mm256_set1_ps(pl.dx), dy = _mm256_set1_ps(pl.dy);
+    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    u32 i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m256 v = _mm256_add_ps(_mm256_add_ps(c, _mm256_mul_ps(dx, _mm256_loadu_ps(x + i))), _mm256_mul_ps(dy, _mm256_loadu_ps(y + i)));
+        if constexpr (Inverse)
+            v = _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_NEQ_UQ), _mm256_div_ps(one, v));
+        _mm256_storeu_ps(out + i, v);
+    }
+    return i;
+}
+#endif
+
+// A plane's values at the run's pixel centres, eight at a time with AVX2;
+// with Inverse, their inverses (w from 1 / w), zero where the plane is zero.
+template <bool Inverse>
+void rasterPlaneRow(const Plane& pl, const f32* x, const f32* y, u32 count, f32* out, bool avx2)
+{
+    u32 i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+        i = rasterPlaneRowAvx2<Inverse>(pl, x, y, count, out);
+#else
+    (void)avx2;
+#endif
+    for (; i < count; ++i)
+    {
+        const f32 v = pl.c + pl.dx * x[i] + pl.dy * y[i];
+        if constexpr (Inverse)
+            out[i] = v != 0.0f ? 1.0f / v : 0.0f;
+        else
+            out[i] = v;
+    }
+}
+
+// A pixel's depth from the depth plane at its centre: held to 0..1,
+// scaled and rounded.
+inline u32 rasterDepthAt(const Plane& z, f32 fx, f32 fy, u32 mask)
+{
+    f32 v = z.c + z.dx * fx + z.dy * fy;
+    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return u32(v * f32(DEPTH_MAX) + 0.5f) & mask;
+}
+
+// What taking pixels of one row into a run needs, copied into the taking
+// loop's locals: reached through references, every value would be loaded
+// again after each of the run's stores, which may alias them.
+struct RunRow
+{
+    f32* x;  // the run's rows
+    f32* y;
+    u32* at;
+    u32* depth;
+    u32* depthRow;  // the frame buffer's depth row
+    u32 rowAt, depthMask;
+    f32 fy;
+    Plane z;
+    bool zUpdate;
+};
+
+// A covered pixel through the early depth test, for the depth set-up of the
+// draw, into the run at count. Depth is only computed and written where it
+// is compared; compared before texturing, it is written before the alpha
+// compare can reject. An early test that always passes leaves a trace only
+// where it writes; the run keeps the depth only for a late test.
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+inline void rasterTake(const RunRow& r, s32 px, u32& count)
+{
+    const f32 fx = f32(px) + 0.5f;
+    if constexpr (ZCompare && ZEarly && ZFunc == Compare_Always)
+    {
+        if (r.zUpdate)
+            r.depthRow[px] = rasterDepthAt(r.z, fx, r.fy, r.depthMask);
+    }
+    else if constexpr (ZCompare)
+    {
+        const u32 depth = rasterDepthAt(r.z, fx, r.fy, r.depthMask);
+        if constexpr (ZEarly)
+        {
+            u32* const dst = r.depthRow + px;
+            if (!rasterCompare(ZFunc, depth, *dst))
+                return;
+            if (r.zUpdate)
+                *dst = depth;
+        }
+        else
+            r.depth[count] = depth;
+    }
+    r.x[count] = fx;
+    r.y[count] = r.fy;
+    r.at[count] = r.rowAt + u32(px);
+    ++count;
+}
+
+// Covered pixels [px, stop) of one row into the run at count, four
+// neighbours at a time: x, y, place and depth as vectors, the early depth
+// test on four pixels with the one-pixel form's operations in the same
+// order (a depth that is not a number is left to the one-pixel form).
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount)
+{
+    // In locals, which the run's stores cannot alias.
+    const RunRow r = row;
+    u32 count = runCount;
+#if defined(__SSE2__)
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128 fys = _mm_set1_ps(r.fy);
+    const DepthRowFour zRow = rasterDepthRow(r.z, r.fy, r.depthMask);
+    const bool zUpdate = r.zUpdate;
+    // Worked out where it is tested, written or kept for a late test.
+    const bool depthUsed = ZCompare && !(ZEarly && ZFunc == Compare_Always && !zUpdate);
+    u32* const dRow = r.depthRow;
+    for (; px + 4 <= stop; px += 4)
+    {
+        const __m128i pxs = _mm_add_epi32(_mm_set1_epi32(px), lanes);
+        const __m128 fx = _mm_add_ps(_mm_cvtepi32_ps(pxs), _mm_set1_ps(0.5f));
+        __m128i depth = _mm_setzero_si128();
+        if (depthUsed)
+        {
+            if (!rasterDepthFour(zRow, fx, depth))
+            {
+                for (s32 j = 0; j < 4; ++j)
+                    rasterTake<ZCompare, ZEarly, ZFunc>(r, px + j, count);
+                continue;
+            }
+            if constexpr (ZEarly)
+            {
+                __m128i* const dst = reinterpret_cast<__m128i*>(dRow + px);
+                const __m128i old = _mm_loadu_si128(dst);
+                const __m128i pass = rasterCompareFour(ZFunc, depth, old);
+                if (zUpdate)
+                    _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
+                const s32 passed = _mm_movemask_ps(_mm_castsi128_ps(pass));
+                if (passed != 15)
+                {
+                    // Only the pixels that passed join the run.
+                    for (s32 j = 0; j < 4; ++j)
+                    {
+                        if ((passed & (1 << j)) == 0)
+                            continue;
+                        r.x[count] = f32(px + j) + 0.5f;
+                        r.y[count] = r.fy;
+                        r.at[count] = r.rowAt + u32(px + j);
+                        ++count;
+                    }
+                    continue;
+                }
+            }
+        }
+        _mm_storeu_ps(r.x + count, fx);
+        _mm_storeu_ps(r.y + count, fys);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.at + count), _mm_add_epi32(_mm_set1_epi32(s32(r.rowAt)), pxs));
+        if constexpr (ZCompare && !ZEarly)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + count), depth);
+        count += 4;
+    }
+#endif
+    for (; px < stop; ++px)
+        rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+    runCount = count;
+}
 
 // A triangle set up for drawing: its edges, its bounds (before the
 // scissor) and the planes its attributes, depth and 1 / w follow on screen.
@@ -1496,23 +1755,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 *dst = depth;
         }
         u8* const out = colorBase + size_t(at) * 4;
-        if (writeKind == Write_Replace)
+        if (writeKind != Write_Any)
         {
-            out[0] = u8(color[0]);
-            out[1] = u8(color[1]);
-            out[2] = u8(color[2]);
-            out[3] = u8(color[3]);
-            return;
-        }
-        if (writeKind == Write_AlphaBlend)
-        {
-            // The source-alpha blend with every lane written, as blendPixel works it out.
-            const s32 fs = color[3], fd = 255 - color[3];
-            for (u32 l = 0; l < 4; ++l)
-            {
-                const u32 v = u32(color[l] * fs + out[l] * fd + 127) / 255u;
-                out[l] = u8(v > 255 ? 255 : v);
-            }
+            rasterWriteOne(out, color, writeKind == Write_AlphaBlend);
             return;
         }
         blendPixel(out, color, p.blendMode, p.blendSrc, p.blendDst, p.logicOp, p.colorUpdate, p.alphaUpdate, p.rgb565);
@@ -1521,6 +1766,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         const u32 count = in.count;
         if (count == 0)
             return;
+        const bool avx2 = hostHasAvx2();
         // The shaded colour's rows: the stages' registers where their results
         // need no clamp, else clamped copies.
         s32 regs[Slot_Tex * 4][kSpan];
@@ -1542,20 +1788,12 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             {
                 if ((planesRead & (1u << k)) == 0)
                     continue;
-                const Plane& pl = planes[k];
-                for (u32 i = 0; i < count; ++i)
-                {
-                    in.attr[k][i] = pl.c + pl.dx * in.x[i] + pl.dy * in.y[i];
-                }
+                rasterPlaneRow<false>(planes[k], in.x, in.y, count, in.attr[k], avx2);
             }
             if (!wIsOne)
             {
                 f32 w[kSpan];
-                for (u32 i = 0; i < count; ++i)
-                {
-                    const f32 invW = wPlane.c + wPlane.dx * in.x[i] + wPlane.dy * in.y[i];
-                    w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
-                }
+                rasterPlaneRow<true>(wPlane, in.x, in.y, count, w, avx2);
                 for (u32 k = 0; k < ATTR_TEX && p.rasUsed; ++k)
                     for (u32 i = 0; i < count; ++i)
                         in.attr[k][i] *= w[i];
@@ -1572,15 +1810,17 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
 #if defined(__SSE2__)
         if (runWrites && !twice)
         {
-            // Four pixels at a time where nothing can reject them any more.
-            for (; i + 4 <= count; i += 4)
-                rasterWriteFour(colorBase, in.at + i, shaded, i, writeKind == Write_AlphaBlend);
+            // Whole vectors of neighbours where nothing can reject them any more.
+            rasterWriteRun(colorBase, in.at, shaded, count, writeKind == Write_AlphaBlend, avx2);
+            i = count;
         }
 #endif
+        // The run holds depths only for a late test.
+        const bool lateDepth = p.zCompare && !p.zEarly;
         for (; i < count; ++i)
         {
             const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
-            writePixel(color, in.at[i], in.depth[i]);
+            writePixel(color, in.at[i], lateDepth ? in.depth[i] : 0u);
         }
         in.count = 0;
         twice = false;
@@ -1693,59 +1933,44 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             }
         }
         s32 x = rowStart;
-        auto depthAt = [&](f32 fx) {
-            f32 z = zPlane.c + zPlane.dx * fx + zPlane.dy * fy;
-            z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-            return u32(z * f32(DEPTH_MAX) + 0.5f) & p.depthMask;
-        };
-        // A covered pixel through the early depth test, for the depth set-up
-        // of the draw, into the run (count is the run's length, kept by the
-        // caller in a register).
+        auto depthAt = [&](f32 fx) { return rasterDepthAt(zPlane, fx, fy, p.depthMask); };
+        const RunRow runRow = {in.x, in.y, in.at, in.depth, depthRow, rowAt, p.depthMask, fy, zPlane, p.zUpdate};
+        // A covered pixel into the run (count is the run's length, kept by
+        // the caller in a register).
         auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
-            // Depth is only computed and written where it is compared.
-            // Compared before texturing, it is written before the alpha
-            // compare can reject.
-            u32 depth = 0;
-            const f32 fx = f32(px) + 0.5f;
-            if constexpr (ZCompare)
-            {
-                depth = depthAt(fx);
-                if constexpr (ZEarly)
-                {
-                    u32* const dst = depthRow + px;
-                    if (!rasterCompare(ZFunc, depth, *dst))
-                        return;
-                    if (p.zUpdate)
-                        *dst = depth;
-                }
-            }
-            in.x[count] = fx;
-            in.y[count] = fy;
-            in.at[count] = rowAt + u32(px);
-            in.depth[count] = depth;
-            ++count;
+            const RunRow r = runRow;
+            rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
         };
         // Pixels x up to `stop` of triangle k, as long as the run has room:
-        // its edge values stepped in locals (held in memory, each step would
-        // wait for the last one's store).
+        // its edge values, x and what a pixel's take reads stepped and held
+        // in locals (held in memory, each step would wait for the last one's
+        // store).
         auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
             const RasterTri& t = tris[k];
+            const RunRow r = runRow;
             f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
             const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
             const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
             u32 count = in.count;
+            s32 px = x;
             // Where every step is exact, the covered pixels are found at once
             // and only they are visited, leaving x and the edge values where
             // the walk below would leave them.
             if (exact[k])
             {
-                if (x >= stop || count >= kSpan)
+                if (px >= stop || count >= kSpan)
                     return;
-                const s32 from = x;
-                s32 px = std::max(x, coverFrom[k]);
+                const s32 from = px;
+                px = std::max(px, coverFrom[k]);
                 const s32 to = std::min(stop, coverTo[k]);
-                for (; px < to && count < kSpan; ++px)
-                    take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
+                // At most as many pixels at a time as the run has room for
+                // (the early depth test may reject some).
+                while (px < to && count < kSpan)
+                {
+                    const s32 until = std::min(to, px + s32(kSpan - count));
+                    rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, until, count);
+                    px = until;
+                }
                 x = count < kSpan ? stop : px;
                 const f64 steps = f64(x - from);
                 in.count = count;
@@ -1754,9 +1979,33 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 e[k][2] = e2 + steps * a2;
                 return;
             }
-            for (; x < stop && count < kSpan; ++x, e0 += a0, e1 += a1, e2 += a2)
-                if ((e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2)))
-                    take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);
+            // The edges stepped pixel by pixel alone; each stretch of covered
+            // pixels (no longer than the run has room for) is then taken at
+            // once, in the same order.
+            auto covered = [&] {
+                return (e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2));
+            };
+            while (px < stop && count < kSpan)
+            {
+                if (!covered())
+                {
+                    ++px;
+                    e0 += a0;
+                    e1 += a1;
+                    e2 += a2;
+                    continue;
+                }
+                const s32 from = px, until = std::min(stop, px + s32(kSpan - count));
+                do
+                {
+                    ++px;
+                    e0 += a0;
+                    e1 += a1;
+                    e2 += a2;
+                } while (px < until && covered());
+                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, from, px, count);
+            }
+            x = px;
             in.count = count;
             e[k][0] = e0;
             e[k][1] = e1;
@@ -1882,6 +2131,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         // Covered pixels [from, to) into the run, flushed whenever it fills:
         // x, y, place and depth of four neighbours at a time.
         auto takeRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) {
+            const RunRow r = runRow;
             s32 px = from;
             while (px < to)
             {
@@ -1892,61 +2142,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 }
                 u32 count = in.count;
                 const s32 stop = std::min(to, px + s32(kSpan - count));
-#if defined(__SSE2__)
-                const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-                const __m128 fys = _mm_set1_ps(fy);
-                const DepthRowFour zRow = rasterDepthRow(zPlane, fy, p.depthMask);
-                const bool zUpdate = p.zUpdate;
-                u32* const dRow = depthRow;
-                for (; px + 4 <= stop; px += 4)
-                {
-                    const __m128i pxs = _mm_add_epi32(_mm_set1_epi32(px), lanes);
-                    const __m128 fx = _mm_add_ps(_mm_cvtepi32_ps(pxs), _mm_set1_ps(0.5f));
-                    __m128i depth = _mm_setzero_si128();
-                    if constexpr (ZCompare)
-                    {
-                        if (!rasterDepthFour(zRow, fx, depth))
-                        {
-                            for (s32 j = 0; j < 4; ++j)
-                                take.template operator()<ZCompare, ZEarly, ZFunc>(px + j, count);
-                            continue;
-                        }
-                        if constexpr (ZEarly)
-                        {
-                            __m128i* const dst = reinterpret_cast<__m128i*>(dRow + px);
-                            const __m128i old = _mm_loadu_si128(dst);
-                            const __m128i pass = rasterCompareFour(ZFunc, depth, old);
-                            if (zUpdate)
-                                _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
-                            const s32 passed = _mm_movemask_ps(_mm_castsi128_ps(pass));
-                            if (passed != 15)
-                            {
-                                // Only the pixels that passed join the run.
-                                u32 d[4];
-                                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), depth);
-                                for (s32 j = 0; j < 4; ++j)
-                                {
-                                    if ((passed & (1 << j)) == 0)
-                                        continue;
-                                    in.x[count] = f32(px + j) + 0.5f;
-                                    in.y[count] = fy;
-                                    in.at[count] = rowAt + u32(px + j);
-                                    in.depth[count] = d[j];
-                                    ++count;
-                                }
-                                continue;
-                            }
-                        }
-                    }
-                    _mm_storeu_ps(in.x + count, fx);
-                    _mm_storeu_ps(in.y + count, fys);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(in.at + count), _mm_add_epi32(_mm_set1_epi32(s32(rowAt)), pxs));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(in.depth + count), depth);
-                    count += 4;
-                }
-#endif
-                for (; px < stop; ++px)
-                    take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
+                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count);
+                px = stop;
                 in.count = count;
                 if (count == kSpan)
                     flush();

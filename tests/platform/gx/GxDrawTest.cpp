@@ -984,6 +984,10 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         {Late, C::Compare_Less, true, mix, sa, isa, C::Compare_Greater, true, false, true, true, false, false, 1},
         {Early, C::Compare_Less, true, mix, sa, isa, C::Compare_Always, true, false, true, true, false, true, 1},
         {Early, C::Compare_Less, true, none, one, one, C::Compare_Always, false, false, true, true, false, true, 1},
+        // Depth tests that always pass: the depth is neither needed nor written, written only, or kept for the late test.
+        {Early, C::Compare_Always, false, mix, sa, isa, C::Compare_Always, true, false, true, true, false, false, 1},
+        {Early, C::Compare_Always, false, none, one, one, C::Compare_Greater, false, false, true, true, false, false, 1},
+        {Late, C::Compare_Always, true, mix, sa, isa, C::Compare_Always, true, false, true, true, true, false, 1},
     };
     // Every early depth function, the depth written.
     for (C f : {C::Compare_Never, C::Compare_Equal, C::Compare_Greater, C::Compare_NotEqual, C::Compare_GreaterEqual, C::Compare_Always})
