@@ -738,10 +738,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
 }
 
 // ---------------------------------------------------------------- triangle set-up
-// The rows one thread draws: band `index` of `count` (see inBand).
+// The rows one thread draws, [rowFrom, rowTo).
 struct Band
 {
-    u32 index, count;
+    s32 rowFrom, rowTo;
 };
 
 struct Plane
@@ -1004,17 +1004,9 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
         return false;
     const s32 x0 = s32(std::floor(minX)), x1 = s32(std::ceil(maxX));
     const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
-    if (band.count > 1)
-    {
-        // Nothing to set up when none of the rows belongs to this band.
-        const s32 ys = y0 < p.scissor[1] ? p.scissor[1] : y0;
-        const s32 ye = y1 < p.scissor[3] ? y1 : p.scissor[3];
-        bool any = false;
-        for (s32 y = ys; y < ye && !any; y = (y / s32(BAND_ROWS) + 1) * s32(BAND_ROWS))
-            any = inBand(u32(y), band.index, band.count);
-        if (!any)
-            return false;
-    }
+    // Nothing to set up when none of the rows belongs to this band.
+    if (std::max(y0, std::max(p.scissor[1], band.rowFrom)) >= std::min(y1, std::min(p.scissor[3], band.rowTo)))
+        return false;
     t.x0 = x0;
     t.x1 = x1;
     t.y0 = y0;
@@ -1235,13 +1227,16 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
         exactEdges[k] = rasterExactEdges(tris[k], p);
 
-    // From the first row any of the triangles has within the scissor to the last.
+    // From the first row any of the triangles has within the scissor and the
+    // band to the last.
     s32 ys = p.scissor[3], ye = p.scissor[1];
     for (u32 k = 0; k < triCount; ++k)
     {
         ys = std::min(ys, std::max(tris[k].y0, p.scissor[1]));
         ye = std::max(ye, std::min(tris[k].y1, p.scissor[3]));
     }
+    ys = std::max(ys, band.rowFrom);
+    ye = std::min(ye, band.rowTo);
     // A run gathers covered pixels row after row until it is full: short
     // rows (glyphs, small sprites) share the shading of one run. Pixels are
     // independent, so each still gets its own operations in the same order.
@@ -1353,8 +1348,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     };
     for (s32 y = ys; y < ye; ++y)
     {
-        if (band.count > 1 && !inBand(u32(y), band.index, band.count))
-            continue;
         const f64 py = y + 0.5;
         // Each triangle's part of the row, its edge values at its first pixel.
         s32 xa[2] = {}, xb[2] = {};
@@ -2212,12 +2205,14 @@ void rasterKeepRows(Context& ctx, u32 firstItem)
     {
         ScreenItem& it = ctx.screenItems[i];
         const u32 count = it.pair ? 4 : 3;
-        f64 minY = 1e30, maxY = -1e30;
+        f64 minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
         for (u32 k = 0; k < count; ++k)
         {
-            const f64 y = v[it.pair ? it.v[0] + k : it.v[k]].y;
-            minY = std::fmin(minY, y);
-            maxY = std::fmax(maxY, y);
+            const ScreenVertex& sv = v[it.pair ? it.v[0] + k : it.v[k]];
+            minX = std::fmin(minX, f64(sv.x));
+            maxX = std::fmax(maxX, f64(sv.x));
+            minY = std::fmin(minY, f64(sv.y));
+            maxY = std::fmax(maxY, f64(sv.y));
         }
         minY = std::fmax(minY, f64(scissor[1]));
         maxY = std::fmin(maxY, f64(scissor[3]));
@@ -2226,21 +2221,14 @@ void rasterKeepRows(Context& ctx, u32 firstItem)
         const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
         it.rowStart = y0 < scissor[1] ? scissor[1] : y0;
         it.rowEnd = y1 < scissor[3] ? y1 : scissor[3];
+        minX = std::fmax(minX, f64(scissor[0]));
+        maxX = std::fmin(maxX, f64(scissor[2]));
+        it.rowWidth = minX < maxX ? s32(std::ceil(maxX - minX)) : 0;
     }
 }
 
-// True when one of the rows [start, end) belongs to the band: the rows span
-// the blocks of BAND_ROWS from start's to end - 1's, and the band owns every
-// bands-th block.
-bool rasterRowsMeetBand(s32 start, s32 end, const Band& band)
-{
-    if (start >= end)
-        return false;
-    if (band.count <= 1)
-        return true;
-    const u32 first = u32(start) / BAND_ROWS, last = u32(end - 1) / BAND_ROWS;
-    return last - first + 1 >= band.count || (band.index + band.count - first % band.count) % band.count <= last - first;
-}
+// True when one of the rows [start, end) belongs to the band.
+bool rasterRowsMeetBand(s32 start, s32 end, const Band& band) { return std::max(start, band.rowFrom) < std::min(end, band.rowTo); }
 
 // Every item of one recorded draw over the rows of one band.
 void rasterRecordedDraw(Context& ctx, const RecordedDraw& d, const Band& band)
@@ -2265,13 +2253,65 @@ void rasterRecordedDraw(Context& ctx, const RecordedDraw& d, const Band& band)
     }
 }
 
+// Bands a drawing thread's share of the recorded draws is cut into: more
+// than one, so that a thread that gets less time (or lighter rows) takes
+// another band when done with its first.
+constexpr u32 kRasterBandsPerThread = 2;
+constexpr u32 kRasterMaxBands = MAX_DRAW_THREADS * kRasterBandsPerThread;
+
+// The recorded draws cut into bands of whole rows, band b drawing rows
+// [rowCut[b], rowCut[b + 1]).
+struct RecordedJob
+{
+    Context* ctx;
+    s32 rowCut[kRasterMaxBands + 1];
+};
+
 // Every recorded draw in its order over the rows of one band: each pixel
 // sees the draws' operations in the order they were made.
 void rasterRecordedJob(void* argument, u32 band, u32 bands)
 {
-    Context& ctx = *static_cast<Context*>(argument);
-    for (const RecordedDraw& d : ctx.recorded)
-        rasterRecordedDraw(ctx, d, Band{band, bands});
+    const RecordedJob& job = *static_cast<const RecordedJob*>(argument);
+    const Band rows = bands > 1 ? Band{job.rowCut[band], job.rowCut[band + 1]} : Band{0, s32(EFB_HEIGHT)};
+    for (const RecordedDraw& d : job.ctx->recorded)
+        rasterRecordedDraw(*job.ctx, d, rows);
+}
+
+// Cuts the rows into `bands` runs of rows of about the same work (each row
+// weighed by the widths of the items reaching it, plus a little for the row
+// itself), so that a small item's rows mostly fall to one band and no band
+// waits long for another.
+void rasterCutRows(const Context& ctx, u32 bands, s32* rowCut)
+{
+    constexpr s64 kRowCost = 8;
+    s64 change[EFB_HEIGHT + 1] = {};
+    for (const ScreenItem& it : ctx.screenItems)
+    {
+        if (it.rowStart >= it.rowEnd)
+            continue;
+        change[it.rowStart] += it.rowWidth + kRowCost;
+        change[it.rowEnd] -= it.rowWidth + kRowCost;
+    }
+    s64 total = 0, weight = 0;
+    for (u32 y = 0; y < EFB_HEIGHT; ++y)
+    {
+        weight += change[y];
+        total += weight;
+    }
+    rowCut[0] = 0;
+    u32 b = 1;
+    s64 sum = 0;
+    weight = 0;
+    for (u32 y = 0; y < EFB_HEIGHT && b < bands; ++y)
+    {
+        weight += change[y];
+        sum += weight;
+        // Row y ends band b - 1 once the rows up to it hold its share.
+        while (b < bands && sum * s64(bands) >= total * s64(b))
+            rowCut[b++] = s32(y) + 1;
+    }
+    while (b <= bands)
+        rowCut[b++] = s32(EFB_HEIGHT);
 }
 
 // The program is about to be compiled anew while recorded draws read it:
@@ -2310,10 +2350,17 @@ void drawRecorded(Context& ctx)
     // The thread is asked first: only the owner may even look at the list.
     if (ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id() || ctx.recorded.empty())
         return;
-    if (ctx.recordedArea >= kRasterPoolArea)
-        runBandJob(rasterRecordedJob, &ctx);
+    RecordedJob job;
+    job.ctx = &ctx;
+    const u32 threads = getDrawThreads();
+    if (ctx.recordedArea >= kRasterPoolArea && threads > 1)
+    {
+        const u32 bands = threads * kRasterBandsPerThread;
+        rasterCutRows(ctx, bands, job.rowCut);
+        runBandJob(rasterRecordedJob, &job, bands);
+    }
     else
-        rasterRecordedJob(&ctx, 0, 1);
+        rasterRecordedJob(&job, 0, 1);
     dropRecorded(ctx);
 }
 

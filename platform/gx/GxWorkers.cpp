@@ -115,16 +115,17 @@ void setDrawThreads(u32 count)
 
 u32 getDrawThreads() { return pool().bands.load(std::memory_order_relaxed); }
 
-void runBandJob(BandJob job, void* argument)
+void runBandJob(BandJob job, void* argument, u32 bands)
 {
     Pool& p = pool();
     std::lock_guard<std::mutex> busy(p.dispatch);
-    const u32 bands = p.bands;
-    if (bands <= 1)
+    if (p.bands <= 1)
     {
         job(argument, 0, 1);
         return;
     }
+    if (bands == 0)
+        bands = p.bands;
     {
         std::lock_guard<std::mutex> guard(p.lock);
         p.job = job;
