@@ -1089,14 +1089,18 @@ void rasterNarrowExact(f64 a, f64 r, bool tie, f64 inv, s32& lo, s32& hi)
 // row walk makes is exact: whichever pixel a walk starts from, it finds the
 // pixels where each edge's exact value passes, and the row narrowing never
 // leaves one of them out (its slack is wider than the quotient's error).
-// Such a row's covered range is found straight from the edges then, and an
-// edge along a column (b = 0) narrows every row alike, once for the triangle.
+// Such a row's covered range is found straight from the edges then; an edge
+// along a column (b = 0) narrows every row alike, once for the triangle, and
+// one along a row (a = 0) passes or fails whole rows: its value on row y,
+// b (y + 0.5) + c, is the one the row's narrowing would test, so it narrows
+// the triangle's rows once instead, the same way.
 struct ExactEdges
 {
     bool valid;
     s32 lo, hi;  // the columns within the scissor the column edges pass
+    s32 rowLo, rowHi;  // the rows within the scissor the row edges pass
     u32 rowEdges;
-    u32 edge[3];  // the edges that change from row to row
+    u32 edge[3];  // the edges that change from row to row and along it
     f64 inv[3];
 };
 
@@ -1112,18 +1116,49 @@ ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
     x.valid = true;
     x.lo = std::max(t.x0, p.scissor[0]);
     x.hi = std::min(t.x1, p.scissor[2]);
+    x.rowLo = std::max(t.y0, p.scissor[1]);
+    x.rowHi = std::min(t.y1, p.scissor[3]);
     for (u32 i = 0; i < 3; ++i)
     {
-        const f64 inv = t.ea[i] != 0.0 ? 1.0 / t.ea[i] : 0.0;
-        if (t.eb[i] != 0.0)
+        if (t.eb[i] == 0.0)
+        {
+            if (x.lo < x.hi)
+                rasterNarrowExact(t.ea[i], t.ec[i], t.tieIn[i], 1.0 / t.ea[i], x.lo, x.hi);
+        }
+        else if (t.ea[i] == 0.0)
+        {
+            if (x.rowLo < x.rowHi)
+                rasterNarrowExact(t.eb[i], t.ec[i], t.tieIn[i], 1.0 / t.eb[i], x.rowLo, x.rowHi);
+        }
+        else
         {
             x.edge[x.rowEdges] = i;
-            x.inv[x.rowEdges++] = inv;
+            x.inv[x.rowEdges++] = 1.0 / t.ea[i];
         }
-        else if (x.lo < x.hi)
-            rasterNarrowExact(t.ea[i], t.ec[i], t.tieIn[i], inv, x.lo, x.hi);
     }
     return x;
+}
+
+// The edge of the second triangle that is the first's row edge j turned
+// round (the diagonal two halves of a quad share), when both are exact: its
+// value is then the first's negated on every pixel, with the other tie flag,
+// so it passes exactly where the first's fails, and one search of a row
+// finds where both change. -1 when there is none.
+s32 rasterSharedEdge(const RasterTri& t0, const ExactEdges& x0, const RasterTri& t1, const ExactEdges& x1, u32& j0)
+{
+    if (!x0.valid || !x1.valid)
+        return -1;
+    for (j0 = 0; j0 < x0.rowEdges; ++j0)
+    {
+        const u32 i0 = x0.edge[j0];
+        for (u32 j1 = 0; j1 < x1.rowEdges; ++j1)
+        {
+            const u32 i1 = x1.edge[j1];
+            if (t1.ea[i1] == -t0.ea[i0] && t1.eb[i1] == -t0.eb[i0] && t1.ec[i1] == -t0.ec[i0] && t1.tieIn[i1] != t0.tieIn[i0])
+                return s32(j1);
+        }
+    }
+    return -1;
 }
 
 // Draws the rows of one triangle, or of two with the same planes (the two
@@ -1226,6 +1261,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     ExactEdges exactEdges[2] = {};
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
         exactEdges[k] = rasterExactEdges(tris[k], p);
+    u32 sharedFirst = 0;
+    const s32 sharedSecond = triCount == 2 ? rasterSharedEdge(tris[0], exactEdges[0], tris[1], exactEdges[1], sharedFirst) : -1;
 
     // From the first row any of the triangles has within the scissor and the
     // band to the last.
@@ -1358,6 +1395,53 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         bool exact[2] = {false, false};
         s32 coverFrom[2] = {}, coverTo[2] = {};
         s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
+        // The exact triangles' covered ranges, a shared edge searched once
+        // for both over the two ranges together and each range held to its
+        // side of it.
+        s32 exLo[2] = {}, exHi[2] = {};
+        for (u32 k = 0; k < triCount; ++k)
+        {
+            const ExactEdges& ee = exactEdges[k];
+            if (!ee.valid || y < ee.rowLo || y >= ee.rowHi)
+                continue;
+            const RasterTri& t = tris[k];
+            s32 lo = ee.lo, hi = ee.hi;
+            for (u32 j = 0; j < ee.rowEdges && lo < hi; ++j)
+            {
+                if (sharedSecond >= 0 && j == (k == 0 ? sharedFirst : u32(sharedSecond)))
+                    continue;
+                const u32 i = ee.edge[j];
+                rasterNarrowExact(t.ea[i], t.eb[i] * py + t.ec[i], t.tieIn[i], ee.inv[j], lo, hi);
+            }
+            exLo[k] = lo;
+            exHi[k] = hi;
+        }
+        if (sharedSecond >= 0)
+        {
+            const bool on0 = exLo[0] < exHi[0], on1 = exLo[1] < exHi[1];
+            if (on0 || on1)
+            {
+                // Where the first's edge changes, within both ranges.
+                const RasterTri& t = tris[0];
+                const u32 i = exactEdges[0].edge[sharedFirst];
+                s32 lo = on0 ? (on1 ? std::min(exLo[0], exLo[1]) : exLo[0]) : exLo[1];
+                s32 hi = on0 ? (on1 ? std::max(exHi[0], exHi[1]) : exHi[0]) : exHi[1];
+                rasterNarrowExact(t.ea[i], t.eb[i] * py + t.ec[i], t.tieIn[i], exactEdges[0].inv[sharedFirst], lo, hi);
+                const s32 change = t.ea[i] > 0.0 ? lo : hi;
+                // The first passes on one side of it, the second on the other.
+                const bool firstAfter = t.ea[i] > 0.0;
+                for (u32 k = 0; k < 2; ++k)
+                {
+                    if (!(exLo[k] < exHi[k]))
+                        continue;
+                    const s32 at = std::clamp(change, exLo[k], exHi[k]);
+                    if ((k == 0) == firstAfter)
+                        exLo[k] = at;
+                    else
+                        exHi[k] = at;
+                }
+            }
+        }
         for (u32 k = 0; k < triCount; ++k)
         {
             const RasterTri& t = tris[k];
@@ -1365,13 +1449,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 continue;
             if (exactEdges[k].valid)
             {
-                const ExactEdges& ee = exactEdges[k];
-                s32 lo = ee.lo, hi = ee.hi;
-                for (u32 j = 0; j < ee.rowEdges && lo < hi; ++j)
-                {
-                    const u32 i = ee.edge[j];
-                    rasterNarrowExact(t.ea[i], t.eb[i] * py + t.ec[i], t.tieIn[i], ee.inv[j], lo, hi);
-                }
+                const s32 lo = exLo[k], hi = exHi[k];
                 if (!(lo < hi))
                     continue;
                 // The edge values at the range's first pixel, for a walk of the
@@ -2234,13 +2312,32 @@ bool rasterRowsMeetBand(s32 start, s32 end, const Band& band) { return std::max(
 void rasterRecordedDraw(Context& ctx, const RecordedDraw& d, const Band& band)
 {
     const ScreenVertex* v = ctx.screenVertices.data();
-    const ScreenItem* items = ctx.screenItems.data() + d.firstItem;
+    const ScreenItem* items = ctx.screenItems.data();
+    const u32 end = d.firstItem + d.itemCount, last = u32(ctx.screenItems.size());
     const PixelProgram& p = *d.program;
-    for (u32 i = 0; i < d.itemCount; ++i)
+    auto meets = [&](u32 i) { return rasterRowsMeetBand(items[i].rowStart, items[i].rowEnd, band); };
+    // The band's next item (of this draw or a later one), whose vertices are
+    // asked for while this one is drawn: the recording thread wrote them,
+    // often on another core, and the set-up would wait for them.
+    u32 next = d.firstItem;
+    while (next < end && !meets(next))
+        ++next;
+    while (next < end)
     {
-        const ScreenItem& it = items[i];
-        if (!rasterRowsMeetBand(it.rowStart, it.rowEnd, band))
-            continue;
+        const ScreenItem& it = items[next];
+        for (++next; next < last && !meets(next); ++next)
+        {
+        }
+        if (next < last)
+        {
+            const ScreenItem& ahead = items[next];
+            for (u32 k = 0; k < (ahead.pair ? 4u : 3u); ++k)
+            {
+                const char* at = reinterpret_cast<const char*>(&v[ahead.pair ? ahead.v[0] + k : ahead.v[k]]);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + 64);
+            }
+        }
         if (!it.pair)
         {
             rasterTriangle(ctx, p, d.cull, band, &v[it.v[0]], &v[it.v[1]], &v[it.v[2]], it.cullable);
