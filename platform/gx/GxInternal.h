@@ -256,6 +256,14 @@ struct Context
     std::vector<std::unique_ptr<PixelProgram>> keptPrograms;
     u32 keptCount = 0;
     f64 recordedArea = 0.0;  // the sum of the recorded draws' bounds
+    // Recorded draws handed to the pool, drawn there while the next ones are
+    // recorded (their lists swapped out of the ones above), and the pool's
+    // ticket for them: 0 when none are being drawn.
+    std::vector<RecordedDraw> drawingDraws;
+    std::vector<ScreenItem> drawingItems;
+    std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> drawingVertices;
+    std::vector<std::unique_ptr<PixelProgram>> drawingPrograms;
+    u64 drawing = 0;
 };
 
 Context& context();
@@ -370,6 +378,13 @@ inline bool inBand(u32 y, u32 band, u32 bands) { return (y / BAND_ROWS) % bands 
 // per thread when 0; taken in turn by whichever thread is free); returns when
 // all are done. Without helpers the caller runs the job alone as band 0 of 1.
 void runBandJob(BandJob job, void* argument, u32 bands = 0);
+// runBandJob left to the pool's workers: returns at once with a ticket for
+// finishBandJob (0 when the caller had to run the job itself, having no
+// helpers). The argument must stay valid until then.
+u64 startBandJob(BandJob job, void* argument, u32 bands);
+// Returns once the job started with the ticket is done, drawing any of its
+// bands no worker has taken yet.
+void finishBandJob(u64 started);
 
 // ---- command stream (GxFifo.cpp)
 // Draws the recorded draws and blocks until the GPU worker has run every

@@ -2309,11 +2309,9 @@ void rasterKeepRows(Context& ctx, u32 firstItem)
 bool rasterRowsMeetBand(s32 start, s32 end, const Band& band) { return std::max(start, band.rowFrom) < std::min(end, band.rowTo); }
 
 // Every item of one recorded draw over the rows of one band.
-void rasterRecordedDraw(Context& ctx, const RecordedDraw& d, const Band& band)
+void rasterRecordedDraw(Context& ctx, const ScreenVertex* v, const ScreenItem* items, u32 last, const RecordedDraw& d, const Band& band)
 {
-    const ScreenVertex* v = ctx.screenVertices.data();
-    const ScreenItem* items = ctx.screenItems.data();
-    const u32 end = d.firstItem + d.itemCount, last = u32(ctx.screenItems.size());
+    const u32 end = d.firstItem + d.itemCount;
     const PixelProgram& p = *d.program;
     auto meets = [&](u32 i) { return rasterRowsMeetBand(items[i].rowStart, items[i].rowEnd, band); };
     // The band's next item (of this draw or a later one), whose vertices are
@@ -2356,13 +2354,21 @@ void rasterRecordedDraw(Context& ctx, const RecordedDraw& d, const Band& band)
 constexpr u32 kRasterBandsPerThread = 2;
 constexpr u32 kRasterMaxBands = MAX_DRAW_THREADS * kRasterBandsPerThread;
 
-// The recorded draws cut into bands of whole rows, band b drawing rows
-// [rowCut[b], rowCut[b + 1]).
+// Recorded draws with their items and vertices, cut into bands of whole
+// rows, band b drawing rows [rowCut[b], rowCut[b + 1]).
 struct RecordedJob
 {
     Context* ctx;
+    const RecordedDraw* draws;
+    u32 drawCount;
+    const ScreenItem* items;
+    u32 itemCount;
+    const ScreenVertex* vertices;
     s32 rowCut[kRasterMaxBands + 1];
 };
+
+// The job the pool draws while later draws are recorded.
+RecordedJob g_drawingJob;
 
 // Every recorded draw in its order over the rows of one band: each pixel
 // sees the draws' operations in the order they were made.
@@ -2370,20 +2376,21 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
 {
     const RecordedJob& job = *static_cast<const RecordedJob*>(argument);
     const Band rows = bands > 1 ? Band{job.rowCut[band], job.rowCut[band + 1]} : Band{0, s32(EFB_HEIGHT)};
-    for (const RecordedDraw& d : job.ctx->recorded)
-        rasterRecordedDraw(*job.ctx, d, rows);
+    for (u32 i = 0; i < job.drawCount; ++i)
+        rasterRecordedDraw(*job.ctx, job.vertices, job.items, job.itemCount, job.draws[i], rows);
 }
 
 // Cuts the rows into `bands` runs of rows of about the same work (each row
 // weighed by the widths of the items reaching it, plus a little for the row
 // itself), so that a small item's rows mostly fall to one band and no band
 // waits long for another.
-void rasterCutRows(const Context& ctx, u32 bands, s32* rowCut)
+void rasterCutRows(const ScreenItem* items, u32 itemCount, u32 bands, s32* rowCut)
 {
     constexpr s64 kRowCost = 8;
     s64 change[EFB_HEIGHT + 1] = {};
-    for (const ScreenItem& it : ctx.screenItems)
+    for (u32 i = 0; i < itemCount; ++i)
     {
+        const ScreenItem& it = items[i];
         if (it.rowStart >= it.rowEnd)
             continue;
         change[it.rowStart] += it.rowWidth + kRowCost;
@@ -2437,6 +2444,70 @@ void rasterKeepProgram(Context& ctx)
         ctx.recorded[i - 1].program = &kept;
 }
 
+// A job over the given lists: with more than one band, their rows cut.
+void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const std::vector<ScreenItem>& items, const ScreenVertex* vertices,
+                   u32 bands, RecordedJob& job)
+{
+    job.ctx = &ctx;
+    job.draws = draws.data();
+    job.drawCount = u32(draws.size());
+    job.items = items.data();
+    job.itemCount = u32(items.size());
+    job.vertices = vertices;
+    if (bands > 1)
+        rasterCutRows(job.items, job.itemCount, bands, job.rowCut);
+}
+
+// The draws handed to the pool are drawn when this returns.
+void rasterFinishDrawing(Context& ctx)
+{
+    if (ctx.drawing == 0)
+        return;
+    finishBandJob(ctx.drawing);
+    ctx.drawing = 0;
+}
+
+// Draws the recorded draws over this many vertices at once: on the pool
+// while the next are recorded. Fewer are drawn together when a large draw
+// comes, or a sync.
+constexpr u32 kRasterHandOnVertices = RECORDED_VERTICES / 2;
+
+// Hands the recorded draws to the pool, to be drawn there while the caller
+// records more (in their order after the draws the pool was drawing).
+// Draws not worth the pool are drawn at once by the caller alone.
+void rasterHandOn(Context& ctx)
+{
+    rasterFinishDrawing(ctx);
+    if (ctx.recordedArea < kRasterPoolArea)
+    {
+        drawRecorded(ctx);
+        return;
+    }
+    // The next draw may compile the context's program anew while the pool
+    // reads it: the draws reading it get a copy.
+    if (ctx.recorded.back().program == &ctx.program)
+    {
+        if (ctx.keptCount == KEPT_PROGRAMS)
+        {
+            drawRecorded(ctx);
+            return;
+        }
+        rasterKeepProgram(ctx);
+    }
+    std::swap(ctx.recorded, ctx.drawingDraws);
+    std::swap(ctx.screenItems, ctx.drawingItems);
+    std::swap(ctx.screenVertices, ctx.drawingVertices);
+    std::swap(ctx.keptPrograms, ctx.drawingPrograms);
+    ctx.recorded.clear();
+    ctx.screenItems.clear();
+    ctx.screenVertices.clear();
+    ctx.keptCount = 0;
+    ctx.recordedArea = 0.0;
+    const u32 bands = getDrawThreads() * kRasterBandsPerThread;
+    rasterFillJob(ctx, ctx.drawingDraws, ctx.drawingItems, ctx.drawingVertices.data(), bands, g_drawingJob);
+    ctx.drawing = startBandJob(rasterRecordedJob, &g_drawingJob, bands);
+}
+
 } // namespace
 
 void drawRecorded(Context& ctx)
@@ -2445,17 +2516,17 @@ void drawRecorded(Context& ctx)
     // may draw them: a sync from another thread (a callback on the command
     // stream's worker) leaves them to it.
     // The thread is asked first: only the owner may even look at the list.
-    if (ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id() || ctx.recorded.empty())
+    if (ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id() || (ctx.recorded.empty() && ctx.drawing == 0))
+        return;
+    rasterFinishDrawing(ctx);
+    if (ctx.recorded.empty())
         return;
     RecordedJob job;
-    job.ctx = &ctx;
     const u32 threads = getDrawThreads();
-    if (ctx.recordedArea >= kRasterPoolArea && threads > 1)
-    {
-        const u32 bands = threads * kRasterBandsPerThread;
-        rasterCutRows(ctx, bands, job.rowCut);
+    const u32 bands = ctx.recordedArea >= kRasterPoolArea && threads > 1 ? threads * kRasterBandsPerThread : 1;
+    rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), bands, job);
+    if (bands > 1)
         runBandJob(rasterRecordedJob, &job, bands);
-    }
     else
         rasterRecordedJob(&job, 0, 1);
     dropRecorded(ctx);
@@ -2463,6 +2534,7 @@ void drawRecorded(Context& ctx)
 
 void dropRecorded(Context& ctx)
 {
+    rasterFinishDrawing(ctx);
     ctx.recorded.clear();
     ctx.screenItems.clear();
     ctx.screenVertices.clear();
@@ -2495,10 +2567,12 @@ void drawPrimitive(Context& ctx)
     const f64 area = rasterDrawArea(ctx);
     ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount});
     ctx.recordedArea += area;
-    // A large draw is drawn at once (on the pool, with the draws before it);
-    // small ones wait for more while the pool has helpers.
-    if (area >= kRasterPoolArea || ctx.screenVertices.size() >= RECORDED_VERTICES || getDrawThreads() <= 1)
+    // One thread draws each draw at once. With helpers, a large draw goes to
+    // the pool at once (with the draws before it); small ones wait for more.
+    if (getDrawThreads() <= 1)
         drawRecorded(ctx);
+    else if (area >= kRasterPoolArea || ctx.screenVertices.size() >= kRasterHandOnVertices)
+        rasterHandOn(ctx);
 }
 
 } // namespace gx

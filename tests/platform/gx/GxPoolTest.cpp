@@ -266,35 +266,38 @@ TEST_F(GxPool, TexelsRewrittenAfterASyncReachOnlyTheLaterDraws)
         {"context taken by a thread", [&](std::vector<u8>& t) { gx::setCurrentThread(); retile(t); }},
         {"frame buffer read", [&](std::vector<u8>& t) { gx::efbColorBytes(); retile(t); }},
     };
-    for (const Sync& sync : syncs)
-    {
-        auto drawWith = [&](u32 threads) {
-            gx::setDrawThreads(threads);
-            setup2D();
-            describeTextured();
-            modulateStage();
-            gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
-            std::vector<u8> texels = before;
-            gx::TexObject obj;
-            gx::initTexObject(obj, texels.data(), u32(texels.size()), 64, 64, gx::TexFmt_I8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
-            for (u32 half = 0; half < 2; ++half)
-            {
-                gx::loadTexObject(obj, 0);
-                for (u32 i = 0; i < 150; ++i)
+    // Draws per half: fewer than the pool is handed at once, as many (the
+    // sync comes right after the hand-over, nothing recorded since), more.
+    for (u32 count : {150u, u32(gx::RECORDED_VERTICES / 8), u32(gx::RECORDED_VERTICES / 4) + 37})
+        for (const Sync& sync : syncs)
+        {
+            auto drawWith = [&](u32 threads) {
+                gx::setDrawThreads(threads);
+                setup2D();
+                describeTextured();
+                modulateStage();
+                gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+                std::vector<u8> texels = before;
+                gx::TexObject obj;
+                gx::initTexObject(obj, texels.data(), u32(texels.size()), 64, 64, gx::TexFmt_I8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+                for (u32 half = 0; half < 2; ++half)
                 {
-                    const f32 x = f32((i * 41) % 600), y = f32((i * 29) % 200 + half * 220);
-                    quadTextured(x, y, x + 20.0f, y + 16.0f, 0.5f, 0xFFFFFFC0u, 0.0f, 0.0f, 1.0f, 1.0f);
+                    gx::loadTexObject(obj, 0);
+                    for (u32 i = 0; i < count; ++i)
+                    {
+                        const f32 x = f32((i * 41) % 600), y = f32((i * 29) % 200 + half * 220);
+                        quadTextured(x, y, x + 20.0f, y + 16.0f, 0.5f, 0xFFFFFFC0u, 0.0f, 0.0f, 1.0f, 1.0f);
+                    }
+                    if (half == 0)
+                        sync.rewrite(texels);
                 }
-                if (half == 0)
-                    sync.rewrite(texels);
-            }
-            const u8* efb = gx::efbColorBytes();
-            return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
-        };
-        const std::vector<u8> alone = drawWith(1);
-        for (u32 threads : {2u, 4u})
-            EXPECT_TRUE(drawWith(threads) == alone) << sync.name << ", " << threads << " threads";
-    }
+                const u8* efb = gx::efbColorBytes();
+                return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+            };
+            const std::vector<u8> alone = drawWith(1);
+            for (u32 threads : {2u, 4u})
+                EXPECT_TRUE(drawWith(threads) == alone) << sync.name << ", " << count << " draws, " << threads << " threads";
+        }
 }
 
 // The drawing threads cut the rows into bands by where the recorded draws
