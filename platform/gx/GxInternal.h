@@ -382,6 +382,8 @@ void runBandJob(BandJob job, void* argument, u32 bands = 0);
 // finishBandJob (0 when the caller had to run the job itself, having no
 // helpers). The argument must stay valid until then.
 u64 startBandJob(BandJob job, void* argument, u32 bands);
+// True when the job started with the ticket is done.
+bool bandJobDone(u64 started);
 // Returns once the job started with the ticket is done, drawing any of its
 // bands no worker has taken yet.
 void finishBandJob(u64 started);

@@ -2467,10 +2467,20 @@ void rasterFinishDrawing(Context& ctx)
     ctx.drawing = 0;
 }
 
-// Draws the recorded draws over this many vertices at once: on the pool
-// while the next are recorded. Fewer are drawn together when a large draw
-// comes, or a sync.
+// The recorded draws go to the pool, to be drawn there while the next are
+// recorded, once they hold this many vertices or pixels (by their bounds)
+// and the pool is done with the last ones; while it is not, more are
+// recorded, up to their cap. A sync draws them whatever they hold.
 constexpr u32 kRasterHandOnVertices = RECORDED_VERTICES / 2;
+constexpr f64 kRasterHandOnArea = 65536.0;
+
+// True while the pool is still drawing the draws handed to it.
+bool rasterStillDrawing(Context& ctx)
+{
+    if (ctx.drawing != 0 && bandJobDone(ctx.drawing))
+        ctx.drawing = 0;
+    return ctx.drawing != 0;
+}
 
 // Hands the recorded draws to the pool, to be drawn there while the caller
 // records more (in their order after the draws the pool was drawing).
@@ -2567,11 +2577,13 @@ void drawPrimitive(Context& ctx)
     const f64 area = rasterDrawArea(ctx);
     ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount});
     ctx.recordedArea += area;
-    // One thread draws each draw at once. With helpers, a large draw goes to
-    // the pool at once (with the draws before it); small ones wait for more.
+    // One thread draws each draw at once. With helpers, the draws go to the
+    // pool once there is enough of them and the pool is free, at their cap
+    // in any case.
     if (getDrawThreads() <= 1)
         drawRecorded(ctx);
-    else if (area >= kRasterPoolArea || ctx.screenVertices.size() >= kRasterHandOnVertices)
+    else if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
+             ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
 }
 

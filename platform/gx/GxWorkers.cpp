@@ -166,6 +166,15 @@ u64 startBandJob(BandJob job, void* argument, u32 bands)
     return started;
 }
 
+bool bandJobDone(u64 started)
+{
+    if (started == 0)
+        return true;
+    Pool& p = pool();
+    std::lock_guard<std::mutex> guard(p.lock);
+    return p.generation != started || p.running == 0;
+}
+
 void finishBandJob(u64 started)
 {
     if (started == 0)
