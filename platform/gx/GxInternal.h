@@ -199,6 +199,9 @@ struct ScreenItem
     // The rows its vertices span within the scissor, [rowStart, rowEnd): a
     // band none of whose rows lie there has nothing of it to draw.
     s32 rowStart = 0, rowEnd = 0;
+    // The columns its vertices span within the scissor: what one of its rows
+    // may cost, for cutting the rows into bands of like work.
+    s32 rowWidth = 0;
 };
 
 // A draw recorded to be drawn later with the draws around it: its items and
@@ -253,6 +256,14 @@ struct Context
     std::vector<std::unique_ptr<PixelProgram>> keptPrograms;
     u32 keptCount = 0;
     f64 recordedArea = 0.0;  // the sum of the recorded draws' bounds
+    // Recorded draws handed to the pool, drawn there while the next ones are
+    // recorded (their lists swapped out of the ones above), and the pool's
+    // ticket for them: 0 when none are being drawn.
+    std::vector<RecordedDraw> drawingDraws;
+    std::vector<ScreenItem> drawingItems;
+    std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> drawingVertices;
+    std::vector<std::unique_ptr<PixelProgram>> drawingPrograms;
+    u64 drawing = 0;
 };
 
 Context& context();
@@ -357,13 +368,25 @@ inline constexpr u32 RECORDED_VERTICES = 4096;
 inline constexpr u32 KEPT_PROGRAMS = 32;
 
 // ---- the drawing pool (GxWorkers.cpp)
-// A job drawn in bands of EFB rows: band `band` of `bands` owns the blocks of
-// BAND_ROWS rows whose index modulo `bands` is `band`.
+// A job drawn in bands of EFB rows, each band drawn by one thread. A copy's
+// band `band` of `bands` owns the blocks of BAND_ROWS rows whose index modulo
+// `bands` is `band` (inBand); recorded draws cut the rows their own way.
 using BandJob = void (*)(void* argument, u32 band, u32 bands);
 inline constexpr u32 BAND_ROWS = 8;
 inline bool inBand(u32 y, u32 band, u32 bands) { return (y / BAND_ROWS) % bands == band; }
-// Runs every band of the job on the pool and the caller; returns when all are done.
-void runBandJob(BandJob job, void* argument);
+// Runs every band of the job on the pool and the caller, `bands` of them (one
+// per thread when 0; taken in turn by whichever thread is free); returns when
+// all are done. Without helpers the caller runs the job alone as band 0 of 1.
+void runBandJob(BandJob job, void* argument, u32 bands = 0);
+// runBandJob left to the pool's workers: returns at once with a ticket for
+// finishBandJob (0 when the caller had to run the job itself, having no
+// helpers). The argument must stay valid until then.
+u64 startBandJob(BandJob job, void* argument, u32 bands);
+// True when the job started with the ticket is done.
+bool bandJobDone(u64 started);
+// Returns once the job started with the ticket is done, drawing any of its
+// bands no worker has taken yet.
+void finishBandJob(u64 started);
 
 // ---- command stream (GxFifo.cpp)
 // Draws the recorded draws and blocks until the GPU worker has run every

@@ -738,10 +738,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
 }
 
 // ---------------------------------------------------------------- triangle set-up
-// The rows one thread draws: band `index` of `count` (see inBand).
+// The rows one thread draws, [rowFrom, rowTo).
 struct Band
 {
-    u32 index, count;
+    s32 rowFrom, rowTo;
 };
 
 struct Plane
@@ -1490,17 +1490,9 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
         return false;
     const s32 x0 = s32(std::floor(minX)), x1 = s32(std::ceil(maxX));
     const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
-    if (band.count > 1)
-    {
-        // Nothing to set up when none of the rows belongs to this band.
-        const s32 ys = y0 < p.scissor[1] ? p.scissor[1] : y0;
-        const s32 ye = y1 < p.scissor[3] ? y1 : p.scissor[3];
-        bool any = false;
-        for (s32 y = ys; y < ye && !any; y = (y / s32(BAND_ROWS) + 1) * s32(BAND_ROWS))
-            any = inBand(u32(y), band.index, band.count);
-        if (!any)
-            return false;
-    }
+    // Nothing to set up when none of the rows belongs to this band.
+    if (std::max(y0, std::max(p.scissor[1], band.rowFrom)) >= std::min(y1, std::min(p.scissor[3], band.rowTo)))
+        return false;
     t.x0 = x0;
     t.x1 = x1;
     t.y0 = y0;
@@ -1583,14 +1575,18 @@ void rasterNarrowExact(f64 a, f64 r, bool tie, f64 inv, s32& lo, s32& hi)
 // row walk makes is exact: whichever pixel a walk starts from, it finds the
 // pixels where each edge's exact value passes, and the row narrowing never
 // leaves one of them out (its slack is wider than the quotient's error).
-// Such a row's covered range is found straight from the edges then, and an
-// edge along a column (b = 0) narrows every row alike, once for the triangle.
+// Such a row's covered range is found straight from the edges then; an edge
+// along a column (b = 0) narrows every row alike, once for the triangle, and
+// one along a row (a = 0) passes or fails whole rows: its value on row y,
+// b (y + 0.5) + c, is the one the row's narrowing would test, so it narrows
+// the triangle's rows once instead, the same way.
 struct ExactEdges
 {
     bool valid;
     s32 lo, hi;  // the columns within the scissor the column edges pass
+    s32 rowLo, rowHi;  // the rows within the scissor the row edges pass
     u32 rowEdges;
-    u32 edge[3];  // the edges that change from row to row
+    u32 edge[3];  // the edges that change from row to row and along it
     f64 inv[3];
 };
 
@@ -1606,18 +1602,49 @@ ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
     x.valid = true;
     x.lo = std::max(t.x0, p.scissor[0]);
     x.hi = std::min(t.x1, p.scissor[2]);
+    x.rowLo = std::max(t.y0, p.scissor[1]);
+    x.rowHi = std::min(t.y1, p.scissor[3]);
     for (u32 i = 0; i < 3; ++i)
     {
-        const f64 inv = t.ea[i] != 0.0 ? 1.0 / t.ea[i] : 0.0;
-        if (t.eb[i] != 0.0)
+        if (t.eb[i] == 0.0)
+        {
+            if (x.lo < x.hi)
+                rasterNarrowExact(t.ea[i], t.ec[i], t.tieIn[i], 1.0 / t.ea[i], x.lo, x.hi);
+        }
+        else if (t.ea[i] == 0.0)
+        {
+            if (x.rowLo < x.rowHi)
+                rasterNarrowExact(t.eb[i], t.ec[i], t.tieIn[i], 1.0 / t.eb[i], x.rowLo, x.rowHi);
+        }
+        else
         {
             x.edge[x.rowEdges] = i;
-            x.inv[x.rowEdges++] = inv;
+            x.inv[x.rowEdges++] = 1.0 / t.ea[i];
         }
-        else if (x.lo < x.hi)
-            rasterNarrowExact(t.ea[i], t.ec[i], t.tieIn[i], inv, x.lo, x.hi);
     }
     return x;
+}
+
+// The edge of the second triangle that is the first's row edge j turned
+// round (the diagonal two halves of a quad share), when both are exact: its
+// value is then the first's negated on every pixel, with the other tie flag,
+// so it passes exactly where the first's fails, and one search of a row
+// finds where both change. -1 when there is none.
+s32 rasterSharedEdge(const RasterTri& t0, const ExactEdges& x0, const RasterTri& t1, const ExactEdges& x1, u32& j0)
+{
+    if (!x0.valid || !x1.valid)
+        return -1;
+    for (j0 = 0; j0 < x0.rowEdges; ++j0)
+    {
+        const u32 i0 = x0.edge[j0];
+        for (u32 j1 = 0; j1 < x1.rowEdges; ++j1)
+        {
+            const u32 i1 = x1.edge[j1];
+            if (t1.ea[i1] == -t0.ea[i0] && t1.eb[i1] == -t0.eb[i0] && t1.ec[i1] == -t0.ec[i0] && t1.tieIn[i1] != t0.tieIn[i0])
+                return s32(j1);
+        }
+    }
+    return -1;
 }
 
 // Draws the rows of one triangle, or of two with the same planes (the two
@@ -1727,14 +1754,19 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     ExactEdges exactEdges[2] = {};
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
         exactEdges[k] = rasterExactEdges(tris[k], p);
+    u32 sharedFirst = 0;
+    const s32 sharedSecond = triCount == 2 ? rasterSharedEdge(tris[0], exactEdges[0], tris[1], exactEdges[1], sharedFirst) : -1;
 
-    // From the first row any of the triangles has within the scissor to the last.
+    // From the first row any of the triangles has within the scissor and the
+    // band to the last.
     s32 ys = p.scissor[3], ye = p.scissor[1];
     for (u32 k = 0; k < triCount; ++k)
     {
         ys = std::min(ys, std::max(tris[k].y0, p.scissor[1]));
         ye = std::max(ye, std::min(tris[k].y1, p.scissor[3]));
     }
+    ys = std::max(ys, band.rowFrom);
+    ye = std::min(ye, band.rowTo);
     // A run gathers covered pixels row after row until it is full: short
     // rows (glyphs, small sprites) share the shading of one run. Pixels are
     // independent, so each still gets its own operations in the same order.
@@ -1827,8 +1859,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     };
     for (s32 y = ys; y < ye; ++y)
     {
-        if (band.count > 1 && !inBand(u32(y), band.index, band.count))
-            continue;
         const f64 py = y + 0.5;
         // Each triangle's part of the row, its edge values at its first pixel.
         s32 xa[2] = {}, xb[2] = {};
@@ -1839,6 +1869,53 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         bool exact[2] = {false, false};
         s32 coverFrom[2] = {}, coverTo[2] = {};
         s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
+        // The exact triangles' covered ranges, a shared edge searched once
+        // for both over the two ranges together and each range held to its
+        // side of it.
+        s32 exLo[2] = {}, exHi[2] = {};
+        for (u32 k = 0; k < triCount; ++k)
+        {
+            const ExactEdges& ee = exactEdges[k];
+            if (!ee.valid || y < ee.rowLo || y >= ee.rowHi)
+                continue;
+            const RasterTri& t = tris[k];
+            s32 lo = ee.lo, hi = ee.hi;
+            for (u32 j = 0; j < ee.rowEdges && lo < hi; ++j)
+            {
+                if (sharedSecond >= 0 && j == (k == 0 ? sharedFirst : u32(sharedSecond)))
+                    continue;
+                const u32 i = ee.edge[j];
+                rasterNarrowExact(t.ea[i], t.eb[i] * py + t.ec[i], t.tieIn[i], ee.inv[j], lo, hi);
+            }
+            exLo[k] = lo;
+            exHi[k] = hi;
+        }
+        if (sharedSecond >= 0)
+        {
+            const bool on0 = exLo[0] < exHi[0], on1 = exLo[1] < exHi[1];
+            if (on0 || on1)
+            {
+                // Where the first's edge changes, within both ranges.
+                const RasterTri& t = tris[0];
+                const u32 i = exactEdges[0].edge[sharedFirst];
+                s32 lo = on0 ? (on1 ? std::min(exLo[0], exLo[1]) : exLo[0]) : exLo[1];
+                s32 hi = on0 ? (on1 ? std::max(exHi[0], exHi[1]) : exHi[0]) : exHi[1];
+                rasterNarrowExact(t.ea[i], t.eb[i] * py + t.ec[i], t.tieIn[i], exactEdges[0].inv[sharedFirst], lo, hi);
+                const s32 change = t.ea[i] > 0.0 ? lo : hi;
+                // The first passes on one side of it, the second on the other.
+                const bool firstAfter = t.ea[i] > 0.0;
+                for (u32 k = 0; k < 2; ++k)
+                {
+                    if (!(exLo[k] < exHi[k]))
+                        continue;
+                    const s32 at = std::clamp(change, exLo[k], exHi[k]);
+                    if ((k == 0) == firstAfter)
+                        exLo[k] = at;
+                    else
+                        exHi[k] = at;
+                }
+            }
+        }
         for (u32 k = 0; k < triCount; ++k)
         {
             const RasterTri& t = tris[k];
@@ -1846,13 +1923,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 continue;
             if (exactEdges[k].valid)
             {
-                const ExactEdges& ee = exactEdges[k];
-                s32 lo = ee.lo, hi = ee.hi;
-                for (u32 j = 0; j < ee.rowEdges && lo < hi; ++j)
-                {
-                    const u32 i = ee.edge[j];
-                    rasterNarrowExact(t.ea[i], t.eb[i] * py + t.ec[i], t.tieIn[i], ee.inv[j], lo, hi);
-                }
+                const s32 lo = exLo[k], hi = exHi[k];
                 if (!(lo < hi))
                     continue;
                 // The edge values at the range's first pixel, for a walk of the
@@ -2614,12 +2685,14 @@ void rasterKeepRows(Context& ctx, u32 firstItem)
     {
         ScreenItem& it = ctx.screenItems[i];
         const u32 count = it.pair ? 4 : 3;
-        f64 minY = 1e30, maxY = -1e30;
+        f64 minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
         for (u32 k = 0; k < count; ++k)
         {
-            const f64 y = v[it.pair ? it.v[0] + k : it.v[k]].y;
-            minY = std::fmin(minY, y);
-            maxY = std::fmax(maxY, y);
+            const ScreenVertex& sv = v[it.pair ? it.v[0] + k : it.v[k]];
+            minX = std::fmin(minX, f64(sv.x));
+            maxX = std::fmax(maxX, f64(sv.x));
+            minY = std::fmin(minY, f64(sv.y));
+            maxY = std::fmax(maxY, f64(sv.y));
         }
         minY = std::fmax(minY, f64(scissor[1]));
         maxY = std::fmin(maxY, f64(scissor[3]));
@@ -2628,33 +2701,43 @@ void rasterKeepRows(Context& ctx, u32 firstItem)
         const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
         it.rowStart = y0 < scissor[1] ? scissor[1] : y0;
         it.rowEnd = y1 < scissor[3] ? y1 : scissor[3];
+        minX = std::fmax(minX, f64(scissor[0]));
+        maxX = std::fmin(maxX, f64(scissor[2]));
+        it.rowWidth = minX < maxX ? s32(std::ceil(maxX - minX)) : 0;
     }
 }
 
-// True when one of the rows [start, end) belongs to the band: the rows span
-// the blocks of BAND_ROWS from start's to end - 1's, and the band owns every
-// bands-th block.
-bool rasterRowsMeetBand(s32 start, s32 end, const Band& band)
-{
-    if (start >= end)
-        return false;
-    if (band.count <= 1)
-        return true;
-    const u32 first = u32(start) / BAND_ROWS, last = u32(end - 1) / BAND_ROWS;
-    return last - first + 1 >= band.count || (band.index + band.count - first % band.count) % band.count <= last - first;
-}
+// True when one of the rows [start, end) belongs to the band.
+bool rasterRowsMeetBand(s32 start, s32 end, const Band& band) { return std::max(start, band.rowFrom) < std::min(end, band.rowTo); }
 
 // Every item of one recorded draw over the rows of one band.
-void rasterRecordedDraw(Context& ctx, const RecordedDraw& d, const Band& band)
+void rasterRecordedDraw(Context& ctx, const ScreenVertex* v, const ScreenItem* items, u32 last, const RecordedDraw& d, const Band& band)
 {
-    const ScreenVertex* v = ctx.screenVertices.data();
-    const ScreenItem* items = ctx.screenItems.data() + d.firstItem;
+    const u32 end = d.firstItem + d.itemCount;
     const PixelProgram& p = *d.program;
-    for (u32 i = 0; i < d.itemCount; ++i)
+    auto meets = [&](u32 i) { return rasterRowsMeetBand(items[i].rowStart, items[i].rowEnd, band); };
+    // The band's next item (of this draw or a later one), whose vertices are
+    // asked for while this one is drawn: the recording thread wrote them,
+    // often on another core, and the set-up would wait for them.
+    u32 next = d.firstItem;
+    while (next < end && !meets(next))
+        ++next;
+    while (next < end)
     {
-        const ScreenItem& it = items[i];
-        if (!rasterRowsMeetBand(it.rowStart, it.rowEnd, band))
-            continue;
+        const ScreenItem& it = items[next];
+        for (++next; next < last && !meets(next); ++next)
+        {
+        }
+        if (next < last)
+        {
+            const ScreenItem& ahead = items[next];
+            for (u32 k = 0; k < (ahead.pair ? 4u : 3u); ++k)
+            {
+                const char* at = reinterpret_cast<const char*>(&v[ahead.pair ? ahead.v[0] + k : ahead.v[k]]);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + 64);
+            }
+        }
         if (!it.pair)
         {
             rasterTriangle(ctx, p, d.cull, band, &v[it.v[0]], &v[it.v[1]], &v[it.v[2]], it.cullable);
@@ -2667,13 +2750,74 @@ void rasterRecordedDraw(Context& ctx, const RecordedDraw& d, const Band& band)
     }
 }
 
+// Bands a drawing thread's share of the recorded draws is cut into: more
+// than one, so that a thread that gets less time (or lighter rows) takes
+// another band when done with its first.
+constexpr u32 kRasterBandsPerThread = 2;
+constexpr u32 kRasterMaxBands = MAX_DRAW_THREADS * kRasterBandsPerThread;
+
+// Recorded draws with their items and vertices, cut into bands of whole
+// rows, band b drawing rows [rowCut[b], rowCut[b + 1]).
+struct RecordedJob
+{
+    Context* ctx;
+    const RecordedDraw* draws;
+    u32 drawCount;
+    const ScreenItem* items;
+    u32 itemCount;
+    const ScreenVertex* vertices;
+    s32 rowCut[kRasterMaxBands + 1];
+};
+
+// The job the pool draws while later draws are recorded.
+RecordedJob g_drawingJob;
+
 // Every recorded draw in its order over the rows of one band: each pixel
 // sees the draws' operations in the order they were made.
 void rasterRecordedJob(void* argument, u32 band, u32 bands)
 {
-    Context& ctx = *static_cast<Context*>(argument);
-    for (const RecordedDraw& d : ctx.recorded)
-        rasterRecordedDraw(ctx, d, Band{band, bands});
+    const RecordedJob& job = *static_cast<const RecordedJob*>(argument);
+    const Band rows = bands > 1 ? Band{job.rowCut[band], job.rowCut[band + 1]} : Band{0, s32(EFB_HEIGHT)};
+    for (u32 i = 0; i < job.drawCount; ++i)
+        rasterRecordedDraw(*job.ctx, job.vertices, job.items, job.itemCount, job.draws[i], rows);
+}
+
+// Cuts the rows into `bands` runs of rows of about the same work (each row
+// weighed by the widths of the items reaching it, plus a little for the row
+// itself), so that a small item's rows mostly fall to one band and no band
+// waits long for another.
+void rasterCutRows(const ScreenItem* items, u32 itemCount, u32 bands, s32* rowCut)
+{
+    constexpr s64 kRowCost = 8;
+    s64 change[EFB_HEIGHT + 1] = {};
+    for (u32 i = 0; i < itemCount; ++i)
+    {
+        const ScreenItem& it = items[i];
+        if (it.rowStart >= it.rowEnd)
+            continue;
+        change[it.rowStart] += it.rowWidth + kRowCost;
+        change[it.rowEnd] -= it.rowWidth + kRowCost;
+    }
+    s64 total = 0, weight = 0;
+    for (u32 y = 0; y < EFB_HEIGHT; ++y)
+    {
+        weight += change[y];
+        total += weight;
+    }
+    rowCut[0] = 0;
+    u32 b = 1;
+    s64 sum = 0;
+    weight = 0;
+    for (u32 y = 0; y < EFB_HEIGHT && b < bands; ++y)
+    {
+        weight += change[y];
+        sum += weight;
+        // Row y ends band b - 1 once the rows up to it hold its share.
+        while (b < bands && sum * s64(bands) >= total * s64(b))
+            rowCut[b++] = s32(y) + 1;
+    }
+    while (b <= bands)
+        rowCut[b++] = s32(EFB_HEIGHT);
 }
 
 // The program is about to be compiled anew while recorded draws read it:
@@ -2702,6 +2846,80 @@ void rasterKeepProgram(Context& ctx)
         ctx.recorded[i - 1].program = &kept;
 }
 
+// A job over the given lists: with more than one band, their rows cut.
+void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const std::vector<ScreenItem>& items, const ScreenVertex* vertices,
+                   u32 bands, RecordedJob& job)
+{
+    job.ctx = &ctx;
+    job.draws = draws.data();
+    job.drawCount = u32(draws.size());
+    job.items = items.data();
+    job.itemCount = u32(items.size());
+    job.vertices = vertices;
+    if (bands > 1)
+        rasterCutRows(job.items, job.itemCount, bands, job.rowCut);
+}
+
+// The draws handed to the pool are drawn when this returns.
+void rasterFinishDrawing(Context& ctx)
+{
+    if (ctx.drawing == 0)
+        return;
+    finishBandJob(ctx.drawing);
+    ctx.drawing = 0;
+}
+
+// The recorded draws go to the pool, to be drawn there while the next are
+// recorded, once they hold this many vertices or pixels (by their bounds)
+// and the pool is done with the last ones; while it is not, more are
+// recorded, up to their cap. A sync draws them whatever they hold.
+constexpr u32 kRasterHandOnVertices = RECORDED_VERTICES / 2;
+constexpr f64 kRasterHandOnArea = 65536.0;
+
+// True while the pool is still drawing the draws handed to it.
+bool rasterStillDrawing(Context& ctx)
+{
+    if (ctx.drawing != 0 && bandJobDone(ctx.drawing))
+        ctx.drawing = 0;
+    return ctx.drawing != 0;
+}
+
+// Hands the recorded draws to the pool, to be drawn there while the caller
+// records more (in their order after the draws the pool was drawing).
+// Draws not worth the pool are drawn at once by the caller alone.
+void rasterHandOn(Context& ctx)
+{
+    rasterFinishDrawing(ctx);
+    if (ctx.recordedArea < kRasterPoolArea)
+    {
+        drawRecorded(ctx);
+        return;
+    }
+    // The next draw may compile the context's program anew while the pool
+    // reads it: the draws reading it get a copy.
+    if (ctx.recorded.back().program == &ctx.program)
+    {
+        if (ctx.keptCount == KEPT_PROGRAMS)
+        {
+            drawRecorded(ctx);
+            return;
+        }
+        rasterKeepProgram(ctx);
+    }
+    std::swap(ctx.recorded, ctx.drawingDraws);
+    std::swap(ctx.screenItems, ctx.drawingItems);
+    std::swap(ctx.screenVertices, ctx.drawingVertices);
+    std::swap(ctx.keptPrograms, ctx.drawingPrograms);
+    ctx.recorded.clear();
+    ctx.screenItems.clear();
+    ctx.screenVertices.clear();
+    ctx.keptCount = 0;
+    ctx.recordedArea = 0.0;
+    const u32 bands = getDrawThreads() * kRasterBandsPerThread;
+    rasterFillJob(ctx, ctx.drawingDraws, ctx.drawingItems, ctx.drawingVertices.data(), bands, g_drawingJob);
+    ctx.drawing = startBandJob(rasterRecordedJob, &g_drawingJob, bands);
+}
+
 } // namespace
 
 void drawRecorded(Context& ctx)
@@ -2710,17 +2928,25 @@ void drawRecorded(Context& ctx)
     // may draw them: a sync from another thread (a callback on the command
     // stream's worker) leaves them to it.
     // The thread is asked first: only the owner may even look at the list.
-    if (ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id() || ctx.recorded.empty())
+    if (ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id() || (ctx.recorded.empty() && ctx.drawing == 0))
         return;
-    if (ctx.recordedArea >= kRasterPoolArea)
-        runBandJob(rasterRecordedJob, &ctx);
+    rasterFinishDrawing(ctx);
+    if (ctx.recorded.empty())
+        return;
+    RecordedJob job;
+    const u32 threads = getDrawThreads();
+    const u32 bands = ctx.recordedArea >= kRasterPoolArea && threads > 1 ? threads * kRasterBandsPerThread : 1;
+    rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), bands, job);
+    if (bands > 1)
+        runBandJob(rasterRecordedJob, &job, bands);
     else
-        rasterRecordedJob(&ctx, 0, 1);
+        rasterRecordedJob(&job, 0, 1);
     dropRecorded(ctx);
 }
 
 void dropRecorded(Context& ctx)
 {
+    rasterFinishDrawing(ctx);
     ctx.recorded.clear();
     ctx.screenItems.clear();
     ctx.screenVertices.clear();
@@ -2753,10 +2979,14 @@ void drawPrimitive(Context& ctx)
     const f64 area = rasterDrawArea(ctx);
     ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount});
     ctx.recordedArea += area;
-    // A large draw is drawn at once (on the pool, with the draws before it);
-    // small ones wait for more while the pool has helpers.
-    if (area >= kRasterPoolArea || ctx.screenVertices.size() >= RECORDED_VERTICES || getDrawThreads() <= 1)
+    // One thread draws each draw at once. With helpers, the draws go to the
+    // pool once there is enough of them and the pool is free, at their cap
+    // in any case.
+    if (getDrawThreads() <= 1)
         drawRecorded(ctx);
+    else if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
+             ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
+        rasterHandOn(ctx);
 }
 
 } // namespace gx

@@ -2,7 +2,8 @@
 // copies with the caller. Work is cut into bands of EFB rows; each band is
 // drawn by one thread with every primitive of the draw in its order, and no
 // two bands touch the same pixel, so the pictures are the same whatever the
-// number of threads. The caller waits for every band before it returns.
+// number of threads. The caller waits for every band before it returns, or
+// (recorded draws) leaves the job to the workers and joins it later.
 
 #include "platform/gx/GxInternal.h"
 #include "platform/os/os.h"
@@ -27,7 +28,9 @@ struct Pool
     std::vector<os::Thread> threads;
     std::atomic<u32> bands{1};  // threads + the caller: read without the lock by every draw
     u64 generation = 0;
-    u32 running = 0;  // workers still in the current job
+    // Threads still in the current job: the workers, and a caller that
+    // joins a job it started and left to them. A new job waits for none.
+    u32 running = 0;
     bool stop = false;
     BandJob job = nullptr;
     void* argument = nullptr;
@@ -39,7 +42,9 @@ struct Pool
     void stopThreads()
     {
         {
-            std::lock_guard<std::mutex> guard(lock);
+            // A job left to the workers is drawn whole first.
+            std::unique_lock<std::mutex> guard(lock);
+            done.wait(guard, [&] { return running == 0; });
             stop = true;
         }
         wake.notify_all();
@@ -82,8 +87,30 @@ void* poolWorker(void* argument)
         p.runBands();
         std::lock_guard<std::mutex> guard(p.lock);
         if (--p.running == 0)
-            p.done.notify_one();
+            p.done.notify_all();
     }
+}
+
+// Hands the job to the workers once the pool is free of the last one; the
+// caller holds `dispatch`. Returns the job's generation, 0 when there are no
+// workers.
+u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands)
+{
+    if (p.bands <= 1)
+        return 0;
+    u64 started;
+    {
+        std::unique_lock<std::mutex> guard(p.lock);
+        p.done.wait(guard, [&] { return p.running == 0; });
+        p.job = job;
+        p.argument = argument;
+        p.jobBands = bands == 0 ? u32(p.bands) : bands;
+        p.next.store(0, std::memory_order_relaxed);
+        p.running = u32(p.threads.size());
+        started = ++p.generation;
+    }
+    p.wake.notify_all();
+    return started;
 }
 } // namespace
 
@@ -115,29 +142,55 @@ void setDrawThreads(u32 count)
 
 u32 getDrawThreads() { return pool().bands.load(std::memory_order_relaxed); }
 
-void runBandJob(BandJob job, void* argument)
+void runBandJob(BandJob job, void* argument, u32 bands)
 {
     Pool& p = pool();
     std::lock_guard<std::mutex> busy(p.dispatch);
-    const u32 bands = p.bands;
-    if (bands <= 1)
+    if (poolStart(p, job, argument, bands) == 0)
     {
         job(argument, 0, 1);
         return;
     }
-    {
-        std::lock_guard<std::mutex> guard(p.lock);
-        p.job = job;
-        p.argument = argument;
-        p.jobBands = bands;
-        p.next.store(0, std::memory_order_relaxed);
-        p.running = u32(p.threads.size());
-        ++p.generation;
-    }
-    p.wake.notify_all();
     p.runBands();
     std::unique_lock<std::mutex> guard(p.lock);
     p.done.wait(guard, [&] { return p.running == 0; });
+}
+
+u64 startBandJob(BandJob job, void* argument, u32 bands)
+{
+    Pool& p = pool();
+    std::lock_guard<std::mutex> busy(p.dispatch);
+    const u64 started = poolStart(p, job, argument, bands);
+    if (started == 0)
+        job(argument, 0, 1);
+    return started;
+}
+
+bool bandJobDone(u64 started)
+{
+    if (started == 0)
+        return true;
+    Pool& p = pool();
+    std::lock_guard<std::mutex> guard(p.lock);
+    return p.generation != started || p.running == 0;
+}
+
+void finishBandJob(u64 started)
+{
+    if (started == 0)
+        return;
+    Pool& p = pool();
+    std::unique_lock<std::mutex> guard(p.lock);
+    if (p.generation != started || p.running == 0)
+        return;  // done (a later job only starts once it is)
+    // The bands no worker has taken yet are drawn here.
+    ++p.running;
+    guard.unlock();
+    p.runBands();
+    guard.lock();
+    if (--p.running == 0)
+        p.done.notify_all();
+    p.done.wait(guard, [&] { return p.generation != started || p.running == 0; });
 }
 
 } // namespace gx

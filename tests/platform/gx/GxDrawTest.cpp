@@ -929,6 +929,17 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         quad({{50.5f, 20.5f, 0.3f, 0xA0C0E0F0u}, {90.5f, 20.5f, 0.3f, 0xA0C0E0F0u}, {90.5f, 60.5f, 0.3f, 0xA0C0E0F0u},
               {50.5f, 60.5f, 0.3f, 0xA0C0E0F0u}},
              textured);
+        // The same quad wound the other way, and with its diagonal from the
+        // other pair of corners; a trapezoid whose rows both halves reach on
+        // either side of the diagonal; quads one and two rows tall with rows
+        // through pixel centres; a bow tie, whose halves wind opposite ways.
+        const u32 k = 0x90B0D0E0u;
+        quad({{100.5f, 20.5f, 0.3f, k}, {100.5f, 60.5f, 0.3f, k}, {140.5f, 60.5f, 0.3f, k}, {140.5f, 20.5f, 0.3f, k}}, textured);
+        quad({{190.5f, 20.5f, 0.3f, k}, {190.5f, 60.5f, 0.3f, k}, {150.5f, 60.5f, 0.3f, k}, {150.5f, 20.5f, 0.3f, k}}, textured);
+        quad({{60, 160.5f, 0.6f, k}, {110.25f, 160.5f, 0.6f, k}, {131, 201, 0.6f, k}, {40.5f, 201, 0.6f, k}}, textured);
+        quad({{210, 70.5f, 0.4f, k}, {250, 70.5f, 0.4f, k}, {250, 71.5f, 0.4f, k}, {210, 71.5f, 0.4f, k}}, textured);
+        quad({{260.5f, 70, 0.4f, k}, {262.5f, 70.5f, 0.4f, k}, {262.5f, 72.5f, 0.4f, k}, {260.5f, 72, 0.4f, k}}, textured);
+        quad({{20, 224, 0.5f, k}, {60, 224, 0.5f, k}, {20, 236.5f, 0.5f, k}, {60, 236.5f, 0.5f, k}}, textured);
         // Corners 2^-20 off their rows: edges whose steps are on the finest
         // grain and whose values at pixel centres lie halfway between its steps.
         const f32 fine = 1.0f / 1048576.0f;

@@ -266,35 +266,100 @@ TEST_F(GxPool, TexelsRewrittenAfterASyncReachOnlyTheLaterDraws)
         {"context taken by a thread", [&](std::vector<u8>& t) { gx::setCurrentThread(); retile(t); }},
         {"frame buffer read", [&](std::vector<u8>& t) { gx::efbColorBytes(); retile(t); }},
     };
-    for (const Sync& sync : syncs)
+    // Draws per half: fewer than the pool is handed at once, as many (the
+    // sync comes right after the hand-over, nothing recorded since), more.
+    for (u32 count : {150u, u32(gx::RECORDED_VERTICES / 8), u32(gx::RECORDED_VERTICES / 4) + 37})
+        for (const Sync& sync : syncs)
+        {
+            auto drawWith = [&](u32 threads) {
+                gx::setDrawThreads(threads);
+                setup2D();
+                describeTextured();
+                modulateStage();
+                gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+                std::vector<u8> texels = before;
+                gx::TexObject obj;
+                gx::initTexObject(obj, texels.data(), u32(texels.size()), 64, 64, gx::TexFmt_I8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+                for (u32 half = 0; half < 2; ++half)
+                {
+                    gx::loadTexObject(obj, 0);
+                    for (u32 i = 0; i < count; ++i)
+                    {
+                        const f32 x = f32((i * 41) % 600), y = f32((i * 29) % 200 + half * 220);
+                        quadTextured(x, y, x + 20.0f, y + 16.0f, 0.5f, 0xFFFFFFC0u, 0.0f, 0.0f, 1.0f, 1.0f);
+                    }
+                    if (half == 0)
+                        sync.rewrite(texels);
+                }
+                const u8* efb = gx::efbColorBytes();
+                return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+            };
+            const std::vector<u8> alone = drawWith(1);
+            for (u32 threads : {2u, 4u})
+                EXPECT_TRUE(drawWith(threads) == alone) << sync.name << ", " << count << " draws, " << threads << " threads";
+        }
+}
+
+// The drawing threads cut the rows into bands by where the recorded draws
+// work lies: draws crowded into a few rows (most bands empty, cuts inside the
+// crowd), one draw over the whole frame among small ones, draws one row tall
+// or crossing every cut, each pixel blended over what the draws before left.
+// A row drawn by two bands, or by none, changes the bytes.
+TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
+{
+    struct Crowd
+    {
+        const char* name;
+        std::function<void(u32 i, f32& x0, f32& y0, f32& x1, f32& y1)> place;
+        u32 count;
+        bool wholeFrameFirst;
+    };
+    const Crowd crowds[] = {
+        {"a stripe of rows", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
+             x0 = f32((i * 37) % 600), y0 = 100.0f + f32(i % 7) * 0.75f, x1 = x0 + 30.0f, y1 = y0 + 9.5f;
+         }, 600, false},
+        {"one row each", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
+             x0 = f32((i * 53) % 500), y0 = f32((i * 7) % 450), x1 = x0 + 120.0f, y1 = y0 + 1.0f;
+         }, 900, false},
+        {"tall and thin, across every cut", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
+             x0 = f32((i * 11) % 630) + 0.3f, y0 = f32(i % 5), x1 = x0 + 3.0f, y1 = f32(gx::EFB_HEIGHT) - f32(i % 3);
+         }, 300, false},
+        {"the whole frame, then the top corner", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
+             x0 = f32((i * 3) % 40), y0 = f32((i * 5) % 30), x1 = x0 + 8.0f, y1 = y0 + 6.0f;
+         }, 700, true},
+    };
+    for (const Crowd& crowd : crowds)
     {
         auto drawWith = [&](u32 threads) {
             gx::setDrawThreads(threads);
             setup2D();
-            describeTextured();
-            modulateStage();
-            gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
-            std::vector<u8> texels = before;
-            gx::TexObject obj;
-            gx::initTexObject(obj, texels.data(), u32(texels.size()), 64, 64, gx::TexFmt_I8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
-            for (u32 half = 0; half < 2; ++half)
+            gx::clearEfb(0x10203040u, 0x00FFFFFFu);
+            gx::setBlendMode(gx::Blend_Blend, gx::Factor_One, gx::Factor_One, gx::Logic_Copy);
+            gx::setZMode(true, gx::Compare_LessEqual, true);
+            if (crowd.wholeFrameFirst)
+                quadColored(0.0f, 0.0f, f32(gx::EFB_WIDTH), f32(gx::EFB_HEIGHT), 0.9f, 0x20101008u);
+            for (u32 i = 0; i < crowd.count; ++i)
             {
-                gx::loadTexObject(obj, 0);
-                for (u32 i = 0; i < 150; ++i)
-                {
-                    const f32 x = f32((i * 41) % 600), y = f32((i * 29) % 200 + half * 220);
-                    quadTextured(x, y, x + 20.0f, y + 16.0f, 0.5f, 0xFFFFFFC0u, 0.0f, 0.0f, 1.0f, 1.0f);
-                }
-                if (half == 0)
-                    sync.rewrite(texels);
+                f32 x0, y0, x1, y1;
+                crowd.place(i, x0, y0, x1, y1);
+                quadColored(x0, y0, x1, y1, f32(i % 9) / 10.0f, 0x01030507u * (i % 61 + 1));
             }
+            gx::drawDone();
             const u8* efb = gx::efbColorBytes();
-            return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+            std::vector<u8> bytes(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+            for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+                for (u32 x = y % 5; x < gx::EFB_WIDTH; x += 5)
+                {
+                    const u32 z = gx::peekDepth(x, y);
+                    bytes.insert(bytes.end(), {u8(z), u8(z >> 8), u8(z >> 16)});
+                }
+            return bytes;
         };
         const std::vector<u8> alone = drawWith(1);
-        for (u32 threads : {2u, 4u})
-            EXPECT_TRUE(drawWith(threads) == alone) << sync.name << ", " << threads << " threads";
+        for (u32 threads : {2u, 3u, 4u, 7u, 16u})
+            EXPECT_TRUE(drawWith(threads) == alone) << crowd.name << ", " << threads << " threads";
     }
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
 // The recorded draws never hold more than their cap of screen vertices and
