@@ -223,12 +223,25 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         {4, 20, 203, 7, true, {60, 10, 20, 20, 20, 50, 20}, gx::Gamma_1_0, 1.0f},
         {4, 20, 203, 7, true, {0, 0, 50, 50, 50, 0, 0}, gx::Gamma_1_0, 1.0f},
         {9, 30, 77, 5, true, {64, 63, 0, 127, 0, 1, 0}, gx::Gamma_1_0, 1.0f},
+        // The filter and the conversion in one pass (byte taps, no gamma):
+        // one and several sixteen-pixel steps, with and without pixels left
+        // after them, over the rows of extreme colours; beside it the taps
+        // just past the byte limits and gamma, which filter the line first.
+        {1, 0, 16, 3, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
+        {0, 0, 48, 4, true, {0, 0, 21, 22, 21, 0, 1}, gx::Gamma_1_0, 1.0f},
+        {3, 1, 31, 6, true, {64, 63, 0, 127, 0, 1, 0}, gx::Gamma_1_0, 1.0f},
+        {6, 0, 65, 5, true, {1, 0, 0, 127, 0, 0, 127}, gx::Gamma_1_0, 1.3f},
+        {5, 2, 47, 5, true, {64, 64, 0, 127, 0, 1, 0}, gx::Gamma_1_0, 1.0f},
+        {2, 1, 33, 4, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_7, 1.0f},
+        {8, 0, 17, 3, false, {}, gx::Gamma_1_0, 1.0f},
     };
     pokeRandomEfb(12345);
-    // The EFB's first row also holds the colours at the ends of each lane.
+    // The EFB's first rows also hold the colours at the ends of each lane
+    // (filtered with each other they stay at the ends).
     const u32 ends[] = {0x000000FF, 0xFFFFFFFF, 0xFF00FF00, 0x00FF00FF, 0xFFFF0000, 0x0000FFFF, 0x01FE7F80, 0x80807F7F};
-    for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
-        gx::pokeColor(x, 0, ends[(x * 5 + x / 8) % 8]);
+    for (u32 y = 0; y < 3; ++y)
+        for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+            gx::pokeColor(x, y, ends[(x * 5 + x / 8 + y * 3) % 8]);
     auto clamp8 = [](s64 v) { return s32(v < 0 ? 0 : (v > 255 ? 255 : v)); };
     // Both forms of the vector loops where the host has AVX2.
     for (u32 pass = 0; pass < 2; ++pass)
