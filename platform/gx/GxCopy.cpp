@@ -47,6 +47,22 @@ void copySetRect(u32 rect[4], u32 x, u32 y, u32 w, u32 h, const char* what)
 
 u32 copyLinesFor(u32 srcHeight, u32 yScale) { return srcHeight == 0 ? 0 : ((srcHeight - 1) * 256) / yScale + 1; }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+// One row of a clear, eight pixels at a time (when the host has AVX2);
+// returns the pixels done.
+__attribute__((target("avx2"))) u32 copyClearRowAvx2(u8* colorRow, u32* depthRow, u32 width, u32 pixel, u32 depth)
+{
+    const __m256i colors = _mm256_set1_epi32(s32(pixel)), depths = _mm256_set1_epi32(s32(depth));
+    u32 x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colorRow + x * 4), colors);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), depths);
+    }
+    return x;
+}
+#endif
+
 void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
 {
     Context& ctx = context();
@@ -62,12 +78,19 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
     u32 pixel;
     std::memcpy(&pixel, c, 4);
     const u32 width = rect[2];
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    const bool avx2 = hostHasAvx2();
+#endif
     // Straight stores of the colour and the depth along each row.
     for (u32 y = rect[1]; y < rect[1] + rect[3]; ++y)
     {
         u8* colorRow = &ctx.efbColor[(size_t(y) * EFB_WIDTH + rect[0]) * 4];
         u32* depthRow = &ctx.efbDepth[size_t(y) * EFB_WIDTH + rect[0]];
         u32 x = 0;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+        if (avx2)
+            x = copyClearRowAvx2(colorRow, depthRow, width, pixel, d);
+#endif
 #if defined(__SSE2__)
         const __m128i colors = _mm_set1_epi32(s32(pixel)), depths = _mm_set1_epi32(s32(d));
         for (; x + 4 <= width; x += 4)
@@ -185,20 +208,24 @@ u32 getDispCopySize() { return g_copy.disp.stride * g_copy.disp.lines * 2; }
 
 namespace
 {
-std::atomic<bool> g_avx2Allowed{true};
-} // namespace
-
-bool hostHasAvx2()
+bool hostAvx2Detected()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && g_avx2Allowed.load(std::memory_order_relaxed);
+    // Asked during static initialisation too, before the run-time's own.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
 #else
     return false;
 #endif
 }
+} // namespace
 
-void allowAvx2(bool allowed) { g_avx2Allowed.store(allowed, std::memory_order_relaxed); }
+std::atomic<bool> g_hostAvx2{hostAvx2Detected()};
+
+void allowAvx2(bool allowed) { g_hostAvx2.store(allowed && hostAvx2Detected(), std::memory_order_relaxed); }
 
 void copyDisp(void* dest, u32 size, bool clear)
 {
