@@ -47,6 +47,22 @@ void copySetRect(u32 rect[4], u32 x, u32 y, u32 w, u32 h, const char* what)
 
 u32 copyLinesFor(u32 srcHeight, u32 yScale) { return srcHeight == 0 ? 0 : ((srcHeight - 1) * 256) / yScale + 1; }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+// One row of a clear, eight pixels at a time (when the host has AVX2);
+// returns the pixels done.
+__attribute__((target("avx2"))) u32 copyClearRowAvx2(u8* colorRow, u32* depthRow, u32 width, u32 pixel, u32 depth)
+{
+    const __m256i colors = _mm256_set1_epi32(s32(pixel)), depths = _mm256_set1_epi32(s32(depth));
+    u32 x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colorRow + x * 4), colors);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), depths);
+    }
+    return x;
+}
+#endif
+
 void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
 {
     Context& ctx = context();
@@ -62,12 +78,19 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
     u32 pixel;
     std::memcpy(&pixel, c, 4);
     const u32 width = rect[2];
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    const bool avx2 = hostHasAvx2();
+#endif
     // Straight stores of the colour and the depth along each row.
     for (u32 y = rect[1]; y < rect[1] + rect[3]; ++y)
     {
         u8* colorRow = &ctx.efbColor[(size_t(y) * EFB_WIDTH + rect[0]) * 4];
         u32* depthRow = &ctx.efbDepth[size_t(y) * EFB_WIDTH + rect[0]];
         u32 x = 0;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+        if (avx2)
+            x = copyClearRowAvx2(colorRow, depthRow, width, pixel, d);
+#endif
 #if defined(__SSE2__)
         const __m128i colors = _mm_set1_epi32(s32(pixel)), depths = _mm_set1_epi32(s32(d));
         for (; x + 4 <= width; x += 4)
@@ -185,20 +208,24 @@ u32 getDispCopySize() { return g_copy.disp.stride * g_copy.disp.lines * 2; }
 
 namespace
 {
-std::atomic<bool> g_avx2Allowed{true};
-} // namespace
-
-bool hostHasAvx2()
+bool hostAvx2Detected()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && g_avx2Allowed.load(std::memory_order_relaxed);
+    // Asked during static initialisation too, before the run-time's own.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
 #else
     return false;
 #endif
 }
+} // namespace
 
-void allowAvx2(bool allowed) { g_avx2Allowed.store(allowed, std::memory_order_relaxed); }
+std::atomic<bool> g_hostAvx2{hostAvx2Detected()};
+
+void allowAvx2(bool allowed) { g_hostAvx2.store(allowed && hostAvx2Detected(), std::memory_order_relaxed); }
 
 void copyDisp(void* dest, u32 size, bool clear)
 {
@@ -242,6 +269,9 @@ void dispCopyClearRow(const DispCopySetup& d, u32 row)
 bool dispCopyPassesThrough(const DispCopySetup& d) { return d.taps[0] + d.taps[1] == 0 && d.taps[2] + d.taps[3] + d.taps[4] == 64 && d.taps[5] + d.taps[6] == 0; }
 
 #if defined(__SSE2__)
+// A pair of 16-bit factors as one 32-bit lane, low first.
+constexpr s32 dispCopyPair(s32 low, s32 high) { return s32(u32(u16(low)) | (u32(u16(high)) << 16)); }
+
 // The display copy's conversion on vector lanes, every value worked out as
 // the formulas say on 32-bit lanes, the products as 16-bit multiply-adds of
 // a pixel's (red, blue) and (green, alpha) halves. G's luma weight of 33039
@@ -250,137 +280,116 @@ bool dispCopyPassesThrough(const DispCopySetup& d) { return d.taps[0] + d.taps[1
 // halves to its neighbour's (each at most 510, so no lane spills), and one
 // multiply-add gives U in the pair's first lane and V in its second, the
 // order the bytes are stored in. The shifts are arithmetic and the clamp to
-// 0..255 is the saturating packs'. Each 128-bit lane turns eight pixels (the
-// lanes of two registers of four) into their sixteen bytes. Written once,
-// for SSE2 and for AVX2 (two lanes at once), over the operations DC(...)
-// stands for.
-#define DC_PAIR(low, high) s32(u32(u16(low)) | (u32(u16(high)) << 16))
+// 0..255 is the saturating packs'.
 // Four pixels of px: luma, and the chroma of the two pairs (U, V, U, V)
 // before their shift.
-#define DC_FOUR(px, y, uv)                                                                                                   \
-    {                                                                                                                        \
-        const DC(V) rb_ = DC(AND)(px, DC(SET1)(0x00FF00FF));                                                                  \
-        const DC(V) ga_ = DC(SRLI16)(px, 8);                                                                                  \
-        y = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(rb_, DC(SET1)(DC_PAIR(16829, 6416))), DC(MADD)(ga_, DC(SET1)(DC_PAIR(-32497, 0)))), \
-                             DC(ADD)(DC(SLLI)(ga_, 16), DC(SET1)((16 << 16) + 32768))),                                      \
-                     16);                                                                                                    \
-        const DC(V) pairRb_ = DC(ADD)(rb_, DC(SHUFFLE)(rb_, _MM_SHUFFLE(2, 3, 0, 1)));                                       \
-        const DC(V) pairGa_ = DC(ADD)(ga_, DC(SHUFFLE)(ga_, _MM_SHUFFLE(2, 3, 0, 1)));                                       \
-        uv = DC(SRAI)(DC(ADD)(DC(ADD)(DC(MADD)(pairRb_, DC(SET2)(DC_PAIR(-9714, 28784), DC_PAIR(28784, -4681))),               \
-                                      DC(MADD)(pairGa_, DC(SET2)(DC_PAIR(-19070, 0), DC_PAIR(-24103, 0)))),                   \
-                              DC(SET1)((128 << 17) + 65536)),                                                                \
-                      17);                                                                                                   \
-    }
-// The bytes of eight pixels, a then b (in each 128-bit lane).
-#define DC_EIGHT(a, b, bytes)                                                                                                \
-    {                                                                                                                        \
-        DC(V) ya, yb, uva, uvb;                                                                                               \
-        DC_FOUR(a, ya, uva)                                                                                                  \
-        DC_FOUR(b, yb, uvb)                                                                                                  \
-        const DC(V) y = DC(PACKS32)(ya, yb);                                                                                   \
-        const DC(V) chroma = DC(PACKS32)(uva, uvb);                                                                            \
-        bytes = DC(PACKUS16)(DC(UNPACKLO16)(y, chroma), DC(UNPACKHI16)(y, chroma));                                             \
-    }
+inline void dispCopyFourSse2(__m128i px, __m128i& y, __m128i& uv)
+{
+    const __m128i rb = _mm_and_si128(px, _mm_set1_epi32(0x00FF00FF));
+    const __m128i ga = _mm_srli_epi16(px, 8);
+    y = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rb, _mm_set1_epi32(dispCopyPair(16829, 6416))),
+                                                   _mm_madd_epi16(ga, _mm_set1_epi32(dispCopyPair(-32497, 0)))),
+                                     _mm_add_epi32(_mm_slli_epi32(ga, 16), _mm_set1_epi32((16 << 16) + 32768))),
+                       16);
+    const __m128i pairRb = _mm_add_epi32(rb, _mm_shuffle_epi32(rb, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i pairGa = _mm_add_epi32(ga, _mm_shuffle_epi32(ga, _MM_SHUFFLE(2, 3, 0, 1)));
+    const s32 uRb = dispCopyPair(-9714, 28784), vRb = dispCopyPair(28784, -4681);
+    const s32 uGa = dispCopyPair(-19070, 0), vGa = dispCopyPair(-24103, 0);
+    uv = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(pairRb, _mm_setr_epi32(uRb, vRb, uRb, vRb)),
+                                                    _mm_madd_epi16(pairGa, _mm_setr_epi32(uGa, vGa, uGa, vGa))),
+                                      _mm_set1_epi32((128 << 17) + 65536)),
+                        17);
+}
 
-// The operations for 128-bit (SSE2) and 256-bit (AVX2) registers.
-#define DC_V_128 __m128i
-#define DC_V_256 __m256i
-#define DC_SET1_128 _mm_set1_epi32
-#define DC_SET1_256 _mm256_set1_epi32
-#define DC_SET2_128(x, y) _mm_setr_epi32(x, y, x, y)
-#define DC_SET2_256(x, y) _mm256_setr_epi32(x, y, x, y, x, y, x, y)
-#define DC_AND_128 _mm_and_si128
-#define DC_AND_256 _mm256_and_si256
-#define DC_ADD_128 _mm_add_epi32
-#define DC_ADD_256 _mm256_add_epi32
-#define DC_SLLI_128 _mm_slli_epi32
-#define DC_SLLI_256 _mm256_slli_epi32
-#define DC_SRLI16_128 _mm_srli_epi16
-#define DC_SRLI16_256 _mm256_srli_epi16
-#define DC_SRAI_128 _mm_srai_epi32
-#define DC_SRAI_256 _mm256_srai_epi32
-#define DC_MADD_128 _mm_madd_epi16
-#define DC_MADD_256 _mm256_madd_epi16
-#define DC_SHUFFLE_128 _mm_shuffle_epi32
-#define DC_SHUFFLE_256 _mm256_shuffle_epi32
-#define DC_PACKS32_128 _mm_packs_epi32
-#define DC_PACKS32_256 _mm256_packs_epi32
-#define DC_UNPACKLO16_128 _mm_unpacklo_epi16
-#define DC_UNPACKLO16_256 _mm256_unpacklo_epi16
-#define DC_UNPACKHI16_128 _mm_unpackhi_epi16
-#define DC_UNPACKHI16_256 _mm256_unpackhi_epi16
-#define DC_PACKUS16_128 _mm_packus_epi16
-#define DC_PACKUS16_256 _mm256_packus_epi16
-
-#define DC(op) DC_##op##_128
 // Eight pixels at a time; returns the pixels done.
 u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
 {
     u32 x = 0;
     for (; x + 8 <= width; x += 8)
     {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x * 4));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x * 4 + 16));
-        __m128i bytes;
-        DC_EIGHT(a, b, bytes)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 2), bytes);
+        __m128i ya, yb, uva, uvb;
+        dispCopyFourSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x * 4)), ya, uva);
+        dispCopyFourSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + x * 4 + 16)), yb, uvb);
+        const __m128i y = _mm_packs_epi32(ya, yb);
+        const __m128i chroma = _mm_packs_epi32(uva, uvb);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 2),
+                         _mm_packus_epi16(_mm_unpacklo_epi16(y, chroma), _mm_unpackhi_epi16(y, chroma)));
     }
     return x;
 }
-#undef DC
 
 #if defined(__x86_64__) || defined(__i386__)
-#define DC(op) DC_##op##_256
-// Sixteen pixels at a time (when the host has AVX2): the low lane turns
-// pixels 0-3 and 8-11, the high one 4-7 and 12-15, and a last permute puts
-// their eight-byte pieces in order. Returns the pixels done.
+// The same conversion sixteen pixels at a time (when the host has AVX2),
+// with fewer steps per pixel:
+// - The pixels are split into even and odd ones, so that a pair's chroma
+//   sums are one addition of the two halves (each sum at most 510).
+// - G's luma weight is split over two 16-bit lanes that both hold G, and
+//   the second lane holds G + 1024: 31983 G + 1056 (G + 1024) is 33039 G
+//   plus the luma's whole rounding constant (16 << 16) + 32768. The pair's
+//   sum of those lanes is sG + 2048, and 8224 x 2048 is the chroma's
+//   constant (128 << 17) + 65536, so no constant is added after the
+//   multiply-adds.
+// - Every sum is non-negative and below 2^25, its value therefore the
+//   sum's bits 16..23 (luma) or 17..24 (chroma) with nothing above, within
+//   0..255 without a clamp: the bytes are blended into place.
+struct DispCopyAvx2
+{
+    __m256i rbMask, gLanes, gBias, yRb, yG, uRb, uG, vRb, vG, byte1, byte3;
+};
+
+__attribute__((target("avx2"))) inline void dispCopyAvx2Init(DispCopyAvx2& k)
+{
+    const s8 z = -128;
+    k.rbMask = _mm256_set1_epi32(0x00FF00FF);
+    k.gLanes = _mm256_setr_epi8(1, z, 1, z, 5, z, 5, z, 9, z, 9, z, 13, z, 13, z, 1, z, 1, z, 5, z, 5, z, 9, z, 9, z, 13, z, 13, z);
+    k.gBias = _mm256_set1_epi32(1024 << 16);
+    k.yRb = _mm256_set1_epi32(dispCopyPair(16829, 6416));
+    k.yG = _mm256_set1_epi32(dispCopyPair(31983, 1056));
+    k.uRb = _mm256_set1_epi32(dispCopyPair(-9714, 28784));
+    k.uG = _mm256_set1_epi32(dispCopyPair(-19070 - 8224, 8224));
+    k.vRb = _mm256_set1_epi32(dispCopyPair(28784, -4681));
+    k.vG = _mm256_set1_epi32(dispCopyPair(-24103 - 8224, 8224));
+    k.byte1 = _mm256_set1_epi32(0x0000FF00);
+    k.byte3 = _mm256_set1_epi32(s32(0xFF000000u));
+}
+
+// The 32 bytes of sixteen pixels, a holding pixels 0-7 and b 8-15. The
+// even and odd pixels of each 128-bit lane are pixels 0-3 and 8-11 (low
+// lane) and 4-7 and 12-15 (high lane); a last permute puts their pieces in
+// order.
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx2(const DispCopyAvx2& k, __m256i a, __m256i b)
+{
+    const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i rbEven = _mm256_and_si256(even, k.rbMask), rbOdd = _mm256_and_si256(odd, k.rbMask);
+    const __m256i gEven = _mm256_add_epi32(_mm256_shuffle_epi8(even, k.gLanes), k.gBias);
+    const __m256i gOdd = _mm256_add_epi32(_mm256_shuffle_epi8(odd, k.gLanes), k.gBias);
+    const __m256i yEven = _mm256_add_epi32(_mm256_madd_epi16(rbEven, k.yRb), _mm256_madd_epi16(gEven, k.yG));
+    const __m256i yOdd = _mm256_add_epi32(_mm256_madd_epi16(rbOdd, k.yRb), _mm256_madd_epi16(gOdd, k.yG));
+    const __m256i rb = _mm256_add_epi32(rbEven, rbOdd), g = _mm256_add_epi32(gEven, gOdd);
+    const __m256i u = _mm256_add_epi32(_mm256_madd_epi16(rb, k.uRb), _mm256_madd_epi16(g, k.uG));
+    const __m256i v = _mm256_add_epi32(_mm256_madd_epi16(rb, k.vRb), _mm256_madd_epi16(g, k.vG));
+    // Each pair's four bytes: even luma, U, odd luma, V.
+    const __m256i low = _mm256_blendv_epi8(_mm256_srli_epi32(yEven, 16), _mm256_srli_epi32(u, 9), k.byte1);
+    const __m256i high = _mm256_blendv_epi8(yOdd, _mm256_slli_epi32(v, 7), k.byte3);
+    return _mm256_permute4x64_epi64(_mm256_blend_epi16(low, high, 0xAA), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Returns the pixels done.
 __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out)
 {
+    DispCopyAvx2 k;
+    dispCopyAvx2Init(k);
     u32 x = 0;
     for (; x + 16 <= width; x += 16)
     {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
-        __m256i bytes;
-        DC_EIGHT(a, b, bytes)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), dispCopySixteenAvx2(k, a, b));
     }
     return x;
 }
-#undef DC
-
 #endif
-#undef DC_PAIR
-#undef DC_FOUR
-#undef DC_EIGHT
-#undef DC_V_128
-#undef DC_V_256
-#undef DC_SET1_128
-#undef DC_SET1_256
-#undef DC_SET2_128
-#undef DC_SET2_256
-#undef DC_AND_128
-#undef DC_AND_256
-#undef DC_ADD_128
-#undef DC_ADD_256
-#undef DC_SLLI_128
-#undef DC_SLLI_256
-#undef DC_SRLI16_128
-#undef DC_SRLI16_256
-#undef DC_SRAI_128
-#undef DC_SRAI_256
-#undef DC_MADD_128
-#undef DC_MADD_256
-#undef DC_SHUFFLE_128
-#undef DC_SHUFFLE_256
-#undef DC_PACKS32_128
-#undef DC_PACKS32_256
-#undef DC_UNPACKLO16_128
-#undef DC_UNPACKLO16_256
-#undef DC_UNPACKHI16_128
-#undef DC_UNPACKHI16_256
-#undef DC_PACKUS16_128
-#undef DC_PACKUS16_256
 #endif
 
 // One line of pixels (R, G, B, A bytes) to Y U Y V pairs: luma per pixel,
@@ -413,33 +422,71 @@ void dispCopyConvertLine(const u8* rgba, u32 width, u8* out)
 }
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+// Weights the byte form of the vertical filter below takes.
+bool dispCopyFilterFitsBytes(s32 wPrev, s32 wCur, s32 wNext) { return wPrev <= 127 && wNext <= 127 && wCur <= 127 && wPrev + wNext <= 128; }
+
 // The vertical filter on 32 bytes at a time (when the host has AVX2) for
 // weights that each fit a signed byte with wPrev + wNext at most 128: the
 // line above and the line below interleaved byte by byte, the line with a
 // byte of 1, and one multiply-add of unsigned bytes by signed ones each
 // gives wPrev p + wNext n and wCur c + 32 with no lane saturating. Their sum
-// is at most 256 x 255 + 32, a whole unsigned 16-bit lane. Returns the bytes
-// done.
+// is at most 256 x 255 + 32, a whole unsigned 16-bit lane.
+struct DispCopyFilterAvx2
+{
+    __m256i outer, inner, ones;
+};
+
+__attribute__((target("avx2"))) inline void dispCopyFilterAvx2Init(DispCopyFilterAvx2& f, s32 wPrev, s32 wCur, s32 wNext)
+{
+    f.outer = _mm256_set1_epi16(s16(u16(u8(wPrev)) | u16(u8(wNext)) << 8));
+    f.inner = _mm256_set1_epi16(s16(u16(u8(wCur)) | u16(32) << 8));
+    f.ones = _mm256_set1_epi8(1);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFilter32Avx2(const DispCopyFilterAvx2& f, const u8* rowP,
+                                                                                  const u8* rowC, const u8* rowN)
+{
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowP));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowC));
+    const __m256i nx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowN));
+    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, nx), f.outer),
+                                        _mm256_maddubs_epi16(_mm256_unpacklo_epi8(c, f.ones), f.inner));
+    const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, nx), f.outer),
+                                        _mm256_maddubs_epi16(_mm256_unpackhi_epi8(c, f.ones), f.inner));
+    return _mm256_packus_epi16(_mm256_srli_epi16(lo, 6), _mm256_srli_epi16(hi, 6));
+}
+
+// The filter over n bytes of a line; returns the bytes done.
 __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const u8* rowC, const u8* rowN, u32 n,
                                                            s32 wPrev, s32 wCur, s32 wNext, u8* out)
 {
-    const __m256i outer = _mm256_set1_epi16(s16(u16(u8(wPrev)) | u16(u8(wNext)) << 8));
-    const __m256i inner = _mm256_set1_epi16(s16(u16(u8(wCur)) | u16(32) << 8));
-    const __m256i ones = _mm256_set1_epi8(1);
+    DispCopyFilterAvx2 f;
+    dispCopyFilterAvx2Init(f, wPrev, wCur, wNext);
     u32 i = 0;
     for (; i + 32 <= n; i += 32)
-    {
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowP + i));
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowC + i));
-        const __m256i nx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowN + i));
-        const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, nx), outer),
-                                            _mm256_maddubs_epi16(_mm256_unpacklo_epi8(c, ones), inner));
-        const __m256i hi = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, nx), outer),
-                                            _mm256_maddubs_epi16(_mm256_unpackhi_epi8(c, ones), inner));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_packus_epi16(_mm256_srli_epi16(lo, 6), _mm256_srli_epi16(hi, 6)));
-    }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), dispCopyFilter32Avx2(f, rowP + i, rowC + i, rowN + i));
     return i;
+}
+
+// The filter and the conversion in one pass, sixteen pixels at a time: the
+// filtered pixels go from registers into the conversion, each source row is
+// read once per line. Returns the pixels done.
+__attribute__((target("avx2"))) u32 dispCopyFilterConvertAvx2(const u8* rowP, const u8* rowC, const u8* rowN, u32 width,
+                                                              s32 wPrev, s32 wCur, s32 wNext, u8* out)
+{
+    DispCopyFilterAvx2 f;
+    dispCopyFilterAvx2Init(f, wPrev, wCur, wNext);
+    DispCopyAvx2 k;
+    dispCopyAvx2Init(k);
+    u32 x = 0;
+    for (; x + 16 <= width; x += 16)
+    {
+        const size_t at = size_t(x) * 4;
+        const __m256i a = dispCopyFilter32Avx2(f, rowP + at, rowC + at, rowN + at);
+        const __m256i b = dispCopyFilter32Avx2(f, rowP + at + 32, rowC + at + 32, rowN + at + 32);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), dispCopySixteenAvx2(k, a, b));
+    }
+    return x;
 }
 #endif
 
@@ -450,7 +497,7 @@ void dispCopyFilterLine(const u8* rowP, const u8* rowC, const u8* rowN, u32 widt
     u32 i = 0;
     const u32 n = width * 4;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-    if (wPrev <= 127 && wNext <= 127 && wCur <= 127 && wPrev + wNext <= 128 && hostHasAvx2())
+    if (dispCopyFilterFitsBytes(wPrev, wCur, wNext) && hostHasAvx2())
         i = dispCopyFilterLineAvx2(rowP, rowC, rowN, n, wPrev, wCur, wNext, out);
 #endif
 #if defined(__SSE2__)
@@ -498,6 +545,9 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const bool gammaOne = d.gamma == Gamma_1_0;
     const u32 lines = copyLinesFor(d.src[3], d.yScale);
     const u32 width = d.src[2];
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    const bool fused = !passThrough && gammaOne && dispCopyFilterFitsBytes(wPrev, wCur, wNext) && hostHasAvx2();
+#endif
     // The filtered, gamma-corrected line when it differs from the EFB's.
     alignas(16) u8 line[EFB_WIDTH * 4];
     for (u32 j = 0; j < lines; ++j)
@@ -513,19 +563,28 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
         const u8* rowP = &ctx.efbColor[(yp * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowC = &ctx.efbColor[(yc * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowN = &ctx.efbColor[(yn * EFB_WIDTH + d.src[0]) * 4];
-        const u8* pixels = rowC;
+        u8* const out = dest + size_t(j) * d.stride * 2;
+        // The pixels filtered and converted in one pass; the rest (all of
+        // them where that pass does not apply) through the line below.
+        u32 done = 0;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+        if (fused)
+            done = dispCopyFilterConvertAvx2(rowP, rowC, rowN, width, wPrev, wCur, wNext, out);
+#endif
+        const u32 rest = width - done;
+        const u8* pixels = rowC + size_t(done) * 4;
         if (!passThrough)
         {
-            dispCopyFilterLine(rowP, rowC, rowN, width, wPrev, wCur, wNext, line);
+            dispCopyFilterLine(rowP + size_t(done) * 4, pixels, rowN + size_t(done) * 4, rest, wPrev, wCur, wNext, line);
             pixels = line;
         }
         if (!gammaOne)
         {
-            for (u32 i = 0; i < width * 4; ++i)
+            for (u32 i = 0; i < rest * 4; ++i)
                 line[i] = gammaTable[pixels[i]];
             pixels = line;
         }
-        dispCopyConvertLine(pixels, width, dest + size_t(j) * d.stride * 2);
+        dispCopyConvertLine(pixels, rest, out + size_t(done) * 2);
         if (!job.clearInBands)
             continue;
         // Row j's last reader is line j without the filter, line j + 1 with it.
@@ -547,7 +606,14 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     const f64 exponent = d.gamma == Gamma_1_0 ? 1.0 : 1.0 / (d.gamma == Gamma_1_7 ? 1.7 : 2.2);
     for (u32 i = 0; i < 256; ++i)
         job.gammaTable[i] = d.gamma == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
-    runBandJob(dispCopyBand, &job);
+    // The vector conversion is quicker done by the caller alone than in
+    // bands on the pool: waking the pool cost more than the bands saved (a
+    // 640 x 456 copy with four threads took 115-150 us against 65 us alone).
+    // The per-byte gamma table makes a copy long enough to share.
+    if (d.gamma == Gamma_1_0)
+        dispCopyBand(&job, 0, 1);
+    else
+        runBandJob(dispCopyBand, &job);
     // Cleared only once every line reading it is copied: the filter reads the lines around each.
     if (job.clearInBands)
     {

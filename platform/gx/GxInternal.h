@@ -342,8 +342,10 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
 void allowRasterSpans(bool allowed);
 
 // True when the host runs AVX2 code, asked once (loops that have an AVX2
-// form give the same bytes as their SSE2 one).
-bool hostHasAvx2();
+// form give the same bytes as their SSE2 one). Inline: runs of a few pixels
+// ask it.
+extern std::atomic<bool> g_hostAvx2;
+inline bool hostHasAvx2() { return g_hostAvx2.load(std::memory_order_relaxed); }
 // With false, hostHasAvx2 answers false from then on: tests hold the SSE2
 // forms to the same bytes on a host that has AVX2.
 void allowAvx2(bool allowed);

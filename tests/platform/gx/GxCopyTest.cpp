@@ -223,12 +223,25 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         {4, 20, 203, 7, true, {60, 10, 20, 20, 20, 50, 20}, gx::Gamma_1_0, 1.0f},
         {4, 20, 203, 7, true, {0, 0, 50, 50, 50, 0, 0}, gx::Gamma_1_0, 1.0f},
         {9, 30, 77, 5, true, {64, 63, 0, 127, 0, 1, 0}, gx::Gamma_1_0, 1.0f},
+        // The filter and the conversion in one pass (byte taps, no gamma):
+        // one and several sixteen-pixel steps, with and without pixels left
+        // after them, over the rows of extreme colours; beside it the taps
+        // just past the byte limits and gamma, which filter the line first.
+        {1, 0, 16, 3, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
+        {0, 0, 48, 4, true, {0, 0, 21, 22, 21, 0, 1}, gx::Gamma_1_0, 1.0f},
+        {3, 1, 31, 6, true, {64, 63, 0, 127, 0, 1, 0}, gx::Gamma_1_0, 1.0f},
+        {6, 0, 65, 5, true, {1, 0, 0, 127, 0, 0, 127}, gx::Gamma_1_0, 1.3f},
+        {5, 2, 47, 5, true, {64, 64, 0, 127, 0, 1, 0}, gx::Gamma_1_0, 1.0f},
+        {2, 1, 33, 4, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_7, 1.0f},
+        {8, 0, 17, 3, false, {}, gx::Gamma_1_0, 1.0f},
     };
     pokeRandomEfb(12345);
-    // The EFB's first row also holds the colours at the ends of each lane.
+    // The EFB's first rows also hold the colours at the ends of each lane
+    // (filtered with each other they stay at the ends).
     const u32 ends[] = {0x000000FF, 0xFFFFFFFF, 0xFF00FF00, 0x00FF00FF, 0xFFFF0000, 0x0000FFFF, 0x01FE7F80, 0x80807F7F};
-    for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
-        gx::pokeColor(x, 0, ends[(x * 5 + x / 8) % 8]);
+    for (u32 y = 0; y < 3; ++y)
+        for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+            gx::pokeColor(x, y, ends[(x * 5 + x / 8 + y * 3) % 8]);
     auto clamp8 = [](s64 v) { return s32(v < 0 ? 0 : (v > 255 ? 255 : v)); };
     // Both forms of the vector loops where the host has AVX2.
     for (u32 pass = 0; pass < 2; ++pass)
@@ -454,4 +467,99 @@ TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
     }
     gx::allowAvx2(true);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+// The clear behind a copy against the EFB worked out here: every pixel of
+// the source rectangle takes the clear colour and depth (in the 5-6-5 format
+// the colour's top bits repeated below them and the depth's low byte
+// dropped), every other pixel keeps its colour and depth. Rows ending on
+// every step of the eight- and four-pixel stores, texture and display
+// copies, both vector forms.
+TEST(GxCopy, ClearBehindACopyCoversItsRectangleOnly)
+{
+    struct Case
+    {
+        bool display;
+        gx::PixelFormat format;
+        u32 x, y, w, h;
+    };
+    const gx::PixelFormat rgb8 = gx::PixelFormat_RGB8_Z24, rgb565 = gx::PixelFormat_RGB565_Z16;
+    const Case cases[] = {
+        {false, rgb8, 0, 0, 1, 1},      {false, rgb8, 3, 2, 7, 3},       {false, rgb8, 5, 1, 8, 2},
+        {false, rgb8, 9, 4, 9, 4},      {false, rgb8, 1, 0, 15, 5},      {false, rgb8, 2, 3, 16, 4},
+        {false, rgb8, 6, 7, 17, 3},     {false, rgb8, 630, 450, 10, 6},  {false, rgb8, 0, 100, 640, 4},
+        {false, rgb565, 4, 4, 13, 4},   {false, rgb565, 0, 0, 640, 8},   {true, rgb8, 3, 5, 21, 9},
+        {true, rgb565, 7, 2, 33, 10},   {true, rgb8, 11, 20, 12, 17},
+    };
+    const u32 clearColor = 0x9C3F61A7, clearDepth = 0x00ABCDEF, oldDepth = 0x123456;
+    u8 pattern[12][2] = {};
+    const u8 pass[7] = {0, 0, 21, 22, 21, 0, 0};
+    for (u32 avx2 = 0; avx2 < 2; ++avx2)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << (c.display ? "display " : "texture ") << c.x << "," << c.y << " " << c.w << "x"
+                                            << c.h << " format " << c.format << (avx2 ? " avx2" : " sse2"));
+            gx::allowAvx2(avx2 == 1);
+            gx::setPixelFormat(gx::PixelFormat_RGB8_Z24);
+            setup2D();
+            gx::clearEfb(0x000000FF, oldDepth);
+            gx::pokeBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy);
+            u32 seed = c.x * 31 + c.w;
+            for (u32 y = 0; y < gx::EFB_HEIGHT; y += 1 + (y > 24 && y < 440) * 7)
+                for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    gx::pokeColor(x, y, seed);
+                }
+            gx::setPixelFormat(c.format);
+            const std::vector<u8> before(gx::efbColorBytes(), gx::efbColorBytes() + size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT * 4);
+            gx::setCopyClear(clearColor, clearDepth);
+            if (c.display)
+            {
+                gx::setCopyFilter(false, pattern, false, pass);
+                gx::setDispCopySrc(c.x, c.y, c.w, c.h);
+                gx::setDispCopyDst((c.w + 15) & ~15u, gx::setDispCopyYScale(1.0f));
+                std::vector<u8> xfb(gx::getDispCopySize());
+                gx::copyDisp(xfb.data(), u32(xfb.size()), true);
+            }
+            else
+            {
+                gx::setTexCopySrc(c.x, c.y, c.w, c.h);
+                gx::setTexCopyDst(c.w, c.h, gx::CopyFmt_RGBA8, false);
+                std::vector<u8> texels(gx::getTexCopySize());
+                gx::copyTex(texels.data(), u32(texels.size()), true);
+            }
+            // The clear's colour bytes and depth in this pixel format.
+            u8 want[4] = {u8(clearColor >> 24), u8(clearColor >> 16), u8(clearColor >> 8), u8(clearColor)};
+            u32 wantDepth = clearDepth;
+            if (c.format == rgb565)
+            {
+                const u32 bits[3] = {5, 6, 5};
+                for (u32 l = 0; l < 3; ++l)
+                {
+                    const u32 top = want[l] >> (8 - bits[l]);
+                    want[l] = u8((top << (8 - bits[l])) | (top >> (2 * bits[l] - 8)));
+                }
+                wantDepth = clearDepth & 0xFFFF00u;
+            }
+            const u8* after = gx::efbColorBytes();
+            u32 wrongColor = 0, wrongDepth = 0;
+            for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+                for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                {
+                    const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                    const size_t at = (size_t(y) * gx::EFB_WIDTH + x) * 4;
+                    if (!std::equal(after + at, after + at + 4, inside ? want : &before[at]))
+                        ++wrongColor;
+                    // Depth around the rectangle (and all of it inside).
+                    if (x + 2 >= c.x && x <= c.x + c.w + 1 && y + 2 >= c.y && y <= c.y + c.h + 1 &&
+                        gx::peekDepth(x, y) != (inside ? wantDepth : oldDepth))
+                        ++wrongDepth;
+                }
+            EXPECT_EQ(wrongColor, 0u);
+            EXPECT_EQ(wrongDepth, 0u);
+        }
+    gx::allowAvx2(true);
+    gx::setPixelFormat(gx::PixelFormat_RGB8_Z24);
+    gx::setCopyClear(0x000000FF, gx::DEPTH_MAX);
 }

@@ -422,19 +422,22 @@ TEST_F(GxPool, RecordedDrawsStayWithinTheirCap)
 // A display copy that clears: the lines are those of the same copy without
 // the clear, the source rectangle ends cleared and every other pixel is kept,
 // with the filter on and off, one line per row or stretched, a rectangle
-// whose edges are not on band edges, on every thread count.
+// whose edges are not on band edges, on every thread count, by the caller
+// alone (no gamma) and in bands (gamma).
 TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
 {
     gx::Context& ctx = gx::context();
     const u8 pattern[12][2] = {};
     const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
     const u32 rect[4] = {6, 13, 298, 171};
+    for (gx::Gamma gamma : {gx::Gamma_1_0, gx::Gamma_2_2})
     for (u32 threads : {1u, 3u, 4u})
         for (bool filter : {false, true})
             for (f32 scale : {1.0f, 1.5f})
             {
                 gx::setDrawThreads(threads);
                 setup2D();
+                gx::setDispCopyGamma(gamma);
                 gx::setCopyFilter(false, pattern, filter, taps);
                 gx::setDispCopySrc(rect[0], rect[1], rect[2], rect[3]);
                 gx::setDispCopyDst(rect[2], gx::setDispCopyYScale(scale));
@@ -451,7 +454,7 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
                     gx::copyDisp((clear ? cleared : kept).data(), u32(kept.size()), clear);
                 }
                 const std::string what = std::to_string(threads) + " threads, filter " + (filter ? "on" : "off") +
-                                         ", scale " + std::to_string(scale);
+                                         ", scale " + std::to_string(scale) + ", gamma " + std::to_string(gamma);
                 EXPECT_TRUE(cleared == kept) << what;
                 u32 wrong = 0;
                 for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
@@ -466,6 +469,7 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
                     }
                 EXPECT_EQ(wrong, 0u) << what;
             }
+    gx::setDispCopyGamma(gx::Gamma_1_0);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
