@@ -80,14 +80,18 @@ inline __m128i tevBytes16(const s32* p, bool eight)
     return _mm_packs_epi32(lo, hi);
 }
 
+// x / 255 floored on unsigned 16-bit lanes of x up to 65152 (a lerp, at
+// most 255 x 255, plus its rounding): the high half of (x + 1) 257 is it
+// exactly over that range.
+inline __m128i tevDiv255(__m128i x) { return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_set1_epi16(257)); }
+
 // (a (255 - c) + b c + 127) / 255 floored, on 16-bit lanes of bytes: the
-// lerp is at most 255 x 255, so every product, the sum and x + 1 + (x >> 8)
-// fit unsigned 16-bit lanes, where that sum shifted by 8 is x / 255 exactly.
+// lerp is at most 255 x 255, so every product and the sum fit unsigned
+// 16-bit lanes.
 inline __m128i tevLerpQuotient16(__m128i va, __m128i vb, __m128i vc)
 {
     const __m128i v = _mm_add_epi16(_mm_mullo_epi16(va, _mm_sub_epi16(_mm_set1_epi16(255), vc)), _mm_mullo_epi16(vb, vc));
-    const __m128i x = _mm_add_epi16(v, _mm_set1_epi16(127));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+    return tevDiv255(_mm_add_epi16(v, _mm_set1_epi16(127)));
 }
 
 // tevCombine at scale 1, 2 or 4 (1 << Shift) for eight (or four) pixels:
@@ -109,7 +113,7 @@ inline void tevCombineShifted(const s32* a, const s32* b, const s32* c, const s3
     else
     {
         const __m128i lerp = _mm_add_epi16(_mm_mullo_epi16(va, _mm_sub_epi16(_mm_set1_epi16(255), vc)), _mm_mullo_epi16(vb, vc));
-        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lerp, _mm_set1_epi16(1)), _mm_srli_epi16(lerp, 8)), 8);
+        const __m128i q = tevDiv255(lerp);
         const __m128i r = _mm_sub_epi16(lerp, _mm_sub_epi16(_mm_slli_epi16(q, 8), q));
         // Each threshold passed is a compare's -1 taken away.
         rounded = _mm_slli_epi16(q, Shift);
@@ -153,11 +157,17 @@ TEV_AVX2 inline __m256i tevLerp16Avx2(const s32* a, __m256i vb, __m256i vc)
     return _mm256_add_epi16(_mm256_mullo_epi16(tevBytes16Avx2(a), _mm256_sub_epi16(_mm256_set1_epi16(255), vc)), _mm256_mullo_epi16(vb, vc));
 }
 
-// (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it.
+// tevDiv255 on sixteen lanes.
+TEV_AVX2 inline __m256i tevDiv255Avx2(__m256i x)
+{
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_set1_epi16(257));
+}
+
+// (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it: the one added
+// to x in tevDiv255 folded into the 127.
 TEV_AVX2 inline __m256i tevLerpQuotient16Avx2(__m256i lerp)
 {
-    const __m256i x = _mm256_add_epi16(lerp, _mm256_set1_epi16(127));
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(lerp, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // Sixteen signed 16-bit results back to 32-bit lanes, in pixel order.
@@ -182,7 +192,7 @@ TEV_AVX2 u32 tevCombineShiftedAvx2(const s32* a, const s32* b, const s32* c, con
             rounded = tevLerpQuotient16Avx2(lerp);
         else
         {
-            const __m256i q = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lerp, _mm256_set1_epi16(1)), _mm256_srli_epi16(lerp, 8)), 8);
+            const __m256i q = tevDiv255Avx2(lerp);
             const __m256i r = _mm256_sub_epi16(lerp, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
             rounded = _mm256_slli_epi16(q, Shift);
             for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
