@@ -354,8 +354,9 @@ using TevCombineRun = void (*)(const s32* a, const s32* b, const s32* c, const s
 TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero = false);
 // tevCombine over a run for a lane that adds nothing to its lerp (d reads
 // zero, no bias) at scale 1: the rounded lerp, always within 0..255, so
-// either clamp gives it. Eight pixels at a time on 16-bit lanes.
-void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out);
+// either clamp gives it. Eight pixels at a time on 16-bit lanes. With aZero
+// the run may take a as zero on every pixel (it must read zero).
+void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool aZero = false);
 
 void compileTev(const State& state, PixelProgram& program);
 // Works out program.fused from the compiled stages (their zero inputs and

@@ -496,11 +496,12 @@ s32 rasterSameOnEveryPixel(const CompiledStage& st, const SpanInputs& in, u32 pl
 // A lane that only lerps (tevLerpRun's lanes) between a and b by a c that is
 // 0 or 255 on every pixel: (255 x + 127) / 255 is x, so the lane is a or b
 // through its low byte, as the combine reads it.
+// Where a is the zero row, its product is left out.
 __attribute__((always_inline)) inline void rasterLerpRow(const s32* a, const s32* b, const s32* c, s32 sameC, u32 n, s32* out)
 {
     if (sameC != 0 && sameC != 255)
     {
-        tevLerpRun(a, b, c, n, out);
+        tevLerpRun(a, b, c, n, out, a == kConstRows[2]);
         return;
     }
     const s32* const from = sameC == 0 ? a : b;

@@ -217,11 +217,13 @@ TEV_AVX2 u32 tevCombineShiftedAvx2(const s32* a, const s32* b, const s32* c, con
     return i;
 }
 
-// tevLerpRun's loop sixteen pixels at a time from i on; returns where it stopped.
+// tevLerpRun's loop sixteen pixels at a time from i on; returns where it
+// stopped. With AZero, a reads zero on every pixel: its product is left out.
+template <bool AZero>
 TEV_AVX2 u32 tevLerpRunAvx2(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
 {
     for (; i + 16 <= n; i += 16)
-        tevStore16Avx2(tevLerpQuotient16Avx2(tevLerp16Avx2<false>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i))), out + i);
+        tevStore16Avx2(tevLerpQuotient16Avx2(tevLerp16Avx2<AZero>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i))), out + i);
     return i;
 }
 
@@ -465,7 +467,7 @@ TevCombineRun tevCombineRunOf(bool subtract, bool clamp, bool aZero)
 }
 } // namespace
 
-void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out)
+void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool aZero)
 {
     u32 i = 0;
 #if defined(__SSE2__)
@@ -474,7 +476,7 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out)
     const __m128i zero = _mm_setzero_si128();
 #if defined(__x86_64__) || defined(__i386__)
     if (n >= 16 && hostHasAvx2())
-        i = tevLerpRunAvx2(a, b, c, i, n, out);
+        i = aZero ? tevLerpRunAvx2<true>(a, b, c, i, n, out) : tevLerpRunAvx2<false>(a, b, c, i, n, out);
 #endif
     for (; i + 8 <= n; i += 8)
     {

@@ -222,27 +222,32 @@ TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
         }
     const u32 total = u32(a.size());
     std::vector<s32> out(total);
+    const std::vector<s32> zeros(total, 0);
+    // With and without the host's wider vectors; and the runs told that a
+    // reads zero, given zeros.
     for (bool avx2 : {true, false})
-    {
-        gx::allowAvx2(avx2);
-        // Whole runs of 32 as the rasteriser gives them, then lengths that
-        // leave every tail after sixteen, eight and four.
-        const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9, 29, 21};
-        for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
+        for (bool aZero : {false, true})
         {
-            n = std::min(start < total / 2 ? 32u : lengths[k % 9], total - start);
-            gx::tevLerpRun(&a[start], &b[start], &c[start], n, &out[start]);
-        }
-        u32 wrong = 0;
-        for (u32 i = 0; i < total; ++i)
-            for (const bool clamp : {true, false})
+            gx::allowAvx2(avx2);
+            const std::vector<s32>& as = aZero ? zeros : a;
+            // Whole runs of 32 as the rasteriser gives them, then lengths that
+            // leave every tail after sixteen, eight and four.
+            const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9, 29, 21};
+            for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
             {
-                const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
-                if (out[i] != want && wrong++ < 3)
-                    ADD_FAILURE() << "avx2 " << avx2 << ": " << a[i] << " " << b[i] << " " << c[i] << " clamp " << clamp << " gave "
-                                  << out[i] << " not " << want;
+                n = std::min(start < total / 2 ? 32u : lengths[k % 9], total - start);
+                gx::tevLerpRun(&as[start], &b[start], &c[start], n, &out[start], aZero);
             }
-    }
+            u32 wrong = 0;
+            for (u32 i = 0; i < total; ++i)
+                for (const bool clamp : {true, false})
+                {
+                    const s32 want = gx::tevCombine(as[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
+                    if (out[i] != want && wrong++ < 3)
+                        ADD_FAILURE() << "avx2 " << avx2 << " a zero " << aZero << ": " << as[i] << " " << b[i] << " " << c[i]
+                                      << " clamp " << clamp << " gave " << out[i] << " not " << want;
+                }
+        }
     gx::allowAvx2(true);
 }
 
