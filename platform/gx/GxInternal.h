@@ -125,6 +125,53 @@ struct Sampler
 // Pixels shaded together in one run (see GxRaster.cpp).
 inline constexpr u32 RUN_PIXELS = 128;
 
+// Programs of three to this many stages run their stages on 16-bit lanes
+// of the whole run (see TevFused).
+inline constexpr u32 FUSED_STAGES = 4;
+// The rows a fused program may load: the rasterised colour's four lanes,
+// then four rows of each stage's texture.
+inline constexpr u32 FUSED_ROWS = 4 + 4 * FUSED_STAGES;
+// Values a fused program holds for every pixel: the 16 register lanes, then
+// the loaded rows.
+inline constexpr u32 FUSED_HELD = 16 + FUSED_ROWS;
+inline constexpr u32 FUSED_CONSTANTS = 32;
+
+// One lane of one stage as tevCombine over values of the fused program:
+// below FUSED_HELD a value held for every pixel, else constant (value -
+// FUSED_HELD). a, b and c are read through their low bytes, d whole.
+struct TevFusedStep
+{
+    u8 a, b, c, d;
+    // a, b, c and d as places: vectors from the held values or (from 1)
+    // the constants.
+    u8 from[4];
+    u16 at[4];
+    u8 out;        // held value written
+    u8 kind;       // shift (scale 1, 2, 4) x 8 + subtract x 4 + clamp x 2 + a reads zero
+    bool outBytes;  // a later step reads its low bytes
+    s16 bias;
+};
+
+// The whole stage chain of a run evaluated on 16-bit lanes, one step over
+// every pixel of the run before the next, inputs that are the same on
+// every pixel read as constants. Worked out when the draw is compiled;
+// `usable` is false where the chain does not pay or fit (fewer than three
+// stages, more stages or constants than here, a halving scale), and its
+// stages then run one at a time.
+struct TevFused
+{
+    bool usable;
+    u32 stepCount;
+    TevFusedStep steps[4 * FUSED_STAGES];
+    u32 constCount;
+    s16 constVec[2][FUSED_CONSTANTS][16];  // each constant's low byte, then whole, on sixteen lanes
+    u32 rowBytes, rowWhole;  // bit per row (held value 16 + row) read through its low bytes / whole
+    u32 rowCount;
+    u8 rowList[FUSED_ROWS];  // the rows read
+    u8 result[4];            // the register lanes shaded: the last stage's outputs
+    bool resultInRange;      // within 0..255 already (the program's shadedInRange)
+};
+
 struct PixelProgram
 {
     u32 attrCount;
@@ -147,6 +194,7 @@ struct PixelProgram
     bool rasUsed;  // a stage reads the rasterised colour
     bool shadedInRange;  // the last stage leaves its colour and alpha within 0..255
     u32 regsReadFirst;  // bit per register lane (slot * 4 + lane) read before a stage writes it
+    TevFused fused;
 
     bool zCompare, zUpdate, zEarly;
     Compare zFunc;
@@ -317,10 +365,26 @@ using TevCombineRun = void (*)(const s32* a, const s32* b, const s32* c, const s
 TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero = false);
 // tevCombine over a run for a lane that adds nothing to its lerp (d reads
 // zero, no bias) at scale 1: the rounded lerp, always within 0..255, so
-// either clamp gives it. Eight pixels at a time on 16-bit lanes.
-void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out);
+// either clamp gives it. Eight pixels at a time on 16-bit lanes. With aZero
+// the run may take a as zero on every pixel (it must read zero).
+void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool aZero = false);
 
 void compileTev(const State& state, PixelProgram& program);
+// Works out program.fused from the compiled stages (their zero inputs and
+// samplers known): called once the rest of the program is compiled.
+void compileTevFused(PixelProgram& program);
+// True where a run of the program may go through tevFusedRun: the chain
+// fits and the host has AVX2.
+bool tevFusedApplies(const TevFused& fused);
+// Runs the fused stage chain over a run of n pixels: rows are the rows of
+// the run the chain loads (see FUSED_ROWS; each readable up to a whole
+// number of blocks of 16 past its start, up to RUN_PIXELS), sameRows has a
+// bit per row that holds one value on every pixel, out gets the shaded
+// colour held to 0..255.
+void tevFusedRun(const TevFused& fused, const s32* const rows[FUSED_ROWS], u32 sameRows, u32 n, s32 (*out)[RUN_PIXELS]);
+// With false, programs always run stage by stage: tests hold the fused
+// chain to the same bytes.
+void allowTevFused(bool allowed);
 
 // ---- coverage (GxRaster.cpp)
 // A triangle's row is walked from its first pixel with the three edge

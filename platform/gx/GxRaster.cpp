@@ -246,6 +246,7 @@ void rasterCompile(Context& ctx)
     p.scissor[1] = s32(y0 < EFB_HEIGHT ? y0 : EFB_HEIGHT);
     p.scissor[2] = s32(x1 < EFB_WIDTH ? x1 : EFB_WIDTH);
     p.scissor[3] = s32(y1 < EFB_HEIGHT ? y1 : EFB_HEIGHT);
+    compileTevFused(p);
 }
 
 // ---------------------------------------------------------------- vertex transform
@@ -495,11 +496,12 @@ s32 rasterSameOnEveryPixel(const CompiledStage& st, const SpanInputs& in, u32 pl
 // A lane that only lerps (tevLerpRun's lanes) between a and b by a c that is
 // 0 or 255 on every pixel: (255 x + 127) / 255 is x, so the lane is a or b
 // through its low byte, as the combine reads it.
+// Where a is the zero row, its product is left out.
 __attribute__((always_inline)) inline void rasterLerpRow(const s32* a, const s32* b, const s32* c, s32 sameC, u32 n, s32* out)
 {
     if (sameC != 0 && sameC != 255)
     {
-        tevLerpRun(a, b, c, n, out);
+        tevLerpRun(a, b, c, n, out, a == kConstRows[2]);
         return;
     }
     const s32* const from = sameC == 0 ? a : b;
@@ -600,12 +602,20 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
 
     u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
     s32 color[3][kSpan];
-    s32 texRows[4][kSpan];
-    // The rows of a texture sampled with the stage before's, at the same
-    // coordinates (two planes of one shape share their texels' places and
-    // weights), and whether this stage's are there.
-    s32 pairRows[4][kSpan];
+    // The rows of each stage's texture (a fused chain reads all of them at
+    // once; stage by stage, a stage's rows are read before the rows of the
+    // stage FUSED_STAGES on are written). A texture sampled with the stage
+    // before's, at the same coordinates (two planes of one shape share their
+    // texels' places and weights), is there already where sampledBefore.
+    s32 texRows[FUSED_STAGES][4][kSpan];
     bool sampledBefore = false;
+    // (The fused chain reads only the rows it was compiled to read, every
+    // one of which is set below.)
+    const bool fused = p.fused.usable && tevFusedApplies(p.fused);
+    const s32* fusedRows[FUSED_ROWS];
+    if (fused && p.rasUsed)
+        for (u32 l = 0; l < 4; ++l)
+            fusedRows[l] = ras[l];
     // The rows a sampler's lanes go to: intensity formats give every colour
     // lane (I8: every lane) the same value, so those lanes share one row,
     // written once.
@@ -619,10 +629,11 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
+        s32 (&stageRows)[4][kSpan] = texRows[s % FUSED_STAGES];
         if (st.map >= 0 && st.coord >= 0 && sampledBefore)
         {
             s32* lanes[4];
-            lanesOf(p.samplers[st.map], pairRows, lanes);
+            lanesOf(p.samplers[st.map], stageRows, lanes);
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
             sampledBefore = false;
@@ -660,7 +671,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
                 for (u32 i = 0; i < n; ++i)
                     lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
             s32* lanes[4];
-            lanesOf(smp, texRows, lanes);
+            lanesOf(smp, stageRows, lanes);
             // The next stage samples another texture at these coordinates
             // (unshifted, no LOD on either): both are sampled together.
             const CompiledStage* const next = s + 1 < p.stageCount ? &p.stages[s + 1] : nullptr;
@@ -668,7 +679,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
                 !(next->indirect && p.samplers[next->map].valid) && !p.samplers[next->map].needsLod)
             {
                 s32* nextLanes[4];
-                lanesOf(p.samplers[next->map], pairRows, nextLanes);
+                lanesOf(p.samplers[next->map], texRows[(s + 1) % FUSED_STAGES], nextLanes);
                 sampleTextureRowsPair(smp, p.samplers[next->map], u, v, n, lanes, nextLanes);
                 sampledBefore = true;
             }
@@ -681,6 +692,12 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         {
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = zeroRow;
+        }
+        if (fused)
+        {
+            for (u32 l = 0; l < 4; ++l)
+                fusedRows[4 + 4 * s + l] = stageRows[l];
+            continue;
         }
         for (u32 l = 0; l < 4; ++l)
             rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
@@ -723,6 +740,13 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         for (u32 l = 0; l < 3; ++l)
             rows[colorOut * 4 + l] = regs[colorOut * 4 + l];
         rows[alphaOut * 4 + 3] = regs[alphaOut * 4 + 3];
+    }
+    if (fused)
+    {
+        tevFusedRun(p.fused, fusedRows, p.rasUsed ? in.colorConst & 0xF : 0, n, out);
+        for (u32 l = 0; l < 4; ++l)
+            shaded[l] = out[l];
+        return;
     }
     for (u32 l = 0; l < 4; ++l)
     {

@@ -1,5 +1,6 @@
 #include "platform/gx/GxInternal.h"
 
+#include <atomic>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -80,14 +81,18 @@ inline __m128i tevBytes16(const s32* p, bool eight)
     return _mm_packs_epi32(lo, hi);
 }
 
+// x / 255 floored on unsigned 16-bit lanes of x up to 65152 (a lerp, at
+// most 255 x 255, plus its rounding): the high half of (x + 1) 257 is it
+// exactly over that range.
+inline __m128i tevDiv255(__m128i x) { return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_set1_epi16(257)); }
+
 // (a (255 - c) + b c + 127) / 255 floored, on 16-bit lanes of bytes: the
-// lerp is at most 255 x 255, so every product, the sum and x + 1 + (x >> 8)
-// fit unsigned 16-bit lanes, where that sum shifted by 8 is x / 255 exactly.
+// lerp is at most 255 x 255, so every product and the sum fit unsigned
+// 16-bit lanes.
 inline __m128i tevLerpQuotient16(__m128i va, __m128i vb, __m128i vc)
 {
     const __m128i v = _mm_add_epi16(_mm_mullo_epi16(va, _mm_sub_epi16(_mm_set1_epi16(255), vc)), _mm_mullo_epi16(vb, vc));
-    const __m128i x = _mm_add_epi16(v, _mm_set1_epi16(127));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+    return tevDiv255(_mm_add_epi16(v, _mm_set1_epi16(127)));
 }
 
 // tevCombine at scale 1, 2 or 4 (1 << Shift) for eight (or four) pixels:
@@ -109,7 +114,7 @@ inline void tevCombineShifted(const s32* a, const s32* b, const s32* c, const s3
     else
     {
         const __m128i lerp = _mm_add_epi16(_mm_mullo_epi16(va, _mm_sub_epi16(_mm_set1_epi16(255), vc)), _mm_mullo_epi16(vb, vc));
-        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lerp, _mm_set1_epi16(1)), _mm_srli_epi16(lerp, 8)), 8);
+        const __m128i q = tevDiv255(lerp);
         const __m128i r = _mm_sub_epi16(lerp, _mm_sub_epi16(_mm_slli_epi16(q, 8), q));
         // Each threshold passed is a compare's -1 taken away.
         rounded = _mm_slli_epi16(q, Shift);
@@ -153,11 +158,17 @@ TEV_AVX2 inline __m256i tevLerp16Avx2(const s32* a, __m256i vb, __m256i vc)
     return _mm256_add_epi16(_mm256_mullo_epi16(tevBytes16Avx2(a), _mm256_sub_epi16(_mm256_set1_epi16(255), vc)), _mm256_mullo_epi16(vb, vc));
 }
 
-// (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it.
+// tevDiv255 on sixteen lanes.
+TEV_AVX2 inline __m256i tevDiv255Avx2(__m256i x)
+{
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_set1_epi16(257));
+}
+
+// (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it: the one added
+// to x in tevDiv255 folded into the 127.
 TEV_AVX2 inline __m256i tevLerpQuotient16Avx2(__m256i lerp)
 {
-    const __m256i x = _mm256_add_epi16(lerp, _mm256_set1_epi16(127));
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(lerp, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // Sixteen signed 16-bit results back to 32-bit lanes, in pixel order.
@@ -165,6 +176,28 @@ TEV_AVX2 inline void tevStore16Avx2(__m256i v, s32* out)
 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_srai_epi32(_mm256_unpacklo_epi16(v, v), 16));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_srai_epi32(_mm256_unpackhi_epi16(v, v), 16));
+}
+
+// tevCombineShifted's steps from the lerp and k = d + bias (held to 16
+// bits) on, sixteen pixels at a time, the result held to lowest..highest.
+template <u32 Shift, bool Subtract>
+TEV_AVX2 inline __m256i tevShifted16Avx2(__m256i lerp, __m256i base, __m256i lowest, __m256i highest)
+{
+    __m256i rounded;
+    if constexpr (Shift == 0)
+        rounded = tevLerpQuotient16Avx2(lerp);
+    else
+    {
+        const __m256i q = tevDiv255Avx2(lerp);
+        const __m256i r = _mm256_sub_epi16(lerp, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
+        rounded = _mm256_slli_epi16(q, Shift);
+        for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
+            rounded = _mm256_sub_epi16(rounded, _mm256_cmpgt_epi16(r, _mm256_set1_epi16(s16(step - 1))));
+    }
+    for (u32 k = 0; k < Shift; ++k)
+        base = _mm256_adds_epi16(base, base);
+    const __m256i v = Subtract ? _mm256_subs_epi16(base, rounded) : _mm256_adds_epi16(base, rounded);
+    return _mm256_min_epi16(_mm256_max_epi16(v, lowest), highest);
 }
 
 // tevCombineShifted over sixteen pixels at a time from i on; returns where
@@ -177,33 +210,159 @@ TEV_AVX2 u32 tevCombineShiftedAvx2(const s32* a, const s32* b, const s32* c, con
     for (; i + 16 <= n; i += 16)
     {
         const __m256i lerp = tevLerp16Avx2<AZero>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i));
-        __m256i rounded;
-        if constexpr (Shift == 0)
-            rounded = tevLerpQuotient16Avx2(lerp);
-        else
-        {
-            const __m256i q = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(lerp, _mm256_set1_epi16(1)), _mm256_srli_epi16(lerp, 8)), 8);
-            const __m256i r = _mm256_sub_epi16(lerp, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
-            rounded = _mm256_slli_epi16(q, Shift);
-            for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
-                rounded = _mm256_sub_epi16(rounded, _mm256_cmpgt_epi16(r, _mm256_set1_epi16(s16(step - 1))));
-        }
-        __m256i base = _mm256_packs_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i)), offset),
-                                          _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 8)), offset));
-        for (u32 k = 0; k < Shift; ++k)
-            base = _mm256_adds_epi16(base, base);
-        __m256i v = Subtract ? _mm256_subs_epi16(base, rounded) : _mm256_adds_epi16(base, rounded);
-        tevStore16Avx2(_mm256_min_epi16(_mm256_max_epi16(v, lowest), highest), out + i);
+        const __m256i base = _mm256_packs_epi32(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i)), offset),
+                                                _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i + 8)), offset));
+        tevStore16Avx2(tevShifted16Avx2<Shift, Subtract>(lerp, base, lowest, highest), out + i);
     }
     return i;
 }
 
-// tevLerpRun's loop sixteen pixels at a time from i on; returns where it stopped.
+// tevLerpRun's loop sixteen pixels at a time from i on; returns where it
+// stopped. With AZero, a reads zero on every pixel: its product is left out.
+template <bool AZero>
 TEV_AVX2 u32 tevLerpRunAvx2(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
 {
     for (; i + 16 <= n; i += 16)
-        tevStore16Avx2(tevLerpQuotient16Avx2(tevLerp16Avx2<false>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i))), out + i);
+        tevStore16Avx2(tevLerpQuotient16Avx2(tevLerp16Avx2<AZero>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i))), out + i);
     return i;
+}
+
+// The inputs and result of one fused step over the blocks of sixteen pixels
+// of a run: each input steps to the next block's value, or (a constant)
+// stays put.
+struct TevFusedLane
+{
+    const __m256i *a, *b, *c, *d;
+    u32 stepA, stepB, stepC, stepD;
+    s16 bias;
+    __m256i* whole;
+    __m256i* bytes;  // null where no step reads the result's low bytes
+};
+
+// tevCombineShiftedAvx2's arithmetic on values already on 16-bit lanes (a,
+// b, c their low bytes, d held to 16 bits, which moves no result: every
+// result is held to at most +/-1024 after).
+template <u32 Shift, bool Subtract, bool Clamp, bool AZero>
+TEV_AVX2 void tevFusedLaneAvx2(const TevFusedLane& o, u32 blocks)
+{
+    const __m256i bias = _mm256_set1_epi16(o.bias);
+    const __m256i lowest = _mm256_set1_epi16(Clamp ? 0 : -1024), highest = _mm256_set1_epi16(Clamp ? 255 : 1023);
+    // Held in locals: the stores below could otherwise alias o.
+    const __m256i *a = o.a, *b = o.b, *c = o.c, *d = o.d;
+    const u32 stepA = o.stepA, stepB = o.stepB, stepC = o.stepC, stepD = o.stepD;
+    __m256i* const whole = o.whole;
+    __m256i* const bytes = o.bytes;
+    for (u32 i = 0; i < blocks; ++i, a += stepA, b += stepB, c += stepC, d += stepD)
+    {
+        // The constants live in the program, which may not be aligned to 32 bytes.
+        const __m256i vc = _mm256_loadu_si256(c);
+        __m256i lerp = _mm256_mullo_epi16(_mm256_loadu_si256(b), vc);
+        if constexpr (!AZero)
+            lerp = _mm256_add_epi16(lerp, _mm256_mullo_epi16(_mm256_loadu_si256(a), _mm256_sub_epi16(_mm256_set1_epi16(255), vc)));
+        const __m256i held =
+            tevShifted16Avx2<Shift, Subtract>(lerp, _mm256_adds_epi16(_mm256_loadu_si256(d), bias), lowest, highest);
+        whole[i] = held;
+        if (bytes != nullptr)
+            bytes[i] = _mm256_and_si256(held, _mm256_set1_epi16(0xFF));
+    }
+}
+
+using TevFusedLaneRun = void (*)(const TevFusedLane&, u32);
+// Kinds of step: three shifts by eight flags (see TevFusedStep::kind).
+constexpr u32 kFusedKinds = 24;
+template <u32 Shift, u32 Flags>
+constexpr TevFusedLaneRun tevFusedLaneOf()
+{
+    return tevFusedLaneAvx2<Shift, (Flags & 4) != 0, (Flags & 2) != 0, (Flags & 1) != 0>;
+}
+template <u32 Shift>
+constexpr void tevFusedLanesOf(TevFusedLaneRun* to)
+{
+    to[0] = tevFusedLaneOf<Shift, 0>(), to[1] = tevFusedLaneOf<Shift, 1>(), to[2] = tevFusedLaneOf<Shift, 2>(), to[3] = tevFusedLaneOf<Shift, 3>();
+    to[4] = tevFusedLaneOf<Shift, 4>(), to[5] = tevFusedLaneOf<Shift, 5>(), to[6] = tevFusedLaneOf<Shift, 6>(), to[7] = tevFusedLaneOf<Shift, 7>();
+}
+// Every operation of a step, by its kind.
+struct TevFusedLanes
+{
+    TevFusedLaneRun run[kFusedKinds];
+    constexpr TevFusedLanes() : run{}
+    {
+        tevFusedLanesOf<0>(run);
+        tevFusedLanesOf<1>(run + 8);
+        tevFusedLanesOf<2>(run + 16);
+    }
+};
+constexpr TevFusedLanes kTevFusedLanes;
+
+// tevFusedRun: the rows a step reads on 16-bit lanes first, then each step
+// over every block of sixteen pixels of the run, then the results back to
+// 32-bit rows. Blocks past n hold what the rows hold there and are not used.
+constexpr u32 kFusedBlocks = RUN_PIXELS / 16;
+TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 sameRows, u32 n, s32 (*out)[RUN_PIXELS])
+{
+    // The held values' low bytes, then the values whole, block by block.
+    __m256i held[2][FUSED_HELD][kFusedBlocks];
+    __m256i(&bytes)[FUSED_HELD][kFusedBlocks] = held[0];
+    __m256i(&whole)[FUSED_HELD][kFusedBlocks] = held[1];
+    const __m256i* const bases[2] = {held[0][0], reinterpret_cast<const __m256i*>(f.constVec[0][0])};
+    const u32 blocks = (n + 15) / 16;
+    const __m256i mask = _mm256_set1_epi32(0xFF);
+    for (u32 k = 0; k < f.rowCount; ++k)
+    {
+        const u32 r = f.rowList[k];
+        const bool wantBytes = (f.rowBytes >> r) & 1, wantWhole = (f.rowWhole >> r) & 1;
+        const s32* const row = rows[r];
+        if ((sameRows >> r) & 1)
+        {
+            // One value on every pixel: its first block stands for all.
+            bytes[16 + r][0] = _mm256_set1_epi16(s16(row[0] & 0xFF));
+            whole[16 + r][0] = _mm256_set1_epi16(s16(row[0] < -32768 ? -32768 : (row[0] > 32767 ? 32767 : row[0])));
+            continue;
+        }
+        for (u32 i = 0; i < blocks; ++i)
+        {
+            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i));
+            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i + 8));
+            if (wantBytes)
+                bytes[16 + r][i] = _mm256_packs_epi32(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask));
+            if (wantWhole)
+                whole[16 + r][i] = _mm256_packs_epi32(lo, hi);
+        }
+    }
+    for (u32 s = 0; s < f.stepCount; ++s)
+    {
+        const TevFusedStep& st = f.steps[s];
+        TevFusedLane lane;
+        lane.a = bases[st.from[0]] + st.at[0];
+        lane.b = bases[st.from[1]] + st.at[1];
+        lane.c = bases[st.from[2]] + st.at[2];
+        lane.d = bases[st.from[3]] + st.at[3];
+        // Held values step from block to block, but for rows of one value.
+        lane.stepA = 1 - st.from[0];
+        lane.stepB = 1 - st.from[1];
+        lane.stepC = 1 - st.from[2];
+        lane.stepD = 1 - st.from[3];
+        if (sameRows != 0)
+        {
+            // Only held values (below FUSED_HELD) are shifted by.
+            const u64 held = ~(u64(sameRows) << 16);
+            lane.stepA = lane.stepA != 0 ? u32(held >> st.a) & 1 : 0;
+            lane.stepB = lane.stepB != 0 ? u32(held >> st.b) & 1 : 0;
+            lane.stepC = lane.stepC != 0 ? u32(held >> st.c) & 1 : 0;
+            lane.stepD = lane.stepD != 0 ? u32(held >> st.d) & 1 : 0;
+        }
+        lane.bias = st.bias;
+        lane.whole = whole[st.out];
+        lane.bytes = st.outBytes ? bytes[st.out] : nullptr;
+        kTevFusedLanes.run[st.kind](lane, blocks);
+    }
+    for (u32 l = 0; l < 4; ++l)
+        for (u32 i = 0; i < blocks; ++i)
+        {
+            const __m256i v = whole[f.result[l]][i];
+            tevStore16Avx2(f.resultInRange ? v : _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255)),
+                           out[l] + 16 * i);
+        }
 }
 #undef TEV_AVX2
 #endif
@@ -308,7 +467,7 @@ TevCombineRun tevCombineRunOf(bool subtract, bool clamp, bool aZero)
 }
 } // namespace
 
-void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out)
+void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool aZero)
 {
     u32 i = 0;
 #if defined(__SSE2__)
@@ -317,7 +476,7 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out)
     const __m128i zero = _mm_setzero_si128();
 #if defined(__x86_64__) || defined(__i386__)
     if (n >= 16 && hostHasAvx2())
-        i = tevLerpRunAvx2(a, b, c, i, n, out);
+        i = aZero ? tevLerpRunAvx2<true>(a, b, c, i, n, out) : tevLerpRunAvx2<false>(a, b, c, i, n, out);
 #endif
     for (; i + 8 <= n; i += 8)
     {
@@ -334,6 +493,177 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out)
 #endif
     for (; i < n; ++i)
         out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, Scale_1, true);
+}
+
+namespace
+{
+std::atomic<bool> tevFusedAllowed{true};
+}
+
+void allowTevFused(bool allowed) { tevFusedAllowed.store(allowed, std::memory_order_relaxed); }
+
+bool tevFusedApplies(const TevFused& fused)
+{
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    return fused.usable && tevFusedAllowed.load(std::memory_order_relaxed) && hostHasAvx2();
+#else
+    (void)fused;
+    return false;
+#endif
+}
+
+void tevFusedRun(const TevFused& fused, const s32* const rows[FUSED_ROWS], u32 sameRows, u32 n, s32 (*out)[RUN_PIXELS])
+{
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    tevFusedRunAvx2(fused, rows, sameRows, n, out);
+#else
+    (void)fused, (void)rows, (void)sameRows, (void)n, (void)out;
+#endif
+}
+
+void compileTevFused(PixelProgram& p)
+{
+    TevFused& f = p.fused;
+    f.usable = false;
+    f.stepCount = 0;
+    f.constCount = 0;
+    f.rowBytes = 0;
+    f.rowWhole = 0;
+    // With fewer than three stages the rows the chain loads and stores on
+    // 16-bit lanes cost about what the registers passed on between stages
+    // save (measured on the blended quads' two stages): stage by stage there.
+    if (p.stageCount < 3 || p.stageCount > FUSED_STAGES)
+        return;
+    s32 constants[FUSED_CONSTANTS];
+    bool full = false;
+    auto constant = [&](s32 v) -> u32 {
+        for (u32 j = 0; j < f.constCount; ++j)
+            if (constants[j] == v)
+                return FUSED_HELD + j;
+        if (f.constCount == FUSED_CONSTANTS)
+        {
+            full = true;
+            return FUSED_HELD;
+        }
+        constants[f.constCount] = v;
+        return FUSED_HELD + f.constCount++;
+    };
+    u32 written = 0;  // bit per register lane a stage before has written
+    for (u32 s = 0; s < p.stageCount; ++s)
+    {
+        const CompiledStage& cs = p.stages[s];
+        if (cs.colorScale == Scale_Half || cs.alphaScale == Scale_Half)
+            return;
+        const bool textured = cs.map >= 0 && cs.coord >= 0;
+        const TexFormat format = textured ? p.samplers[cs.map].format : TexFmt_RGBA8;
+        // The value at a place of the register file as this stage reads it.
+        auto at = [&](u32 place) -> u32 {
+            const u32 slot = place / 4, lane = place % 4;
+            if (slot < Slot_Tex)
+                return (written & (1u << place)) != 0 ? place : constant(p.regFile[place]);
+            if (slot == Slot_Tex)
+            {
+                if (!textured)
+                    return constant(0);
+                // The rows rasterShadeSpan samples the texture into:
+                // intensity formats share rows between lanes.
+                const u32 l = cs.texSwap[lane];
+                const u32 physical = format == TexFmt_I8 ? 0 : (format == TexFmt_IA8 && l < 3 ? 0 : l);
+                return 16 + 4 + 4 * s + physical;
+            }
+            if (slot == Slot_Ras)
+                return cs.rasUsed ? 16 + u32(cs.rasSwap[lane]) : constant(0);
+            if (slot == Slot_Konst)
+                return constant(lane < 3 ? cs.konstColor[lane] : cs.konstAlpha);
+            return constant(lane == 0 ? 255 : (lane == 1 ? 128 : 0));
+        };
+        TevFusedStep* const first = f.steps + f.stepCount;
+        for (u32 l = 0; l < 4; ++l)
+        {
+            TevFusedStep& st = first[l];
+            const bool alpha = l == 3;
+            st.a = u8(at(alpha ? cs.alphaAt[0] : cs.colorAt[0][l]));
+            st.b = u8(at(alpha ? cs.alphaAt[1] : cs.colorAt[1][l]));
+            st.c = u8(at(alpha ? cs.alphaAt[2] : cs.colorAt[2][l]));
+            st.d = u8(at(alpha ? cs.alphaAt[3] : cs.colorAt[3][l]));
+            const u32 scale = alpha ? cs.alphaScale : cs.colorScale;
+            const u32 shift = scale == Scale_2 ? 1 : (scale == Scale_4 ? 2 : 0);
+            // A constant a whose low byte is zero adds nothing to the lerp.
+            const bool aZero = st.a >= FUSED_HELD && (constants[st.a - FUSED_HELD] & 0xFF) == 0;
+            st.kind = u8(shift * 8 + (alpha ? cs.alphaSub : cs.colorSub) * 4 + (alpha ? cs.alphaClamp : cs.colorClamp) * 2 + aZero);
+            st.bias = alpha ? cs.alphaBias : cs.colorBias;
+            st.out = u8(alpha ? cs.alphaOut * 4 + 3 : cs.colorOut * 4 + l);
+            st.outBytes = false;
+        }
+        if (full)
+            return;
+        // Every lane of a stage reads the registers as they were before it.
+        // A colour lane writes its own lane of a register and later lanes
+        // read other colour lanes or alpha, so that holds in order; a
+        // program where it would not falls back.
+        for (u32 l = 0; l < 4; ++l)
+            for (u32 k = l + 1; k < 4; ++k)
+                if (first[k].a == first[l].out || first[k].b == first[l].out || first[k].c == first[l].out || first[k].d == first[l].out)
+                    return;
+        f.stepCount += 4;
+        written |= 7u << (cs.colorOut * 4);
+        written |= 1u << (cs.alphaOut * 4 + 3);
+    }
+    const CompiledStage& last = p.stages[p.stageCount - 1];
+    for (u32 l = 0; l < 4; ++l)
+        f.result[l] = u8(l < 3 ? last.colorOut * 4 + l : last.alphaOut * 4 + 3);
+    f.resultInRange = p.shadedInRange;
+    // Low bytes are kept of the results some later step reads them of, and
+    // loaded of the rows some step reads them of.
+    for (u32 i = 0; i < f.stepCount; ++i)
+    {
+        TevFusedStep& st = f.steps[i];
+        const bool aRead = (st.kind & 1) == 0;
+        for (u32 k = 0; k < 3; ++k)
+        {
+            const u32 v = k == 0 ? st.a : (k == 1 ? st.b : st.c);
+            if ((k == 0 && !aRead) || v >= FUSED_HELD)
+                continue;
+            if (v >= 16)
+                f.rowBytes |= 1u << (v - 16);
+            for (u32 j = i; j-- > 0;)
+                if (f.steps[j].out == v)
+                {
+                    f.steps[j].outBytes = true;
+                    break;
+                }
+        }
+        if (st.d >= 16 && st.d < FUSED_HELD)
+            f.rowWhole |= 1u << (st.d - 16);
+    }
+    for (u32 j = 0; j < f.constCount; ++j)
+    {
+        const s32 v = constants[j];
+        for (u32 i = 0; i < 16; ++i)
+        {
+            f.constVec[0][j][i] = s16(v & 0xFF);
+            f.constVec[1][j][i] = s16(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+        }
+    }
+    // Where each input is found, in vectors of sixteen lanes from the held
+    // values' low bytes (each value's blocks in a row, then the values
+    // whole), or from the constants' low bytes (then the constants whole).
+    for (u32 i = 0; i < f.stepCount; ++i)
+    {
+        TevFusedStep& st = f.steps[i];
+        const u8 values[4] = {st.a, st.b, st.c, st.d};
+        for (u32 k = 0; k < 4; ++k)
+        {
+            const u32 v = values[k], whole = k == 3;
+            st.from[k] = v >= FUSED_HELD;
+            st.at[k] = u16(v >= FUSED_HELD ? whole * FUSED_CONSTANTS + (v - FUSED_HELD) : (whole * FUSED_HELD + v) * (RUN_PIXELS / 16));
+        }
+    }
+    f.rowCount = 0;
+    for (u32 r = 0; r < FUSED_ROWS; ++r)
+        if (((f.rowBytes | f.rowWhole) >> r) & 1)
+            f.rowList[f.rowCount++] = u8(r);
+    f.usable = true;
 }
 
 TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero)

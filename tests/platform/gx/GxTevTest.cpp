@@ -222,27 +222,32 @@ TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
         }
     const u32 total = u32(a.size());
     std::vector<s32> out(total);
+    const std::vector<s32> zeros(total, 0);
+    // With and without the host's wider vectors; and the runs told that a
+    // reads zero, given zeros.
     for (bool avx2 : {true, false})
-    {
-        gx::allowAvx2(avx2);
-        // Whole runs of 32 as the rasteriser gives them, then lengths that
-        // leave every tail after sixteen, eight and four.
-        const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9, 29, 21};
-        for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
+        for (bool aZero : {false, true})
         {
-            n = std::min(start < total / 2 ? 32u : lengths[k % 9], total - start);
-            gx::tevLerpRun(&a[start], &b[start], &c[start], n, &out[start]);
-        }
-        u32 wrong = 0;
-        for (u32 i = 0; i < total; ++i)
-            for (const bool clamp : {true, false})
+            gx::allowAvx2(avx2);
+            const std::vector<s32>& as = aZero ? zeros : a;
+            // Whole runs of 32 as the rasteriser gives them, then lengths that
+            // leave every tail after sixteen, eight and four.
+            const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9, 29, 21};
+            for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
             {
-                const s32 want = gx::tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
-                if (out[i] != want && wrong++ < 3)
-                    ADD_FAILURE() << "avx2 " << avx2 << ": " << a[i] << " " << b[i] << " " << c[i] << " clamp " << clamp << " gave "
-                                  << out[i] << " not " << want;
+                n = std::min(start < total / 2 ? 32u : lengths[k % 9], total - start);
+                gx::tevLerpRun(&as[start], &b[start], &c[start], n, &out[start], aZero);
             }
-    }
+            u32 wrong = 0;
+            for (u32 i = 0; i < total; ++i)
+                for (const bool clamp : {true, false})
+                {
+                    const s32 want = gx::tevCombine(as[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
+                    if (out[i] != want && wrong++ < 3)
+                        ADD_FAILURE() << "avx2 " << avx2 << " a zero " << aZero << ": " << as[i] << " " << b[i] << " " << c[i]
+                                      << " clamp " << clamp << " gave " << out[i] << " not " << want;
+                }
+        }
     gx::allowAvx2(true);
 }
 
@@ -704,4 +709,271 @@ TEST(GxTev, RegistersReadBeforeAndAfterTheirFirstWrite)
             for (const u32 x : {0u, u32(width) / 2, u32(width) - 1})
                 EXPECT_EQ(gx::peekColor(x, 2), want) << "start " << v[0] << " width " << width << " x " << x;
         }
+}
+
+namespace
+{
+// A stage of a chain as the API sets it up.
+struct ChainStage
+{
+    gx::TevColorArg color[4];
+    gx::TevAlphaArg alpha[4];
+    gx::TevOp colorOp, alphaOp;
+    gx::TevBias colorBias, alphaBias;
+    gx::TevScale colorScale, alphaScale;
+    bool colorClamp, alphaClamp;
+    gx::TevReg colorOut, alphaOut;
+    u32 coord, map;  // map TEX_MAP_NONE: no texture
+    gx::RasterChannel channel;
+    gx::KonstSel konstColor, konstAlpha;
+    u32 rasSwap, texSwap;
+};
+
+struct Chain
+{
+    std::vector<ChainStage> stages;
+    bool fused;  // the program runs its stages fused where the host allows it
+};
+
+// A quad with a colour of its own at each corner, so that the rasterised
+// colour differs from pixel to pixel.
+void quadShaded(f32 x0, f32 y0, f32 x1, f32 y1, const u32 rgba[4], f32 s1, f32 t1)
+{
+    const f32 corner[4][4] = {{x0, y0, 0.0f, 0.0f}, {x1, y0, s1, 0.0f}, {x1, y1, s1, t1}, {x0, y1, 0.0f, t1}};
+    gx::begin(gx::Primitive_Quads, 4);
+    for (u32 i = 0; i < 4; ++i)
+    {
+        gx::vertexPosition(corner[i][0], corner[i][1], 0.5f);
+        gx::vertexColor(rgba[i]);
+        gx::vertexTexCoord(corner[i][2], corner[i][3]);
+    }
+    gx::end();
+}
+
+// Draws quads through the chain (runs of 1 to 128 pixels, tails of every
+// length, a colour that varies and one that does not, with lanes at 0 and
+// 255) over three textures (RGBA8, I8, IA8, bilinear, repeated); the EFB's
+// colour bytes, and whether the program was fused.
+std::vector<u8> drawChain(const Chain& chain, bool& fused)
+{
+    setup2D();
+    describeTextured();
+    u32 seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<u8> rgba(8 * 8 * 4);
+    for (u8& v : rgba)
+        v = u8(next());
+    static std::vector<u8> tex[3];
+    tex[0] = tileRGBA8(rgba, 8, 8);
+    tex[1] = tileI8(rgba, 8, 8);
+    tex[2] = tileIA8(rgba, 8, 8);
+    const gx::TexFormat formats[3] = {gx::TexFmt_RGBA8, gx::TexFmt_I8, gx::TexFmt_IA8};
+    gx::TexObject objs[3];
+    for (u32 m = 0; m < 3; ++m)
+    {
+        gx::initTexObject(objs[m], tex[m].data(), u32(tex[m].size()), 8, 8, formats[m], gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+        gx::loadTexObject(objs[m], m);
+    }
+    gx::setTexGenCount(2);
+    gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+    gx::setTexCoordGen(1, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+    gx::setTevColorS10(gx::Reg_Prev, -300, 700, 20, 255);
+    gx::setTevColorS10(gx::Reg_0, -1024, 1023, 128, -5);
+    gx::setTevColorS10(gx::Reg_1, 255, 0, 300, 77);
+    gx::setTevColorS10(gx::Reg_2, 40, -128, 600, -1);
+    gx::setTevKonstColor(0, 0x0000FF32);
+    gx::setTevKonstColor(1, 0xCC000068);
+    gx::setTevKonstColor(2, 0x95009595);
+    gx::setTevKonstColor(3, 0x7F80FF01);
+    gx::setTevSwapTable(1, gx::Ch_Alpha, gx::Ch_Blue, gx::Ch_Green, gx::Ch_Red);
+    gx::setTevSwapTable(2, gx::Ch_Green, gx::Ch_Green, gx::Ch_Red, gx::Ch_Alpha);
+    gx::setTevSwapTable(3, gx::Ch_Blue, gx::Ch_Alpha, gx::Ch_Alpha, gx::Ch_Green);
+    gx::setTevStageCount(u32(chain.stages.size()));
+    for (u32 s = 0; s < chain.stages.size(); ++s)
+    {
+        const ChainStage& st = chain.stages[s];
+        gx::setTevOrder(s, st.map == gx::TEX_MAP_NONE ? gx::TEX_COORD_NONE : st.coord, st.map, st.channel);
+        gx::setTevColorIn(s, st.color[0], st.color[1], st.color[2], st.color[3]);
+        gx::setTevAlphaIn(s, st.alpha[0], st.alpha[1], st.alpha[2], st.alpha[3]);
+        gx::setTevColorOp(s, st.colorOp, st.colorBias, st.colorScale, st.colorClamp, st.colorOut);
+        gx::setTevAlphaOp(s, st.alphaOp, st.alphaBias, st.alphaScale, st.alphaClamp, st.alphaOut);
+        gx::setTevKonstColorSel(s, st.konstColor);
+        gx::setTevKonstAlphaSel(s, st.konstAlpha);
+        gx::setTevSwapMode(s, st.rasSwap, st.texSwap);
+    }
+    const u32 shaded[4] = {0xFF00807F, 0x00FFC010, 0x10E0FF00, 0xC0C0C0FF};
+    const f32 widths[] = {1.0f, 3.0f, 15.0f, 17.0f, 33.0f, 130.0f, 301.0f};
+    f32 y = 0.0f;
+    for (const f32 w : widths)
+    {
+        quadShaded(1.0f, y, 1.0f + w, y + 3.0f, shaded, 1.7f, 0.9f);
+        quadTextured(320.0f, y, 320.0f + w, y + 3.0f, 0.5f, 0x00FF80C0, 0.0f, 0.0f, 2.3f, 1.1f);
+        y += 4.0f;
+    }
+    quadShaded(1.0f, y, 639.0f, y + 40.0f, shaded, 5.0f, 3.0f);
+    const u8* bytes = gx::efbColorBytes();
+    fused = gx::context().program.fused.usable;
+    return std::vector<u8>(bytes, bytes + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+}
+
+ChainStage chainStage(gx::TevColorArg a, gx::TevColorArg b, gx::TevColorArg c, gx::TevColorArg d, gx::TevAlphaArg aa,
+                      gx::TevAlphaArg ab, gx::TevAlphaArg ac, gx::TevAlphaArg ad, u32 map)
+{
+    ChainStage st{};
+    st.color[0] = a, st.color[1] = b, st.color[2] = c, st.color[3] = d;
+    st.alpha[0] = aa, st.alpha[1] = ab, st.alpha[2] = ac, st.alpha[3] = ad;
+    st.colorOp = st.alphaOp = gx::TevOp_Add;
+    st.colorBias = st.alphaBias = gx::Bias_Zero;
+    st.colorScale = st.alphaScale = gx::Scale_1;
+    st.colorClamp = st.alphaClamp = true;
+    st.colorOut = st.alphaOut = gx::Reg_Prev;
+    st.coord = 0;
+    st.map = map;
+    st.channel = gx::Channel_Color0;
+    st.konstColor = gx::KSel_K0;
+    st.konstAlpha = gx::KSel_K1_A;
+    return st;
+}
+} // namespace
+
+// Chains of three or four stages run on 16-bit lanes, every stage over the
+// run before the next, where they fit: the same bytes as stage by stage
+// (with the host's wider vectors and without), for set-ups the games use,
+// chains that fall back (one, two or five stages, a halving scale) and a
+// spread of random chains over every input, operation, bias, scale, clamp,
+// register, konst selection, swap and texture format.
+TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
+{
+    using namespace gx;
+    std::vector<Chain> chains;
+    // Texture times colour, then lerped towards a register by its alpha (the
+    // blended quads: two stages, so stage by stage), and with a third stage
+    // adding a second texture.
+    {
+        Chain c{{chainStage(CC_Zero, CC_TexC, CC_RasC, CC_Zero, CA_Zero, CA_TexA, CA_RasA, CA_Zero, 0),
+                 chainStage(CC_CPrev, CC_C0, CC_A0, CC_Zero, CA_Zero, CA_Zero, CA_Zero, CA_APrev, TEX_MAP_NONE)},
+                false};
+        chains.push_back(c);
+        c.stages.push_back(chainStage(CC_Zero, CC_TexC, CC_Half, CC_CPrev, CA_TexA, CA_APrev, CA_RasA, CA_Zero, 1));
+        c.fused = true;
+        chains.push_back(c);
+    }
+    // The video's conversion: three planes added in with konst weights,
+    // unclamped and subtracted, then doubled and clamped, then alpha into green.
+    {
+        Chain c{{}, true};
+        for (u32 s = 0; s < 3; ++s)
+        {
+            ChainStage st = chainStage(CC_Zero, CC_TexC, CC_Konst, s == 0 ? CC_C0 : CC_CPrev, CA_Zero, CA_TexA, CA_Konst,
+                                       s == 0 ? CA_A0 : CA_APrev, s == 2 ? 0 : (s == 0 ? 1 : 2));
+            st.coord = s == 2 ? 0 : 1;
+            st.channel = Channel_None;
+            st.konstColor = KonstSel(KSel_K0 + s);
+            st.konstAlpha = KonstSel(KSel_K0_A + s);
+            st.colorScale = st.alphaScale = s == 2 ? Scale_2 : Scale_1;
+            st.colorClamp = st.alphaClamp = s == 2;
+            st.alphaOp = s == 2 ? TevOp_Add : TevOp_Sub;
+            c.stages.push_back(st);
+        }
+        ChainStage last = chainStage(CC_Zero, CC_APrev, CC_C1, CC_CPrev, CA_Zero, CA_Zero, CA_Zero, CA_Zero, TEX_MAP_NONE);
+        last.alphaBias = Bias_AddHalf;
+        last.channel = Channel_None;
+        c.stages.push_back(last);
+        chains.push_back(c);
+    }
+    // Registers written by one stage and read whole (d) and through their
+    // low bytes (a, b, c) by the next, unclamped, at scale 4, subtracting.
+    {
+        ChainStage first = chainStage(CC_C1, CC_TexC, CC_RasA, CC_C0, CA_A1, CA_TexA, CA_RasA, CA_A0, 2);
+        first.colorClamp = first.alphaClamp = false;
+        first.colorScale = Scale_4;
+        first.colorOp = TevOp_Sub;
+        first.colorOut = Reg_1;
+        first.alphaOut = Reg_2;
+        first.colorBias = Bias_SubHalf;
+        ChainStage second = chainStage(CC_C1, CC_A2, CC_C1, CC_C1, CA_A2, CA_A2, CA_APrev, CA_A2, 0);
+        second.colorScale = second.alphaScale = Scale_2;
+        second.colorClamp = false;
+        second.colorOut = Reg_2;
+        ChainStage third = chainStage(CC_C2, CC_CPrev, CC_A2, CC_C2, CA_APrev, CA_A1, CA_A2, CA_APrev, TEX_MAP_NONE);
+        third.colorClamp = third.alphaClamp = false;
+        chains.push_back({{first, second, third}, true});
+    }
+    // Fall-backs: a lone stage, five stages, a halving scale.
+    {
+        const ChainStage modulate = chainStage(CC_Zero, CC_TexC, CC_RasC, CC_Zero, CA_Zero, CA_TexA, CA_RasA, CA_Zero, 0);
+        chains.push_back({{modulate}, false});
+        ChainStage add = chainStage(CC_CPrev, CC_TexC, CC_Half, CC_CPrev, CA_APrev, CA_TexA, CA_Konst, CA_Zero, 1);
+        chains.push_back({{modulate, add, add, add, add}, false});
+        ChainStage half = add;
+        half.alphaScale = Scale_Half;
+        chains.push_back({{modulate, half}, false});
+    }
+    // Random chains of one to five stages.
+    u32 seed = 2024;
+    auto next = [&seed](u32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (u32 k = 0; k < 120; ++k)
+    {
+        Chain c{{}, true};
+        const u32 count = 1 + next(5);
+        for (u32 s = 0; s < count; ++s)
+        {
+            ChainStage st{};
+            for (u32 i = 0; i < 4; ++i)
+            {
+                st.color[i] = TevColorArg(next(16));
+                st.alpha[i] = TevAlphaArg(next(8));
+            }
+            st.colorOp = TevOp(next(2));
+            st.alphaOp = TevOp(next(2));
+            st.colorBias = TevBias(next(3));
+            st.alphaBias = TevBias(next(3));
+            // A halving scale now and then.
+            st.colorScale = TevScale(next(20) == 0 ? 3 : next(3));
+            st.alphaScale = TevScale(next(20) == 0 ? 3 : next(3));
+            st.colorClamp = next(2) == 0;
+            st.alphaClamp = next(2) == 0;
+            st.colorOut = TevReg(next(4));
+            st.alphaOut = TevReg(next(4));
+            st.coord = next(2);
+            st.map = next(4) == 0 ? TEX_MAP_NONE : next(3);
+            st.channel = RasterChannel(next(3));
+            st.konstColor = KonstSel(next(28));
+            const u32 ka = next(24);
+            st.konstAlpha = KonstSel(ka < 8 ? ka : ka + 4);
+            st.rasSwap = next(4);
+            st.texSwap = next(4);
+            c.fused = c.fused && st.colorScale != Scale_Half && st.alphaScale != Scale_Half;
+            c.stages.push_back(st);
+        }
+        c.fused = c.fused && count >= 3 && count <= 4;
+        chains.push_back(c);
+    }
+    u32 fusedCount = 0;
+    for (u32 i = 0; i < chains.size(); ++i)
+    {
+        const Chain& c = chains[i];
+        bool fused = false, unfused = false, narrow = false;
+        allowAvx2(true);
+        allowTevFused(true);
+        const std::vector<u8> want = drawChain(c, fused);
+        allowTevFused(false);
+        const std::vector<u8> stageByStage = drawChain(c, unfused);
+        allowTevFused(true);
+        allowAvx2(false);
+        const std::vector<u8> sse2 = drawChain(c, narrow);
+        allowAvx2(true);
+        EXPECT_EQ(fused, c.fused) << "chain " << i;
+        fusedCount += fused;
+        EXPECT_TRUE(want == stageByStage) << "chain " << i << " (" << c.stages.size() << " stages): fused and stage by stage differ";
+        EXPECT_TRUE(want == sse2) << "chain " << i << " (" << c.stages.size() << " stages): fused and SSE2 differ";
+    }
+    // The random chains reach the fused path often enough to matter.
+    EXPECT_GT(fusedCount, chains.size() / 4);
 }
