@@ -157,6 +157,8 @@ void BM_GxFillRate(benchmark::State& state)
     {
         const auto start = std::chrono::steady_clock::now();
         benchQuad(0, 0, 640, false);
+        // A large draw may be handed to the drawing threads: the fill is done when they are.
+        gx::drawDone();
         seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["pixels_per_s"] = benchmark::Counter(f64(state.iterations()) * 640 * 456, benchmark::Counter::kIsRate);
