@@ -404,6 +404,10 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
 // the whole-span paths (covered ranges taken in bulk, flat fills written
 // without a run) to the same bytes.
 void allowRasterSpans(bool allowed);
+// With false, a polygon left by clipping is drawn as its fan's triangles
+// one by one, never two of them together: tests hold the pairs to the same
+// bytes.
+void allowClippedPairs(bool allowed);
 
 // True when the host runs AVX2 code, asked once (loops that have an AVX2
 // form give the same bytes as their SSE2 one). Inline: runs of a few pixels

@@ -77,9 +77,12 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
 namespace
 {
 std::atomic<bool> g_rasterSpans{true};
+std::atomic<bool> g_rasterClippedPairs{true};
 } // namespace
 
 void allowRasterSpans(bool allowed) { g_rasterSpans.store(allowed, std::memory_order_relaxed); }
+
+void allowClippedPairs(bool allowed) { g_rasterClippedPairs.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -2449,11 +2452,36 @@ void rasterClippedTriangle(Context& ctx, const ClipVertex& a, const ClipVertex& 
     }
     if (count < 3)
         return;
-    const u32 base = rasterKeepVertices(ctx, count);
+    if (count == 3 || !g_rasterClippedPairs.load(std::memory_order_relaxed))
+    {
+        const u32 base = rasterKeepVertices(ctx, count);
+        for (u32 i = 0; i < count; ++i)
+            rasterToScreen(ctx.state, in[i], n, ctx.screenVertices[base + i]);
+        for (u32 i = 1; i + 1 < count; ++i)
+            rasterKeepTriangle(ctx, base, base + i, base + i + 1, true);
+        return;
+    }
+    // The fan's triangles (0, i, i + 1) in their order, two at a time as a
+    // pair (0, i, i + 1), (0, i + 1, i + 2): a pair is drawn in one pass
+    // where its planes are the same, else as its triangles one after the
+    // other, and either way each pixel sees the two in the fan's order.
+    ScreenVertex sv[12];
     for (u32 i = 0; i < count; ++i)
-        rasterToScreen(ctx.state, in[i], n, ctx.screenVertices[base + i]);
-    for (u32 i = 1; i + 1 < count; ++i)
-        rasterKeepTriangle(ctx, base, base + i, base + i + 1, true);
+        rasterToScreen(ctx.state, in[i], n, sv[i]);
+    u32 i = 1;
+    for (; i + 2 < count; i += 2)
+    {
+        const ScreenVertex q[4] = {sv[0], sv[i], sv[i + 1], sv[i + 2]};
+        rasterKeepPair(ctx, q, true);
+    }
+    if (i + 1 < count)
+    {
+        const u32 base = rasterKeepVertices(ctx, 3);
+        ctx.screenVertices[base] = sv[0];
+        ctx.screenVertices[base + 1] = sv[i];
+        ctx.screenVertices[base + 2] = sv[i + 1];
+        rasterKeepTriangle(ctx, base, base + 1, base + 2, true);
+    }
 }
 
 // True when a vertex lies within every plane clipping tests: a triangle of

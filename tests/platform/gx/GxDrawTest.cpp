@@ -875,6 +875,35 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         gx::end();
     };
     auto scene = [&](bool textured) {
+        // Under the rest, the whole view and past its bottom: clipped there
+        // and (by rounding) at its right side into a fan.
+        quad({{0, 0, 0.55f, 0xD0A06040u}, {640, 0, 0.55f, 0xD0A06040u}, {640, 640, 0.55f, 0xD0A06040u}, {0, 640, 0.55f, 0xD0A06040u}},
+             textured);
+        // Clipped at the left and the top; at the right and the bottom; a
+        // diamond round the view, clipped at every side; one whose halves
+        // are clipped into polygons of six corners, one with five; corners far out; edges through pixel centres
+        // that the clipped fans' shared edges meet at the view's left side.
+        quad({{-40.3f, -25.7f, 0.35f, 0x80C04060u}, {70.6f, -20.1f, 0.35f, 0x80C04060u}, {65.2f, 45.2f, 0.35f, 0x80C04060u},
+              {-35.9f, 50.8f, 0.35f, 0x80C04060u}},
+             textured);
+        quad({{590.3f, 430.6f, 0.45f, 0x6080A0F0u}, {700.2f, 425.1f, 0.45f, 0x6080A0F0u}, {710.9f, 520.4f, 0.45f, 0x6080A0F0u},
+              {580.7f, 515.3f, 0.45f, 0x6080A0F0u}},
+             textured);
+        quad({{320, -300, 0.5f, 0x40E0C0A0u}, {1000, 228, 0.5f, 0x40E0C0A0u}, {320, 760, 0.5f, 0x40E0C0A0u}, {-360, 228, 0.5f, 0x40E0C0A0u}},
+             textured);
+        quad({{-50, 100, 0.4f, 0x50A0E0C0u}, {500, -60, 0.4f, 0x50A0E0C0u}, {690, 420, 0.4f, 0x50A0E0C0u}, {100, 520, 0.4f, 0x50A0E0C0u}},
+             textured);
+        quad({{500, 300, 0.35f, 0x70C0A0E0u}, {700, 350, 0.35f, 0x70C0A0E0u}, {560, 520, 0.35f, 0x70C0A0E0u}, {440, 480, 0.35f, 0x70C0A0E0u}},
+             textured);
+        quad({{-1e6f, -3e5f, 0.6f, 0x30609030u}, {2e6f, -1e6f, 0.2f, 0x30609030u}, {1.5e6f, 2e6f, 0.4f, 0x30609030u},
+              {-2e6f, 1.2e6f, 0.8f, 0x30609030u}},
+             textured);
+        quad({{-20.5f, 200.5f, 0.3f, 0xB0D0F010u}, {60.5f, 200.5f, 0.3f, 0xB0D0F010u}, {60.5f, 238.5f, 0.3f, 0xB0D0F010u},
+              {-20.5f, 238.5f, 0.3f, 0xB0D0F010u}},
+             textured);
+        quad({{-30.5f, 450.5f, 0.3f, 0xB0D0F010u}, {-30.5f, 470.5f, 0.3f, 0xB0D0F010u}, {30.5f, 470.5f, 0.3f, 0xB0D0F010u},
+              {30.5f, 450.5f, 0.3f, 0xB0D0F010u}},
+             textured);
         // Rows longer than many vectors, level depth, one colour.
         quad({{10, 10, 0.5f, 0xC08040A0u}, {290, 10, 0.5f, 0xC08040A0u}, {290, 210, 0.5f, 0xC08040A0u}, {10, 210, 0.5f, 0xC08040A0u}},
              textured);
@@ -1016,11 +1045,14 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
     for (size_t n = 0; n < cases.size(); ++n)
     {
         const Case& c = cases[n];
-        // Walked, in whole spans on SSE2, in whole spans with AVX2 where the host has it.
-        std::vector<u32> pictures[3];
-        for (u32 form = 0; form < 3; ++form)
+        // Walked with a clipped polygon's triangles one by one; in whole
+        // spans on SSE2 and with AVX2 where the host has it, and walked,
+        // with those triangles two at a time.
+        std::vector<u32> pictures[4];
+        for (u32 form = 0; form < 4; ++form)
         {
-            gx::allowRasterSpans(form != 0);
+            gx::allowRasterSpans(form == 1 || form == 2);
+            gx::allowClippedPairs(form != 0);
             gx::allowAvx2(form == 2);
             setup2D();
             gx::setDrawThreads(c.threads);
@@ -1046,10 +1078,12 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
                 gx::setScissor(37, 23, 201, 150);
             if (c.perspective)
             {
-                // The scene's places seen from the eye: x and y over the view, z from -1 to -3.
-                gx::begin(gx::Primitive_Quads, 8);
-                const f32 v[8][4] = {{-1.2f, 0.8f, -1, 0},  {0.9f, 0.7f, -3, 1},     {0.8f, -0.6f, -2.5f, 1}, {-1.1f, -0.9f, -1.2f, 0},
-                                     {-0.5f, 0.5f, -2, 0}, {0.5f, 0.5f, -2, 1}, {0.5f, -0.5f, -1.5f, 1}, {-0.5f, -0.5f, -1.5f, 0}};
+                // The scene's places seen from the eye: x and y over the view,
+                // z from -1 to -3; the last quad through the near plane.
+                gx::begin(gx::Primitive_Quads, 12);
+                const f32 v[12][4] = {{-1.2f, 0.8f, -1, 0},    {0.9f, 0.7f, -3, 1},    {0.8f, -0.6f, -2.5f, 1}, {-1.1f, -0.9f, -1.2f, 0},
+                                      {-0.5f, 0.5f, -2, 0},    {0.5f, 0.5f, -2, 1},    {0.5f, -0.5f, -1.5f, 1}, {-0.5f, -0.5f, -1.5f, 0},
+                                      {-0.3f, 0.2f, -0.2f, 0}, {0.3f, 0.2f, -0.2f, 1}, {0.6f, -0.4f, -2, 1},    {-0.6f, -0.4f, -2, 0}};
                 for (const auto& p : v)
                 {
                     gx::vertexPosition(p[0], p[1], p[2]);
@@ -1070,9 +1104,10 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
                 }
         }
         gx::allowRasterSpans(true);
+        gx::allowClippedPairs(true);
         gx::allowAvx2(true);
         gx::setDrawThreads(1);
-        for (u32 form = 1; form < 3; ++form)
+        for (u32 form = 1; form < 4; ++form)
         {
             size_t differ = 0;
             for (size_t i = 0; i < pictures[0].size(); ++i)
