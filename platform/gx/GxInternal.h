@@ -457,6 +457,10 @@ bool bandJobDone(u64 started);
 // Returns once the job started with the ticket is done, drawing any of its
 // bands no worker has taken yet.
 void finishBandJob(u64 started);
+// Returns once no job is running on the pool, whoever started it: for a
+// thread that may not join the job (it did not start it) but must not read
+// the frame buffer while the job writes it. Never called from a band.
+void waitBandJobs();
 
 // ---- command stream (GxFifo.cpp)
 // Draws the recorded draws and blocks until the GPU worker has run every

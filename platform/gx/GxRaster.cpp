@@ -375,7 +375,8 @@ bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
 // is done for the whole run before the next stage, with its inputs, operation
 // and texture chosen once per run instead of once per pixel. Each pixel's
 // arithmetic is exactly what it would be alone. The run's rows live on the
-// stack of the drawing thread (about 50 KiB at this length).
+// stack of the drawing thread (with the stages' and the shading's frames
+// about 75 KiB at this length, well inside a pool thread's stack).
 constexpr u32 kSpan = RUN_PIXELS;
 
 struct SpanInputs
@@ -2978,9 +2979,16 @@ void drawRecorded(Context& ctx)
 {
     // Only the thread the context is current on records draws, and only it
     // may draw them: a sync from another thread (a callback on the command
-    // stream's worker) leaves them to it.
+    // stream's worker) leaves them to it. It still waits for the draws the
+    // owner handed to the pool, which may be writing the frame buffer it is
+    // about to read (a display copy done by the caller alone joins no job).
     // The thread is asked first: only the owner may even look at the list.
-    if (ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id() || (ctx.recorded.empty() && ctx.drawing == 0))
+    if (ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+    {
+        waitBandJobs();
+        return;
+    }
+    if (ctx.recorded.empty() && ctx.drawing == 0)
         return;
     rasterFinishDrawing(ctx);
     if (ctx.recorded.empty())

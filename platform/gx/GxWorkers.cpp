@@ -65,6 +65,10 @@ struct Pool
 
 Pool& pool()
 {
+    // The context is made first, so that the pool is destroyed before it:
+    // the pool's end waits for a job left to its workers, which still draw
+    // into the context's frame buffer from its lists.
+    context();
     static Pool p;
     return p;
 }
@@ -173,6 +177,13 @@ bool bandJobDone(u64 started)
     Pool& p = pool();
     std::lock_guard<std::mutex> guard(p.lock);
     return p.generation != started || p.running == 0;
+}
+
+void waitBandJobs()
+{
+    Pool& p = pool();
+    std::unique_lock<std::mutex> guard(p.lock);
+    p.done.wait(guard, [&] { return p.running == 0; });
 }
 
 void finishBandJob(u64 started)

@@ -419,6 +419,45 @@ TEST_F(GxPool, RecordedDrawsStayWithinTheirCap)
         EXPECT_TRUE(drawWith(threads) == alone) << threads << " threads";
 }
 
+// A display copy from a thread the context is not current on (a callback on
+// the command stream's worker) comes after the draws the owner handed to the
+// pool: it copies the picture they finish, not one they are still drawing.
+TEST_F(GxPool, DisplayCopyFromAnotherThreadWaitsForDrawsHandedToThePool)
+{
+    gx::Context& ctx = gx::context();
+    const std::vector<u8> texels = tileRGBA8(poolPattern(64, 64, 3), 64, 64);
+    gx::TexObject tex;
+    gx::initTexObject(tex, texels.data(), u32(texels.size()), 64, 64, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    auto drawAndCopy = [&](bool fromOther) {
+        gx::setDrawThreads(4);
+        setup2D();
+        describeTextured();
+        modulateStage();
+        gx::loadTexObject(tex, 0);
+        gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+        gx::setDispCopySrc(0, 0, gx::EFB_WIDTH, gx::EFB_HEIGHT);
+        gx::setDispCopyDst(gx::EFB_WIDTH, gx::setDispCopyYScale(1.0f));
+        gx::setDispCopyGamma(gx::Gamma_1_0);
+        std::vector<u8> xfb(gx::getDispCopySize());
+        // One draw large enough to go to the pool as soon as it is made.
+        quadTextured(0.0f, 0.0f, f32(gx::EFB_WIDTH), f32(gx::EFB_HEIGHT), 0.0f, 0xC0A08070u, 0.1f, 0.2f, 7.3f, 5.9f);
+        if (!fromOther)
+        {
+            gx::drawDone();
+            gx::copyDisp(xfb.data(), u32(xfb.size()), false);
+            return xfb;
+        }
+        EXPECT_TRUE(ctx.recorded.empty()) << "the draw went to the pool";
+        std::thread other([&] { gx::copyDisp(xfb.data(), u32(xfb.size()), false); });
+        other.join();
+        gx::drawDone();
+        return xfb;
+    };
+    const std::vector<u8> afterDrawing = drawAndCopy(false);
+    for (u32 round = 0; round < 3; ++round)
+        EXPECT_TRUE(drawAndCopy(true) == afterDrawing) << "round " << round;
+}
+
 // A display copy that clears: the lines are those of the same copy without
 // the clear, the source rectangle ends cleared and every other pixel is kept,
 // with the filter on and off, one line per row or stretched, a rectangle
