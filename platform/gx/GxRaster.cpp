@@ -74,6 +74,86 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
     return true;
 }
 
+// A finite, non-zero value as an odd whole number times 2^low, and the
+// exponent of its highest set bit.
+static s64 rasterOdd(f64 v, s32& low, s32& high)
+{
+    u64 bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    const s32 biased = s32((bits >> 52) & 0x7FF);
+    u64 mantissa = bits & ((u64(1) << 52) - 1);
+    s32 scale = -1074;
+    if (biased != 0)
+    {
+        mantissa |= u64(1) << 52;
+        scale = biased - 1075;
+    }
+    const s32 zeros = s32(__builtin_ctzll(mantissa));
+    low = scale + zeros;
+    high = scale + 63 - s32(__builtin_clzll(mantissa));
+    const s64 odd = s64(mantissa >> zeros);
+    return (bits >> 63) != 0 ? -odd : odd;
+}
+
+bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi)
+{
+    s64 whole[3][2] = {};
+    for (u32 j = 0; j < 3; ++j)
+    {
+        if (!std::isfinite(e[j]) || !std::isfinite(a[j]))
+            return false;
+        // Only an edge that changes from failing to passing (or back) along
+        // the row needs its sums exact.
+        const bool passes = e[j] > 0.0 || (e[j] == 0.0 && tie[j]);
+        if (a[j] == 0.0 || passes != (a[j] < 0.0))
+            continue;
+        s32 aLow, aHigh, eLow = 0, eHigh = 0;
+        const s64 aOdd = rasterOdd(a[j], aLow, aHigh);
+        const s64 eOdd = e[j] != 0.0 ? rasterOdd(e[j], eLow, eHigh) : 0;
+        const s32 low = e[j] != 0.0 ? std::min(aLow, eLow) : aLow, high = e[j] != 0.0 ? std::max(aHigh, eHigh) : aHigh;
+        // Below 2^(high + 1) in size, whole multiples of 2^low.
+        if (high + 1 - low > 52)
+            return false;
+        whole[j][0] = e[j] != 0.0 ? eOdd * (s64(1) << (eLow - low)) : 0;
+        whole[j][1] = aOdd * (s64(1) << (aLow - low));
+    }
+    lo = 0;
+    hi = n;
+    for (u32 j = 0; j < 3 && lo < hi; ++j)
+    {
+        const bool passes = e[j] > 0.0 || (e[j] == 0.0 && tie[j]);
+        if (a[j] == 0.0 || (a[j] > 0.0 && passes))
+        {
+            // Level, or rising from a pass: passes all or nothing.
+            if (!passes)
+                hi = lo;
+            continue;
+        }
+        if (a[j] < 0.0 && !passes)
+        {
+            // Falling from a fail: fails on.
+            hi = lo;
+            continue;
+        }
+        // The first step i at which E + i A passes (rising: above zero, or
+        // zero with the tie) or fails (falling: below zero, or zero without).
+        const s64 E = whole[j][0], A = whole[j][1];
+        s64 i;
+        if (A > 0)
+            i = tie[j] ? (-E + A - 1) / A : -E / A + 1;  // -E >= 0
+        else
+            i = tie[j] ? E / -A + 1 : (E + -A - 1) / -A;  // E >= 0
+        const s32 at = i < s64(n) ? s32(i) : n;
+        if (A > 0)
+            lo = std::max(lo, at);
+        else
+            hi = std::min(hi, at);
+    }
+    if (hi < lo)
+        hi = lo;
+    return true;
+}
+
 namespace
 {
 std::atomic<bool> g_rasterSpans{true};
@@ -1867,6 +1947,10 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         // Where each triangle's steps along the row are exact: the pixels it
         // covers, [coverFrom, coverTo).
         bool exact[2] = {false, false};
+        // Covered ranges found from where the serial steps change: the walk's
+        // exact form would not leave their edge values where it leaves them,
+        // so they are used only where the whole row is taken by ranges.
+        bool stepped[2] = {false, false};
         s32 coverFrom[2] = {}, coverTo[2] = {};
         s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
         // The exact triangles' covered ranges, a shared edge searched once
@@ -1974,6 +2058,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             // Worked out for rows long enough to repay it, from where the edges cross.
             exact[k] = xb[k] - xa[k] >= (spansAllowed ? kRasterSpanRow : kRasterExactRow) &&
                        rasterExactCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k], crossing);
+            // Else, for the span path, the pixels the serial steps cover.
+            if (!exact[k] && spansAllowed && rasterSteppedCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k]))
+                exact[k] = stepped[k] = true;
             coverFrom[k] += xa[k];
             coverTo[k] += xa[k];
             active[k] = true;
@@ -1982,6 +2069,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         }
         if (!active[0] && !active[1])
             continue;
+        if ((active[0] && !exact[0]) || (active[1] && !exact[1]))
+            for (u32 k = 0; k < 2; ++k)
+                exact[k] = exact[k] && !stepped[k];
         // A row only one triangle reaches is walked as that triangle's alone.
         const bool both = active[0] && active[1];
         const u32 only = active[0] ? 0 : 1;
