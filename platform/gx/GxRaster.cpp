@@ -1459,13 +1459,116 @@ inline void rasterTake(const RunRow& r, s32 px, u32& count)
     ++count;
 }
 
+// Of `lanes` neighbours from px whose early depth test is done, those that
+// passed (a bit each in `passed`) into the run.
+inline void rasterTakePassed(const RunRow& r, s32 px, s32 lanes, s32 passed, u32& count)
+{
+    for (s32 j = 0; j < lanes; ++j)
+    {
+        if ((passed & (1 << j)) == 0)
+            continue;
+        r.x[count] = f32(px + j) + 0.5f;
+        r.y[count] = r.fy;
+        r.at[count] = r.rowAt + u32(px + j);
+        ++count;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// rasterCompareFour on eight pairs.
+__attribute__((target("avx2"))) inline __m256i rasterCompareEight(Compare f, __m256i a, __m256i b)
+{
+    const __m256i bias = _mm256_set1_epi32(s32(0x80000000u));
+    const __m256i sa = _mm256_xor_si256(a, bias), sb = _mm256_xor_si256(b, bias);
+    const __m256i all = _mm256_set1_epi32(-1);
+    switch (f)
+    {
+    case Compare_Never: return _mm256_setzero_si256();
+    case Compare_Less: return _mm256_cmpgt_epi32(sb, sa);
+    case Compare_Equal: return _mm256_cmpeq_epi32(a, b);
+    case Compare_LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(sa, sb), all);
+    case Compare_Greater: return _mm256_cmpgt_epi32(sa, sb);
+    case Compare_NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), all);
+    case Compare_GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(sb, sa), all);
+    default: return all;
+    }
+}
+
+// The four-at-a-time taking below, eight neighbours at a time, with the
+// same operations on each pixel (no fused multiply-add); eights whose depth
+// is not a number go pixel by pixel. Returns where it stopped.
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+__attribute__((target("avx2"))) s32 rasterTakeEightsAvx2(const RunRow& row, s32 px, s32 stop, u32& runCount)
+{
+    const RunRow r = row;
+    u32 count = runCount;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 fys = _mm256_set1_ps(r.fy);
+    const __m256 zc = _mm256_set1_ps(r.z.c), zdx = _mm256_set1_ps(r.z.dx), zdyfy = _mm256_set1_ps(r.z.dy * r.fy);
+    const __m256i mask = _mm256_set1_epi32(s32(r.depthMask));
+    const __m256 one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(f32(DEPTH_MAX)), half = _mm256_set1_ps(0.5f);
+    const bool zUpdate = r.zUpdate;
+    const bool depthUsed = ZCompare && !(ZEarly && ZFunc == Compare_Always && !zUpdate);
+    u32* const dRow = r.depthRow;
+    for (; px + 8 <= stop; px += 8)
+    {
+        const __m256i pxs = _mm256_add_epi32(_mm256_set1_epi32(px), lanes);
+        const __m256 fx = _mm256_add_ps(_mm256_cvtepi32_ps(pxs), half);
+        __m256i depth = _mm256_setzero_si256();
+        if (depthUsed)
+        {
+            __m256 v = _mm256_add_ps(_mm256_add_ps(zc, _mm256_mul_ps(zdx, fx)), zdyfy);
+            if (_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)) != 0)
+            {
+                for (s32 j = 0; j < 8; ++j)
+                    rasterTake<ZCompare, ZEarly, ZFunc>(r, px + j, count);
+                continue;
+            }
+            v = _mm256_andnot_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OS), v);
+            const __m256 above = _mm256_cmp_ps(v, one, _CMP_GT_OS);
+            v = _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v));
+            v = _mm256_add_ps(_mm256_mul_ps(v, scale), half);
+            depth = _mm256_and_si256(_mm256_cvttps_epi32(v), mask);
+            if constexpr (ZEarly)
+            {
+                __m256i* const dst = reinterpret_cast<__m256i*>(dRow + px);
+                const __m256i old = _mm256_loadu_si256(dst);
+                const __m256i pass = rasterCompareEight(ZFunc, depth, old);
+                if (zUpdate)
+                    _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, depth, pass));
+                const s32 passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+                if (passed != 255)
+                {
+                    rasterTakePassed(r, px, 8, passed, count);
+                    continue;
+                }
+            }
+        }
+        _mm256_storeu_ps(r.x + count, fx);
+        _mm256_storeu_ps(r.y + count, fys);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.at + count), _mm256_add_epi32(_mm256_set1_epi32(s32(r.rowAt)), pxs));
+        if constexpr (ZCompare && !ZEarly)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.depth + count), depth);
+        count += 8;
+    }
+    runCount = count;
+    return px;
+}
+#endif
+
 // Covered pixels [px, stop) of one row into the run at count, four
 // neighbours at a time: x, y, place and depth as vectors, the early depth
 // test on four pixels with the one-pixel form's operations in the same
 // order (a depth that is not a number is left to the one-pixel form).
 template <bool ZCompare, bool ZEarly, Compare ZFunc>
-inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount)
+inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount, bool avx2 = false)
 {
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2 && stop - px >= 8)
+        px = rasterTakeEightsAvx2<ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+#else
+    (void)avx2;
+#endif
     // In locals, which the run's stores cannot alias.
     const RunRow r = row;
     u32 count = runCount;
@@ -1500,16 +1603,7 @@ inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount)
                 const s32 passed = _mm_movemask_ps(_mm_castsi128_ps(pass));
                 if (passed != 15)
                 {
-                    // Only the pixels that passed join the run.
-                    for (s32 j = 0; j < 4; ++j)
-                    {
-                        if ((passed & (1 << j)) == 0)
-                            continue;
-                        r.x[count] = f32(px + j) + 0.5f;
-                        r.y[count] = r.fy;
-                        r.at[count] = r.rowAt + u32(px + j);
-                        ++count;
-                    }
+                    rasterTakePassed(r, px, 4, passed, count);
                     continue;
                 }
             }
@@ -2293,6 +2387,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         // x, y, place and depth of four neighbours at a time.
         auto takeRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) {
             const RunRow r = runRow;
+            const bool avx2 = hostHasAvx2();
             s32 px = from;
             while (px < to)
             {
@@ -2303,7 +2398,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 }
                 u32 count = in.count;
                 const s32 stop = std::min(to, px + s32(kSpan - count));
-                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count);
+                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
                 px = stop;
                 in.count = count;
                 if (count == kSpan)
