@@ -400,6 +400,15 @@ void allowTevFused(bool allowed);
 // `crossing`, where given, guesses each edge's crossing (pixels from the
 // first) in place of working it out; any finite guess gives the same answer.
 bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi, const f64* crossing = nullptr);
+// The same pixels for a row whose values need not be on one grain: the walk
+// steps each edge by serial additions of its a, so its value only rises (a
+// above zero), only falls (below) or stays, and the edge passes one unbroken
+// run of pixels. Where the run starts or ends is decided by the sums up to the
+// first pixel past the crossing, which lie between e and a: with e and a whole
+// multiples of a power of two g and each below 2^52 g in size, every one of
+// them is exact, and the crossing follows from whole numbers. False (nothing
+// decided) when a value is not finite or too fine for that.
+bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi);
 // With false, rows are covered and written only pixel by pixel: tests hold
 // the whole-span paths (covered ranges taken in bulk, flat fills written
 // without a run) to the same bytes.

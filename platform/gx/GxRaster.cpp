@@ -74,6 +74,86 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
     return true;
 }
 
+// A finite, non-zero value as an odd whole number times 2^low, and the
+// exponent of its highest set bit.
+static s64 rasterOdd(f64 v, s32& low, s32& high)
+{
+    u64 bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    const s32 biased = s32((bits >> 52) & 0x7FF);
+    u64 mantissa = bits & ((u64(1) << 52) - 1);
+    s32 scale = -1074;
+    if (biased != 0)
+    {
+        mantissa |= u64(1) << 52;
+        scale = biased - 1075;
+    }
+    const s32 zeros = s32(__builtin_ctzll(mantissa));
+    low = scale + zeros;
+    high = scale + 63 - s32(__builtin_clzll(mantissa));
+    const s64 odd = s64(mantissa >> zeros);
+    return (bits >> 63) != 0 ? -odd : odd;
+}
+
+bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi)
+{
+    s64 whole[3][2] = {};
+    for (u32 j = 0; j < 3; ++j)
+    {
+        if (!std::isfinite(e[j]) || !std::isfinite(a[j]))
+            return false;
+        // Only an edge that changes from failing to passing (or back) along
+        // the row needs its sums exact.
+        const bool passes = e[j] > 0.0 || (e[j] == 0.0 && tie[j]);
+        if (a[j] == 0.0 || passes != (a[j] < 0.0))
+            continue;
+        s32 aLow, aHigh, eLow = 0, eHigh = 0;
+        const s64 aOdd = rasterOdd(a[j], aLow, aHigh);
+        const s64 eOdd = e[j] != 0.0 ? rasterOdd(e[j], eLow, eHigh) : 0;
+        const s32 low = e[j] != 0.0 ? std::min(aLow, eLow) : aLow, high = e[j] != 0.0 ? std::max(aHigh, eHigh) : aHigh;
+        // Below 2^(high + 1) in size, whole multiples of 2^low.
+        if (high + 1 - low > 52)
+            return false;
+        whole[j][0] = e[j] != 0.0 ? eOdd * (s64(1) << (eLow - low)) : 0;
+        whole[j][1] = aOdd * (s64(1) << (aLow - low));
+    }
+    lo = 0;
+    hi = n;
+    for (u32 j = 0; j < 3 && lo < hi; ++j)
+    {
+        const bool passes = e[j] > 0.0 || (e[j] == 0.0 && tie[j]);
+        if (a[j] == 0.0 || (a[j] > 0.0 && passes))
+        {
+            // Level, or rising from a pass: passes all or nothing.
+            if (!passes)
+                hi = lo;
+            continue;
+        }
+        if (a[j] < 0.0 && !passes)
+        {
+            // Falling from a fail: fails on.
+            hi = lo;
+            continue;
+        }
+        // The first step i at which E + i A passes (rising: above zero, or
+        // zero with the tie) or fails (falling: below zero, or zero without).
+        const s64 E = whole[j][0], A = whole[j][1];
+        s64 i;
+        if (A > 0)
+            i = tie[j] ? (-E + A - 1) / A : -E / A + 1;  // -E >= 0
+        else
+            i = tie[j] ? E / -A + 1 : (E + -A - 1) / -A;  // E >= 0
+        const s32 at = i < s64(n) ? s32(i) : n;
+        if (A > 0)
+            lo = std::max(lo, at);
+        else
+            hi = std::min(hi, at);
+    }
+    if (hi < lo)
+        hi = lo;
+    return true;
+}
+
 namespace
 {
 std::atomic<bool> g_rasterSpans{true};
@@ -1407,13 +1487,116 @@ inline void rasterTake(const RunRow& r, s32 px, u32& count)
     ++count;
 }
 
+// Of `lanes` neighbours from px whose early depth test is done, those that
+// passed (a bit each in `passed`) into the run.
+inline void rasterTakePassed(const RunRow& r, s32 px, s32 lanes, s32 passed, u32& count)
+{
+    for (s32 j = 0; j < lanes; ++j)
+    {
+        if ((passed & (1 << j)) == 0)
+            continue;
+        r.x[count] = f32(px + j) + 0.5f;
+        r.y[count] = r.fy;
+        r.at[count] = r.rowAt + u32(px + j);
+        ++count;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// rasterCompareFour on eight pairs.
+__attribute__((target("avx2"))) inline __m256i rasterCompareEight(Compare f, __m256i a, __m256i b)
+{
+    const __m256i bias = _mm256_set1_epi32(s32(0x80000000u));
+    const __m256i sa = _mm256_xor_si256(a, bias), sb = _mm256_xor_si256(b, bias);
+    const __m256i all = _mm256_set1_epi32(-1);
+    switch (f)
+    {
+    case Compare_Never: return _mm256_setzero_si256();
+    case Compare_Less: return _mm256_cmpgt_epi32(sb, sa);
+    case Compare_Equal: return _mm256_cmpeq_epi32(a, b);
+    case Compare_LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(sa, sb), all);
+    case Compare_Greater: return _mm256_cmpgt_epi32(sa, sb);
+    case Compare_NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), all);
+    case Compare_GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(sb, sa), all);
+    default: return all;
+    }
+}
+
+// The four-at-a-time taking below, eight neighbours at a time, with the
+// same operations on each pixel (no fused multiply-add); eights whose depth
+// is not a number go pixel by pixel. Returns where it stopped.
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+__attribute__((target("avx2"))) s32 rasterTakeEightsAvx2(const RunRow& row, s32 px, s32 stop, u32& runCount)
+{
+    const RunRow r = row;
+    u32 count = runCount;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 fys = _mm256_set1_ps(r.fy);
+    const __m256 zc = _mm256_set1_ps(r.z.c), zdx = _mm256_set1_ps(r.z.dx), zdyfy = _mm256_set1_ps(r.z.dy * r.fy);
+    const __m256i mask = _mm256_set1_epi32(s32(r.depthMask));
+    const __m256 one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(f32(DEPTH_MAX)), half = _mm256_set1_ps(0.5f);
+    const bool zUpdate = r.zUpdate;
+    const bool depthUsed = ZCompare && !(ZEarly && ZFunc == Compare_Always && !zUpdate);
+    u32* const dRow = r.depthRow;
+    for (; px + 8 <= stop; px += 8)
+    {
+        const __m256i pxs = _mm256_add_epi32(_mm256_set1_epi32(px), lanes);
+        const __m256 fx = _mm256_add_ps(_mm256_cvtepi32_ps(pxs), half);
+        __m256i depth = _mm256_setzero_si256();
+        if (depthUsed)
+        {
+            __m256 v = _mm256_add_ps(_mm256_add_ps(zc, _mm256_mul_ps(zdx, fx)), zdyfy);
+            if (_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)) != 0)
+            {
+                for (s32 j = 0; j < 8; ++j)
+                    rasterTake<ZCompare, ZEarly, ZFunc>(r, px + j, count);
+                continue;
+            }
+            v = _mm256_andnot_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OS), v);
+            const __m256 above = _mm256_cmp_ps(v, one, _CMP_GT_OS);
+            v = _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v));
+            v = _mm256_add_ps(_mm256_mul_ps(v, scale), half);
+            depth = _mm256_and_si256(_mm256_cvttps_epi32(v), mask);
+            if constexpr (ZEarly)
+            {
+                __m256i* const dst = reinterpret_cast<__m256i*>(dRow + px);
+                const __m256i old = _mm256_loadu_si256(dst);
+                const __m256i pass = rasterCompareEight(ZFunc, depth, old);
+                if (zUpdate)
+                    _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, depth, pass));
+                const s32 passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+                if (passed != 255)
+                {
+                    rasterTakePassed(r, px, 8, passed, count);
+                    continue;
+                }
+            }
+        }
+        _mm256_storeu_ps(r.x + count, fx);
+        _mm256_storeu_ps(r.y + count, fys);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.at + count), _mm256_add_epi32(_mm256_set1_epi32(s32(r.rowAt)), pxs));
+        if constexpr (ZCompare && !ZEarly)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.depth + count), depth);
+        count += 8;
+    }
+    runCount = count;
+    return px;
+}
+#endif
+
 // Covered pixels [px, stop) of one row into the run at count, four
 // neighbours at a time: x, y, place and depth as vectors, the early depth
 // test on four pixels with the one-pixel form's operations in the same
 // order (a depth that is not a number is left to the one-pixel form).
 template <bool ZCompare, bool ZEarly, Compare ZFunc>
-inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount)
+inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount, bool avx2 = false)
 {
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2 && stop - px >= 8)
+        px = rasterTakeEightsAvx2<ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+#else
+    (void)avx2;
+#endif
     // In locals, which the run's stores cannot alias.
     const RunRow r = row;
     u32 count = runCount;
@@ -1448,16 +1631,7 @@ inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount)
                 const s32 passed = _mm_movemask_ps(_mm_castsi128_ps(pass));
                 if (passed != 15)
                 {
-                    // Only the pixels that passed join the run.
-                    for (s32 j = 0; j < 4; ++j)
-                    {
-                        if ((passed & (1 << j)) == 0)
-                            continue;
-                        r.x[count] = f32(px + j) + 0.5f;
-                        r.y[count] = r.fy;
-                        r.at[count] = r.rowAt + u32(px + j);
-                        ++count;
-                    }
+                    rasterTakePassed(r, px, 4, passed, count);
                     continue;
                 }
             }
@@ -1895,6 +2069,10 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         // Where each triangle's steps along the row are exact: the pixels it
         // covers, [coverFrom, coverTo).
         bool exact[2] = {false, false};
+        // Covered ranges found from where the serial steps change: the walk's
+        // exact form would not leave their edge values where it leaves them,
+        // so they are used only where the whole row is taken by ranges.
+        bool stepped[2] = {false, false};
         s32 coverFrom[2] = {}, coverTo[2] = {};
         s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
         // The exact triangles' covered ranges, a shared edge searched once
@@ -2002,6 +2180,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             // Worked out for rows long enough to repay it, from where the edges cross.
             exact[k] = xb[k] - xa[k] >= (spansAllowed ? kRasterSpanRow : kRasterExactRow) &&
                        rasterExactCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k], crossing);
+            // Else, for the span path, the pixels the serial steps cover.
+            if (!exact[k] && spansAllowed && rasterSteppedCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k]))
+                exact[k] = stepped[k] = true;
             coverFrom[k] += xa[k];
             coverTo[k] += xa[k];
             active[k] = true;
@@ -2010,6 +2191,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         }
         if (!active[0] && !active[1])
             continue;
+        if ((active[0] && !exact[0]) || (active[1] && !exact[1]))
+            for (u32 k = 0; k < 2; ++k)
+                exact[k] = exact[k] && !stepped[k];
         // A row only one triangle reaches is walked as that triangle's alone.
         const bool both = active[0] && active[1];
         const u32 only = active[0] ? 0 : 1;
@@ -2231,6 +2415,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         // x, y, place and depth of four neighbours at a time.
         auto takeRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) {
             const RunRow r = runRow;
+            const bool avx2 = hostHasAvx2();
             s32 px = from;
             while (px < to)
             {
@@ -2241,7 +2426,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 }
                 u32 count = in.count;
                 const s32 stop = std::min(to, px + s32(kSpan - count));
-                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count);
+                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
                 px = stop;
                 in.count = count;
                 if (count == kSpan)

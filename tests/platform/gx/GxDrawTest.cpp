@@ -758,6 +758,16 @@ TEST(GxDraw, QuadsDrawAsTheirTwoTriangles)
     }
 }
 
+// The row walk as the rasteriser makes it: every sum one after the other.
+static void walkedRowCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, std::vector<bool>& covered)
+{
+    f64 v[3] = {e[0], e[1], e[2]};
+    covered.assign(size_t(n), false);
+    for (s32 i = 0; i < n; ++i, v[0] += a[0], v[1] += a[1], v[2] += a[2])
+        covered[size_t(i)] = (v[0] > 0.0 || (v[0] == 0.0 && tie[0])) && (v[1] > 0.0 || (v[1] == 0.0 && tie[1])) &&
+                             (v[2] > 0.0 || (v[2] == 0.0 && tie[2]));
+}
+
 // Rows whose edge values step exactly have their covered pixels worked out
 // at once; those must be the very pixels the step-by-step walk covers: edges
 // that rise, fall or stay level, crossings on a pixel (zero, with and
@@ -766,14 +776,6 @@ TEST(GxDraw, QuadsDrawAsTheirTwoTriangles)
 // grain or too large are left to the walk.
 TEST(GxDraw, ExactRowCoverIsThePixelWalksCoverage)
 {
-    // The walk as the rasteriser makes it: every sum one after the other.
-    auto walked = [](const f64 e[3], const f64 a[3], const bool tie[3], s32 n, std::vector<bool>& covered) {
-        f64 v[3] = {e[0], e[1], e[2]};
-        covered.assign(size_t(n), false);
-        for (s32 i = 0; i < n; ++i, v[0] += a[0], v[1] += a[1], v[2] += a[2])
-            covered[size_t(i)] = (v[0] > 0.0 || (v[0] == 0.0 && tie[0])) && (v[1] > 0.0 || (v[1] == 0.0 && tie[1])) &&
-                                 (v[2] > 0.0 || (v[2] == 0.0 && tie[2]));
-    };
     u32 seed = 777;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     // Grains from whole pixels to 2^-20, the finest exact one.
@@ -803,7 +805,7 @@ TEST(GxDraw, ExactRowCoverIsThePixelWalksCoverage)
         ASSERT_TRUE(gx::rasterExactCover(e, a, tie, n, guessedLo, guessedHi, guesses)) << "case " << c;
         ASSERT_EQ(guessedLo, lo) << "case " << c;
         ASSERT_EQ(guessedHi, hi) << "case " << c;
-        walked(e, a, tie, n, covered);
+        walkedRowCover(e, a, tie, n, covered);
         for (s32 i = 0; i < n; ++i)
             ASSERT_EQ(covered[size_t(i)], i >= lo && i < hi)
                 << "case " << c << " pixel " << i << " of " << n << ": [" << lo << ", " << hi << ") e " << e[0] << " " << e[1] << " "
@@ -817,7 +819,7 @@ TEST(GxDraw, ExactRowCoverIsThePixelWalksCoverage)
     const bool ties[3] = {true, true, true};
     s32 lo = -1, hi = -1;
     ASSERT_TRUE(gx::rasterExactCover(big, bigStep, ties, 500, lo, hi));
-    walked(big, bigStep, ties, 500, covered);
+    walkedRowCover(big, bigStep, ties, 500, covered);
     for (s32 i = 0; i < 500; ++i)
         ASSERT_EQ(covered[size_t(i)], i >= lo && i < hi) << "pixel " << i;
     EXPECT_EQ(lo, 256);
@@ -840,6 +842,191 @@ TEST(GxDraw, ExactRowCoverIsThePixelWalksCoverage)
         const f64 ev[3] = {r.e0, 1.0, 1.0}, av[3] = {r.a0, 0.0, 0.0};
         EXPECT_FALSE(gx::rasterExactCover(ev, av, ties, r.n, lo, hi)) << r.e0 << " " << r.a0 << " over " << r.n;
     }
+}
+
+// Rows off the exact grain have their covered pixels worked out from where
+// the serial steps change; those must be the pixels the walk covers: edges
+// of triangles with corners anywhere (off every grain, near the origin and
+// far from it, slivers), their values at the rows' first pixels as the
+// rasteriser works them out, steps of every direction and none, values
+// exactly zero with and without the tie. Values not finite, or too fine
+// for their size, are left to the walk.
+TEST(GxDraw, SteppedRowCoverIsThePixelWalksCoverage)
+{
+    u32 seed = 4242;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto coord = [&](f32 range) {
+        const u32 kind = next() % 4;
+        const f32 v = f32(next() % 1000000u) / 1000000.0f * range;
+        return kind == 0 ? std::floor(v) : (kind == 1 ? std::floor(v) + 0.5f : (kind == 2 ? v / 1000.0f : v));
+    };
+    u32 decided = 0, rows = 0, coveredSome = 0;
+    std::vector<bool> covered;
+    for (u32 c = 0; c < 20000; ++c)
+    {
+        // A triangle's edges as set up for drawing, on one of its rows.
+        f64 vx[3], vy[3];
+        for (u32 j = 0; j < 3; ++j)
+        {
+            vx[j] = coord(c % 3 == 0 ? 900.0f : 300.0f);
+            vy[j] = coord(c % 3 == 0 ? 500.0f : 300.0f);
+        }
+        if (c % 5 == 0)
+        {
+            // A sliver: two corners close together.
+            vx[1] = f64(f32(vx[0] + f64(next() % 100) / 64.0));
+            vy[1] = f64(f32(vy[0] + 200.0));
+        }
+        f64 ea[3], eb[3], ec[3];
+        bool tie[3];
+        for (u32 i = 0; i < 3; ++i)
+        {
+            const u32 p0 = (i + 1) % 3, p1 = (i + 2) % 3;
+            ea[i] = -(vy[p1] - vy[p0]);
+            eb[i] = vx[p1] - vx[p0];
+            ec[i] = -(ea[i] * vx[p0] + eb[i] * vy[p0]);
+            tie[i] = ea[i] > 0.0 || (ea[i] == 0.0 && eb[i] > 0.0);
+        }
+        // A row through it, from a pixel or two before its left end to
+        // its right end or short of it.
+        const f64 top = std::fmin(vy[0], std::fmin(vy[1], vy[2])), bottom = std::fmax(vy[0], std::fmax(vy[1], vy[2]));
+        const f64 left = std::fmin(vx[0], std::fmin(vx[1], vx[2])), right = std::fmax(vx[0], std::fmax(vx[1], vx[2]));
+        const f64 py = std::floor(top + (bottom - top) * f64(next() % 1000) / 1000.0) + 0.5;
+        const s32 x0 = s32(std::floor(left)) - s32(next() % 3);
+        const s32 n = std::max(1, s32(std::ceil(right)) - x0 + 2 - s32(next() % 2 == 0 ? 0 : next() % 40));
+        f64 e[3];
+        for (u32 i = 0; i < 3; ++i)
+            e[i] = ea[i] * (x0 + 0.5) + eb[i] * py + ec[i];
+        ++rows;
+        s32 lo = -1, hi = -1;
+        if (!gx::rasterSteppedCover(e, ea, tie, n, lo, hi))
+            continue;
+        walkedRowCover(e, ea, tie, n, covered);
+        for (s32 i = 0; i < n; ++i)
+            ASSERT_EQ(covered[size_t(i)], i >= lo && i < hi) << "case " << c << " pixel " << i << " of " << n << ": [" << lo << ", " << hi
+                                                             << ")";
+        ++decided;
+        coveredSome += lo < hi ? 1u : 0u;
+    }
+    // Nearly every such row is decided, and many cover pixels.
+    EXPECT_GT(decided, rows * 9 / 10);
+    EXPECT_GT(coveredSome, rows / 3);
+
+    // Crossings on a pixel, with and without the tie, rising and falling,
+    // off every grain of 2^-k; a level edge; a step far finer than its value.
+    struct Row
+    {
+        f64 e0, a0;
+        bool tie;
+        bool decided;
+    };
+    const f64 third = f64(1.0f / 3.0f);
+    const Row edges[] = {{-5.0 * third, third, true, true},   {-5.0 * third, third, false, true}, {5.0 * third, -third, true, true},
+                         {5.0 * third, -third, false, true},  {0.0, third, false, true},         {0.0, -third, true, true},
+                         {-0.0, -third, false, true},         {-1e-9, 0.0, true, true},          {1.0, std::ldexp(1.0, -60), false, true},
+                         {-1.0, std::ldexp(1.0, -60), false, false},
+                         {std::numeric_limits<f64>::quiet_NaN(), 1.0, true, false},
+                         {1.0, std::numeric_limits<f64>::infinity(), true, false},
+                         {-std::numeric_limits<f64>::infinity(), 1.0, true, false}};
+    for (const Row& r : edges)
+    {
+        const f64 ev[3] = {r.e0, 0.5, 0.5}, av[3] = {r.a0, 0.0, 0.0};
+        const bool ties[3] = {r.tie, true, true};
+        s32 lo = -1, hi = -1;
+        ASSERT_EQ(gx::rasterSteppedCover(ev, av, ties, 12, lo, hi), r.decided) << r.e0 << " " << r.a0;
+        if (!r.decided)
+            continue;
+        walkedRowCover(ev, av, ties, 12, covered);
+        for (s32 i = 0; i < 12; ++i)
+            ASSERT_EQ(covered[size_t(i)], i >= lo && i < hi) << r.e0 << " " << r.a0 << " pixel " << i;
+    }
+}
+
+// Quads whose rows are off the exact grain, drawn by the span path, against
+// a reference of their own: a pixel well inside either half (its centre
+// more than a hundredth of a pixel from every edge) is drawn, one well
+// outside both, or outside the scissor, is not; pixels nearer an edge are
+// left to the walk's own test above. Off-grid diagonals, slivers, rows one
+// pixel wide, halves that overlap, rows the scissor cuts; shaded (taken
+// into runs) and flat (written at once), with and without the early depth
+// test, in the SSE2 and the AVX2 forms.
+TEST(GxDraw, OffGridQuadsCoverWhatTheirEdgesCover)
+{
+    struct Quad
+    {
+        f32 x[4], y[4];
+        u32 scissor[4];  // x, y, width, height
+    };
+    const Quad quads[] = {
+        {{10.3f, 300.7f, 290.1f, 20.9f}, {12.2f, 15.9f, 200.3f, 190.6f}, {0, 0, 640, 480}},
+        {{0.137f, 639.9f, 639.3f, 0.71f}, {0.29f, 0.11f, 479.8f, 479.37f}, {0, 0, 640, 480}},
+        {{100.1f, 103.3f, 103.7f, 100.6f}, {50.2f, 50.7f, 250.9f, 250.1f}, {0, 0, 640, 480}},
+        {{200.45f, 201.55f, 201.45f, 200.55f}, {20.3f, 20.3f, 120.7f, 120.7f}, {0, 0, 640, 480}},
+        {{300.1f, 500.3f, 300.2f, 100.4f}, {300.3f, 300.6f, 301.9f, 301.1f}, {0, 0, 640, 480}},
+        {{400.3f, 600.7f, 610.1f, 420.9f}, {200.2f, 230.9f, 400.3f, 390.6f}, {450, 250, 111, 93}},
+        {{50.3f, 250.7f, 250.1f, 240.9f}, {300.2f, 300.9f, 470.3f, 320.6f}, {0, 0, 640, 480}},
+    };
+    auto inside = [](f64 x0, f64 y0, f64 x1, f64 y1, f64 x2, f64 y2, f64 px, f64 py) {
+        const f64 area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+        const f64 xs[3] = {x0, x1, x2}, ys[3] = {y0, y1, y2};
+        s32 sign = 1;
+        for (u32 i = 0; i < 3; ++i)
+        {
+            const f64 ax = xs[(i + 1) % 3], ay = ys[(i + 1) % 3], bx = xs[(i + 2) % 3], by = ys[(i + 2) % 3];
+            const f64 d = ((bx - ax) * (py - ay) - (by - ay) * (px - ax)) * (area < 0.0 ? -1.0 : 1.0) / std::hypot(bx - ax, by - ay);
+            if (d < -0.01)
+                return -1;
+            if (d < 0.01)
+                sign = 0;
+        }
+        return sign;
+    };
+    for (u32 avx2 = 0; avx2 < 2; ++avx2)
+        for (u32 mode = 0; mode < 4; ++mode)
+            for (const Quad& q : quads)
+            {
+                const bool shaded = (mode & 1) != 0, depth = (mode & 2) != 0;
+                gx::allowAvx2(avx2 != 0);
+                setup2D();
+                describeColored();
+                gx::clearEfb(0x00000000u, gx::DEPTH_MAX);
+                gx::setScissor(q.scissor[0], q.scissor[1], q.scissor[2], q.scissor[3]);
+                if (depth)
+                    gx::setZMode(true, gx::Compare_Always, true);
+                gx::begin(gx::Primitive_Quads, 4);
+                for (u32 i = 0; i < 4; ++i)
+                {
+                    gx::vertexPosition(q.x[i], q.y[i], 0.2f + 0.2f * f32(i));
+                    gx::vertexColor(shaded ? 0x40506070u + i * 0x30201000u : 0x8090A0B0u);
+                }
+                gx::end();
+                // Around the quad, two pixels wider each way.
+                const f32 left = std::fmin(std::fmin(q.x[0], q.x[1]), std::fmin(q.x[2], q.x[3]));
+                const f32 right = std::fmax(std::fmax(q.x[0], q.x[1]), std::fmax(q.x[2], q.x[3]));
+                const f32 top = std::fmin(std::fmin(q.y[0], q.y[1]), std::fmin(q.y[2], q.y[3]));
+                const f32 bottom = std::fmax(std::fmax(q.y[0], q.y[1]), std::fmax(q.y[2], q.y[3]));
+                const u32 x0 = u32(std::fmax(left - 2.0f, 0.0f)), x1 = u32(std::fmin(right + 3.0f, f32(gx::EFB_WIDTH)));
+                const u32 y0 = u32(std::fmax(top - 2.0f, 0.0f)), y1 = u32(std::fmin(bottom + 3.0f, f32(gx::EFB_HEIGHT)));
+                u32 drawn = 0;
+                for (u32 y = y0; y < y1; ++y)
+                    for (u32 x = x0; x < x1; ++x)
+                    {
+                        const f64 px = x + 0.5, py = y + 0.5;
+                        const s32 first = inside(q.x[0], q.y[0], q.x[1], q.y[1], q.x[2], q.y[2], px, py);
+                        const s32 second = inside(q.x[0], q.y[0], q.x[2], q.y[2], q.x[3], q.y[3], px, py);
+                        const bool cut = x < q.scissor[0] || y < q.scissor[1] || x >= q.scissor[0] + q.scissor[2] ||
+                                         y >= q.scissor[1] + q.scissor[3];
+                        const bool in = gx::peekColor(x, y) != 0u;
+                        drawn += in ? 1u : 0u;
+                        const bool outside = cut || (first < 0 && second < 0), within = !cut && (first > 0 || second > 0);
+                        if (outside || within)
+                        {
+                            ASSERT_EQ(in, within) << "quad " << (&q - quads) << " mode " << mode << " avx2 " << avx2 << " at " << x << ", " << y;
+                        }
+                    }
+                EXPECT_GT(drawn, 50u) << "quad " << (&q - quads);
+            }
+    gx::allowAvx2(true);
 }
 
 // Rows whose covered ranges are known are taken four pixels at a time, and a
