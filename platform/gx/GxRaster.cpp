@@ -474,8 +474,34 @@ struct SpanInputs
     // and a run's row of it.
     u32 colorConst;
     s32 colorValue[4];
-    s32 colorRows[4][kSpan];
+    const s32* colorRows[4];
 };
+
+// Rows of each colour lane's constant value, kept by each drawing thread
+// from draw to draw and filled anew only when the value changes: draws after
+// one another mostly share their vertex colour, and a small draw would
+// otherwise fill 2 KB of rows for a few hundred pixels.
+struct ConstColorRows
+{
+    bool filled[4] = {};
+    s32 value[4] = {};
+    s32 rows[4][kSpan];
+};
+thread_local ConstColorRows t_constColorRows;
+
+// A run's row of the value v for colour lane l.
+const s32* rasterConstColorRow(u32 l, s32 v)
+{
+    ConstColorRows& kept = t_constColorRows;
+    if (!kept.filled[l] || kept.value[l] != v)
+    {
+        for (u32 i = 0; i < kSpan; ++i)
+            kept.rows[l][i] = v;
+        kept.value[l] = v;
+        kept.filled[l] = true;
+    }
+    return kept.rows[l];
+}
 
 f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f32 T, f32 Q)
 {
@@ -1908,8 +1934,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             s32 v[4];
             rasterColorRow(c, 4, v);
             in.colorValue[l] = v[0];
-            for (u32 i = 0; i < kSpan; ++i)
-                in.colorRows[l][i] = v[0];
+            in.colorRows[l] = rasterConstColorRow(l, v[0]);
             in.colorConst |= 1u << l;
             planesRead &= ~(1u << (ATTR_COLOR + l));
         }

@@ -512,4 +512,73 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
+// Draws whose rasterised colour lanes are constant with different values
+// (one lane changed at a time), shaded across the quad in some lanes only,
+// or not read at all, in one batch: each thread keeps the rows of a constant
+// lane from draw to draw, and a stale row would show in the next draw. The
+// bytes are those of the same draws each drawn alone after a sync.
+TEST_F(GxPool, DrawsOfDifferentConstantColoursInOneBatchGiveTheirOwnColours)
+{
+    const std::vector<u8> texels = tileRGBA8(poolPattern(16, 16, 5), 16, 16);
+    const u32 colors[] = {0xFFE0C0B0u, 0xFFE0C0B1u, 0xFFE0C1B0u, 0x80E0C0B0u, 0xFF10C0B0u, 0xFFE0C0B0u};
+    auto drawWith = [&](u32 threads, bool syncEach) {
+        gx::setDrawThreads(threads);
+        setup2D();
+        gx::clearEfb(0x20304050u, 0x00FFFFFFu);
+        gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+        gx::setZMode(true, gx::Compare_LessEqual, false);
+        gx::TexObject obj;
+        gx::initTexObject(obj, texels.data(), u32(texels.size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+        gx::loadTexObject(obj, 0);
+        for (u32 i = 0; i < 1500; ++i)
+        {
+            const u32 kind = i % 7;
+            const f32 x = f32((i * 89) % 600), y = f32((i * 53) % 430), side = f32(6 + i % 23);
+            const u32 c = colors[(i / 7 + kind) % 6];
+            if (kind == 5)
+            {
+                // The stage takes no rasterised colour: no lane is read.
+                describeTextured();
+                modulateStage();
+                gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_TexC);
+                gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_TexA);
+            }
+            else if (kind % 2 == 0)
+            {
+                describeTextured();
+                modulateStage();
+            }
+            else
+            {
+                describeColored();
+                gx::setTexGenCount(0);
+                gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);
+                gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_RasC);
+                gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_RasA);
+            }
+            // Kinds 3 and 4: the red lane (and for 3 the alpha) shaded across the quad.
+            const u32 varied[4] = {c, kind == 3 ? c - 0x30000010u : c, kind >= 3 ? c - 0x60000000u : c, c};
+            const f32 corner[4][2] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+            gx::begin(gx::Primitive_Quads, 4);
+            for (u32 k = 0; k < 4; ++k)
+            {
+                gx::vertexPosition(corner[k][0], corner[k][1], f32(i % 11) / 12.0f);
+                gx::vertexColor(kind == 3 || kind == 4 ? varied[k] : c);
+                if (kind % 2 == 0 || kind == 5)
+                    gx::vertexTexCoord(k == 1 || k == 2 ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f);
+            }
+            gx::end();
+            if (syncEach)
+                gx::drawDone();
+        }
+        gx::drawDone();
+        EXPECT_EQ(gx::getMisuseCount(), 0u);
+        const u8* efb = gx::efbColorBytes();
+        return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+    };
+    const std::vector<u8> alone = drawWith(1, true);
+    for (u32 threads : {1u, 4u})
+        EXPECT_TRUE(drawWith(threads, false) == alone) << threads << " threads";
+}
+
 } // namespace
