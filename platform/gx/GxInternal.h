@@ -105,6 +105,17 @@ struct CompiledStage
     bool colorLerp, alphaLerp;
 };
 
+// The row of a texture's samples that lane `lane` (r, g, b, a) reads:
+// intensity formats sample their intensity into one row for every colour
+// lane (and I8 for alpha too). The sampler and the fused stage chain both
+// lay rows out by it.
+inline u32 texLaneRow(TexFormat format, u32 lane)
+{
+    if (format == TexFmt_I8)
+        return 0;
+    return format == TexFmt_IA8 && lane < 3 ? 0 : lane;
+}
+
 struct Sampler
 {
     const u8* data;

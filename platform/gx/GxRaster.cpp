@@ -730,11 +730,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // lane (I8: every lane) the same value, so those lanes share one row,
     // written once.
     auto lanesOf = [](const Sampler& smp, s32 (&to)[4][kSpan], s32* (&lanes)[4]) {
-        const bool oneIntensity = smp.format == TexFmt_I8 || smp.format == TexFmt_IA8;
-        lanes[0] = to[0];
-        lanes[1] = oneIntensity ? to[0] : to[1];
-        lanes[2] = oneIntensity ? to[0] : to[2];
-        lanes[3] = smp.format == TexFmt_I8 ? to[0] : to[3];
+        for (u32 l = 0; l < 4; ++l)
+            lanes[l] = to[texLaneRow(smp.format, l)];
     };
     for (u32 s = 0; s < p.stageCount; ++s)
     {

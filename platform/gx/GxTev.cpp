@@ -568,8 +568,7 @@ void compileTevFused(PixelProgram& p)
                 // The rows rasterShadeSpan samples the texture into:
                 // intensity formats share rows between lanes.
                 const u32 l = cs.texSwap[lane];
-                const u32 physical = format == TexFmt_I8 ? 0 : (format == TexFmt_IA8 && l < 3 ? 0 : l);
-                return 16 + 4 + 4 * s + physical;
+                return 16 + 4 + 4 * s + texLaneRow(format, l);
             }
             if (slot == Slot_Ras)
                 return cs.rasUsed ? 16 + u32(cs.rasSwap[lane]) : constant(0);
