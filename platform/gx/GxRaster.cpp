@@ -3144,6 +3144,16 @@ bool rasterStillDrawing(Context& ctx)
     return ctx.drawing != 0;
 }
 
+// The recording lists start empty (their draws drawn, handed on or dropped).
+void rasterForgetRecorded(Context& ctx)
+{
+    ctx.recorded.clear();
+    ctx.screenItems.clear();
+    ctx.screenVertices.clear();
+    ctx.keptCount = 0;
+    ctx.recordedArea = 0.0;
+}
+
 // Hands the recorded draws to the pool, to be drawn there while the caller
 // records more (in their order after the draws the pool was drawing).
 // Draws not worth the pool are drawn at once by the caller alone.
@@ -3170,11 +3180,7 @@ void rasterHandOn(Context& ctx)
     std::swap(ctx.screenItems, ctx.drawingItems);
     std::swap(ctx.screenVertices, ctx.drawingVertices);
     std::swap(ctx.keptPrograms, ctx.drawingPrograms);
-    ctx.recorded.clear();
-    ctx.screenItems.clear();
-    ctx.screenVertices.clear();
-    ctx.keptCount = 0;
-    ctx.recordedArea = 0.0;
+    rasterForgetRecorded(ctx);
     const u32 bands = getDrawThreads() * kRasterBandsPerThread;
     rasterFillJob(ctx, ctx.drawingDraws, ctx.drawingItems, ctx.drawingVertices.data(), bands, g_drawingJob);
     ctx.drawing = startBandJob(rasterRecordedJob, &g_drawingJob, bands);
@@ -3214,11 +3220,7 @@ void drawRecorded(Context& ctx)
 void dropRecorded(Context& ctx)
 {
     rasterFinishDrawing(ctx);
-    ctx.recorded.clear();
-    ctx.screenItems.clear();
-    ctx.screenVertices.clear();
-    ctx.keptCount = 0;
-    ctx.recordedArea = 0.0;
+    rasterForgetRecorded(ctx);
 }
 
 void drawPrimitive(Context& ctx)
