@@ -1761,7 +1761,7 @@ bool rasterSamePlanes(const RasterTri& s, const RasterTri& t, u32 attrCount)
 // every value is exact passes: a (x + 0.5) + r above zero, or zero with its
 // tie flag. Such an edge passes the pixels on one side of where it crosses
 // zero; `inv` (1 / a) only guesses that place, the exact values decide it.
-void rasterNarrowExact(f64 a, f64 r, bool tie, f64 inv, s32& lo, s32& hi)
+inline __attribute__((always_inline)) void rasterNarrowExact(f64 a, f64 r, bool tie, f64 inv, s32& lo, s32& hi)
 {
     auto passes = [&](s32 x) {
         const f64 v = a * (f64(x) + 0.5) + r;
@@ -2435,15 +2435,15 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     const u32 sharedEdge = exactEdges[0].edge[sharedFirst];
     // The exact triangles' covered ranges on row y, each range held to its
     // side of the shared edge.
-    auto exactRanges = [&](s32 (&exLo)[2], s32 (&exHi)[2]) {
+    auto exactRanges = [&](s32 row, f64 rowY, s32 (&exLo)[2], s32 (&exHi)[2]) __attribute__((always_inline)) {
         for (u32 k = 0; k < triCount; ++k)
         {
             const RowEdges& o = own[k];
-            if (y < o.rowLo || y >= o.rowHi)
+            if (row < o.rowLo || row >= o.rowHi)
                 continue;
             s32 lo = o.lo, hi = o.hi;
             for (u32 j = 0; j < o.count && lo < hi; ++j)
-                rasterNarrowExact(o.a[j], o.b[j] * py + o.c[j], o.tie[j], o.inv[j], lo, hi);
+                rasterNarrowExact(o.a[j], o.b[j] * rowY + o.c[j], o.tie[j], o.inv[j], lo, hi);
             exLo[k] = lo;
             exHi[k] = hi;
         }
@@ -2467,7 +2467,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             const u32 i = sharedEdge;
             s32 lo = on0 ? (on1 ? std::min(exLo[0], exLo[1]) : exLo[0]) : exLo[1];
             s32 hi = on0 ? (on1 ? std::max(exHi[0], exHi[1]) : exHi[0]) : exHi[1];
-            rasterNarrowExact(t.ea[i], t.eb[i] * py + t.ec[i], t.tieIn[i], exactEdges[0].inv[sharedFirst], lo, hi);
+            rasterNarrowExact(t.ea[i], t.eb[i] * rowY + t.ec[i], t.tieIn[i], exactEdges[0].inv[sharedFirst], lo, hi);
             const s32 change = t.ea[i] > 0.0 ? lo : hi;
             // The first passes on one side of it, the second on the other.
             const bool firstAfter = t.ea[i] > 0.0;
@@ -2519,27 +2519,33 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         // row goes whole to the span path (the edge values, which only the
         // walk reads, are not worked out), the depth set-up chosen once.
         byDepth([&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
-            for (y = ys; y < ye; ++y)
+            for (s32 row = ys; row < ye; ++row)
             {
-                py = y + 0.5;
-                s32 exLo[2] = {}, exHi[2] = {};
-                exactRanges(exLo, exHi);
-                active[0] = active[1] = false;
-                rowStart = p.scissor[2];
-                rowEnd = p.scissor[0];
-                for (u32 k = 0; k < triCount; ++k)
-                {
-                    if (y < tris[k].y0 || y >= tris[k].y1 || !(exLo[k] < exHi[k]))
-                        continue;
-                    coverFrom[k] = exLo[k];
-                    coverTo[k] = exHi[k];
-                    active[k] = true;
-                    rowStart = std::min(rowStart, exLo[k]);
-                    rowEnd = std::max(rowEnd, exHi[k]);
-                }
-                if (!active[0] && !active[1])
+                const f64 rowY = row + 0.5;
+                s32 lo[2] = {}, hi[2] = {};
+                exactRanges(row, rowY, lo, hi);
+                const bool on0 = lo[0] < hi[0], on1 = lo[1] < hi[1];
+                if (!on0 && !on1)
                     continue;
+                y = row;
+                py = rowY;
+                rowStart = on0 ? (on1 ? std::min(lo[0], lo[1]) : lo[0]) : lo[1];
+                rowEnd = on0 ? (on1 ? std::max(hi[0], hi[1]) : hi[0]) : hi[1];
+                active[0] = on0;
+                active[1] = on1;
                 enterRow();
+                // One triangle's range, or two that meet: one range, as the
+                // span path takes them.
+                if (!on0 || !on1 || hi[0] == lo[1] || hi[1] == lo[0])
+                {
+                    takeRange.template operator()<ZCompare, ZEarly, ZFunc>(rowStart, rowEnd);
+                    continue;
+                }
+                for (u32 k = 0; k < 2; ++k)
+                {
+                    coverFrom[k] = lo[k];
+                    coverTo[k] = hi[k];
+                }
                 spanRow.template operator()<ZCompare, ZEarly, ZFunc>();
             }
         });
@@ -2557,7 +2563,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         rowStart = p.scissor[2];
         rowEnd = p.scissor[0];
         s32 exLo[2] = {}, exHi[2] = {};
-        exactRanges(exLo, exHi);
+        exactRanges(y, py, exLo, exHi);
         for (u32 k = 0; k < triCount; ++k)
         {
             const RasterTri& t = tris[k];
