@@ -1616,7 +1616,11 @@ inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount, 
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (avx2 && stop - px >= 8)
+    {
         px = rasterTakeEightsAvx2<ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+        if (px == stop)
+            return;
+    }
 #else
     (void)avx2;
 #endif
@@ -1705,12 +1709,17 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     }
     const f64 invArea = 1.0 / std::fabs(area);
 
-    f64 minX = std::fmin(a->x, std::fmin(b->x, c->x)), maxX = std::fmax(a->x, std::fmax(b->x, c->x));
-    f64 minY = std::fmin(a->y, std::fmin(b->y, c->y)), maxY = std::fmax(a->y, std::fmax(b->y, c->y));
-    minX = std::fmax(minX, f64(p.scissor[0]));
-    minY = std::fmax(minY, f64(p.scissor[1]));
-    maxX = std::fmin(maxX, f64(p.scissor[2]));
-    maxY = std::fmin(maxY, f64(p.scissor[3]));
+    // A finite area means finite corners (a NaN or an infinity among them
+    // makes the area one), so the bounds need no care for NaN; a zero's sign
+    // changes neither the comparisons nor the rounding to whole pixels below.
+    auto lesser = [](f64 u, f64 v) { return u < v ? u : v; };
+    auto greater = [](f64 u, f64 v) { return u > v ? u : v; };
+    f64 minX = lesser(a->x, lesser(b->x, c->x)), maxX = greater(a->x, greater(b->x, c->x));
+    f64 minY = lesser(a->y, lesser(b->y, c->y)), maxY = greater(a->y, greater(b->y, c->y));
+    minX = greater(minX, f64(p.scissor[0]));
+    minY = greater(minY, f64(p.scissor[1]));
+    maxX = lesser(maxX, f64(p.scissor[2]));
+    maxY = lesser(maxY, f64(p.scissor[3]));
     if (minX >= maxX || minY >= maxY)
         return false;
     const s32 x0 = s32(std::floor(minX)), x1 = s32(std::ceil(maxX));
@@ -1975,7 +1984,11 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     const bool flatDirect = spansAllowed && flat;
 
     // Triangles whose rows' covered ranges follow from the edges alone.
-    ExactEdges exactEdges[2] = {};
+    // Only their flags set where not worked out (zeroing both whole costs
+    // more than a small triangle's rows).
+    ExactEdges exactEdges[2];
+    for (u32 k = 0; k < 2; ++k)
+        exactEdges[k].valid = false;
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
         exactEdges[k] = rasterExactEdges(tris[k], p);
     u32 sharedFirst = 0;
@@ -2301,7 +2314,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     };
     // Covered pixels [from, to) into the run, flushed whenever it fills:
     // x, y, place and depth of four neighbours at a time.
-    auto takeRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) {
+    auto takeRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) __attribute__((always_inline)) {
         const RunRow r = runRow;
         const bool avx2 = hostHasAvx2();
         s32 px = from;
@@ -2407,15 +2420,17 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         f64 a[3], b[3], c[3], inv[3];
         bool tie[3];
     };
-    RowEdges own[2] = {};
+    RowEdges own[2];
     for (u32 k = 0; k < triCount; ++k)
     {
         const ExactEdges& ee = exactEdges[k];
-        // Without exact edges, no rows (rowLo = rowHi = 0).
+        RowEdges& o = own[k];
+        o.count = 0;
+        // Without exact edges, no rows.
+        o.rowLo = o.rowHi = 0;
         if (!ee.valid)
             continue;
         const RasterTri& t = tris[k];
-        RowEdges& o = own[k];
         o.lo = ee.lo;
         o.hi = ee.hi;
         o.rowLo = ee.rowLo;
@@ -2432,7 +2447,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             o.inv[o.count++] = ee.inv[j];
         }
     }
-    const u32 sharedEdge = exactEdges[0].edge[sharedFirst];
+    const u32 sharedEdge = sharedSecond >= 0 ? exactEdges[0].edge[sharedFirst] : 0;
     // The exact triangles' covered ranges on row y, each range held to its
     // side of the shared edge.
     auto exactRanges = [&](s32 row, f64 rowY, s32 (&exLo)[2], s32 (&exHi)[2]) __attribute__((always_inline)) {
