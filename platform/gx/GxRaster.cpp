@@ -2503,6 +2503,19 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // is covered and shaded (a short row takes less time than the lines take
     // to arrive), over this row's extent. Long rows are left to the
     // processor, which follows them by itself.
+    auto prefetchAhead = [depthBase, colorBase, ys, ye](s32 row, s32 from, s32 to) {
+        constexpr s32 kAhead = 4, kPrefetchedRow = 128;
+        for (s32 r = row == ys ? row + 1 : row + kAhead; r <= row + kAhead && r < ye && to - from <= kPrefetchedRow; ++r)
+        {
+            const size_t next = size_t(u32(r) * EFB_WIDTH);
+            for (s32 px = from; px < to; px += 16)
+            {
+                __builtin_prefetch(depthBase + next + px);
+                __builtin_prefetch(colorBase + (next + px) * 4);
+                __builtin_prefetch(colorBase + (next + px) * 4 + 32);
+            }
+        }
+    };
     auto enterRow = [&] {
         both = active[0] && active[1];
         only = active[0] ? 0 : 1;
@@ -2512,17 +2525,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         runRow.depthRow = depthRow;
         runRow.rowAt = rowAt;
         runRow.fy = fy;
-        constexpr s32 kAhead = 4, kPrefetchedRow = 128;
-        for (s32 r = y == ys ? y + 1 : y + kAhead; r <= y + kAhead && r < ye && rowEnd - rowStart <= kPrefetchedRow; ++r)
-        {
-            const size_t next = size_t(u32(r) * EFB_WIDTH);
-            for (s32 px = rowStart; px < rowEnd; px += 16)
-            {
-                __builtin_prefetch(depthBase + next + px);
-                __builtin_prefetch(colorBase + (next + px) * 4);
-                __builtin_prefetch(colorBase + (next + px) * 4 + 32);
-            }
-        }
+        prefetchAhead(y, rowStart, rowEnd);
         x = rowStart;
     };
     bool allExact = spansAllowed;
@@ -2533,9 +2536,50 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         // Every row's covered ranges follow from the edges alone, so every
         // row goes whole to the span path (the edge values, which only the
         // walk reads, are not worked out), the depth set-up chosen once.
+        // The rows on which both halves of a quad have no edge of their own
+        // to narrow them by and cover the same columns (an upright quad's
+        // middle rows): each is those columns whole (see exactRanges), taken
+        // row after row with the run's rows held in locals. Not for a flat
+        // draw, whose rows are written at once.
+        s32 blockFrom = 0, blockTo = 0;
+        if (sharedSecond >= 0 && !flatDirect && own[0].count == 0 && own[1].count == 0 && own[0].lo == own[1].lo && own[0].hi == own[1].hi &&
+            own[0].lo < own[0].hi)
+        {
+            blockFrom = std::max(std::max(own[0].rowLo, own[1].rowLo), ys);
+            blockTo = std::min(std::min(own[0].rowHi, own[1].rowHi), ye);
+        }
         byDepth([&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
             for (s32 row = ys; row < ye; ++row)
             {
+                if (row == blockFrom && row < blockTo)
+                {
+                    const s32 from = own[0].lo, to = own[0].hi;
+                    RunRow r = runRow;
+                    const bool avx2 = hostHasAvx2();
+                    u32 count = in.count;
+                    for (; row < blockTo; ++row)
+                    {
+                        r.fy = f32(row + 0.5);
+                        r.rowAt = u32(row) * EFB_WIDTH;
+                        r.depthRow = depthBase + r.rowAt;
+                        prefetchAhead(row, from, to);
+                        for (s32 px = from; px < to;)
+                        {
+                            const s32 stop = std::min(to, px + s32(kSpan - count));
+                            rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
+                            px = stop;
+                            if (count == kSpan)
+                            {
+                                in.count = count;
+                                flush();
+                                count = in.count;
+                            }
+                        }
+                    }
+                    in.count = count;
+                    if (row >= ye)
+                        break;
+                }
                 const f64 rowY = row + 0.5;
                 s32 lo[2] = {}, hi[2] = {};
                 exactRanges(row, rowY, lo, hi);

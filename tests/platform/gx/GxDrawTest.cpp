@@ -1367,7 +1367,9 @@ TEST(GxDraw, UprightQuadHalvesAddEachPixelOnce)
                         // From corner o % 4, clockwise or anticlockwise.
                         const u32 c = o < 4 ? (o + i) % 4 : (o + 4 - i) % 4;
                         gx::vertexPosition(cx[c], cy[c], 0.5f);
-                        gx::vertexColor(shaded != 0 ? 0x10203040u + c * 0x01020304u : 0x10203040u);
+                        // Shaded: red across, green down, so both halves share one plane each.
+                        const u32 across = c == 1 || c == 2 ? 0x02000000u : 0u, down = c >= 2 ? 0x00020000u : 0u;
+                        gx::vertexColor(0x10203040u + (shaded != 0 ? across + down : 0u));
                     }
                     gx::end();
                 }
@@ -1399,7 +1401,7 @@ TEST(GxDraw, UprightQuadHalvesAddEachPixelOnce)
                     if (!decided)
                         continue;
                     // Once: red no more than one vertex colour's worth.
-                    const bool once = shaded != 0 ? (c >> 24) >= 0x10u && (c >> 24) <= 0x13u : c == 0x10203040u;
+                    const bool once = shaded != 0 ? (c >> 24) >= 0x10u && (c >> 24) <= 0x12u : c == 0x10203040u;
                     wrong += in ? (once ? 0u : 1u) : (c != 0u ? 1u : 0u);
                 }
             EXPECT_EQ(wrong, 0u) << "shaded " << shaded << " order " << order;
