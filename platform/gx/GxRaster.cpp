@@ -1616,7 +1616,11 @@ inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount, 
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (avx2 && stop - px >= 8)
+    {
         px = rasterTakeEightsAvx2<ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+        if (px == stop)
+            return;
+    }
 #else
     (void)avx2;
 #endif
@@ -1705,12 +1709,17 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     }
     const f64 invArea = 1.0 / std::fabs(area);
 
-    f64 minX = std::fmin(a->x, std::fmin(b->x, c->x)), maxX = std::fmax(a->x, std::fmax(b->x, c->x));
-    f64 minY = std::fmin(a->y, std::fmin(b->y, c->y)), maxY = std::fmax(a->y, std::fmax(b->y, c->y));
-    minX = std::fmax(minX, f64(p.scissor[0]));
-    minY = std::fmax(minY, f64(p.scissor[1]));
-    maxX = std::fmin(maxX, f64(p.scissor[2]));
-    maxY = std::fmin(maxY, f64(p.scissor[3]));
+    // A finite area means finite corners (a NaN or an infinity among them
+    // makes the area one), so the bounds need no care for NaN; a zero's sign
+    // changes neither the comparisons nor the rounding to whole pixels below.
+    auto lesser = [](f64 u, f64 v) { return u < v ? u : v; };
+    auto greater = [](f64 u, f64 v) { return u > v ? u : v; };
+    f64 minX = lesser(a->x, lesser(b->x, c->x)), maxX = greater(a->x, greater(b->x, c->x));
+    f64 minY = lesser(a->y, lesser(b->y, c->y)), maxY = greater(a->y, greater(b->y, c->y));
+    minX = greater(minX, f64(p.scissor[0]));
+    minY = greater(minY, f64(p.scissor[1]));
+    maxX = lesser(maxX, f64(p.scissor[2]));
+    maxY = lesser(maxY, f64(p.scissor[3]));
     if (minX >= maxX || minY >= maxY)
         return false;
     const s32 x0 = s32(std::floor(minX)), x1 = s32(std::ceil(maxX));
@@ -1761,7 +1770,7 @@ bool rasterSamePlanes(const RasterTri& s, const RasterTri& t, u32 attrCount)
 // every value is exact passes: a (x + 0.5) + r above zero, or zero with its
 // tie flag. Such an edge passes the pixels on one side of where it crosses
 // zero; `inv` (1 / a) only guesses that place, the exact values decide it.
-void rasterNarrowExact(f64 a, f64 r, bool tie, f64 inv, s32& lo, s32& hi)
+inline __attribute__((always_inline)) void rasterNarrowExact(f64 a, f64 r, bool tie, f64 inv, s32& lo, s32& hi)
 {
     auto passes = [&](s32 x) {
         const f64 v = a * (f64(x) + 0.5) + r;
@@ -1975,7 +1984,11 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     const bool flatDirect = spansAllowed && flat;
 
     // Triangles whose rows' covered ranges follow from the edges alone.
-    ExactEdges exactEdges[2] = {};
+    // Only their flags set where not worked out (zeroing both whole costs
+    // more than a small triangle's rows).
+    ExactEdges exactEdges[2];
+    for (u32 k = 0; k < 2; ++k)
+        exactEdges[k].valid = false;
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
         exactEdges[k] = rasterExactEdges(tris[k], p);
     u32 sharedFirst = 0;
@@ -2081,69 +2094,535 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         in.count = 0;
         twice = false;
     };
-    for (s32 y = ys; y < ye; ++y)
+    // The row being drawn, set for each row before the lambdas below read
+    // it: each triangle's part of the row, its edge values at its first pixel.
+    s32 y = ys;
+    f64 py = 0.0;
+    f32 fy = 0.0f;
+    s32 xa[2] = {}, xb[2] = {};
+    f64 e[2][3] = {};
+    bool active[2] = {false, false};
+    // Where each triangle's steps along the row are exact: the pixels it
+    // covers, [coverFrom, coverTo).
+    bool exact[2] = {false, false};
+    // Covered ranges found from where the serial steps change: the walk's
+    // exact form would not leave their edge values where it leaves them,
+    // so they are used only where the whole row is taken by ranges.
+    bool stepped[2] = {false, false};
+    s32 coverFrom[2] = {}, coverTo[2] = {};
+    s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
+    // A row only one triangle reaches is walked as that triangle's alone.
+    bool both = false;
+    u32 only = 0;
+    u32* depthRow = depthBase;
+    u32 rowAt = 0;
+    s32 x = rowStart;
+    RunRow runRow = {in.x, in.y, in.at, in.depth, depthRow, rowAt, p.depthMask, fy, zPlane, p.zUpdate};
+    auto depthAt = [&](f32 fx) { return rasterDepthAt(zPlane, fx, fy, p.depthMask); };
+    // A covered pixel into the run (count is the run's length, kept by
+    // the caller in a register).
+    auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
+        const RunRow r = runRow;
+        rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+    };
+    // Pixels x up to `stop` of triangle k, as long as the run has room:
+    // its edge values, x and what a pixel's take reads stepped and held
+    // in locals (held in memory, each step would wait for the last one's
+    // store).
+    auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
+        const RasterTri& t = tris[k];
+        const RunRow r = runRow;
+        f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
+        const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
+        const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
+        u32 count = in.count;
+        s32 px = x;
+        // Where every step is exact, the covered pixels are found at once
+        // and only they are visited, leaving x and the edge values where
+        // the walk below would leave them.
+        if (exact[k])
+        {
+            if (px >= stop || count >= kSpan)
+                return;
+            const s32 from = px;
+            px = std::max(px, coverFrom[k]);
+            const s32 to = std::min(stop, coverTo[k]);
+            // At most as many pixels at a time as the run has room for
+            // (the early depth test may reject some).
+            while (px < to && count < kSpan)
+            {
+                const s32 until = std::min(to, px + s32(kSpan - count));
+                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, until, count);
+                px = until;
+            }
+            x = count < kSpan ? stop : px;
+            const f64 steps = f64(x - from);
+            in.count = count;
+            e[k][0] = e0 + steps * a0;
+            e[k][1] = e1 + steps * a1;
+            e[k][2] = e2 + steps * a2;
+            return;
+        }
+        // The edges stepped pixel by pixel alone; each stretch of covered
+        // pixels (no longer than the run has room for) is then taken at
+        // once, in the same order.
+        auto covered = [&] {
+            return (e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2));
+        };
+        while (px < stop && count < kSpan)
+        {
+            if (!covered())
+            {
+                ++px;
+                e0 += a0;
+                e1 += a1;
+                e2 += a2;
+                continue;
+            }
+            const s32 from = px, until = std::min(stop, px + s32(kSpan - count));
+            do
+            {
+                ++px;
+                e0 += a0;
+                e1 += a1;
+                e2 += a2;
+            } while (px < until && covered());
+            rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, from, px, count);
+        }
+        x = px;
+        in.count = count;
+        e[k][0] = e0;
+        e[k][1] = e1;
+        e[k][2] = e2;
+    };
+    auto inside = [](const f64* ev, const bool* tieIn) {
+        return (ev[0] > 0.0 || (ev[0] == 0.0 && tieIn[0])) && (ev[1] > 0.0 || (ev[1] == 0.0 && tieIn[1])) &&
+               (ev[2] > 0.0 || (ev[2] == 0.0 && tieIn[2]));
+    };
+    // Coverage, pixel by pixel in order, of one triangle or of both.
+    auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
+        if (!both)
+        {
+            walk.template operator()<ZCompare, ZEarly, ZFunc>(only, rowEnd);
+            return;
+        }
+        while (x < rowEnd && in.count + 1 < kSpan)
+        {
+            const bool inFirst = x >= xa[0] && x < xb[0], inSecond = x >= xa[1] && x < xb[1];
+            if (inFirst != inSecond)
+            {
+                // Pixels only one triangle reaches, up to where the other's begin.
+                const u32 k = inFirst ? 0 : 1;
+                const s32 other = xa[1 - k];
+                walk.template operator()<ZCompare, ZEarly, ZFunc>(k, other > x && other < xb[k] ? other : xb[k]);
+                continue;
+            }
+            const u32 before = in.count;
+            u32 count = in.count;
+            for (u32 k = 0; k < 2 && inFirst; ++k)
+            {
+                f64* const ev = e[k];
+                const RasterTri& t = tris[k];
+                const bool covered = inside(ev, t.tieIn);
+                ev[0] += t.ea[0];
+                ev[1] += t.ea[1];
+                ev[2] += t.ea[2];
+                if (covered)
+                    take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);
+            }
+            in.count = count;
+            twice = twice || in.count == before + 2;
+            ++x;
+        }
+    };
+#if defined(__SSE2__)
+    // The flat fill's constants, once the draw's colour is known. With
+    // the alpha compare failing, only an early depth test leaves a trace.
+    auto buildFill = [&] {
+        fillBuilt = true;
+        const bool alphaPasses = alwaysPasses || rasterAlphaPasses(p, flatColor[3]);
+        if (!alphaPasses && !(p.zCompare && p.zEarly))
+            return;
+        const u32 a = u32(flatColor[3]);
+        fill.color = u32(flatColor[0]) | u32(flatColor[1]) << 8 | u32(flatColor[2]) << 16 | a << 24;
+        fill.srcTerm = 0;
+        for (u32 l = 0; l < 4; ++l)
+            fill.srcTerm |= u64(u32(flatColor[l]) * a + 128) << (16 * l);
+        fill.dstFactor = 255 - a;
+        fill.zc = zPlane.c;
+        fill.zdx = zPlane.dx;
+        fill.zdy = zPlane.dy;
+        fill.depthMask = p.depthMask;
+        // A level depth plane: c + 0 x + 0 y is c, or a zero of either
+        // sign where c is one, on every pixel, the same depth.
+        fill.level = zPlane.dx == 0.0f && zPlane.dy == 0.0f;
+        fill.levelDepth = depthAt(0.5f);
+        fill.zUpdate = p.zUpdate;
+        // Blended at alpha 255, (255 c + 127) / 255 is c: replaced; at
+        // alpha 0, (255 d + 127) / 255 is d: left as it is.
+        const bool blend = writeKind == Write_AlphaBlend && a != 255;
+        fill.colour = alphaPasses && !(writeKind == Write_AlphaBlend && a == 0);
+        if (!fill.colour && !(p.zCompare && p.zUpdate))
+            return;
+        const bool avx2 = hostHasAvx2();
+        fillGroup = avx2 ? 8 : 4;
+        fillRow = blend ? rasterFlatFillFor<true>(avx2, p.zCompare, p.zFunc) : rasterFlatFillFor<false>(avx2, p.zCompare, p.zFunc);
+    };
+#endif
+    // A pixel of a flat draw, whose shaded colour is known, written at
+    // once: the early depth test, then what the run's write does.
+    auto direct = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
+        u32 depth = 0;
+        if constexpr (ZCompare)
+        {
+            depth = depthAt(f32(px) + 0.5f);
+            if constexpr (ZEarly)
+            {
+                u32* const dst = depthRow + px;
+                if (!rasterCompare(ZFunc, depth, *dst))
+                    return;
+                if (p.zUpdate)
+                    *dst = depth;
+            }
+        }
+        writePixel(flatColor, rowAt + u32(px), depth);
+    };
+    // Pixels [from, to) of a flat draw written at once, a vector at a
+    // time where the write is one of the two done in place.
+    auto directRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) {
+        s32 px = from;
+#if defined(__SSE2__)
+        if (writeKind != Write_Any)
+        {
+            if (!fillBuilt)
+                buildFill();
+            if (fillRow == nullptr)
+                return;
+            u8* const colorRow = colorBase + size_t(rowAt) * 4;
+            while (px < to)
+            {
+                px = fillRow(fill, depthRow, colorRow, fy, px, to);
+                // A depth that is not a number: those pixels one by one.
+                for (const s32 stop = std::min(to, px + fillGroup); px < stop; ++px)
+                    direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
+            }
+            return;
+        }
+#endif
+        for (; px < to; ++px)
+            direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
+    };
+    // Covered pixels [from, to) into the run, flushed whenever it fills:
+    // x, y, place and depth of four neighbours at a time.
+    auto takeRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) __attribute__((always_inline)) {
+        const RunRow r = runRow;
+        const bool avx2 = hostHasAvx2();
+        s32 px = from;
+        while (px < to)
+        {
+            if (flatDirect && flatShaded)
+            {
+                directRange.template operator()<ZCompare, ZEarly, ZFunc>(px, to);
+                return;
+            }
+            u32 count = in.count;
+            const s32 stop = std::min(to, px + s32(kSpan - count));
+            rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
+            px = stop;
+            in.count = count;
+            if (count == kSpan)
+                flush();
+        }
+    };
+    // A pixel both triangles cover, the first triangle's visit first.
+    auto takeTwice = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
+        if (flatDirect && flatShaded)
+        {
+            direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
+            direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
+            return;
+        }
+        if (in.count + 2 > kSpan)
+            flush();
+        u32 count = in.count;
+        take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
+        take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
+        twice = twice || count == in.count + 2;
+        in.count = count;
+    };
+    // A row whose every covered range is known: the ranges in order,
+    // a pixel in both triangles' visited twice.
+    auto spanRow = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
+        if (!both)
+        {
+            takeRange.template operator()<ZCompare, ZEarly, ZFunc>(coverFrom[only], coverTo[only]);
+            return;
+        }
+        const s32 lo0 = coverFrom[0], hi0 = coverTo[0], lo1 = coverFrom[1], hi1 = coverTo[1];
+        if (hi0 <= lo1 || hi1 <= lo0 || lo0 == hi0 || lo1 == hi1)
+        {
+            // Apart (the halves of a quad meet on their shared edge): taken
+            // as one range where they touch, else one after the other.
+            if (lo0 == hi0 || lo1 == hi1 || hi0 == lo1 || hi1 == lo0)
+            {
+                const s32 from = lo0 == hi0 ? lo1 : (lo1 == hi1 ? lo0 : std::min(lo0, lo1));
+                const s32 to = lo0 == hi0 ? hi1 : (lo1 == hi1 ? hi0 : std::max(hi0, hi1));
+                takeRange.template operator()<ZCompare, ZEarly, ZFunc>(from, to);
+                return;
+            }
+            const u32 k = lo0 < lo1 ? 0 : 1;
+            takeRange.template operator()<ZCompare, ZEarly, ZFunc>(coverFrom[k], coverTo[k]);
+            takeRange.template operator()<ZCompare, ZEarly, ZFunc>(coverFrom[1 - k], coverTo[1 - k]);
+            return;
+        }
+        s32 b[4] = {lo0, hi0, lo1, hi1};
+        std::sort(b, b + 4);
+        for (u32 j = 0; j < 3; ++j)
+        {
+            const s32 from = b[j], to = b[j + 1];
+            if (from >= to)
+                continue;
+            const bool in0 = from >= lo0 && from < hi0, in1 = from >= lo1 && from < hi1;
+            if (in0 && in1)
+                for (s32 px = from; px < to; ++px)
+                    takeTwice.template operator()<ZCompare, ZEarly, ZFunc>(px);
+            else if (in0 || in1)
+                takeRange.template operator()<ZCompare, ZEarly, ZFunc>(from, to);
+        }
+    };
+    // Every set-up of the depth test, each its own loop.
+    auto byDepth = [&](auto&& body) {
+        switch (coverKind)
+        {
+        case 0: body.template operator()<false, false, Compare_Always>(); break;
+        case 1: body.template operator()<true, false, Compare_Always>(); break;
+        default:
+            switch (p.zFunc)
+            {
+            case Compare_Never: body.template operator()<true, true, Compare_Never>(); break;
+            case Compare_Less: body.template operator()<true, true, Compare_Less>(); break;
+            case Compare_Equal: body.template operator()<true, true, Compare_Equal>(); break;
+            case Compare_LessEqual: body.template operator()<true, true, Compare_LessEqual>(); break;
+            case Compare_Greater: body.template operator()<true, true, Compare_Greater>(); break;
+            case Compare_NotEqual: body.template operator()<true, true, Compare_NotEqual>(); break;
+            case Compare_GreaterEqual: body.template operator()<true, true, Compare_GreaterEqual>(); break;
+            default: body.template operator()<true, true, Compare_Always>(); break;
+            }
+            break;
+        }
+    };
+    // The exact triangles' edges that narrow their rows one by one, held
+    // apart from the edge they share (searched once for both).
+    struct RowEdges
     {
-        const f64 py = y + 0.5;
-        // Each triangle's part of the row, its edge values at its first pixel.
-        s32 xa[2] = {}, xb[2] = {};
-        f64 e[2][3];
-        bool active[2] = {false, false};
-        // Where each triangle's steps along the row are exact: the pixels it
-        // covers, [coverFrom, coverTo).
-        bool exact[2] = {false, false};
-        // Covered ranges found from where the serial steps change: the walk's
-        // exact form would not leave their edge values where it leaves them,
-        // so they are used only where the whole row is taken by ranges.
-        bool stepped[2] = {false, false};
-        s32 coverFrom[2] = {}, coverTo[2] = {};
-        s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
-        // The exact triangles' covered ranges, a shared edge searched once
-        // for both over the two ranges together and each range held to its
-        // side of it.
-        s32 exLo[2] = {}, exHi[2] = {};
+        s32 lo, hi, rowLo, rowHi;
+        u32 count;
+        f64 a[3], b[3], c[3], inv[3];
+        bool tie[3];
+    };
+    RowEdges own[2];
+    for (u32 k = 0; k < triCount; ++k)
+    {
+        const ExactEdges& ee = exactEdges[k];
+        RowEdges& o = own[k];
+        o.count = 0;
+        // Without exact edges, no rows.
+        o.rowLo = o.rowHi = 0;
+        if (!ee.valid)
+            continue;
+        const RasterTri& t = tris[k];
+        o.lo = ee.lo;
+        o.hi = ee.hi;
+        o.rowLo = ee.rowLo;
+        o.rowHi = ee.rowHi;
+        for (u32 j = 0; j < ee.rowEdges; ++j)
+        {
+            if (sharedSecond >= 0 && j == (k == 0 ? sharedFirst : u32(sharedSecond)))
+                continue;
+            const u32 i = ee.edge[j];
+            o.a[o.count] = t.ea[i];
+            o.b[o.count] = t.eb[i];
+            o.c[o.count] = t.ec[i];
+            o.tie[o.count] = t.tieIn[i];
+            o.inv[o.count++] = ee.inv[j];
+        }
+    }
+    const u32 sharedEdge = sharedSecond >= 0 ? exactEdges[0].edge[sharedFirst] : 0;
+    // The exact triangles' covered ranges on row y, each range held to its
+    // side of the shared edge.
+    auto exactRanges = [&](s32 row, f64 rowY, s32 (&exLo)[2], s32 (&exHi)[2]) __attribute__((always_inline)) {
         for (u32 k = 0; k < triCount; ++k)
         {
-            const ExactEdges& ee = exactEdges[k];
-            if (!ee.valid || y < ee.rowLo || y >= ee.rowHi)
+            const RowEdges& o = own[k];
+            if (row < o.rowLo || row >= o.rowHi)
                 continue;
-            const RasterTri& t = tris[k];
-            s32 lo = ee.lo, hi = ee.hi;
-            for (u32 j = 0; j < ee.rowEdges && lo < hi; ++j)
-            {
-                if (sharedSecond >= 0 && j == (k == 0 ? sharedFirst : u32(sharedSecond)))
-                    continue;
-                const u32 i = ee.edge[j];
-                rasterNarrowExact(t.ea[i], t.eb[i] * py + t.ec[i], t.tieIn[i], ee.inv[j], lo, hi);
-            }
+            s32 lo = o.lo, hi = o.hi;
+            for (u32 j = 0; j < o.count && lo < hi; ++j)
+                rasterNarrowExact(o.a[j], o.b[j] * rowY + o.c[j], o.tie[j], o.inv[j], lo, hi);
             exLo[k] = lo;
             exHi[k] = hi;
         }
-        if (sharedSecond >= 0)
+        if (sharedSecond < 0)
+            return;
+        const bool on0 = exLo[0] < exHi[0], on1 = exLo[1] < exHi[1];
+        if (on0 && on1 && exLo[0] == exLo[1] && exHi[0] == exHi[1])
         {
-            const bool on0 = exLo[0] < exHi[0], on1 = exLo[1] < exHi[1];
-            if (on0 || on1)
+            // Both over the same pixels, the first on one side of the shared
+            // edge and the second on the other: wherever the edge changes,
+            // the two parts meet and make up those pixels, which the row
+            // takes as one range. Given to the first whole, they are taken
+            // the same way without the search.
+            exLo[1] = exHi[1] = 0;
+            return;
+        }
+        if (on0 || on1)
+        {
+            // Where the first's edge changes, within both ranges.
+            const RasterTri& t = tris[0];
+            const u32 i = sharedEdge;
+            s32 lo = on0 ? (on1 ? std::min(exLo[0], exLo[1]) : exLo[0]) : exLo[1];
+            s32 hi = on0 ? (on1 ? std::max(exHi[0], exHi[1]) : exHi[0]) : exHi[1];
+            rasterNarrowExact(t.ea[i], t.eb[i] * rowY + t.ec[i], t.tieIn[i], exactEdges[0].inv[sharedFirst], lo, hi);
+            const s32 change = t.ea[i] > 0.0 ? lo : hi;
+            // The first passes on one side of it, the second on the other.
+            const bool firstAfter = t.ea[i] > 0.0;
+            for (u32 k = 0; k < 2; ++k)
             {
-                // Where the first's edge changes, within both ranges.
-                const RasterTri& t = tris[0];
-                const u32 i = exactEdges[0].edge[sharedFirst];
-                s32 lo = on0 ? (on1 ? std::min(exLo[0], exLo[1]) : exLo[0]) : exLo[1];
-                s32 hi = on0 ? (on1 ? std::max(exHi[0], exHi[1]) : exHi[0]) : exHi[1];
-                rasterNarrowExact(t.ea[i], t.eb[i] * py + t.ec[i], t.tieIn[i], exactEdges[0].inv[sharedFirst], lo, hi);
-                const s32 change = t.ea[i] > 0.0 ? lo : hi;
-                // The first passes on one side of it, the second on the other.
-                const bool firstAfter = t.ea[i] > 0.0;
-                for (u32 k = 0; k < 2; ++k)
-                {
-                    if (!(exLo[k] < exHi[k]))
-                        continue;
-                    const s32 at = std::clamp(change, exLo[k], exHi[k]);
-                    if ((k == 0) == firstAfter)
-                        exLo[k] = at;
-                    else
-                        exHi[k] = at;
-                }
+                if (!(exLo[k] < exHi[k]))
+                    continue;
+                const s32 at = std::clamp(change, exLo[k], exHi[k]);
+                if ((k == 0) == firstAfter)
+                    exLo[k] = at;
+                else
+                    exHi[k] = at;
             }
         }
+    };
+    // Row y, once its triangles' parts are known: where its pixels go, and
+    // the frame-buffer lines of the rows a few ahead asked for while this one
+    // is covered and shaded (a short row takes less time than the lines take
+    // to arrive), over this row's extent. Long rows are left to the
+    // processor, which follows them by itself.
+    auto prefetchAhead = [depthBase, colorBase, ys, ye](s32 row, s32 from, s32 to) {
+        constexpr s32 kAhead = 4, kPrefetchedRow = 128;
+        for (s32 r = row == ys ? row + 1 : row + kAhead; r <= row + kAhead && r < ye && to - from <= kPrefetchedRow; ++r)
+        {
+            const size_t next = size_t(u32(r) * EFB_WIDTH);
+            for (s32 px = from; px < to; px += 16)
+            {
+                __builtin_prefetch(depthBase + next + px);
+                __builtin_prefetch(colorBase + (next + px) * 4);
+                __builtin_prefetch(colorBase + (next + px) * 4 + 32);
+            }
+        }
+    };
+    auto enterRow = [&] {
+        both = active[0] && active[1];
+        only = active[0] ? 0 : 1;
+        fy = f32(py);
+        depthRow = depthBase + u32(y) * EFB_WIDTH;
+        rowAt = u32(y) * EFB_WIDTH;
+        runRow.depthRow = depthRow;
+        runRow.rowAt = rowAt;
+        runRow.fy = fy;
+        prefetchAhead(y, rowStart, rowEnd);
+        x = rowStart;
+    };
+    bool allExact = spansAllowed;
+    for (u32 k = 0; k < triCount; ++k)
+        allExact = allExact && exactEdges[k].valid;
+    if (allExact)
+    {
+        // Every row's covered ranges follow from the edges alone, so every
+        // row goes whole to the span path (the edge values, which only the
+        // walk reads, are not worked out), the depth set-up chosen once.
+        // The rows on which both halves of a quad have no edge of their own
+        // to narrow them by and cover the same columns (an upright quad's
+        // middle rows): each is those columns whole (see exactRanges), taken
+        // row after row with the run's rows held in locals. Not for a flat
+        // draw, whose rows are written at once.
+        s32 blockFrom = 0, blockTo = 0;
+        if (sharedSecond >= 0 && !flatDirect && own[0].count == 0 && own[1].count == 0 && own[0].lo == own[1].lo && own[0].hi == own[1].hi &&
+            own[0].lo < own[0].hi)
+        {
+            blockFrom = std::max(std::max(own[0].rowLo, own[1].rowLo), ys);
+            blockTo = std::min(std::min(own[0].rowHi, own[1].rowHi), ye);
+        }
+        byDepth([&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
+            for (s32 row = ys; row < ye; ++row)
+            {
+                if (row == blockFrom && row < blockTo)
+                {
+                    const s32 from = own[0].lo, to = own[0].hi;
+                    RunRow r = runRow;
+                    const bool avx2 = hostHasAvx2();
+                    u32 count = in.count;
+                    for (; row < blockTo; ++row)
+                    {
+                        r.fy = f32(row + 0.5);
+                        r.rowAt = u32(row) * EFB_WIDTH;
+                        r.depthRow = depthBase + r.rowAt;
+                        prefetchAhead(row, from, to);
+                        for (s32 px = from; px < to;)
+                        {
+                            const s32 stop = std::min(to, px + s32(kSpan - count));
+                            rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
+                            px = stop;
+                            if (count == kSpan)
+                            {
+                                in.count = count;
+                                flush();
+                                count = in.count;
+                            }
+                        }
+                    }
+                    in.count = count;
+                    if (row >= ye)
+                        break;
+                }
+                const f64 rowY = row + 0.5;
+                s32 lo[2] = {}, hi[2] = {};
+                exactRanges(row, rowY, lo, hi);
+                const bool on0 = lo[0] < hi[0], on1 = lo[1] < hi[1];
+                if (!on0 && !on1)
+                    continue;
+                y = row;
+                py = rowY;
+                rowStart = on0 ? (on1 ? std::min(lo[0], lo[1]) : lo[0]) : lo[1];
+                rowEnd = on0 ? (on1 ? std::max(hi[0], hi[1]) : hi[0]) : hi[1];
+                active[0] = on0;
+                active[1] = on1;
+                enterRow();
+                // One triangle's range, or two that meet: one range, as the
+                // span path takes them.
+                if (!on0 || !on1 || hi[0] == lo[1] || hi[1] == lo[0])
+                {
+                    takeRange.template operator()<ZCompare, ZEarly, ZFunc>(rowStart, rowEnd);
+                    continue;
+                }
+                for (u32 k = 0; k < 2; ++k)
+                {
+                    coverFrom[k] = lo[k];
+                    coverTo[k] = hi[k];
+                }
+                spanRow.template operator()<ZCompare, ZEarly, ZFunc>();
+            }
+        });
+        flush();
+        return;
+    }
+    for (y = ys; y < ye; ++y)
+    {
+        py = y + 0.5;
+        for (u32 k = 0; k < 2; ++k)
+        {
+            xa[k] = xb[k] = coverFrom[k] = coverTo[k] = 0;
+            active[k] = exact[k] = stepped[k] = false;
+        }
+        rowStart = p.scissor[2];
+        rowEnd = p.scissor[0];
+        s32 exLo[2] = {}, exHi[2] = {};
+        exactRanges(y, py, exLo, exHi);
         for (u32 k = 0; k < triCount; ++k)
         {
             const RasterTri& t = tris[k];
@@ -2216,322 +2695,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         if ((active[0] && !exact[0]) || (active[1] && !exact[1]))
             for (u32 k = 0; k < 2; ++k)
                 exact[k] = exact[k] && !stepped[k];
-        // A row only one triangle reaches is walked as that triangle's alone.
-        const bool both = active[0] && active[1];
-        const u32 only = active[0] ? 0 : 1;
-        const f32 fy = f32(py);
-        u32* const depthRow = depthBase + u32(y) * EFB_WIDTH;
-        const u32 rowAt = u32(y) * EFB_WIDTH;
-        // The frame-buffer lines of the rows a few ahead are asked for while
-        // this one is covered and shaded (a short row takes less time than
-        // the lines take to arrive), over this row's extent. Long rows are
-        // left to the processor, which follows them by itself.
-        constexpr s32 kAhead = 4, kPrefetchedRow = 128;
-        for (s32 r = y == ys ? y + 1 : y + kAhead; r <= y + kAhead && r < ye && rowEnd - rowStart <= kPrefetchedRow; ++r)
-        {
-            const size_t next = size_t(u32(r) * EFB_WIDTH);
-            for (s32 px = rowStart; px < rowEnd; px += 16)
-            {
-                __builtin_prefetch(depthBase + next + px);
-                __builtin_prefetch(colorBase + (next + px) * 4);
-                __builtin_prefetch(colorBase + (next + px) * 4 + 32);
-            }
-        }
-        s32 x = rowStart;
-        auto depthAt = [&](f32 fx) { return rasterDepthAt(zPlane, fx, fy, p.depthMask); };
-        const RunRow runRow = {in.x, in.y, in.at, in.depth, depthRow, rowAt, p.depthMask, fy, zPlane, p.zUpdate};
-        // A covered pixel into the run (count is the run's length, kept by
-        // the caller in a register).
-        auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
-            const RunRow r = runRow;
-            rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
-        };
-        // Pixels x up to `stop` of triangle k, as long as the run has room:
-        // its edge values, x and what a pixel's take reads stepped and held
-        // in locals (held in memory, each step would wait for the last one's
-        // store).
-        auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
-            const RasterTri& t = tris[k];
-            const RunRow r = runRow;
-            f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
-            const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
-            const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
-            u32 count = in.count;
-            s32 px = x;
-            // Where every step is exact, the covered pixels are found at once
-            // and only they are visited, leaving x and the edge values where
-            // the walk below would leave them.
-            if (exact[k])
-            {
-                if (px >= stop || count >= kSpan)
-                    return;
-                const s32 from = px;
-                px = std::max(px, coverFrom[k]);
-                const s32 to = std::min(stop, coverTo[k]);
-                // At most as many pixels at a time as the run has room for
-                // (the early depth test may reject some).
-                while (px < to && count < kSpan)
-                {
-                    const s32 until = std::min(to, px + s32(kSpan - count));
-                    rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, until, count);
-                    px = until;
-                }
-                x = count < kSpan ? stop : px;
-                const f64 steps = f64(x - from);
-                in.count = count;
-                e[k][0] = e0 + steps * a0;
-                e[k][1] = e1 + steps * a1;
-                e[k][2] = e2 + steps * a2;
-                return;
-            }
-            // The edges stepped pixel by pixel alone; each stretch of covered
-            // pixels (no longer than the run has room for) is then taken at
-            // once, in the same order.
-            auto covered = [&] {
-                return (e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2));
-            };
-            while (px < stop && count < kSpan)
-            {
-                if (!covered())
-                {
-                    ++px;
-                    e0 += a0;
-                    e1 += a1;
-                    e2 += a2;
-                    continue;
-                }
-                const s32 from = px, until = std::min(stop, px + s32(kSpan - count));
-                do
-                {
-                    ++px;
-                    e0 += a0;
-                    e1 += a1;
-                    e2 += a2;
-                } while (px < until && covered());
-                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, from, px, count);
-            }
-            x = px;
-            in.count = count;
-            e[k][0] = e0;
-            e[k][1] = e1;
-            e[k][2] = e2;
-        };
-        auto inside = [](const f64* ev, const bool* tieIn) {
-            return (ev[0] > 0.0 || (ev[0] == 0.0 && tieIn[0])) && (ev[1] > 0.0 || (ev[1] == 0.0 && tieIn[1])) &&
-                   (ev[2] > 0.0 || (ev[2] == 0.0 && tieIn[2]));
-        };
-        // Coverage, pixel by pixel in order, of one triangle or of both.
-        auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
-            if (!both)
-            {
-                walk.template operator()<ZCompare, ZEarly, ZFunc>(only, rowEnd);
-                return;
-            }
-            while (x < rowEnd && in.count + 1 < kSpan)
-            {
-                const bool inFirst = x >= xa[0] && x < xb[0], inSecond = x >= xa[1] && x < xb[1];
-                if (inFirst != inSecond)
-                {
-                    // Pixels only one triangle reaches, up to where the other's begin.
-                    const u32 k = inFirst ? 0 : 1;
-                    const s32 other = xa[1 - k];
-                    walk.template operator()<ZCompare, ZEarly, ZFunc>(k, other > x && other < xb[k] ? other : xb[k]);
-                    continue;
-                }
-                const u32 before = in.count;
-                u32 count = in.count;
-                for (u32 k = 0; k < 2 && inFirst; ++k)
-                {
-                    f64* const ev = e[k];
-                    const RasterTri& t = tris[k];
-                    const bool covered = inside(ev, t.tieIn);
-                    ev[0] += t.ea[0];
-                    ev[1] += t.ea[1];
-                    ev[2] += t.ea[2];
-                    if (covered)
-                        take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);
-                }
-                in.count = count;
-                twice = twice || in.count == before + 2;
-                ++x;
-            }
-        };
-#if defined(__SSE2__)
-        // The flat fill's constants, once the draw's colour is known. With
-        // the alpha compare failing, only an early depth test leaves a trace.
-        auto buildFill = [&] {
-            fillBuilt = true;
-            const bool alphaPasses = alwaysPasses || rasterAlphaPasses(p, flatColor[3]);
-            if (!alphaPasses && !(p.zCompare && p.zEarly))
-                return;
-            const u32 a = u32(flatColor[3]);
-            fill.color = u32(flatColor[0]) | u32(flatColor[1]) << 8 | u32(flatColor[2]) << 16 | a << 24;
-            fill.srcTerm = 0;
-            for (u32 l = 0; l < 4; ++l)
-                fill.srcTerm |= u64(u32(flatColor[l]) * a + 128) << (16 * l);
-            fill.dstFactor = 255 - a;
-            fill.zc = zPlane.c;
-            fill.zdx = zPlane.dx;
-            fill.zdy = zPlane.dy;
-            fill.depthMask = p.depthMask;
-            // A level depth plane: c + 0 x + 0 y is c, or a zero of either
-            // sign where c is one, on every pixel, the same depth.
-            fill.level = zPlane.dx == 0.0f && zPlane.dy == 0.0f;
-            fill.levelDepth = depthAt(0.5f);
-            fill.zUpdate = p.zUpdate;
-            // Blended at alpha 255, (255 c + 127) / 255 is c: replaced; at
-            // alpha 0, (255 d + 127) / 255 is d: left as it is.
-            const bool blend = writeKind == Write_AlphaBlend && a != 255;
-            fill.colour = alphaPasses && !(writeKind == Write_AlphaBlend && a == 0);
-            if (!fill.colour && !(p.zCompare && p.zUpdate))
-                return;
-            const bool avx2 = hostHasAvx2();
-            fillGroup = avx2 ? 8 : 4;
-            fillRow = blend ? rasterFlatFillFor<true>(avx2, p.zCompare, p.zFunc) : rasterFlatFillFor<false>(avx2, p.zCompare, p.zFunc);
-        };
-#endif
-        // A pixel of a flat draw, whose shaded colour is known, written at
-        // once: the early depth test, then what the run's write does.
-        auto direct = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
-            u32 depth = 0;
-            if constexpr (ZCompare)
-            {
-                depth = depthAt(f32(px) + 0.5f);
-                if constexpr (ZEarly)
-                {
-                    u32* const dst = depthRow + px;
-                    if (!rasterCompare(ZFunc, depth, *dst))
-                        return;
-                    if (p.zUpdate)
-                        *dst = depth;
-                }
-            }
-            writePixel(flatColor, rowAt + u32(px), depth);
-        };
-        // Pixels [from, to) of a flat draw written at once, a vector at a
-        // time where the write is one of the two done in place.
-        auto directRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) {
-            s32 px = from;
-#if defined(__SSE2__)
-            if (writeKind != Write_Any)
-            {
-                if (!fillBuilt)
-                    buildFill();
-                if (fillRow == nullptr)
-                    return;
-                u8* const colorRow = colorBase + size_t(rowAt) * 4;
-                while (px < to)
-                {
-                    px = fillRow(fill, depthRow, colorRow, fy, px, to);
-                    // A depth that is not a number: those pixels one by one.
-                    for (const s32 stop = std::min(to, px + fillGroup); px < stop; ++px)
-                        direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
-                }
-                return;
-            }
-#endif
-            for (; px < to; ++px)
-                direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
-        };
-        // Covered pixels [from, to) into the run, flushed whenever it fills:
-        // x, y, place and depth of four neighbours at a time.
-        auto takeRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) {
-            const RunRow r = runRow;
-            const bool avx2 = hostHasAvx2();
-            s32 px = from;
-            while (px < to)
-            {
-                if (flatDirect && flatShaded)
-                {
-                    directRange.template operator()<ZCompare, ZEarly, ZFunc>(px, to);
-                    return;
-                }
-                u32 count = in.count;
-                const s32 stop = std::min(to, px + s32(kSpan - count));
-                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
-                px = stop;
-                in.count = count;
-                if (count == kSpan)
-                    flush();
-            }
-        };
-        // A pixel both triangles cover, the first triangle's visit first.
-        auto takeTwice = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
-            if (flatDirect && flatShaded)
-            {
-                direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
-                direct.template operator()<ZCompare, ZEarly, ZFunc>(px);
-                return;
-            }
-            if (in.count + 2 > kSpan)
-                flush();
-            u32 count = in.count;
-            take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
-            take.template operator()<ZCompare, ZEarly, ZFunc>(px, count);
-            twice = twice || count == in.count + 2;
-            in.count = count;
-        };
-        // A row whose every covered range is known: the ranges in order,
-        // a pixel in both triangles' visited twice.
-        auto spanRow = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
-            if (!both)
-            {
-                takeRange.template operator()<ZCompare, ZEarly, ZFunc>(coverFrom[only], coverTo[only]);
-                return;
-            }
-            const s32 lo0 = coverFrom[0], hi0 = coverTo[0], lo1 = coverFrom[1], hi1 = coverTo[1];
-            if (hi0 <= lo1 || hi1 <= lo0 || lo0 == hi0 || lo1 == hi1)
-            {
-                // Apart (the halves of a quad meet on their shared edge): taken
-                // as one range where they touch, else one after the other.
-                if (lo0 == hi0 || lo1 == hi1 || hi0 == lo1 || hi1 == lo0)
-                {
-                    const s32 from = lo0 == hi0 ? lo1 : (lo1 == hi1 ? lo0 : std::min(lo0, lo1));
-                    const s32 to = lo0 == hi0 ? hi1 : (lo1 == hi1 ? hi0 : std::max(hi0, hi1));
-                    takeRange.template operator()<ZCompare, ZEarly, ZFunc>(from, to);
-                    return;
-                }
-                const u32 k = lo0 < lo1 ? 0 : 1;
-                takeRange.template operator()<ZCompare, ZEarly, ZFunc>(coverFrom[k], coverTo[k]);
-                takeRange.template operator()<ZCompare, ZEarly, ZFunc>(coverFrom[1 - k], coverTo[1 - k]);
-                return;
-            }
-            s32 b[4] = {lo0, hi0, lo1, hi1};
-            std::sort(b, b + 4);
-            for (u32 j = 0; j < 3; ++j)
-            {
-                const s32 from = b[j], to = b[j + 1];
-                if (from >= to)
-                    continue;
-                const bool in0 = from >= lo0 && from < hi0, in1 = from >= lo1 && from < hi1;
-                if (in0 && in1)
-                    for (s32 px = from; px < to; ++px)
-                        takeTwice.template operator()<ZCompare, ZEarly, ZFunc>(px);
-                else if (in0 || in1)
-                    takeRange.template operator()<ZCompare, ZEarly, ZFunc>(from, to);
-            }
-        };
-        // Every set-up of the depth test, each its own loop.
-        auto byDepth = [&](auto&& body) {
-            switch (coverKind)
-            {
-            case 0: body.template operator()<false, false, Compare_Always>(); break;
-            case 1: body.template operator()<true, false, Compare_Always>(); break;
-            default:
-                switch (p.zFunc)
-                {
-                case Compare_Never: body.template operator()<true, true, Compare_Never>(); break;
-                case Compare_Less: body.template operator()<true, true, Compare_Less>(); break;
-                case Compare_Equal: body.template operator()<true, true, Compare_Equal>(); break;
-                case Compare_LessEqual: body.template operator()<true, true, Compare_LessEqual>(); break;
-                case Compare_Greater: body.template operator()<true, true, Compare_Greater>(); break;
-                case Compare_NotEqual: body.template operator()<true, true, Compare_NotEqual>(); break;
-                case Compare_GreaterEqual: body.template operator()<true, true, Compare_GreaterEqual>(); break;
-                default: body.template operator()<true, true, Compare_Always>(); break;
-                }
-                break;
-            }
-        };
+        enterRow();
         if ((!active[0] || exact[0]) && (!active[1] || exact[1]) && spansAllowed)
         {
             byDepth(spanRow);

@@ -1310,3 +1310,101 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         EXPECT_GT(drawn, 1000u) << "case " << n;
     }
 }
+
+// Upright quads, whose halves cover the same columns on most rows before
+// their shared diagonal splits them, drawn with every corner first and both
+// windings (both diagonals, either half first), added onto black: every
+// pixel whose centre lies inside is added once, no other pixel at all, in
+// the pixel walk, the SSE2 spans and the AVX2 spans alike; corners on
+// pixel centres are left to the tie rule and the three forms must agree.
+// Sizes from one pixel to the whole row, at the frame buffer's corners,
+// tall and narrow (rows where the diagonal leaves one half empty), flat and
+// shaded, all in one frame (runs hold rows of several), all with one corner
+// order and then each with its own.
+TEST(GxDraw, UprightQuadHalvesAddEachPixelOnce)
+{
+    struct Rect
+    {
+        f32 x0, y0, x1, y1;
+    };
+    const Rect rects[] = {
+        {10, 10, 34, 34},
+        {100, 50, 101, 53},
+        {200, 50, 202, 90},
+        {300, 20, 309, 21},
+        {20.25f, 200.75f, 60.25f, 210.75f},
+        {400.3f, 300.7f, 433.9f, 377.1f},
+        {500, 10, 503, 200},
+        {10, 400, 600, 403},
+        {50.5f, 300.5f, 90.5f, 340.5f},
+        {0, 0, 17, 9},
+        {631, 447, 640, 456},
+        {0, 420, 640, 440},
+        {250, 250, 251, 251},
+        {120.9f, 130.1f, 121.8f, 170.6f},
+    };
+    for (u32 shaded = 0; shaded < 2; ++shaded)
+        for (u32 order = 0; order < 9; ++order)
+        {
+            // Order 8 gives each rectangle its own corner order.
+            std::vector<u32> frames[3];
+            for (u32 form = 0; form < 3; ++form)
+            {
+                gx::allowRasterSpans(form != 0);
+                gx::allowAvx2(form == 2);
+                setup2D();
+                gx::setCullMode(gx::Cull_None);
+                gx::setBlendMode(gx::Blend_Blend, gx::Factor_One, gx::Factor_One, gx::Logic_Copy);
+                gx::clearEfb(0x00000000u, gx::DEPTH_MAX);
+                for (u32 r = 0; r < std::size(rects); ++r)
+                {
+                    const Rect& q = rects[r];
+                    const f32 cx[4] = {q.x0, q.x1, q.x1, q.x0}, cy[4] = {q.y0, q.y0, q.y1, q.y1};
+                    const u32 o = order < 8 ? order : r % 8;
+                    gx::begin(gx::Primitive_Quads, 4);
+                    for (u32 i = 0; i < 4; ++i)
+                    {
+                        // From corner o % 4, clockwise or anticlockwise.
+                        const u32 c = o < 4 ? (o + i) % 4 : (o + 4 - i) % 4;
+                        gx::vertexPosition(cx[c], cy[c], 0.5f);
+                        // Shaded: red across, green down, so both halves share one plane each.
+                        const u32 across = c == 1 || c == 2 ? 0x02000000u : 0u, down = c >= 2 ? 0x00020000u : 0u;
+                        gx::vertexColor(0x10203040u + (shaded != 0 ? across + down : 0u));
+                    }
+                    gx::end();
+                }
+                gx::drawDone();
+                for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+                    for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                        frames[form].push_back(gx::peekColor(x, y));
+            }
+            gx::allowRasterSpans(true);
+            gx::allowAvx2(true);
+            EXPECT_TRUE(frames[0] == frames[1]) << "shaded " << shaded << " order " << order << ": SSE2 spans";
+            EXPECT_TRUE(frames[0] == frames[2]) << "shaded " << shaded << " order " << order << ": AVX2 spans";
+            // Against the rectangles themselves, where no edge passes through a
+            // pixel centre (the quads do not overlap).
+            size_t wrong = 0, covered = 0;
+            for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+                for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                {
+                    const f32 px = f32(x) + 0.5f, py = f32(y) + 0.5f;
+                    bool in = false, decided = true;
+                    for (const Rect& q : rects)
+                    {
+                        if (px == q.x0 || px == q.x1 || py == q.y0 || py == q.y1)
+                            decided = decided && !(px >= q.x0 && px <= q.x1 && py >= q.y0 && py <= q.y1);
+                        in = in || (px > q.x0 && px < q.x1 && py > q.y0 && py < q.y1);
+                    }
+                    const u32 c = frames[1][size_t(y) * gx::EFB_WIDTH + x];
+                    covered += c != 0u ? 1u : 0u;
+                    if (!decided)
+                        continue;
+                    // Once: red no more than one vertex colour's worth.
+                    const bool once = shaded != 0 ? (c >> 24) >= 0x10u && (c >> 24) <= 0x12u : c == 0x10203040u;
+                    wrong += in ? (once ? 0u : 1u) : (c != 0u ? 1u : 0u);
+                }
+            EXPECT_EQ(wrong, 0u) << "shaded " << shaded << " order " << order;
+            EXPECT_GT(covered, 15000u) << "shaded " << shaded << " order " << order;
+        }
+}
