@@ -9,6 +9,7 @@
 #include "platform/os/os.h"
 
 #include <condition_variable>
+#include <emmintrin.h>
 #include <cstdint>
 #include <mutex>
 
@@ -17,6 +18,33 @@ namespace gx
 
 namespace
 {
+// How long a thread that waits for the pool checks for its change before it
+// sleeps: jobs come in quick succession while a frame is drawn (a batch of
+// recorded draws after another, a copy after the draws), and waking a
+// sleeping thread costs more than a small job. Counted in spins (each a
+// pause of the core), as the stand-in reads no clock; a thread waiting
+// longer than this sleeps, so an idle pool costs nothing between frames.
+constexpr u32 kPoolSpins = 4096;
+// Of the spins, those after which the thread also yields its core (another
+// process's thread may need it more on a busy host).
+constexpr u32 kPoolSpinsBeforeYield = 1024;
+
+// True once `ready` holds, having spun for it a while.
+template <typename Ready>
+bool poolSpinFor(Ready ready)
+{
+    for (u32 i = 0; i < kPoolSpins; ++i)
+    {
+        if (ready())
+            return true;
+        if (i < kPoolSpinsBeforeYield)
+            _mm_pause();
+        else
+            os::yieldThread();
+    }
+    return ready();
+}
+
 struct Pool
 {
     std::mutex lock;
@@ -27,11 +55,16 @@ struct Pool
     std::mutex dispatch;
     std::vector<os::Thread> threads;
     std::atomic<u32> bands{1};  // threads + the caller: read without the lock by every draw
-    u64 generation = 0;
+    // Changed under the lock; read without it by threads spinning for a job
+    // (its fields are written before it).
+    std::atomic<u64> generation{0};
     // Threads still in the current job: the workers, and a caller that
     // joins a job it started and left to them. A new job waits for none.
-    u32 running = 0;
-    bool stop = false;
+    // Raised under the lock; a thread leaving the job lowers it alone and
+    // takes the lock only to wake the waiters of the last.
+    std::atomic<u32> running{0};
+    std::atomic<bool> stop{false};
+    u32 sleeping = 0;  // workers asleep on `wake` (under the lock)
     BandJob job = nullptr;
     void* argument = nullptr;
     std::atomic<u32> next{0};
@@ -39,12 +72,34 @@ struct Pool
 
     ~Pool() { stopThreads(); }
 
+    // Returns once no job runs, with the lock held.
+    void waitIdle(std::unique_lock<std::mutex>& guard)
+    {
+        if (running.load(std::memory_order_acquire) != 0)
+        {
+            guard.unlock();
+            poolSpinFor([&] { return running.load(std::memory_order_acquire) == 0; });
+            guard.lock();
+        }
+        done.wait(guard, [&] { return running.load(std::memory_order_acquire) == 0; });
+    }
+
+    // The calling thread is done with the job.
+    void leave()
+    {
+        if (running.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            done.notify_all();
+        }
+    }
+
     void stopThreads()
     {
         {
             // A job left to the workers is drawn whole first.
             std::unique_lock<std::mutex> guard(lock);
-            done.wait(guard, [&] { return running == 0; });
+            waitIdle(guard);
             stop = true;
         }
         wake.notify_all();
@@ -79,19 +134,22 @@ void* poolWorker(void* argument)
 {
     Pool& p = pool();
     u64 seen = u64(reinterpret_cast<uintptr_t>(argument));
+    auto given = [&] { return p.stop.load(std::memory_order_acquire) || p.generation.load(std::memory_order_acquire) != seen; };
     for (;;)
     {
+        if (!poolSpinFor(given))
         {
             std::unique_lock<std::mutex> guard(p.lock);
-            p.wake.wait(guard, [&] { return p.stop || p.generation != seen; });
-            if (p.stop)
-                return nullptr;
-            seen = p.generation;
+            ++p.sleeping;
+            p.wake.wait(guard, given);
+            --p.sleeping;
         }
+        if (p.stop.load(std::memory_order_acquire))
+            return nullptr;
+        // No later job starts before this thread has left this one.
+        seen = p.generation.load(std::memory_order_acquire);
         p.runBands();
-        std::lock_guard<std::mutex> guard(p.lock);
-        if (--p.running == 0)
-            p.done.notify_all();
+        p.leave();
     }
 }
 
@@ -103,17 +161,21 @@ u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands)
     if (p.bands <= 1)
         return 0;
     u64 started;
+    bool asleep;
     {
         std::unique_lock<std::mutex> guard(p.lock);
-        p.done.wait(guard, [&] { return p.running == 0; });
+        p.waitIdle(guard);
         p.job = job;
         p.argument = argument;
         p.jobBands = bands == 0 ? u32(p.bands) : bands;
         p.next.store(0, std::memory_order_relaxed);
-        p.running = u32(p.threads.size());
-        started = ++p.generation;
+        p.running.store(u32(p.threads.size()), std::memory_order_relaxed);
+        started = p.generation.load(std::memory_order_relaxed) + 1;
+        p.generation.store(started, std::memory_order_release);
+        asleep = p.sleeping != 0;
     }
-    p.wake.notify_all();
+    if (asleep)
+        p.wake.notify_all();
     return started;
 }
 } // namespace
@@ -157,7 +219,7 @@ void runBandJob(BandJob job, void* argument, u32 bands)
     }
     p.runBands();
     std::unique_lock<std::mutex> guard(p.lock);
-    p.done.wait(guard, [&] { return p.running == 0; });
+    p.waitIdle(guard);
 }
 
 u64 startBandJob(BandJob job, void* argument, u32 bands)
@@ -174,16 +236,16 @@ bool bandJobDone(u64 started)
 {
     if (started == 0)
         return true;
+    // A later job only starts once this one is done.
     Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.lock);
-    return p.generation != started || p.running == 0;
+    return p.generation.load(std::memory_order_acquire) != started || p.running.load(std::memory_order_acquire) == 0;
 }
 
 void waitBandJobs()
 {
     Pool& p = pool();
     std::unique_lock<std::mutex> guard(p.lock);
-    p.done.wait(guard, [&] { return p.running == 0; });
+    p.waitIdle(guard);
 }
 
 void finishBandJob(u64 started)
@@ -192,16 +254,18 @@ void finishBandJob(u64 started)
         return;
     Pool& p = pool();
     std::unique_lock<std::mutex> guard(p.lock);
-    if (p.generation != started || p.running == 0)
+    if (p.generation.load(std::memory_order_relaxed) != started || p.running.load(std::memory_order_acquire) == 0)
         return;  // done (a later job only starts once it is)
-    // The bands no worker has taken yet are drawn here.
-    ++p.running;
+    // The bands no worker has taken yet are drawn here. Under the lock the
+    // job cannot end, so it is still the one joined.
+    p.running.fetch_add(1, std::memory_order_relaxed);
     guard.unlock();
     p.runBands();
+    p.leave();
     guard.lock();
-    if (--p.running == 0)
-        p.done.notify_all();
-    p.done.wait(guard, [&] { return p.generation != started || p.running == 0; });
+    // Once this job is done a later one may start: it is not waited for.
+    if (p.generation.load(std::memory_order_relaxed) == started)
+        p.waitIdle(guard);
 }
 
 } // namespace gx
