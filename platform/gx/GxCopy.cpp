@@ -606,14 +606,10 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     const f64 exponent = d.gamma == Gamma_1_0 ? 1.0 : 1.0 / (d.gamma == Gamma_1_7 ? 1.7 : 2.2);
     for (u32 i = 0; i < 256; ++i)
         job.gammaTable[i] = d.gamma == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
-    // The vector conversion is quicker done by the caller alone than in
-    // bands on the pool: waking the pool cost more than the bands saved (a
-    // 640 x 456 copy with four threads took 115-150 us against 65 us alone).
-    // The per-byte gamma table makes a copy long enough to share.
-    if (d.gamma == Gamma_1_0)
-        dispCopyBand(&job, 0, 1);
-    else
-        runBandJob(dispCopyBand, &job);
+    // Shared with the drawing threads that are up (as they are after the
+    // draws of a frame). Waking sleeping ones costs more than the vector
+    // conversion saves; the per-byte gamma table makes a copy long enough.
+    runBandJob(dispCopyBand, &job, 0, d.gamma != Gamma_1_0);
     // Cleared only once every line reading it is copied: the filter reads the lines around each.
     if (job.clearInBands)
     {

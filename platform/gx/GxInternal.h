@@ -467,7 +467,12 @@ inline bool inBand(u32 y, u32 band, u32 bands) { return (y / BAND_ROWS) % bands 
 // Runs every band of the job on the pool and the caller, `bands` of them (one
 // per thread when 0; taken in turn by whichever thread is free); returns when
 // all are done. Without helpers the caller runs the job alone as band 0 of 1.
-void runBandJob(BandJob job, void* argument, u32 bands = 0);
+// With `wake` false, helpers asleep are left asleep (a job too short to be
+// worth waking them for), and with all of them asleep the caller runs it alone.
+void runBandJob(BandJob job, void* argument, u32 bands = 0, bool wake = true);
+// With true, every job wakes the helpers: tests hold the bands of jobs that
+// would leave them asleep to the bytes of the caller alone.
+void wakeHelpersForEveryJob(bool always);
 // runBandJob left to the pool's workers: returns at once with a ticket for
 // finishBandJob (0 when the caller had to run the job itself, having no
 // helpers). The argument must stay valid until then.

@@ -3206,10 +3206,11 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
         rasterRecordedDraw(*job.ctx, job.vertices, job.items, job.itemCount, job.draws[i], rows);
 }
 
-// Cuts the rows into `bands` runs of rows of about the same work (each row
-// weighed by the widths of the items reaching it, plus a little for the row
-// itself), so that a small item's rows mostly fall to one band and no band
-// waits long for another.
+// Cuts the rows into `bands` runs of rows by their work (each row weighed by
+// the widths of the items reaching it, plus a little for the row itself), so
+// that a small item's rows mostly fall to one band. The bands are taken in
+// their order by whichever thread is free: the first half get twice the work
+// of the second, so that the threads end close together on the small ones.
 void rasterCutRows(const ScreenItem* items, u32 itemCount, u32 bands, s32* rowCut)
 {
     constexpr s64 kRowCost = 8;
@@ -3228,6 +3229,9 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, u32 bands, s32* rowCu
         weight += change[y];
         total += weight;
     }
+    // Band b ends where the shares of bands 0..b-1 end: `shares(b)` of `whole`.
+    const s64 large = bands / 2, whole = 2 * large + (bands - large);
+    auto shares = [&](s64 k) { return k <= large ? 2 * k : large + k; };
     rowCut[0] = 0;
     u32 b = 1;
     s64 sum = 0;
@@ -3237,7 +3241,7 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, u32 bands, s32* rowCu
         weight += change[y];
         sum += weight;
         // Row y ends band b - 1 once the rows up to it hold its share.
-        while (b < bands && sum * s64(bands) >= total * s64(b))
+        while (b < bands && sum * whole >= total * shares(b))
             rowCut[b++] = s32(y) + 1;
     }
     while (b <= bands)

@@ -9,6 +9,7 @@
 #include "platform/os/os.h"
 
 #include <condition_variable>
+#include <emmintrin.h>
 #include <cstdint>
 #include <mutex>
 
@@ -17,6 +18,45 @@ namespace gx
 
 namespace
 {
+// How long a thread that waits for the pool checks for its change before it
+// sleeps: jobs come in quick succession while a frame is drawn (a batch of
+// recorded draws after another, a copy after the draws), and waking a
+// sleeping thread costs more than a small job. Counted in pauses of the core
+// and then yields of it (another process's thread may need it more on a busy
+// host), as the stand-in reads no clock: some 0.1-0.2 ms on the development
+// machine. A thread waiting longer sleeps, so an idle pool costs nothing.
+constexpr u32 kPoolPauses = 2048;
+constexpr u32 kPoolYields = 256;
+
+// True once `ready` holds, having spun for it a while.
+template <typename Ready>
+bool poolSpinFor(Ready ready)
+{
+    for (u32 i = 0; i < kPoolPauses + kPoolYields; ++i)
+    {
+        if (ready())
+            return true;
+        if (i < kPoolPauses)
+            _mm_pause();
+        else
+            os::yieldThread();
+    }
+    return ready();
+}
+
+// The bands of a job are claimed one at a time from one word: the job's
+// generation (low 32 bits), its band count and the next band to claim, so
+// that a thread that comes late to a job (a worker woken after the others
+// drew every band) can never claim a band of another job. A job is done
+// once every band is drawn, whichever threads drew them: nobody waits for
+// a worker that had nothing left to draw.
+constexpr u32 kClaimBandBits = 16;
+constexpr u64 kClaimBandMask = (u64(1) << kClaimBandBits) - 1;
+inline u64 claimWord(u64 generation, u32 bands) { return (generation << 32) | (u64(bands) << kClaimBandBits); }
+inline u32 claimGeneration(u64 claim) { return u32(claim >> 32); }
+inline u32 claimBands(u64 claim) { return u32((claim >> kClaimBandBits) & kClaimBandMask); }
+inline u32 claimNext(u64 claim) { return u32(claim & kClaimBandMask); }
+
 struct Pool
 {
     std::mutex lock;
@@ -27,24 +67,46 @@ struct Pool
     std::mutex dispatch;
     std::vector<os::Thread> threads;
     std::atomic<u32> bands{1};  // threads + the caller: read without the lock by every draw
-    u64 generation = 0;
-    // Threads still in the current job: the workers, and a caller that
-    // joins a job it started and left to them. A new job waits for none.
-    u32 running = 0;
-    bool stop = false;
+    // The current (or last) job: its generation and claim word change under
+    // the lock, once the last job's bands are all drawn; its fields are
+    // written before the claim word, and read by a thread that claimed one
+    // of its bands (they stay until that band is drawn).
+    std::atomic<u64> generation{0};
+    std::atomic<u64> claim{0};
+    std::atomic<u32> finished{0};  // bands of the job drawn
     BandJob job = nullptr;
     void* argument = nullptr;
-    std::atomic<u32> next{0};
-    u32 jobBands = 0;
+    std::atomic<bool> stop{false};
+    u32 sleeping = 0;  // workers asleep on `wake` (under the lock)
 
     ~Pool() { stopThreads(); }
+
+    // True when the job of that generation has every band drawn (or a later
+    // job was started, which only happens once it has).
+    bool jobDone(u64 started) const
+    {
+        const u64 c = claim.load(std::memory_order_acquire);
+        return claimGeneration(c) != u32(started) || finished.load(std::memory_order_acquire) >= claimBands(c);
+    }
+
+    // Returns once the job of that generation is done, with the lock held.
+    void waitDone(std::unique_lock<std::mutex>& guard, u64 started)
+    {
+        if (!jobDone(started))
+        {
+            guard.unlock();
+            poolSpinFor([&] { return jobDone(started); });
+            guard.lock();
+        }
+        done.wait(guard, [&] { return jobDone(started); });
+    }
 
     void stopThreads()
     {
         {
             // A job left to the workers is drawn whole first.
             std::unique_lock<std::mutex> guard(lock);
-            done.wait(guard, [&] { return running == 0; });
+            waitDone(guard, generation.load(std::memory_order_relaxed));
             stop = true;
         }
         wake.notify_all();
@@ -56,10 +118,25 @@ struct Pool
         bands = 1;
     }
 
-    void runBands()
+    // Draws bands of the job of that generation until none is left to claim.
+    void runBands(u64 started)
     {
-        for (u32 b = next.fetch_add(1, std::memory_order_relaxed); b < jobBands; b = next.fetch_add(1, std::memory_order_relaxed))
-            job(argument, b, jobBands);
+        u64 c = claim.load(std::memory_order_acquire);
+        for (;;)
+        {
+            if (claimGeneration(c) != u32(started) || claimNext(c) >= claimBands(c))
+                return;
+            if (!claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                continue;
+            const u32 count = claimBands(c);
+            job(argument, claimNext(c), count);
+            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count)
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                done.notify_all();
+            }
+            c = claim.load(std::memory_order_acquire);
+        }
     }
 };
 
@@ -73,47 +150,59 @@ Pool& pool()
     return p;
 }
 
-// The argument is the job generation when the thread was made: a thread that
-// starts late must still take part in every job given after that.
+// The argument is the job generation when the thread was made: it takes
+// part in the jobs given after it.
 void* poolWorker(void* argument)
 {
     Pool& p = pool();
     u64 seen = u64(reinterpret_cast<uintptr_t>(argument));
+    auto given = [&] { return p.stop.load(std::memory_order_acquire) || p.generation.load(std::memory_order_acquire) != seen; };
     for (;;)
     {
+        if (!poolSpinFor(given))
         {
             std::unique_lock<std::mutex> guard(p.lock);
-            p.wake.wait(guard, [&] { return p.stop || p.generation != seen; });
-            if (p.stop)
-                return nullptr;
-            seen = p.generation;
+            ++p.sleeping;
+            p.wake.wait(guard, given);
+            --p.sleeping;
         }
-        p.runBands();
-        std::lock_guard<std::mutex> guard(p.lock);
-        if (--p.running == 0)
-            p.done.notify_all();
+        if (p.stop.load(std::memory_order_acquire))
+            return nullptr;
+        seen = p.generation.load(std::memory_order_acquire);
+        p.runBands(seen);
     }
 }
 
-// Hands the job to the workers once the pool is free of the last one; the
+std::atomic<bool> g_wakeAlways{false};
+
+// Hands the job to the workers once the pool is done with the last one; the
 // caller holds `dispatch`. Returns the job's generation, 0 when there are no
-// workers.
-u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands)
+// workers (or, with `wake` false, none that is up).
+u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake)
 {
     if (p.bands <= 1)
         return 0;
+    const u32 count = bands == 0 ? u32(p.bands) : bands;
+    if (count > kClaimBandMask)
+        return 0;
+    wake = wake || g_wakeAlways.load(std::memory_order_relaxed);
     u64 started;
+    bool asleep;
     {
         std::unique_lock<std::mutex> guard(p.lock);
-        p.done.wait(guard, [&] { return p.running == 0; });
+        p.waitDone(guard, p.generation.load(std::memory_order_relaxed));
+        if (!wake && p.sleeping == p.threads.size())
+            return 0;
         p.job = job;
         p.argument = argument;
-        p.jobBands = bands == 0 ? u32(p.bands) : bands;
-        p.next.store(0, std::memory_order_relaxed);
-        p.running = u32(p.threads.size());
-        started = ++p.generation;
+        p.finished.store(0, std::memory_order_relaxed);
+        started = p.generation.load(std::memory_order_relaxed) + 1;
+        p.claim.store(claimWord(started, count), std::memory_order_release);
+        p.generation.store(started, std::memory_order_release);
+        asleep = p.sleeping != 0;
     }
-    p.wake.notify_all();
+    if (asleep && wake)
+        p.wake.notify_all();
     return started;
 }
 } // namespace
@@ -135,7 +224,7 @@ void setDrawThreads(u32 count)
     for (u32 i = 1; i < count; ++i)
     {
         os::Thread t;
-        if (!os::createThread(t, poolWorker, reinterpret_cast<void*>(uintptr_t(p.generation)), 0, 8, false))
+        if (!os::createThread(t, poolWorker, reinterpret_cast<void*>(uintptr_t(p.generation.load(std::memory_order_relaxed))), 0, 8, false))
             break;  // fewer helpers: the same pictures, drawn more slowly
         p.threads.push_back(t);
         os::resumeThread(p.threads.back());
@@ -146,44 +235,40 @@ void setDrawThreads(u32 count)
 
 u32 getDrawThreads() { return pool().bands.load(std::memory_order_relaxed); }
 
-void runBandJob(BandJob job, void* argument, u32 bands)
+void wakeHelpersForEveryJob(bool always) { g_wakeAlways = always; }
+
+void runBandJob(BandJob job, void* argument, u32 bands, bool wake)
 {
     Pool& p = pool();
     std::lock_guard<std::mutex> busy(p.dispatch);
-    if (poolStart(p, job, argument, bands) == 0)
+    const u64 started = poolStart(p, job, argument, bands, wake);
+    if (started == 0)
     {
         job(argument, 0, 1);
         return;
     }
-    p.runBands();
+    p.runBands(started);
     std::unique_lock<std::mutex> guard(p.lock);
-    p.done.wait(guard, [&] { return p.running == 0; });
+    p.waitDone(guard, started);
 }
 
 u64 startBandJob(BandJob job, void* argument, u32 bands)
 {
     Pool& p = pool();
     std::lock_guard<std::mutex> busy(p.dispatch);
-    const u64 started = poolStart(p, job, argument, bands);
+    const u64 started = poolStart(p, job, argument, bands, true);
     if (started == 0)
         job(argument, 0, 1);
     return started;
 }
 
-bool bandJobDone(u64 started)
-{
-    if (started == 0)
-        return true;
-    Pool& p = pool();
-    std::lock_guard<std::mutex> guard(p.lock);
-    return p.generation != started || p.running == 0;
-}
+bool bandJobDone(u64 started) { return started == 0 || pool().jobDone(started); }
 
 void waitBandJobs()
 {
     Pool& p = pool();
     std::unique_lock<std::mutex> guard(p.lock);
-    p.done.wait(guard, [&] { return p.running == 0; });
+    p.waitDone(guard, p.generation.load(std::memory_order_acquire));
 }
 
 void finishBandJob(u64 started)
@@ -191,17 +276,12 @@ void finishBandJob(u64 started)
     if (started == 0)
         return;
     Pool& p = pool();
+    if (p.jobDone(started))
+        return;
+    // The bands no worker has claimed yet are drawn here.
+    p.runBands(started);
     std::unique_lock<std::mutex> guard(p.lock);
-    if (p.generation != started || p.running == 0)
-        return;  // done (a later job only starts once it is)
-    // The bands no worker has taken yet are drawn here.
-    ++p.running;
-    guard.unlock();
-    p.runBands();
-    guard.lock();
-    if (--p.running == 0)
-        p.done.notify_all();
-    p.done.wait(guard, [&] { return p.generation != started || p.running == 0; });
+    p.waitDone(guard, started);
 }
 
 } // namespace gx
