@@ -733,6 +733,9 @@ struct Chain
 {
     std::vector<ChainStage> stages;
     bool fused;  // the program runs its stages fused where the host allows it
+    // Fused, at most this many lanes of its stages run per pixel: the
+    // others are worked out once or pass a value on.
+    u32 mostSteps = 4 * gx::FUSED_STAGES;
 };
 
 // A quad with a colour of its own at each corner, so that the rasterised
@@ -753,8 +756,8 @@ void quadShaded(f32 x0, f32 y0, f32 x1, f32 y1, const u32 rgba[4], f32 s1, f32 t
 // Draws quads through the chain (runs of 1 to 128 pixels, tails of every
 // length, a colour that varies and one that does not, with lanes at 0 and
 // 255) over three textures (RGBA8, I8, IA8, bilinear, repeated); the EFB's
-// colour bytes, and whether the program was fused.
-std::vector<u8> drawChain(const Chain& chain, bool& fused)
+// colour bytes, whether the program was fused and how many lanes it runs.
+std::vector<u8> drawChain(const Chain& chain, bool& fused, u32& steps)
 {
     setup2D();
     describeTextured();
@@ -816,6 +819,7 @@ std::vector<u8> drawChain(const Chain& chain, bool& fused)
     quadShaded(1.0f, y, 639.0f, y + 40.0f, shaded, 5.0f, 3.0f);
     const u8* bytes = gx::efbColorBytes();
     fused = gx::context().program.fused.usable;
+    steps = gx::context().program.fused.stepCount;
     return std::vector<u8>(bytes, bytes + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
 }
 
@@ -882,7 +886,76 @@ TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
         last.alphaBias = Bias_AddHalf;
         last.channel = Channel_None;
         c.stages.push_back(last);
+        // Blue and alpha of the first stage, red and alpha of the second,
+        // red, blue and alpha of the third and, with this test's second
+        // register, red and blue of the last: the rest are constants or
+        // values passed on.
+        c.mostSteps = 9;
         chains.push_back(c);
+    }
+    // Lanes worked out once or passed on, and their near misses that must
+    // run: every input constant (registers at the ends of their range, at
+    // scale 4 with a bias, subtracting, into a register read through its low
+    // bytes and whole after), nothing blended in (d passed on only within the
+    // clamp's range, without scale or bias), and b passed on whole (c one, d
+    // zero, adding at scale 1), of a texture, a register and the rasterised
+    // colour (one value on every pixel of the textured quads), up to results
+    // that are constants out of range or a row itself.
+    {
+        ChainStage constants = chainStage(CC_C0, CC_C1, CC_Konst, CC_C2, CA_A0, CA_A1, CA_Konst, CA_A2, TEX_MAP_NONE);
+        constants.colorScale = Scale_4;
+        constants.colorOp = TevOp_Sub;
+        constants.colorBias = Bias_SubHalf;
+        constants.colorClamp = constants.alphaClamp = false;
+        constants.alphaBias = Bias_AddHalf;
+        constants.colorOut = constants.alphaOut = Reg_1;
+        constants.konstColor = KSel_K3;
+        constants.konstAlpha = KSel_K3_A;
+        ChainStage reread = chainStage(CC_A1, CC_C1, CC_Half, CC_C1, CA_A1, CA_A1, CA_A1, CA_A1, TEX_MAP_NONE);
+        reread.colorClamp = reread.alphaClamp = false;
+        reread.colorScale = Scale_2;
+        reread.colorOut = Reg_2;
+        ChainStage out = chainStage(CC_Zero, CC_Zero, CC_Zero, CC_C2, CA_Zero, CA_Zero, CA_Zero, CA_APrev, TEX_MAP_NONE);
+        out.colorClamp = out.alphaClamp = false;
+        Chain c{{constants, reread, out}, true};
+        c.mostSteps = 0;
+        chains.push_back(c);
+        // A textured lane left unclamped, then passed on into a clamp (which
+        // must run), unclamped (passed on), with a bias or doubled (run).
+        ChainStage wide = chainStage(CC_Zero, CC_TexC, CC_Konst, CC_C0, CA_Zero, CA_TexA, CA_Konst, CA_A0, 1);
+        wide.colorClamp = wide.alphaClamp = false;
+        wide.colorOp = TevOp_Sub;
+        wide.konstColor = KSel_1_4;
+        wide.konstAlpha = KSel_3_4;
+        ChainStage pass = chainStage(CC_Zero, CC_TexC, CC_Zero, CC_CPrev, CA_Zero, CA_RasA, CA_Zero, CA_APrev, 1);
+        ChainStage passWide = pass;
+        passWide.colorClamp = passWide.alphaClamp = false;
+        passWide.colorOut = Reg_2;
+        ChainStage biased = passWide;
+        biased.colorBias = Bias_AddHalf;
+        biased.alphaScale = Scale_2;
+        biased.colorOut = Reg_Prev;
+        chains.push_back({{wide, pass, passWide}, true});
+        chains.push_back({{wide, passWide, biased, pass}, true});
+        // b whole: of the texture, of a register below zero (its low byte),
+        // of the rasterised colour; and subtracting, doubled or with d not
+        // zero, which run.
+        ChainStage whole = chainStage(CC_Zero, CC_TexC, CC_One, CC_Zero, CA_Zero, CA_A2, CA_Konst, CA_Zero, 0);
+        whole.konstAlpha = KSel_1;
+        whole.colorOut = Reg_1;
+        ChainStage wholeRas = chainStage(CC_C1, CC_RasC, CC_One, CC_Zero, CA_APrev, CA_RasA, CA_Konst, CA_Zero, 2);
+        wholeRas.konstAlpha = KSel_1;
+        wholeRas.alphaClamp = false;
+        ChainStage wholeSub = chainStage(CC_Zero, CC_C1, CC_One, CC_Zero, CA_Zero, CA_A0, CA_Konst, CA_Zero, 1);
+        wholeSub.konstAlpha = KSel_1;
+        wholeSub.colorOp = TevOp_Sub;
+        wholeSub.colorClamp = false;
+        wholeSub.alphaScale = Scale_2;
+        wholeSub.colorOut = Reg_2;
+        ChainStage wholeD = chainStage(CC_Zero, CC_CPrev, CC_One, CC_C2, CA_Zero, CA_APrev, CA_Konst, CA_A2, TEX_MAP_NONE);
+        wholeD.konstAlpha = KSel_1;
+        chains.push_back({{whole, wholeRas, wholeSub, wholeD}, true});
+        chains.push_back({{wholeSub, whole, wholeRas}, true});
     }
     // Registers written by one stage and read whole (d) and through their
     // low bytes (a, b, c) by the next, unclamped, at scale 4, subtracting.
@@ -960,16 +1033,21 @@ TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
     {
         const Chain& c = chains[i];
         bool fused = false, unfused = false, narrow = false;
+        u32 steps = 0, ignored = 0;
         allowAvx2(true);
         allowTevFused(true);
-        const std::vector<u8> want = drawChain(c, fused);
+        const std::vector<u8> want = drawChain(c, fused, steps);
         allowTevFused(false);
-        const std::vector<u8> stageByStage = drawChain(c, unfused);
+        const std::vector<u8> stageByStage = drawChain(c, unfused, ignored);
         allowTevFused(true);
         allowAvx2(false);
-        const std::vector<u8> sse2 = drawChain(c, narrow);
+        const std::vector<u8> sse2 = drawChain(c, narrow, ignored);
         allowAvx2(true);
         EXPECT_EQ(fused, c.fused) << "chain " << i;
+        if (fused)
+        {
+            EXPECT_LE(steps, c.mostSteps) << "chain " << i;
+        }
         fusedCount += fused;
         EXPECT_TRUE(want == stageByStage) << "chain " << i << " (" << c.stages.size() << " stages): fused and stage by stage differ";
         EXPECT_TRUE(want == sse2) << "chain " << i << " (" << c.stages.size() << " stages): fused and SSE2 differ";
