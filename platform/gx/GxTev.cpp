@@ -755,6 +755,25 @@ TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero)
     }
 }
 
+namespace
+{
+// The first texture coordinate generated the way `coord` is: the same
+// type, source and matrix give every vertex, so every pixel, the same
+// values, and a stage reading any of them reads that one (worked out once
+// per pixel).
+u32 tevFirstAlike(const State& st, u32 coord)
+{
+    const TexGenState& g = st.texGens[coord];
+    for (u32 k = 0; k < coord; ++k)
+    {
+        const TexGenState& other = st.texGens[k];
+        if (other.type == g.type && other.source == g.source && other.matrix == g.matrix)
+            return k;
+    }
+    return coord;
+}
+} // namespace
+
 void compileTev(const State& st, PixelProgram& prog)
 {
     prog.stageCount = st.tevStageCount;
@@ -791,10 +810,10 @@ void compileTev(const State& st, PixelProgram& prog)
         // A coordinate beyond the generated ones reads as absent.
         const bool hasCoord = s.coord != TEX_COORD_NONE && s.coord < st.texGenCount;
         const bool hasMap = s.map != TEX_MAP_NONE;
-        c.coord = hasCoord ? s8(s.coord) : s8(-1);
+        c.coord = hasCoord ? s8(tevFirstAlike(st, s.coord)) : s8(-1);
         c.map = hasMap ? s8(s.map) : s8(-1);
         if (hasCoord && hasMap)
-            prog.coordsUsed |= 1u << s.coord;
+            prog.coordsUsed |= 1u << c.coord;
         c.rasUsed = s.channel == Channel_Color0 && st.channelCount > 0;
         c.rasZero = !c.rasUsed;
         for (u32 l = 0; l < 4; ++l)

@@ -1055,3 +1055,119 @@ TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
     // The random chains reach the fused path often enough to matter.
     EXPECT_GT(fusedCount, chains.size() / 4);
 }
+
+// Stages reading texture coordinates generated alike (the same type, source
+// and matrix) read the first of them, worked out once per pixel: the same
+// bytes as where each coordinate is generated apart from every other (from
+// a coordinate set of its own holding the same values, through its matrix's
+// values in a slot of its own). Coordinates alike and apart in each of type,
+// source and matrix, with and without perspective, two I8 maps that are
+// sampled together where their coordinates turn out alike.
+TEST(GxTev, CoordinatesGeneratedAlikeSampleWhatTheirOwnWouldSample)
+{
+    using namespace gx;
+    const f32 identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    const f32 projective[3][4] = {{1.5f, 0.25f, 0, 0.1f}, {-0.5f, 1.25f, 0, 0.3f}, {0.1f, 0.05f, 0, 1}};
+    const f32 stretch[3][4] = {{0.75f, 0, 0, 0.5f}, {0, 2, 0, -0.25f}, {0, 0, 1, 0}};
+    struct Gen
+    {
+        TexGenType type;
+        u32 source;  // the vertex's coordinate set
+        u32 matrix;  // 0: projective, 1: stretch, TEX_MATRIX_IDENTITY
+    };
+    const Gen tex0 = {TexGen_Mtx2x4, 0, TEX_MATRIX_IDENTITY};
+    const Gen tex1 = {TexGen_Mtx2x4, 1, TEX_MATRIX_IDENTITY};
+    const Gen flat = {TexGen_Mtx2x4, 0, 0}, deep = {TexGen_Mtx3x4, 0, 0};
+    const Gen stretched = {TexGen_Mtx2x4, 0, 1};
+    // Coordinates 0, 1, 2; the first stage reads 1, the second 2.
+    const Gen cases[][3] = {
+        {tex0, tex0, tex0},      {tex0, tex0, tex1},       {flat, deep, deep},           {deep, flat, deep},
+        {flat, stretched, flat}, {tex1, tex0, tex0},       {stretched, flat, stretched}, {tex1, tex1, tex0},
+        {deep, deep, stretched}, {tex0, stretched, tex1},
+    };
+    u32 seed = 7;
+    std::vector<u8> rgba(8 * 8 * 4), rgba2(8 * 8 * 4);
+    for (u32 i = 0; i < rgba.size(); ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        rgba[i] = u8(seed >> 8);
+        rgba2[i] = u8(seed >> 16);
+    }
+    const std::vector<u8> texels = tileI8(rgba, 8, 8), texels2 = tileI8(rgba2, 8, 8);
+    auto draw = [&](const Gen (&gens)[3], bool own) {
+        setup2D();
+        gx::clearVertexDescriptors();
+        gx::setVertexDescriptor(Attribute_Position, Input_Direct);
+        gx::setVertexDescriptor(Attribute_Color0, Input_Direct);
+        gx::setVertexDescriptor(Attribute_TexCoord0, Input_Direct);
+        gx::setVertexFormat(Attribute_Position, 3, Component_F32, 0);
+        for (u32 set = 0; set < 3; ++set)
+        {
+            gx::setVertexDescriptor(Attribute(Attribute_TexCoord0 + set), Input_Direct);
+            gx::setVertexFormat(Attribute(Attribute_TexCoord0 + set), 2, Component_F32, 0);
+        }
+        TexObject objs[2];
+        initTexObject(objs[0], texels.data(), u32(texels.size()), 8, 8, TexFmt_I8, Wrap_Repeat, Wrap_Repeat, false);
+        initTexObject(objs[1], texels2.data(), u32(texels2.size()), 8, 8, TexFmt_I8, Wrap_Repeat, Wrap_Repeat, false);
+        loadTexObject(objs[0], 0);
+        loadTexObject(objs[1], 1);
+        const f32(*const values[2])[4] = {projective, stretch};
+        gx::loadTextureMatrix(projective, 0);
+        gx::loadTextureMatrix(stretch, 1);
+        gx::setTexGenCount(3);
+        for (u32 c = 0; c < 3; ++c)
+        {
+            const Gen& g = gens[c];
+            u32 matrix = g.matrix;
+            if (own)
+            {
+                // The same values through a matrix no other coordinate uses.
+                gx::loadTextureMatrix(g.matrix == TEX_MATRIX_IDENTITY ? identity : values[g.matrix], 5 + c);
+                matrix = 5 + c;
+            }
+            gx::setTexCoordGen(c, g.type, TexGenSource(TexGenSrc_Tex0 + (own ? c : g.source)), matrix);
+        }
+        gx::setTevStageCount(2);
+        gx::setTevOrder(0, 1, 0, Channel_Color0);
+        gx::setTevColorIn(0, CC_Zero, CC_TexC, CC_RasC, CC_Zero);
+        gx::setTevAlphaIn(0, CA_Zero, CA_TexA, CA_RasA, CA_Zero);
+        gx::setTevOrder(1, 2, 1, Channel_Color0);
+        gx::setTevColorIn(1, CC_CPrev, CC_TexC, CC_Half, CC_Zero);
+        gx::setTevAlphaIn(1, CA_APrev, CA_TexA, CA_RasA, CA_Zero);
+        const f32 quads[][4] = {{1, 1, 301, 21}, {10, 30, 27, 33}, {320, 40, 639, 160}};
+        for (const auto& q : quads)
+        {
+            const f32 corner[4][2] = {{q[0], q[1]}, {q[2], q[1]}, {q[2], q[3]}, {q[0], q[3]}};
+            gx::begin(Primitive_Quads, 4);
+            for (u32 i = 0; i < 4; ++i)
+            {
+                const f32 u = corner[i][0] / 97.0f, v = corner[i][1] / 61.0f;
+                const f32 sets[2][2] = {{u, v}, {1.7f - v, u * 0.6f + 0.2f}};
+                gx::vertexPosition(corner[i][0], corner[i][1], 0.5f);
+                gx::vertexColor(i == 2 ? 0x80FF40C0u : 0xFFFFFFFFu);
+                for (u32 set = 0; set < 3; ++set)
+                {
+                    // Apart, coordinate c reads set c, holding what its source holds.
+                    const f32* st = sets[own ? gens[set].source : (set < 2 ? set : 0)];
+                    gx::vertexTexCoord(st[0], st[1]);
+                }
+            }
+            gx::end();
+        }
+        const u8* bytes = efbColorBytes();
+        return std::vector<u8>(bytes, bytes + EFB_WIDTH * EFB_HEIGHT * 4);
+    };
+    for (u32 k = 0; k < std::size(cases); ++k)
+        for (const bool avx2 : {true, false})
+        {
+            allowAvx2(avx2);
+            const std::vector<u8> alike = draw(cases[k], false);
+            // Three coordinates alike: only the first is worked out.
+            if (k == 0)
+            {
+                EXPECT_EQ(context().program.coordsUsed, 1u);
+            }
+            EXPECT_TRUE(alike == draw(cases[k], true)) << "case " << k << (avx2 ? "" : " without AVX2");
+        }
+    allowAvx2(true);
+}
