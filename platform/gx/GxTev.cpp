@@ -294,6 +294,23 @@ struct TevFusedLanes
 };
 constexpr TevFusedLanes kTevFusedLanes;
 
+// A run's row of 32-bit values on 16-bit lanes, block by block: its low
+// bytes, and it whole (held to 16 bits).
+template <bool Bytes, bool Whole>
+TEV_AVX2 inline void tevFusedLoadRowAvx2(const s32* row, u32 blocks, __m256i* bytes, __m256i* whole)
+{
+    const __m256i mask = _mm256_set1_epi32(0xFF);
+    for (u32 i = 0; i < blocks; ++i)
+    {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i + 8));
+        if constexpr (Bytes)
+            bytes[i] = _mm256_packs_epi32(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask));
+        if constexpr (Whole)
+            whole[i] = _mm256_packs_epi32(lo, hi);
+    }
+}
+
 // tevFusedRun: the rows a step reads on 16-bit lanes first, then each step
 // over every block of sixteen pixels of the run, then the results back to
 // 32-bit rows. Blocks past n hold what the rows hold there and are not used.
@@ -306,7 +323,6 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
     __m256i(&whole)[FUSED_HELD][kFusedBlocks] = held[1];
     const __m256i* const bases[2] = {held[0][0], reinterpret_cast<const __m256i*>(f.constVec[0][0])};
     const u32 blocks = (n + 15) / 16;
-    const __m256i mask = _mm256_set1_epi32(0xFF);
     for (u32 k = 0; k < f.rowCount; ++k)
     {
         const u32 r = f.rowList[k];
@@ -319,15 +335,12 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
             whole[16 + r][0] = _mm256_set1_epi16(s16(row[0] < -32768 ? -32768 : (row[0] > 32767 ? 32767 : row[0])));
             continue;
         }
-        for (u32 i = 0; i < blocks; ++i)
-        {
-            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i));
-            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i + 8));
-            if (wantBytes)
-                bytes[16 + r][i] = _mm256_packs_epi32(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask));
-            if (wantWhole)
-                whole[16 + r][i] = _mm256_packs_epi32(lo, hi);
-        }
+        if (wantBytes && wantWhole)
+            tevFusedLoadRowAvx2<true, true>(row, blocks, bytes[16 + r], whole[16 + r]);
+        else if (wantBytes)
+            tevFusedLoadRowAvx2<true, false>(row, blocks, bytes[16 + r], whole[16 + r]);
+        else
+            tevFusedLoadRowAvx2<false, true>(row, blocks, bytes[16 + r], whole[16 + r]);
     }
     for (u32 s = 0; s < f.stepCount; ++s)
     {
@@ -374,12 +387,13 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
         const __m256i* const from = (f.resultBytes[l] ? bytes : whole)[v];
         // A row of one value has only its first block.
         const u32 step = v >= 16 && ((sameRows >> (v - 16)) & 1) != 0 ? 0 : 1;
-        for (u32 i = 0; i < blocks; ++i)
-        {
-            const __m256i r = from[i * step];
-            tevStore16Avx2(f.resultInRange ? r : _mm256_min_epi16(_mm256_max_epi16(r, _mm256_setzero_si256()), _mm256_set1_epi16(255)),
-                           out[l] + 16 * i);
-        }
+        if (f.resultInRange)
+            for (u32 i = 0; i < blocks; ++i)
+                tevStore16Avx2(from[i * step], out[l] + 16 * i);
+        else
+            for (u32 i = 0; i < blocks; ++i)
+                tevStore16Avx2(_mm256_min_epi16(_mm256_max_epi16(from[i * step], _mm256_setzero_si256()), _mm256_set1_epi16(255)),
+                               out[l] + 16 * i);
     }
 }
 #undef TEV_AVX2
