@@ -148,8 +148,11 @@ inline constexpr u32 FUSED_HELD = 16 + FUSED_ROWS;
 inline constexpr u32 FUSED_CONSTANTS = 32;
 
 // One lane of one stage as tevCombine over values of the fused program:
-// below FUSED_HELD a value held for every pixel, else constant (value -
-// FUSED_HELD). a, b and c are read through their low bytes, d whole.
+// below FUSED_HELD a value held for every pixel (below 16 the result of the
+// step of that number, then the loaded rows), else constant (value -
+// FUSED_HELD). a, b and c are read through their low bytes, d whole; a
+// held value is read from its low bytes' vectors or from its whole ones (the
+// same where it lies within 0..255) as `bytesRead` says.
 struct TevFusedStep
 {
     u8 a, b, c, d;
@@ -160,12 +163,15 @@ struct TevFusedStep
     u8 out;        // held value written
     u8 kind;       // shift (scale 1, 2, 4) x 8 + subtract x 4 + clamp x 2 + a reads zero
     bool outBytes;  // a later step reads its low bytes
+    u8 bytesRead;   // bit per input (a, b, c, d) read from the low bytes' vectors
     s16 bias;
 };
 
 // The whole stage chain of a run evaluated on 16-bit lanes, one step over
 // every pixel of the run before the next, inputs that are the same on
-// every pixel read as constants. Worked out when the draw is compiled;
+// every pixel read as constants. Worked out when the draw is compiled:
+// lanes whose inputs are all constant are worked out then, and lanes that
+// pass a value on unchanged only name it, so only the lanes left run.
 // `usable` is false where the chain does not pay or fit (fewer than three
 // stages, more stages or constants than here, a halving scale), and its
 // stages then run one at a time.
@@ -179,7 +185,10 @@ struct TevFused
     u32 rowBytes, rowWhole;  // bit per row (held value 16 + row) read through its low bytes / whole
     u32 rowCount;
     u8 rowList[FUSED_ROWS];  // the rows read
-    u8 result[4];            // the register lanes shaded: the last stage's outputs
+    // The values shaded (r, g, b, a), as the steps' inputs name them, and
+    // which are read through their low bytes.
+    u8 result[4];
+    bool resultBytes[4];
     bool resultInRange;      // within 0..255 already (the program's shadedInRange)
 };
 

@@ -294,6 +294,23 @@ struct TevFusedLanes
 };
 constexpr TevFusedLanes kTevFusedLanes;
 
+// A run's row of 32-bit values on 16-bit lanes, block by block: its low
+// bytes, and it whole (held to 16 bits).
+template <bool Bytes, bool Whole>
+TEV_AVX2 inline void tevFusedLoadRowAvx2(const s32* row, u32 blocks, __m256i* bytes, __m256i* whole)
+{
+    const __m256i mask = _mm256_set1_epi32(0xFF);
+    for (u32 i = 0; i < blocks; ++i)
+    {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i + 8));
+        if constexpr (Bytes)
+            bytes[i] = _mm256_packs_epi32(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask));
+        if constexpr (Whole)
+            whole[i] = _mm256_packs_epi32(lo, hi);
+    }
+}
+
 // tevFusedRun: the rows a step reads on 16-bit lanes first, then each step
 // over every block of sixteen pixels of the run, then the results back to
 // 32-bit rows. Blocks past n hold what the rows hold there and are not used.
@@ -306,7 +323,6 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
     __m256i(&whole)[FUSED_HELD][kFusedBlocks] = held[1];
     const __m256i* const bases[2] = {held[0][0], reinterpret_cast<const __m256i*>(f.constVec[0][0])};
     const u32 blocks = (n + 15) / 16;
-    const __m256i mask = _mm256_set1_epi32(0xFF);
     for (u32 k = 0; k < f.rowCount; ++k)
     {
         const u32 r = f.rowList[k];
@@ -319,15 +335,12 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
             whole[16 + r][0] = _mm256_set1_epi16(s16(row[0] < -32768 ? -32768 : (row[0] > 32767 ? 32767 : row[0])));
             continue;
         }
-        for (u32 i = 0; i < blocks; ++i)
-        {
-            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i));
-            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i + 8));
-            if (wantBytes)
-                bytes[16 + r][i] = _mm256_packs_epi32(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask));
-            if (wantWhole)
-                whole[16 + r][i] = _mm256_packs_epi32(lo, hi);
-        }
+        if (wantBytes && wantWhole)
+            tevFusedLoadRowAvx2<true, true>(row, blocks, bytes[16 + r], whole[16 + r]);
+        else if (wantBytes)
+            tevFusedLoadRowAvx2<true, false>(row, blocks, bytes[16 + r], whole[16 + r]);
+        else
+            tevFusedLoadRowAvx2<false, true>(row, blocks, bytes[16 + r], whole[16 + r]);
     }
     for (u32 s = 0; s < f.stepCount; ++s)
     {
@@ -357,12 +370,31 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
         kTevFusedLanes.run[st.kind](lane, blocks);
     }
     for (u32 l = 0; l < 4; ++l)
-        for (u32 i = 0; i < blocks; ++i)
+    {
+        const u32 v = f.result[l];
+        if (v >= FUSED_HELD)
         {
-            const __m256i v = whole[f.result[l]][i];
-            tevStore16Avx2(f.resultInRange ? v : _mm256_min_epi16(_mm256_max_epi16(v, _mm256_setzero_si256()), _mm256_set1_epi16(255)),
-                           out[l] + 16 * i);
+            // A constant (within the signed 10-bit range, as every result).
+            const s32 k = f.constVec[1][v - FUSED_HELD][0];
+            const __m256i c = _mm256_set1_epi32(f.resultInRange ? k : (k < 0 ? 0 : (k > 255 ? 255 : k)));
+            for (u32 i = 0; i < blocks; ++i)
+            {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[l] + 16 * i), c);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[l] + 16 * i + 8), c);
+            }
+            continue;
         }
+        const __m256i* const from = (f.resultBytes[l] ? bytes : whole)[v];
+        // A row of one value has only its first block.
+        const u32 step = v >= 16 && ((sameRows >> (v - 16)) & 1) != 0 ? 0 : 1;
+        if (f.resultInRange)
+            for (u32 i = 0; i < blocks; ++i)
+                tevStore16Avx2(from[i * step], out[l] + 16 * i);
+        else
+            for (u32 i = 0; i < blocks; ++i)
+                tevStore16Avx2(_mm256_min_epi16(_mm256_max_epi16(from[i * step], _mm256_setzero_si256()), _mm256_set1_epi16(255)),
+                               out[l] + 16 * i);
+    }
 }
 #undef TEV_AVX2
 #endif
@@ -534,6 +566,33 @@ void compileTevFused(PixelProgram& p)
     // save (measured on the blended quads' two stages): stage by stage there.
     if (p.stageCount < 3 || p.stageCount > FUSED_STAGES)
         return;
+    // A value as the chain is followed through: a constant, or a held value
+    // (whole, or its low bytes) and the range it lies in.
+    struct Value
+    {
+        bool constant;
+        s32 k;
+        u8 id;
+        bool bytes;
+        s32 lo, hi;
+    };
+    auto constantValue = [](s32 k) { return Value{true, k, 0, false, k, k}; };
+    // Rows loaded for the chain: nothing known of their range.
+    auto rowValue = [](u32 row) { return Value{false, 0, u8(16 + row), false, -32768, 32767}; };
+    // A value read through its low bytes: a held value within 0..255 is its
+    // own low bytes.
+    auto lowBytes = [](Value v) {
+        if (v.constant)
+            return Value{true, v.k & 0xFF, 0, false, v.k & 0xFF, v.k & 0xFF};
+        if (v.bytes || (v.lo >= 0 && v.hi <= 255))
+            return v;
+        return Value{false, 0, v.id, true, 0, 255};
+    };
+    // The registers as the stage being compiled reads them; before any stage
+    // writes them, the values every pixel starts with.
+    Value regs[16];
+    for (u32 place = 0; place < 16; ++place)
+        regs[place] = constantValue(p.regFile[place]);
     s32 constants[FUSED_CONSTANTS];
     bool full = false;
     auto constant = [&](s32 v) -> u32 {
@@ -548,7 +607,7 @@ void compileTevFused(PixelProgram& p)
         constants[f.constCount] = v;
         return FUSED_HELD + f.constCount++;
     };
-    u32 written = 0;  // bit per register lane a stage before has written
+    auto name = [&](const Value& v) -> u8 { return u8(v.constant ? constant(v.k) : v.id); };
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& cs = p.stages[s];
@@ -557,84 +616,116 @@ void compileTevFused(PixelProgram& p)
         const bool textured = cs.map >= 0 && cs.coord >= 0;
         const TexFormat format = textured ? p.samplers[cs.map].format : TexFmt_RGBA8;
         // The value at a place of the register file as this stage reads it.
-        auto at = [&](u32 place) -> u32 {
+        auto at = [&](u32 place) -> Value {
             const u32 slot = place / 4, lane = place % 4;
             if (slot < Slot_Tex)
-                return (written & (1u << place)) != 0 ? place : constant(p.regFile[place]);
+                return regs[place];
             if (slot == Slot_Tex)
-            {
-                if (!textured)
-                    return constant(0);
                 // The rows rasterShadeSpan samples the texture into:
                 // intensity formats share rows between lanes.
-                const u32 l = cs.texSwap[lane];
-                return 16 + 4 + 4 * s + texLaneRow(format, l);
-            }
+                return textured ? rowValue(4 + 4 * s + texLaneRow(format, cs.texSwap[lane])) : constantValue(0);
             if (slot == Slot_Ras)
-                return cs.rasUsed ? 16 + u32(cs.rasSwap[lane]) : constant(0);
+                return cs.rasUsed ? rowValue(cs.rasSwap[lane]) : constantValue(0);
             if (slot == Slot_Konst)
-                return constant(lane < 3 ? cs.konstColor[lane] : cs.konstAlpha);
-            return constant(lane == 0 ? 255 : (lane == 1 ? 128 : 0));
+                return constantValue(lane < 3 ? cs.konstColor[lane] : cs.konstAlpha);
+            return constantValue(lane == 0 ? 255 : (lane == 1 ? 128 : 0));
         };
-        TevFusedStep* const first = f.steps + f.stepCount;
+        // Every lane of a stage reads the registers as they were before it.
+        Value results[4];
         for (u32 l = 0; l < 4; ++l)
         {
-            TevFusedStep& st = first[l];
             const bool alpha = l == 3;
-            st.a = u8(at(alpha ? cs.alphaAt[0] : cs.colorAt[0][l]));
-            st.b = u8(at(alpha ? cs.alphaAt[1] : cs.colorAt[1][l]));
-            st.c = u8(at(alpha ? cs.alphaAt[2] : cs.colorAt[2][l]));
-            st.d = u8(at(alpha ? cs.alphaAt[3] : cs.colorAt[3][l]));
+            Value a = lowBytes(at(alpha ? cs.alphaAt[0] : cs.colorAt[0][l]));
+            Value b = lowBytes(at(alpha ? cs.alphaAt[1] : cs.colorAt[1][l]));
+            Value c = lowBytes(at(alpha ? cs.alphaAt[2] : cs.colorAt[2][l]));
+            const Value d = at(alpha ? cs.alphaAt[3] : cs.colorAt[3][l]);
             const u32 scale = alpha ? cs.alphaScale : cs.colorScale;
             const u32 shift = scale == Scale_2 ? 1 : (scale == Scale_4 ? 2 : 0);
+            const bool subtract = alpha ? cs.alphaSub : cs.colorSub;
+            const bool clamp = alpha ? cs.alphaClamp : cs.colorClamp;
+            const s16 bias = alpha ? cs.alphaBias : cs.colorBias;
+            // a weighs 255 - c and b weighs c: an input of no weight reads as zero.
+            if (c.constant && c.k == 255)
+                a = constantValue(0);
+            if (c.constant && c.k == 0)
+                b = constantValue(0);
+            if (a.constant && a.k == 0 && b.constant && b.k == 0)
+                c = constantValue(0);
+            Value& result = results[l];
+            if (a.constant && b.constant && c.constant && d.constant)
+            {
+                // The same on every pixel: worked out once, here.
+                result = constantValue(tevCombine(a.k, b.k, c.k, d.k, subtract, bias, scale, clamp));
+                continue;
+            }
+            const bool plain = shift == 0 && bias == 0;
+            const bool lerpZero = c.constant && c.k == 0 && a.constant && a.k == 0;
+            if (plain && lerpZero && d.lo >= (clamp ? 0 : -1024) && d.hi <= (clamp ? 255 : 1023))
+            {
+                // Nothing blended in at scale 1: d, already within the range.
+                result = d;
+                continue;
+            }
+            if (plain && !subtract && c.constant && c.k == 255 && d.constant && d.k == 0)
+            {
+                // b whole (a low byte, within either range): 255 b over 255.
+                result = b;
+                continue;
+            }
+            TevFusedStep& st = f.steps[f.stepCount];
+            st.a = name(a);
+            st.b = name(b);
+            st.c = name(c);
+            st.d = name(d);
+            st.bytesRead = u8((a.bytes ? 1 : 0) | (b.bytes ? 2 : 0) | (c.bytes ? 4 : 0) | (d.bytes ? 8 : 0));
             // A constant a whose low byte is zero adds nothing to the lerp.
-            const bool aZero = st.a >= FUSED_HELD && (constants[st.a - FUSED_HELD] & 0xFF) == 0;
-            st.kind = u8(shift * 8 + (alpha ? cs.alphaSub : cs.colorSub) * 4 + (alpha ? cs.alphaClamp : cs.colorClamp) * 2 + aZero);
-            st.bias = alpha ? cs.alphaBias : cs.colorBias;
-            st.out = u8(alpha ? cs.alphaOut * 4 + 3 : cs.colorOut * 4 + l);
+            const bool aZero = a.constant && a.k == 0;
+            st.kind = u8(shift * 8 + subtract * 4 + clamp * 2 + aZero);
+            st.bias = bias;
+            st.out = u8(f.stepCount);
             st.outBytes = false;
+            result = Value{false, 0, st.out, false, clamp ? 0 : -1024, clamp ? 255 : 1023};
+            ++f.stepCount;
         }
         if (full)
             return;
-        // Every lane of a stage reads the registers as they were before it.
-        // A colour lane writes its own lane of a register and later lanes
-        // read other colour lanes or alpha, so that holds in order; a
-        // program where it would not falls back.
-        for (u32 l = 0; l < 4; ++l)
-            for (u32 k = l + 1; k < 4; ++k)
-                if (first[k].a == first[l].out || first[k].b == first[l].out || first[k].c == first[l].out || first[k].d == first[l].out)
-                    return;
-        f.stepCount += 4;
-        written |= 7u << (cs.colorOut * 4);
-        written |= 1u << (cs.alphaOut * 4 + 3);
+        for (u32 l = 0; l < 3; ++l)
+            regs[cs.colorOut * 4 + l] = results[l];
+        regs[cs.alphaOut * 4 + 3] = results[3];
     }
     const CompiledStage& last = p.stages[p.stageCount - 1];
+    const Value* shaded[4] = {&regs[last.colorOut * 4], &regs[last.colorOut * 4 + 1], &regs[last.colorOut * 4 + 2],
+                              &regs[last.alphaOut * 4 + 3]};
     for (u32 l = 0; l < 4; ++l)
-        f.result[l] = u8(l < 3 ? last.colorOut * 4 + l : last.alphaOut * 4 + 3);
+    {
+        f.result[l] = name(*shaded[l]);
+        f.resultBytes[l] = shaded[l]->bytes;
+    }
+    if (full)
+        return;
     f.resultInRange = p.shadedInRange;
-    // Low bytes are kept of the results some later step reads them of, and
-    // loaded of the rows some step reads them of.
+    // Low bytes are kept of the results some later step (or the shaded
+    // colour) reads them of, and loaded of the rows read so; rows read
+    // whole are loaded whole.
+    auto mark = [&](u32 v, bool bytes) {
+        if (v >= FUSED_HELD)
+            return;
+        if (v < 16)
+            f.steps[v].outBytes = f.steps[v].outBytes || bytes;
+        else if (bytes)
+            f.rowBytes |= 1u << (v - 16);
+        else
+            f.rowWhole |= 1u << (v - 16);
+    };
     for (u32 i = 0; i < f.stepCount; ++i)
     {
         TevFusedStep& st = f.steps[i];
-        const bool aRead = (st.kind & 1) == 0;
-        for (u32 k = 0; k < 3; ++k)
-        {
-            const u32 v = k == 0 ? st.a : (k == 1 ? st.b : st.c);
-            if ((k == 0 && !aRead) || v >= FUSED_HELD)
-                continue;
-            if (v >= 16)
-                f.rowBytes |= 1u << (v - 16);
-            for (u32 j = i; j-- > 0;)
-                if (f.steps[j].out == v)
-                {
-                    f.steps[j].outBytes = true;
-                    break;
-                }
-        }
-        if (st.d >= 16 && st.d < FUSED_HELD)
-            f.rowWhole |= 1u << (st.d - 16);
+        const u8 values[4] = {st.a, st.b, st.c, st.d};
+        for (u32 k = (st.kind & 1) != 0 ? 1 : 0; k < 4; ++k)
+            mark(values[k], (st.bytesRead >> k) & 1);
     }
+    for (u32 l = 0; l < 4; ++l)
+        mark(f.result[l], f.resultBytes[l]);
     for (u32 j = 0; j < f.constCount; ++j)
     {
         const s32 v = constants[j];
@@ -647,13 +738,15 @@ void compileTevFused(PixelProgram& p)
     // Where each input is found, in vectors of sixteen lanes from the held
     // values' low bytes (each value's blocks in a row, then the values
     // whole), or from the constants' low bytes (then the constants whole).
+    // Constants read through their low bytes are low bytes already.
     for (u32 i = 0; i < f.stepCount; ++i)
     {
         TevFusedStep& st = f.steps[i];
         const u8 values[4] = {st.a, st.b, st.c, st.d};
         for (u32 k = 0; k < 4; ++k)
         {
-            const u32 v = values[k], whole = k == 3;
+            const u32 v = values[k];
+            const u32 whole = v >= FUSED_HELD ? k == 3 : ((st.bytesRead >> k) & 1) == 0;
             st.from[k] = v >= FUSED_HELD;
             st.at[k] = u16(v >= FUSED_HELD ? whole * FUSED_CONSTANTS + (v - FUSED_HELD) : (whole * FUSED_HELD + v) * (RUN_PIXELS / 16));
         }
@@ -675,6 +768,25 @@ TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero)
     default: return tevCombineRunOf<Scale_1>(subtract, clamp, aZero);
     }
 }
+
+namespace
+{
+// The first texture coordinate generated the way `coord` is: the same
+// type, source and matrix give every vertex, so every pixel, the same
+// values, and a stage reading any of them reads that one (worked out once
+// per pixel).
+u32 tevFirstAlike(const State& st, u32 coord)
+{
+    const TexGenState& g = st.texGens[coord];
+    for (u32 k = 0; k < coord; ++k)
+    {
+        const TexGenState& other = st.texGens[k];
+        if (other.type == g.type && other.source == g.source && other.matrix == g.matrix)
+            return k;
+    }
+    return coord;
+}
+} // namespace
 
 void compileTev(const State& st, PixelProgram& prog)
 {
@@ -712,10 +824,10 @@ void compileTev(const State& st, PixelProgram& prog)
         // A coordinate beyond the generated ones reads as absent.
         const bool hasCoord = s.coord != TEX_COORD_NONE && s.coord < st.texGenCount;
         const bool hasMap = s.map != TEX_MAP_NONE;
-        c.coord = hasCoord ? s8(s.coord) : s8(-1);
+        c.coord = hasCoord ? s8(tevFirstAlike(st, s.coord)) : s8(-1);
         c.map = hasMap ? s8(s.map) : s8(-1);
         if (hasCoord && hasMap)
-            prog.coordsUsed |= 1u << s.coord;
+            prog.coordsUsed |= 1u << c.coord;
         c.rasUsed = s.channel == Channel_Color0 && st.channelCount > 0;
         c.rasZero = !c.rasUsed;
         for (u32 l = 0; l < 4; ++l)

@@ -720,6 +720,21 @@ TEX_AVX2 inline void texStoreLanesAvx2(const TexLaneRows& out, u32 i, __m256i r,
     texStoreRowAvx2(out.row[3] + i, a);
 }
 
+// Whether every lane of a run goes to one row (as I8's lanes do in a run's
+// shading): samplers of one value for every lane then store it once.
+inline bool texOneRow(s32* const rows[4]) { return rows[0] == rows[3] && rows[1] == rows[3] && rows[2] == rows[3]; }
+
+// One value for every lane (I8), stored once where with OneRow every lane
+// goes to one row.
+template <bool OneRow>
+TEX_AVX2 inline void texStoreSameAvx2(const TexLaneRows& out, u32 i, __m256i v)
+{
+    if constexpr (OneRow)
+        texStoreRowAvx2(out.row[3] + i, v);
+    else
+        texStoreLanesAvx2(out, i, v, v, v, v);
+}
+
 // The two channels of a two-byte texel half from the words of the upper and
 // lower texel rows (left texel's two bytes, then the right one's): its even
 // bytes are the first channel's pair, its odd bytes the second's.
@@ -734,7 +749,7 @@ TEX_AVX2 inline void texTwoChannelsAvx2(__m256i upper, __m256i lower, __m256i we
 // Eight samples whose texels lie in one stretch of neighbouring blocks (or
 // two, with Two), blended and stored from sample i on (see
 // texBilinearRowsAvx2).
-template <TexFormat F, bool Pair, bool Two, bool Wide>
+template <TexFormat F, bool Pair, bool Two, bool Wide, bool OneRow>
 TEX_AVX2 __attribute__((always_inline)) inline void texNeighbourBlockAvx2(const u8* base, const u8* base2, u32 bx, const TexNeighboursAvx2& nb, __m256i weights,
                                            __m256i verticalWeights, const TexLaneRows& out, const TexLaneRows& out2, u32 i)
 {
@@ -748,14 +763,14 @@ TEX_AVX2 __attribute__((always_inline)) inline void texNeighbourBlockAvx2(const 
         const __m256i v = texBlendAvx2(texI8StretchPairsAvx2<Two, Wide>(base + nb.upper0, base + nb.upper1, nb, bx, picksLow, picksHigh),
                                        texI8StretchPairsAvx2<Two, Wide>(base + nb.lower0, base + nb.lower1, nb, bx, picksLow, picksHigh), weights,
                                        verticalWeights);
-        texStoreLanesAvx2(out, i, v, v, v, v);
+        texStoreSameAvx2<OneRow>(out, i, v);
         if constexpr (Pair)
         {
             const __m256i v2 =
                 texBlendAvx2(texI8StretchPairsAvx2<Two, Wide>(base2 + nb.upper0, base2 + nb.upper1, nb, bx, picksLow, picksHigh),
                              texI8StretchPairsAvx2<Two, Wide>(base2 + nb.lower0, base2 + nb.lower1, nb, bx, picksLow, picksHigh), weights,
                              verticalWeights);
-            texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
+            texStoreSameAvx2<OneRow>(out2, i, v2);
         }
     }
     else
@@ -821,11 +836,12 @@ TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __
 // steps hold. Returns where it stopped. With Pair, a second I8 level of the
 // same shape (base2) is sampled at the same places into rows2: its texels'
 // places and weights are the first's.
-template <TexFormat F, bool Pair = false>
+template <TexFormat F, bool Pair = false, bool OneRow = false>
 TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWrap wrapS, TexVecWrap wrapT, const f32* s, const f32* t, u32 first,
                                  u32 n, s32* const rows[4], const u8* base2 = nullptr, s32* const* rows2 = nullptr)
 {
     static_assert(!Pair || F == TexFmt_I8, "pairs are of I8 levels");
+    static_assert(!OneRow || F == TexFmt_I8, "one row holds every lane of I8 levels");
     const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
     const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
     const __m256 vw = _mm256_set1_ps(f32(w)), vh = _mm256_set1_ps(f32(h));
@@ -877,14 +893,14 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
             if (i8 && nb.two)
             {
                 if (nb.wide)
-                    texNeighbourBlockAvx2<F, Pair, i8, i8>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+                    texNeighbourBlockAvx2<F, Pair, i8, i8, OneRow>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
                 else
-                    texNeighbourBlockAvx2<F, Pair, i8, false>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+                    texNeighbourBlockAvx2<F, Pair, i8, false, OneRow>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
             }
             else if (i8 && nb.wide)
-                texNeighbourBlockAvx2<F, Pair, false, i8>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+                texNeighbourBlockAvx2<F, Pair, false, i8, OneRow>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
             else
-                texNeighbourBlockAvx2<F, Pair, false, false>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
+                texNeighbourBlockAvx2<F, Pair, false, false, OneRow>(base, base2, bx, nb, weights, verticalWeights, out, out2, i);
             continue;
         }
         // Each texel's word in its block row, and its place in that word.
@@ -915,7 +931,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
                                             verticalWeights);
         if constexpr (F == TexFmt_I8)
         {
-            texStoreLanesAvx2(out, i, first0, first0, first0, first0);
+            texStoreSameAvx2<OneRow>(out, i, first0);
             if constexpr (Pair)
             {
                 const __m256i v2 = texBlendAvx2(texPairsAvx2(texGatherAvx2(base2, _mm256_add_epi32(ra, colA), shiftA),
@@ -923,7 +939,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
                                                 texPairsAvx2(texGatherAvx2(base2, _mm256_add_epi32(rb, colA), shiftA),
                                                              texGatherAvx2(base2, _mm256_add_epi32(rb, colB), shiftB), 0),
                                                 weights, verticalWeights);
-                texStoreLanesAvx2(out2, i, v2, v2, v2, v2);
+                texStoreSameAvx2<OneRow>(out2, i, v2);
             }
             continue;
         }
@@ -1007,7 +1023,13 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
 #if defined(__x86_64__) || defined(__i386__)
             if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 if (out.texels == nullptr && n >= 8 && hostHasAvx2())
-                    i = texBilinearRowsAvx2<F>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
+                {
+                    // I8's lanes hold one value: one store for them where they share a row.
+                    if (F == TexFmt_I8 && texOneRow(out.rows))
+                        i = texBilinearRowsAvx2<F, false, F == TexFmt_I8>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
+                    else
+                        i = texBilinearRowsAvx2<F>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
+                }
 #endif
             for (; i + 4 <= n; i += 4)
             {
@@ -1416,8 +1438,12 @@ void sampleTextureRowsPair(const Sampler& a, const Sampler& b, const f32* s, con
         hostHasAvx2())
     {
         const u32 w = a.levelWidth[0], h = a.levelHeight[0];
-        i = texBilinearRowsAvx2<TexFmt_I8, true>(a.data + a.levelOffset[0], a.levelBlocksX[0], w, h, texVecWrapOf(a.wrapS, w), texVecWrapOf(a.wrapT, h), s,
-                                                 t, 0, n, rowsA, b.data + b.levelOffset[0], rowsB);
+        const u8* const baseA = a.data + a.levelOffset[0];
+        const TexVecWrap wrapS = texVecWrapOf(a.wrapS, w), wrapT = texVecWrapOf(a.wrapT, h);
+        if (texOneRow(rowsA) && texOneRow(rowsB))
+            i = texBilinearRowsAvx2<TexFmt_I8, true, true>(baseA, a.levelBlocksX[0], w, h, wrapS, wrapT, s, t, 0, n, rowsA, b.data + b.levelOffset[0], rowsB);
+        else
+            i = texBilinearRowsAvx2<TexFmt_I8, true>(baseA, a.levelBlocksX[0], w, h, wrapS, wrapT, s, t, 0, n, rowsA, b.data + b.levelOffset[0], rowsB);
     }
 #endif
     const TexOut outA{nullptr, {rowsA[0], rowsA[1], rowsA[2], rowsA[3]}}, outB{nullptr, {rowsB[0], rowsB[1], rowsB[2], rowsB[3]}};

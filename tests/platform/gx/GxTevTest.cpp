@@ -733,6 +733,9 @@ struct Chain
 {
     std::vector<ChainStage> stages;
     bool fused;  // the program runs its stages fused where the host allows it
+    // Fused, at most this many lanes of its stages run per pixel: the
+    // others are worked out once or pass a value on.
+    u32 mostSteps = 4 * gx::FUSED_STAGES;
 };
 
 // A quad with a colour of its own at each corner, so that the rasterised
@@ -753,8 +756,8 @@ void quadShaded(f32 x0, f32 y0, f32 x1, f32 y1, const u32 rgba[4], f32 s1, f32 t
 // Draws quads through the chain (runs of 1 to 128 pixels, tails of every
 // length, a colour that varies and one that does not, with lanes at 0 and
 // 255) over three textures (RGBA8, I8, IA8, bilinear, repeated); the EFB's
-// colour bytes, and whether the program was fused.
-std::vector<u8> drawChain(const Chain& chain, bool& fused)
+// colour bytes, whether the program was fused and how many lanes it runs.
+std::vector<u8> drawChain(const Chain& chain, bool& fused, u32& steps)
 {
     setup2D();
     describeTextured();
@@ -816,6 +819,7 @@ std::vector<u8> drawChain(const Chain& chain, bool& fused)
     quadShaded(1.0f, y, 639.0f, y + 40.0f, shaded, 5.0f, 3.0f);
     const u8* bytes = gx::efbColorBytes();
     fused = gx::context().program.fused.usable;
+    steps = gx::context().program.fused.stepCount;
     return std::vector<u8>(bytes, bytes + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
 }
 
@@ -882,7 +886,76 @@ TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
         last.alphaBias = Bias_AddHalf;
         last.channel = Channel_None;
         c.stages.push_back(last);
+        // Blue and alpha of the first stage, red and alpha of the second,
+        // red, blue and alpha of the third and, with this test's second
+        // register, red and blue of the last: the rest are constants or
+        // values passed on.
+        c.mostSteps = 9;
         chains.push_back(c);
+    }
+    // Lanes worked out once or passed on, and their near misses that must
+    // run: every input constant (registers at the ends of their range, at
+    // scale 4 with a bias, subtracting, into a register read through its low
+    // bytes and whole after), nothing blended in (d passed on only within the
+    // clamp's range, without scale or bias), and b passed on whole (c one, d
+    // zero, adding at scale 1), of a texture, a register and the rasterised
+    // colour (one value on every pixel of the textured quads), up to results
+    // that are constants out of range or a row itself.
+    {
+        ChainStage constants = chainStage(CC_C0, CC_C1, CC_Konst, CC_C2, CA_A0, CA_A1, CA_Konst, CA_A2, TEX_MAP_NONE);
+        constants.colorScale = Scale_4;
+        constants.colorOp = TevOp_Sub;
+        constants.colorBias = Bias_SubHalf;
+        constants.colorClamp = constants.alphaClamp = false;
+        constants.alphaBias = Bias_AddHalf;
+        constants.colorOut = constants.alphaOut = Reg_1;
+        constants.konstColor = KSel_K3;
+        constants.konstAlpha = KSel_K3_A;
+        ChainStage reread = chainStage(CC_A1, CC_C1, CC_Half, CC_C1, CA_A1, CA_A1, CA_A1, CA_A1, TEX_MAP_NONE);
+        reread.colorClamp = reread.alphaClamp = false;
+        reread.colorScale = Scale_2;
+        reread.colorOut = Reg_2;
+        ChainStage out = chainStage(CC_Zero, CC_Zero, CC_Zero, CC_C2, CA_Zero, CA_Zero, CA_Zero, CA_APrev, TEX_MAP_NONE);
+        out.colorClamp = out.alphaClamp = false;
+        Chain c{{constants, reread, out}, true};
+        c.mostSteps = 0;
+        chains.push_back(c);
+        // A textured lane left unclamped, then passed on into a clamp (which
+        // must run), unclamped (passed on), with a bias or doubled (run).
+        ChainStage wide = chainStage(CC_Zero, CC_TexC, CC_Konst, CC_C0, CA_Zero, CA_TexA, CA_Konst, CA_A0, 1);
+        wide.colorClamp = wide.alphaClamp = false;
+        wide.colorOp = TevOp_Sub;
+        wide.konstColor = KSel_1_4;
+        wide.konstAlpha = KSel_3_4;
+        ChainStage pass = chainStage(CC_Zero, CC_TexC, CC_Zero, CC_CPrev, CA_Zero, CA_RasA, CA_Zero, CA_APrev, 1);
+        ChainStage passWide = pass;
+        passWide.colorClamp = passWide.alphaClamp = false;
+        passWide.colorOut = Reg_2;
+        ChainStage biased = passWide;
+        biased.colorBias = Bias_AddHalf;
+        biased.alphaScale = Scale_2;
+        biased.colorOut = Reg_Prev;
+        chains.push_back({{wide, pass, passWide}, true});
+        chains.push_back({{wide, passWide, biased, pass}, true});
+        // b whole: of the texture, of a register below zero (its low byte),
+        // of the rasterised colour; and subtracting, doubled or with d not
+        // zero, which run.
+        ChainStage whole = chainStage(CC_Zero, CC_TexC, CC_One, CC_Zero, CA_Zero, CA_A2, CA_Konst, CA_Zero, 0);
+        whole.konstAlpha = KSel_1;
+        whole.colorOut = Reg_1;
+        ChainStage wholeRas = chainStage(CC_C1, CC_RasC, CC_One, CC_Zero, CA_APrev, CA_RasA, CA_Konst, CA_Zero, 2);
+        wholeRas.konstAlpha = KSel_1;
+        wholeRas.alphaClamp = false;
+        ChainStage wholeSub = chainStage(CC_Zero, CC_C1, CC_One, CC_Zero, CA_Zero, CA_A0, CA_Konst, CA_Zero, 1);
+        wholeSub.konstAlpha = KSel_1;
+        wholeSub.colorOp = TevOp_Sub;
+        wholeSub.colorClamp = false;
+        wholeSub.alphaScale = Scale_2;
+        wholeSub.colorOut = Reg_2;
+        ChainStage wholeD = chainStage(CC_Zero, CC_CPrev, CC_One, CC_C2, CA_Zero, CA_APrev, CA_Konst, CA_A2, TEX_MAP_NONE);
+        wholeD.konstAlpha = KSel_1;
+        chains.push_back({{whole, wholeRas, wholeSub, wholeD}, true});
+        chains.push_back({{wholeSub, whole, wholeRas}, true});
     }
     // Registers written by one stage and read whole (d) and through their
     // low bytes (a, b, c) by the next, unclamped, at scale 4, subtracting.
@@ -960,20 +1033,141 @@ TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
     {
         const Chain& c = chains[i];
         bool fused = false, unfused = false, narrow = false;
+        u32 steps = 0, ignored = 0;
         allowAvx2(true);
         allowTevFused(true);
-        const std::vector<u8> want = drawChain(c, fused);
+        const std::vector<u8> want = drawChain(c, fused, steps);
         allowTevFused(false);
-        const std::vector<u8> stageByStage = drawChain(c, unfused);
+        const std::vector<u8> stageByStage = drawChain(c, unfused, ignored);
         allowTevFused(true);
         allowAvx2(false);
-        const std::vector<u8> sse2 = drawChain(c, narrow);
+        const std::vector<u8> sse2 = drawChain(c, narrow, ignored);
         allowAvx2(true);
         EXPECT_EQ(fused, c.fused) << "chain " << i;
+        if (fused)
+        {
+            EXPECT_LE(steps, c.mostSteps) << "chain " << i;
+        }
         fusedCount += fused;
         EXPECT_TRUE(want == stageByStage) << "chain " << i << " (" << c.stages.size() << " stages): fused and stage by stage differ";
         EXPECT_TRUE(want == sse2) << "chain " << i << " (" << c.stages.size() << " stages): fused and SSE2 differ";
     }
     // The random chains reach the fused path often enough to matter.
     EXPECT_GT(fusedCount, chains.size() / 4);
+}
+
+// Stages reading texture coordinates generated alike (the same type, source
+// and matrix) read the first of them, worked out once per pixel: the same
+// bytes as where each coordinate is generated apart from every other (from
+// a coordinate set of its own holding the same values, through its matrix's
+// values in a slot of its own). Coordinates alike and apart in each of type,
+// source and matrix, with and without perspective, two I8 maps that are
+// sampled together where their coordinates turn out alike.
+TEST(GxTev, CoordinatesGeneratedAlikeSampleWhatTheirOwnWouldSample)
+{
+    using namespace gx;
+    const f32 identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    const f32 projective[3][4] = {{1.5f, 0.25f, 0, 0.1f}, {-0.5f, 1.25f, 0, 0.3f}, {0.1f, 0.05f, 0, 1}};
+    const f32 stretch[3][4] = {{0.75f, 0, 0, 0.5f}, {0, 2, 0, -0.25f}, {0, 0, 1, 0}};
+    struct Gen
+    {
+        TexGenType type;
+        u32 source;  // the vertex's coordinate set
+        u32 matrix;  // 0: projective, 1: stretch, TEX_MATRIX_IDENTITY
+    };
+    const Gen tex0 = {TexGen_Mtx2x4, 0, TEX_MATRIX_IDENTITY};
+    const Gen tex1 = {TexGen_Mtx2x4, 1, TEX_MATRIX_IDENTITY};
+    const Gen flat = {TexGen_Mtx2x4, 0, 0}, deep = {TexGen_Mtx3x4, 0, 0};
+    const Gen stretched = {TexGen_Mtx2x4, 0, 1};
+    // Coordinates 0, 1, 2; the first stage reads 1, the second 2.
+    const Gen cases[][3] = {
+        {tex0, tex0, tex0},      {tex0, tex0, tex1},       {flat, deep, deep},           {deep, flat, deep},
+        {flat, stretched, flat}, {tex1, tex0, tex0},       {stretched, flat, stretched}, {tex1, tex1, tex0},
+        {deep, deep, stretched}, {tex0, stretched, tex1},
+    };
+    u32 seed = 7;
+    std::vector<u8> rgba(8 * 8 * 4), rgba2(8 * 8 * 4);
+    for (u32 i = 0; i < rgba.size(); ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        rgba[i] = u8(seed >> 8);
+        rgba2[i] = u8(seed >> 16);
+    }
+    const std::vector<u8> texels = tileI8(rgba, 8, 8), texels2 = tileI8(rgba2, 8, 8);
+    auto draw = [&](const Gen (&gens)[3], bool own) {
+        setup2D();
+        gx::clearVertexDescriptors();
+        gx::setVertexDescriptor(Attribute_Position, Input_Direct);
+        gx::setVertexDescriptor(Attribute_Color0, Input_Direct);
+        gx::setVertexDescriptor(Attribute_TexCoord0, Input_Direct);
+        gx::setVertexFormat(Attribute_Position, 3, Component_F32, 0);
+        for (u32 set = 0; set < 3; ++set)
+        {
+            gx::setVertexDescriptor(Attribute(Attribute_TexCoord0 + set), Input_Direct);
+            gx::setVertexFormat(Attribute(Attribute_TexCoord0 + set), 2, Component_F32, 0);
+        }
+        TexObject objs[2];
+        initTexObject(objs[0], texels.data(), u32(texels.size()), 8, 8, TexFmt_I8, Wrap_Repeat, Wrap_Repeat, false);
+        initTexObject(objs[1], texels2.data(), u32(texels2.size()), 8, 8, TexFmt_I8, Wrap_Repeat, Wrap_Repeat, false);
+        loadTexObject(objs[0], 0);
+        loadTexObject(objs[1], 1);
+        const f32(*const values[2])[4] = {projective, stretch};
+        gx::loadTextureMatrix(projective, 0);
+        gx::loadTextureMatrix(stretch, 1);
+        gx::setTexGenCount(3);
+        for (u32 c = 0; c < 3; ++c)
+        {
+            const Gen& g = gens[c];
+            u32 matrix = g.matrix;
+            if (own)
+            {
+                // The same values through a matrix no other coordinate uses.
+                gx::loadTextureMatrix(g.matrix == TEX_MATRIX_IDENTITY ? identity : values[g.matrix], 5 + c);
+                matrix = 5 + c;
+            }
+            gx::setTexCoordGen(c, g.type, TexGenSource(TexGenSrc_Tex0 + (own ? c : g.source)), matrix);
+        }
+        gx::setTevStageCount(2);
+        gx::setTevOrder(0, 1, 0, Channel_Color0);
+        gx::setTevColorIn(0, CC_Zero, CC_TexC, CC_RasC, CC_Zero);
+        gx::setTevAlphaIn(0, CA_Zero, CA_TexA, CA_RasA, CA_Zero);
+        gx::setTevOrder(1, 2, 1, Channel_Color0);
+        gx::setTevColorIn(1, CC_CPrev, CC_TexC, CC_Half, CC_Zero);
+        gx::setTevAlphaIn(1, CA_APrev, CA_TexA, CA_RasA, CA_Zero);
+        const f32 quads[][4] = {{1, 1, 301, 21}, {10, 30, 27, 33}, {320, 40, 639, 160}};
+        for (const auto& q : quads)
+        {
+            const f32 corner[4][2] = {{q[0], q[1]}, {q[2], q[1]}, {q[2], q[3]}, {q[0], q[3]}};
+            gx::begin(Primitive_Quads, 4);
+            for (u32 i = 0; i < 4; ++i)
+            {
+                const f32 u = corner[i][0] / 97.0f, v = corner[i][1] / 61.0f;
+                const f32 sets[2][2] = {{u, v}, {1.7f - v, u * 0.6f + 0.2f}};
+                gx::vertexPosition(corner[i][0], corner[i][1], 0.5f);
+                gx::vertexColor(i == 2 ? 0x80FF40C0u : 0xFFFFFFFFu);
+                for (u32 set = 0; set < 3; ++set)
+                {
+                    // Apart, coordinate c reads set c, holding what its source holds.
+                    const f32* st = sets[own ? gens[set].source : (set < 2 ? set : 0)];
+                    gx::vertexTexCoord(st[0], st[1]);
+                }
+            }
+            gx::end();
+        }
+        const u8* bytes = efbColorBytes();
+        return std::vector<u8>(bytes, bytes + EFB_WIDTH * EFB_HEIGHT * 4);
+    };
+    for (u32 k = 0; k < std::size(cases); ++k)
+        for (const bool avx2 : {true, false})
+        {
+            allowAvx2(avx2);
+            const std::vector<u8> alike = draw(cases[k], false);
+            // Three coordinates alike: only the first is worked out.
+            if (k == 0)
+            {
+                EXPECT_EQ(context().program.coordsUsed, 1u);
+            }
+            EXPECT_TRUE(alike == draw(cases[k], true)) << "case " << k << (avx2 ? "" : " without AVX2");
+        }
+    allowAvx2(true);
 }

@@ -612,6 +612,21 @@ TEST(GxTexture, TexturesSampledTogetherEqualEachAlone)
                                 if (together[k][l][i] != alone[k][l][i] && wrong++ < 3)
                                     ADD_FAILURE() << "avx2 " << avx2 << ", texture " << k << " lane " << l << " sample " << i << " at " << s[i]
                                                   << ", " << t[i];
+                    // The lanes of both textures, or of the first alone, each in
+                    // one row (as a run's shading gives I8 lanes).
+                    for (const bool bothShared : {true, false})
+                    {
+                        if (a.format != gx::TexFmt_I8 || b.format != gx::TexFmt_I8)
+                            break;
+                        s32 shared[2][4][128];
+                        s32* const sa[4] = {shared[0][0], shared[0][0], shared[0][0], shared[0][0]};
+                        s32* const sb[4] = {shared[1][0], shared[1][bothShared ? 0 : 1], shared[1][bothShared ? 0 : 2], shared[1][bothShared ? 0 : 3]};
+                        gx::sampleTextureRowsPair(a, b, s, t, n, sa, sb);
+                        for (u32 l = 0; l < 4; ++l)
+                            for (u32 i = 0; i < n; ++i)
+                                if ((sa[l][i] != alone[0][l][i] || sb[l][i] != alone[1][l][i]) && wrong++ < 3)
+                                    ADD_FAILURE() << "avx2 " << avx2 << ", lanes in one row (both " << bothShared << "), lane " << l << " sample " << i;
+                    }
                     compared += wrong == 0 ? n : 0;
                 }
                 gx::allowAvx2(true);
