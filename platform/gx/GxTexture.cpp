@@ -1,5 +1,6 @@
 #include "platform/gx/GxInternal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -467,6 +468,168 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
 }
 #endif
 
+// A decoded copy of a level of two-byte-texel formats (IA8, RGBA8) for the
+// eight-sample rows: for each row r of texel row pairs, channel, and entry k
+// of texel pairs side by side, one 32-bit word holding a sample's four
+// texels of the channel less 128, as signed bytes: upper left, lower left,
+// upper right, lower right. A byte multiply-add by (256 - wy, wy) then gives
+// each texel column's vertical blend less 32768 exactly (it lies in
+// -32768..32512), the centred pair texBlendAvx2 weighs across. Entries are
+// placed so that one index finds all four texels whatever the wrap: clamped,
+// entry k holds texels k - 1 and k held to the side, found at k = x0 + 1 held
+// to 0..w; repeated, entry k holds texels k and k + 1 wrapped, found at the
+// wrapped x0. Rows likewise by y0.
+struct TexDecoded
+{
+    const u32* planes;
+    u32 w, h;
+    u32 stride;    // words in one row of one channel: w + 1
+    u32 rowWords;  // words in one row of every channel
+    TexVecWrap wrapS, wrapT;
+};
+
+// The channels of a decoded two-byte-texel format: red, green, blue and
+// alpha, or intensity and alpha.
+template <TexFormat F>
+inline constexpr u32 texDecodedChannels = F == TexFmt_RGBA8 ? 4 : 2;
+
+// The texel pair of entry (or row) k of a side of n texels (see TexDecoded).
+inline void texDecodedPair(bool clamp, u32 k, u32 n, u32& first, u32& second)
+{
+    if (clamp)
+    {
+        first = k == 0 ? 0 : std::min(k - 1, n - 1);
+        second = std::min(k, n - 1);
+        return;
+    }
+    first = k % n;
+    second = (k + 1) % n;
+}
+
+// The decoded copy (see TexDecoded) of a level's texels, clamped or
+// repeated on each side.
+template <TexFormat F>
+void texDecodeLevel(const u8* base, u32 bx, u32 w, u32 h, bool clampS, bool clampT, std::vector<u32>& planes)
+{
+    constexpr u32 channels = texDecodedChannels<F>;
+    std::vector<u8> texels(size_t(w) * h * channels);
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x)
+        {
+            s32 v[4];
+            texFetchT<F>(base, bx, x, y, v);
+            u8* to = &texels[(size_t(y) * w + x) * channels];
+            for (u32 c = 0; c < channels; ++c)
+                to[c] = u8(v[channels == 4 ? c : 3 * c]);
+        }
+    const u32 stride = w + 1, rowWords = channels * stride;
+    // Eight-sample reads run up to 16 words past an entry.
+    planes.assign(size_t(h + 1) * rowWords + 16, 0);
+    auto at = [&](u32 x, u32 y, u32 c) { return u32(texels[(size_t(y) * w + x) * channels + c] ^ 0x80); };
+    for (u32 r = 0; r <= h; ++r)
+    {
+        u32 top, bottom;
+        texDecodedPair(clampT, r, h, top, bottom);
+        for (u32 k = 0; k <= w; ++k)
+        {
+            u32 left, right;
+            texDecodedPair(clampS, k, w, left, right);
+            for (u32 c = 0; c < channels; ++c)
+                planes[size_t(r) * rowWords + c * stride + k] =
+                    at(left, top, c) | (at(left, bottom, c) << 8) | (at(right, top, c) << 16) | (at(right, bottom, c) << 24);
+        }
+    }
+}
+
+// The decoded copies kept by one thread, and the stretches of sampling in
+// which texel memory stays as it is (TexDrawScope): a copy is used in a
+// stretch only once its texels were compared with the level's in that
+// stretch and found the same, and made only for texels found the same in
+// two stretches (a texture rewritten for every draw is never decoded).
+struct TexDecodedEntry
+{
+    const u8* base = nullptr;
+    u32 bytes = 0, w = 0, h = 0;
+    TexFormat format = TexFmt_I8;
+    WrapMode wrapS = Wrap_Clamp, wrapT = Wrap_Clamp;
+    std::vector<u8> texels;  // as last compared
+    std::vector<u32> planes;
+    bool ready = false;  // planes decoded from texels
+    u64 compared = 0;    // the stretch texels were last compared in
+    u64 used = 0;
+};
+
+struct TexDecodedCache
+{
+    TexDecodedEntry entries[4];
+    u64 stretch = 0;
+    u32 open = 0;
+    u64 uses = 0;
+    u64 blocks = 0;  // read from a copy
+};
+
+thread_local TexDecodedCache t_texDecoded;
+
+// Only levels this small are decoded (a 64 x 64 RGBA8 sheet), and only runs
+// this long start the comparison of a stretch (one a draw of a few pixels
+// would not pay back).
+constexpr u32 kDecodedMaxBytes = 16384;
+constexpr u32 kDecodedMinRun = 32;
+
+// The decoded copy of a level for a run of n samples, where one may be used.
+template <TexFormat F>
+bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMode wrapT, TexVecWrap vecS, TexVecWrap vecT, u32 n,
+                   TexDecoded& decoded)
+{
+    TexDecodedCache& cache = t_texDecoded;
+    BlockShape shape;
+    texBlockShape(F, shape);
+    const u64 bytes = texLevelSize(w, h, shape);
+    if (cache.open == 0 || bytes > kDecodedMaxBytes)
+        return false;
+    TexDecodedEntry* entry = nullptr;
+    for (TexDecodedEntry& e : cache.entries)
+        if (e.base == base && e.bytes == bytes && e.w == w && e.h == h && e.format == F && e.wrapS == wrapS && e.wrapT == wrapT)
+            entry = &e;
+    if (entry == nullptr || entry->compared != cache.stretch)
+    {
+        if (n < kDecodedMinRun)
+            return false;
+        if (entry == nullptr)
+        {
+            entry = &cache.entries[0];
+            for (TexDecodedEntry& e : cache.entries)
+                if (e.used < entry->used)
+                    entry = &e;
+            entry->base = base;
+            entry->bytes = u32(bytes);
+            entry->w = w;
+            entry->h = h;
+            entry->format = F;
+            entry->wrapS = wrapS;
+            entry->wrapT = wrapT;
+            entry->texels.assign(base, base + bytes);
+            entry->ready = false;
+        }
+        else if (std::memcmp(entry->texels.data(), base, bytes) != 0)
+        {
+            entry->texels.assign(base, base + bytes);
+            entry->ready = false;
+        }
+        else if (!entry->ready)
+        {
+            texDecodeLevel<F>(entry->texels.data(), bx, w, h, wrapS == Wrap_Clamp, wrapT == Wrap_Clamp, entry->planes);
+            entry->ready = true;
+        }
+        entry->compared = cache.stretch;
+    }
+    entry->used = ++cache.uses;
+    if (!entry->ready)
+        return false;
+    decoded = {entry->planes.data(), w, h, w + 1, texDecodedChannels<F> * (w + 1), vecS, vecT};
+    return true;
+}
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 // The four-sample bilinear path eight samples at a time where the host has
 // AVX2: the same float and integer steps on twice the lanes, so the same
@@ -795,6 +958,7 @@ struct TexRowPartAvx2
 {
     __m256i ra, rb;
     __m256i verticalWeights;  // (256 - wy) | wy << 16
+    __m256i y0;               // the upper texel row before its wrap
     int inside;
 };
 
@@ -805,6 +969,7 @@ TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __
     part.inside = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ft, _mm256_set1_ps(8388608.0f / 4.0f), _CMP_LT_OS),
                                                    _mm256_cmp_ps(ft, _mm256_set1_ps(-8388608.0f / 4.0f), _CMP_GT_OS)));
     const __m256i y0 = texFloorAvx2(ft);
+    part.y0 = y0;
     part.inside &= texWrapsAvx2(y0, wrapT, lastT);
     const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(y0)), _mm256_set1_ps(256.0f)));
     const __m256i ya = texWrapAvx2(y0, wrapT, lastT), yb = texWrapAvx2(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), wrapT, lastT);
@@ -815,15 +980,76 @@ TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __
     part.verticalWeights = _mm256_or_si256(_mm256_sub_epi32(c256, wy), _mm256_slli_epi32(wy, 16));
 }
 
+// The words of a decoded plane's row for eight places 0..15 from p on.
+TEX_AVX2 inline __m256i texDecodedWordsAvx2(const u32* p, __m256i places, __m256 upperHalf)
+{
+    const __m256i lower = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), places);
+    const __m256i upper = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), places);
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(lower), _mm256_castsi256_ps(upper), upperHalf));
+}
+
+// Eight samples that share their t from a level's decoded copy (see
+// TexDecoded), stored from sample i on; false (nothing stored) where their
+// entries do not all lie among the sixteen from lane 0's on.
+template <TexFormat F>
+TEX_AVX2 inline bool texDecodedBlockAvx2(const TexDecoded& d, __m256i x0, __m256i xa, const TexRowPartAvx2& row, __m256i weights,
+                                         const TexLaneRows& out, u32 i)
+{
+    const __m256i entries = d.wrapS == TexVec_Clamp
+                                ? _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, _mm256_set1_epi32(1)), _mm256_setzero_si256()),
+                                                   _mm256_set1_epi32(s32(d.w)))
+                                : xa;
+    const s32 first = _mm256_cvtsi256_si32(entries);
+    const __m256i places = _mm256_sub_epi32(entries, _mm256_set1_epi32(first));
+    const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), places);
+    if (_mm256_testz_si256(outside, outside) == 0)
+        return false;
+    // The row of every lane, from lane 0's y0 (inside the range the wrap takes).
+    const s32 y0 = _mm256_cvtsi256_si32(row.y0), h = s32(d.h);
+    s32 r;
+    if (d.wrapT == TexVec_Clamp)
+        r = y0 < -1 ? 0 : (y0 >= h ? h : y0 + 1);
+    else if (d.wrapT == TexVec_Mask)
+        r = y0 & (h - 1);
+    else
+        r = y0 < 0 ? y0 + h : (y0 >= h ? y0 - h : y0);
+    const u32* at = d.planes + size_t(r) * d.rowWords + u32(first);
+    const __m256 upperHalf = _mm256_castsi256_ps(_mm256_slli_epi32(places, 28));
+    // The byte weights down, (256 - wy, wy). 256 is no byte: with wy 0 (or
+    // 256, where the fraction rounded up to 1) the texels are weighed by
+    // (128, 0) (or (0, 128)) and across by twice the weights.
+    const s32 wy = _mm256_cvtsi256_si32(row.verticalWeights) >> 16;
+    __m256i down = _mm256_set1_epi16(s16((256 - wy) | (wy << 8)));
+    if (wy == 0 || wy == 256)
+    {
+        down = _mm256_set1_epi16(s16(wy == 0 ? 128 : 128 << 8));
+        weights = _mm256_slli_epi16(weights, 1);
+    }
+    auto channel = [&](u32 c) TEX_AVX2 {
+        const __m256i centred = _mm256_maddubs_epi16(down, texDecodedWordsAvx2(at + c * d.stride, places, upperHalf));
+        return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(centred, weights), _mm256_set1_epi32(32768 * 256 + 32768)), 16);
+    };
+    if constexpr (F == TexFmt_RGBA8)
+        texStoreLanesAvx2(out, i, channel(0), channel(1), channel(2), channel(3));
+    else
+    {
+        const __m256i intensity = channel(0);
+        texStoreLanesAvx2(out, i, intensity, intensity, intensity, channel(1));
+    }
+    return true;
+}
+
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
 // power-of-two side) from sample `first` on, eight at a time, into rows;
 // stops at the first eight with a coordinate outside the range the integer
 // steps hold. Returns where it stopped. With Pair, a second I8 level of the
 // same shape (base2) is sampled at the same places into rows2: its texels'
-// places and weights are the first's.
+// places and weights are the first's. With a decoded copy of an IA8 or
+// RGBA8 level (dec), runs along one row read it instead, counted in decodedBlocks.
 template <TexFormat F, bool Pair = false>
 TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWrap wrapS, TexVecWrap wrapT, const f32* s, const f32* t, u32 first,
-                                 u32 n, s32* const rows[4], const u8* base2 = nullptr, s32* const* rows2 = nullptr)
+                                 u32 n, s32* const rows[4], const u8* base2 = nullptr, s32* const* rows2 = nullptr,
+                                 const TexDecoded* dec = nullptr, u64* decodedBlocks = nullptr)
 {
     static_assert(!Pair || F == TexFmt_I8, "pairs are of I8 levels");
     const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
@@ -867,6 +1093,12 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256i ra = row.ra, rb = row.rb;
         const __m256i verticalWeights = row.verticalWeights;
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
+        if constexpr (F != TexFmt_I8)
+            if (dec != nullptr && oneRow && texDecodedBlockAvx2<F>(*dec, x0, xa, row, weights, out, i))
+            {
+                ++*decodedBlocks;
+                continue;
+            }
         // Texels of neighbouring blocks read without gathers.
         TexNeighboursAvx2 nb;
         if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
@@ -1007,7 +1239,14 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
 #if defined(__x86_64__) || defined(__i386__)
             if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 if (out.texels == nullptr && n >= 8 && hostHasAvx2())
-                    i = texBilinearRowsAvx2<F>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
+                {
+                    TexDecoded decoded;
+                    bool useDecoded = false;
+                    if constexpr (F != TexFmt_I8)
+                        useDecoded = texDecodedFor<F>(base, bx, w, h, smp.wrapS, smp.wrapT, wrapS, wrapT, n, decoded);
+                    i = texBilinearRowsAvx2<F>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows, nullptr, nullptr,
+                                               useDecoded ? &decoded : nullptr, &t_texDecoded.blocks);
+                }
 #endif
             for (; i + 4 <= n; i += 4)
             {
@@ -1263,6 +1502,16 @@ void prepareSampler(const TexObject& obj, Sampler& smp)
     smp.needsLod = smp.minFilter != smp.magFilter || smp.levels > 1;
     smp.valid = true;
 }
+
+TexDrawScope::TexDrawScope()
+{
+    if (t_texDecoded.open++ == 0)
+        ++t_texDecoded.stretch;
+}
+
+TexDrawScope::~TexDrawScope() { --t_texDecoded.open; }
+
+u64 texDecodedBlocks() { return t_texDecoded.blocks; }
 
 void fetchTexel(const Sampler& smp, u32 level, u32 x, u32 y, s32 out[4])
 {
