@@ -562,13 +562,16 @@ struct TexDecodedEntry
 struct TexDecodedCache
 {
     TexDecodedEntry entries[4];
-    u64 stretch = 0;
-    u32 open = 0;
     u64 uses = 0;
-    u64 blocks = 0;  // read from a copy
 };
 
 thread_local TexDecodedCache t_texDecoded;
+// The stretches open on this thread, the last one opened, and the blocks of
+// eight samples read from copies: plain values, read without the copies'
+// set-up on every run.
+thread_local u32 t_texStretchesOpen = 0;
+thread_local u64 t_texStretch = 0;
+thread_local u64 t_texDecodedBlocks = 0;
 
 // Only levels this small are decoded (a 64 x 64 RGBA8 sheet), and only runs
 // this long start the comparison of a stretch (one a draw of a few pixels
@@ -576,22 +579,23 @@ thread_local TexDecodedCache t_texDecoded;
 constexpr u32 kDecodedMaxBytes = 16384;
 constexpr u32 kDecodedMinRun = 32;
 
-// The decoded copy of a level for a run of n samples, where one may be used.
+// The decoded copy of a level for a run of n samples inside a stretch, where
+// one may be used.
 template <TexFormat F>
 bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMode wrapT, TexVecWrap vecS, TexVecWrap vecT, u32 n,
                    TexDecoded& decoded)
 {
     TexDecodedCache& cache = t_texDecoded;
-    BlockShape shape;
-    texBlockShape(F, shape);
-    const u64 bytes = texLevelSize(w, h, shape);
-    if (cache.open == 0 || bytes > kDecodedMaxBytes)
+    const u64 stretch = t_texStretch;
+    // Whole blocks of 4 x 4 texels, 32 or 64 bytes each.
+    const u64 bytes = u64((w + 3) / 4) * ((h + 3) / 4) * (F == TexFmt_RGBA8 ? 64 : 32);
+    if (bytes > kDecodedMaxBytes)
         return false;
     TexDecodedEntry* entry = nullptr;
     for (TexDecodedEntry& e : cache.entries)
         if (e.base == base && e.bytes == bytes && e.w == w && e.h == h && e.format == F && e.wrapS == wrapS && e.wrapT == wrapT)
             entry = &e;
-    if (entry == nullptr || entry->compared != cache.stretch)
+    if (entry == nullptr || entry->compared != stretch)
     {
         if (n < kDecodedMinRun)
             return false;
@@ -621,7 +625,7 @@ bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMod
             texDecodeLevel<F>(entry->texels.data(), bx, w, h, wrapS == Wrap_Clamp, wrapT == Wrap_Clamp, entry->planes);
             entry->ready = true;
         }
-        entry->compared = cache.stretch;
+        entry->compared = stretch;
     }
     entry->used = ++cache.uses;
     if (!entry->ready)
@@ -1044,14 +1048,16 @@ TEX_AVX2 inline bool texDecodedBlockAvx2(const TexDecoded& d, __m256i x0, __m256
 // stops at the first eight with a coordinate outside the range the integer
 // steps hold. Returns where it stopped. With Pair, a second I8 level of the
 // same shape (base2) is sampled at the same places into rows2: its texels'
-// places and weights are the first's. With a decoded copy of an IA8 or
-// RGBA8 level (dec), runs along one row read it instead, counted in decodedBlocks.
-template <TexFormat F, bool Pair = false>
+// places and weights are the first's. With Decoded, eight samples of an IA8
+// or RGBA8 level that share their t are read from its decoded copy (dec)
+// where they can be, counted in decodedBlocks.
+template <TexFormat F, bool Pair = false, bool Decoded = false>
 TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWrap wrapS, TexVecWrap wrapT, const f32* s, const f32* t, u32 first,
                                  u32 n, s32* const rows[4], const u8* base2 = nullptr, s32* const* rows2 = nullptr,
                                  const TexDecoded* dec = nullptr, u64* decodedBlocks = nullptr)
 {
     static_assert(!Pair || F == TexFmt_I8, "pairs are of I8 levels");
+    static_assert(!Decoded || F != TexFmt_I8, "decoded copies are of IA8 and RGBA8 levels");
     const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
     const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
     const __m256 vw = _mm256_set1_ps(f32(w)), vh = _mm256_set1_ps(f32(h));
@@ -1093,8 +1099,8 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256i ra = row.ra, rb = row.rb;
         const __m256i verticalWeights = row.verticalWeights;
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
-        if constexpr (F != TexFmt_I8)
-            if (dec != nullptr && oneRow && texDecodedBlockAvx2<F>(*dec, x0, xa, row, weights, out, i))
+        if constexpr (Decoded)
+            if (oneRow && texDecodedBlockAvx2<F>(*dec, x0, xa, row, weights, out, i))
             {
                 ++*decodedBlocks;
                 continue;
@@ -1240,12 +1246,17 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
             if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 if (out.texels == nullptr && n >= 8 && hostHasAvx2())
                 {
-                    TexDecoded decoded;
-                    bool useDecoded = false;
+                    bool decodedRead = false;
                     if constexpr (F != TexFmt_I8)
-                        useDecoded = texDecodedFor<F>(base, bx, w, h, smp.wrapS, smp.wrapT, wrapS, wrapT, n, decoded);
-                    i = texBilinearRowsAvx2<F>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows, nullptr, nullptr,
-                                               useDecoded ? &decoded : nullptr, &t_texDecoded.blocks);
+                    {
+                        TexDecoded decoded;
+                        decodedRead = t_texStretchesOpen != 0 && texDecodedFor<F>(base, bx, w, h, smp.wrapS, smp.wrapT, wrapS, wrapT, n, decoded);
+                        if (decodedRead)
+                            i = texBilinearRowsAvx2<F, false, true>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows, nullptr, nullptr,
+                                                                    &decoded, &t_texDecodedBlocks);
+                    }
+                    if (!decodedRead)
+                        i = texBilinearRowsAvx2<F>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
                 }
 #endif
             for (; i + 4 <= n; i += 4)
@@ -1505,13 +1516,13 @@ void prepareSampler(const TexObject& obj, Sampler& smp)
 
 TexDrawScope::TexDrawScope()
 {
-    if (t_texDecoded.open++ == 0)
-        ++t_texDecoded.stretch;
+    if (t_texStretchesOpen++ == 0)
+        ++t_texStretch;
 }
 
-TexDrawScope::~TexDrawScope() { --t_texDecoded.open; }
+TexDrawScope::~TexDrawScope() { --t_texStretchesOpen; }
 
-u64 texDecodedBlocks() { return t_texDecoded.blocks; }
+u64 texDecodedBlocks() { return t_texDecodedBlocks; }
 
 void fetchTexel(const Sampler& smp, u32 level, u32 x, u32 y, s32 out[4])
 {
