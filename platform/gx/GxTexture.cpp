@@ -512,31 +512,33 @@ template <TexFormat F>
 void texDecodeLevel(const u8* base, u32 bx, u32 w, u32 h, bool clampS, bool clampT, std::vector<u32>& planes)
 {
     constexpr u32 channels = texDecodedChannels<F>;
-    std::vector<u8> texels(size_t(w) * h * channels);
+    // The level's texels less 128 as bytes, channel by channel, row by row.
+    std::vector<u8> texels(size_t(channels) * w * h);
     for (u32 y = 0; y < h; ++y)
         for (u32 x = 0; x < w; ++x)
         {
             s32 v[4];
             texFetchT<F>(base, bx, x, y, v);
-            u8* to = &texels[(size_t(y) * w + x) * channels];
             for (u32 c = 0; c < channels; ++c)
-                to[c] = u8(v[channels == 4 ? c : 3 * c]);
+                texels[(size_t(c) * h + y) * w + x] = u8(v[channels == 4 ? c : 3 * c] ^ 0x80);
         }
+    std::vector<u32> left(w + 1), right(w + 1);
+    for (u32 k = 0; k <= w; ++k)
+        texDecodedPair(clampS, k, w, left[k], right[k]);
     const u32 stride = w + 1, rowWords = channels * stride;
     // Eight-sample reads run up to 16 words past an entry.
     planes.assign(size_t(h + 1) * rowWords + 16, 0);
-    auto at = [&](u32 x, u32 y, u32 c) { return u32(texels[(size_t(y) * w + x) * channels + c] ^ 0x80); };
     for (u32 r = 0; r <= h; ++r)
     {
         u32 top, bottom;
         texDecodedPair(clampT, r, h, top, bottom);
-        for (u32 k = 0; k <= w; ++k)
+        for (u32 c = 0; c < channels; ++c)
         {
-            u32 left, right;
-            texDecodedPair(clampS, k, w, left, right);
-            for (u32 c = 0; c < channels; ++c)
-                planes[size_t(r) * rowWords + c * stride + k] =
-                    at(left, top, c) | (at(left, bottom, c) << 8) | (at(right, top, c) << 16) | (at(right, bottom, c) << 24);
+            const u8* up = &texels[(size_t(c) * h + top) * w];
+            const u8* down = &texels[(size_t(c) * h + bottom) * w];
+            u32* to = &planes[size_t(r) * rowWords + c * stride];
+            for (u32 k = 0; k <= w; ++k)
+                to[k] = u32(up[left[k]]) | (u32(down[left[k]]) << 8) | (u32(up[right[k]]) << 16) | (u32(down[right[k]]) << 24);
         }
     }
 }
@@ -544,8 +546,9 @@ void texDecodeLevel(const u8* base, u32 bx, u32 w, u32 h, bool clampS, bool clam
 // The decoded copies kept by one thread, and the stretches of sampling in
 // which texel memory stays as it is (TexDrawScope): a copy is used in a
 // stretch only once its texels were compared with the level's in that
-// stretch and found the same, and made only for texels found the same in
-// two stretches (a texture rewritten for every draw is never decoded).
+// stretch and found the same, and made only for texels found the same after
+// runs of at least twice as many samples as they hold were taken from them (a
+// texture rewritten for every draw, or drawn a few times, is never decoded).
 struct TexDecodedEntry
 {
     const u8* base = nullptr;
@@ -553,6 +556,7 @@ struct TexDecodedEntry
     TexFormat format = TexFmt_I8;
     WrapMode wrapS = Wrap_Clamp, wrapT = Wrap_Clamp;
     std::vector<u8> texels;  // as last compared
+    u64 sampled = 0;         // samples of the runs since they were taken
     std::vector<u32> planes;
     bool ready = false;  // planes decoded from texels
     u64 compared = 0;    // the stretch texels were last compared in
@@ -562,6 +566,7 @@ struct TexDecodedEntry
 struct TexDecodedCache
 {
     TexDecodedEntry entries[4];
+    TexDecodedEntry* last = nullptr;  // the one the last run looked up
     u64 uses = 0;
 };
 
@@ -585,16 +590,20 @@ template <TexFormat F>
 bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMode wrapT, TexVecWrap vecS, TexVecWrap vecT, u32 n,
                    TexDecoded& decoded)
 {
-    TexDecodedCache& cache = t_texDecoded;
-    const u64 stretch = t_texStretch;
     // Whole blocks of 4 x 4 texels, 32 or 64 bytes each.
     const u64 bytes = u64((w + 3) / 4) * ((h + 3) / 4) * (F == TexFmt_RGBA8 ? 64 : 32);
     if (bytes > kDecodedMaxBytes)
         return false;
-    TexDecodedEntry* entry = nullptr;
-    for (TexDecodedEntry& e : cache.entries)
-        if (e.base == base && e.bytes == bytes && e.w == w && e.h == h && e.format == F && e.wrapS == wrapS && e.wrapT == wrapT)
-            entry = &e;
+    TexDecodedCache& cache = t_texDecoded;
+    const u64 stretch = t_texStretch;
+    auto holds = [&](const TexDecodedEntry& e) {
+        return e.base == base && e.bytes == bytes && e.w == w && e.h == h && e.format == F && e.wrapS == wrapS && e.wrapT == wrapT;
+    };
+    // Mostly the runs of a draw after its first.
+    TexDecodedEntry* entry = cache.last != nullptr && holds(*cache.last) ? cache.last : nullptr;
+    for (u32 k = 0; k < 4 && entry == nullptr; ++k)
+        if (holds(cache.entries[k]))
+            entry = &cache.entries[k];
     if (entry == nullptr || entry->compared != stretch)
     {
         if (n < kDecodedMinRun)
@@ -613,14 +622,16 @@ bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMod
             entry->wrapS = wrapS;
             entry->wrapT = wrapT;
             entry->texels.assign(base, base + bytes);
+            entry->sampled = 0;
             entry->ready = false;
         }
         else if (std::memcmp(entry->texels.data(), base, bytes) != 0)
         {
             entry->texels.assign(base, base + bytes);
+            entry->sampled = 0;
             entry->ready = false;
         }
-        else if (!entry->ready)
+        else if (!entry->ready && entry->sampled >= 2 * u64(w) * h)
         {
             texDecodeLevel<F>(entry->texels.data(), bx, w, h, wrapS == Wrap_Clamp, wrapT == Wrap_Clamp, entry->planes);
             entry->ready = true;
@@ -628,6 +639,8 @@ bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMod
         entry->compared = stretch;
     }
     entry->used = ++cache.uses;
+    entry->sampled += n;
+    cache.last = entry;
     if (!entry->ready)
         return false;
     decoded = {entry->planes.data(), w, h, w + 1, texDecodedChannels<F> * (w + 1), vecS, vecT};

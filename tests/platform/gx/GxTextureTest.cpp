@@ -804,6 +804,21 @@ TEST(GxTexture, DecodedCopiesOfSmallTexturesSampleAsTheirTexels)
                 for (u32 k = 0; k < 4; ++k)
                     rowsAt.push_back(f32(next() % 1000) / 1000.0f);
                 const u64 blocksBefore = gx::texDecodedBlocks();
+                // A copy is made once runs of twice as many samples as the
+                // level holds were taken from unchanged texels.
+                for (u32 warm = 0; warm <= 2 * tex.w * tex.h / 128 + 1; ++warm)
+                {
+                    f32 s[128], t[128];
+                    s32 rows[4][128];
+                    s32* const lanes[4] = {rows[0], rows[1], rows[2], rows[3]};
+                    for (u32 i = 0; i < 128; ++i)
+                    {
+                        s[i] = f32(i) / 128.0f;
+                        t[i] = 0.5f;
+                    }
+                    const gx::TexDrawScope draw;
+                    gx::sampleTextureRows(smp, s, t, nullptr, 128, lanes);
+                }
                 u32 compared = 0;
                 for (f32 t0 : rowsAt)
                     for (f32 step : steps)
@@ -853,9 +868,9 @@ TEST(GxTexture, DecodedCopiesOfSmallTexturesSampleAsTheirTexels)
             }
 }
 
-// Draws of a small texture that the CPU rewrites between them, with no sync
-// on one drawing thread and after a sync with four, show the texels as they
-// are at each draw: a byte changed at the start, the middle or the end of
+// Draws of a small texture that the CPU rewrites between them (each set of
+// draws enough to have the texture decoded), with no sync on one drawing
+// thread and after a sync with four, show the texels as they are at each draw: a byte changed at the start, the middle or the end of
 // the level, changed back, every byte rewritten, and the first pattern
 // again. The bytes are those drawn with the AVX2 forms off, which read the
 // texels themselves.
@@ -899,8 +914,8 @@ TEST(GxTexture, TexelsRewrittenBetweenDrawsReachTheLaterDraws)
             const u64 blocksBefore = gx::texDecodedBlocks();
             for (u32 step = 0; step <= 6; ++step)
             {
-                // Three quads a step, each in a place of its own.
-                for (u32 k = 0; k < 3; ++k)
+                // Eight quads a step, each in a place of its own.
+                for (u32 k = 0; k < 8; ++k)
                 {
                     const f32 x = f32(k * 30 + 4), y = f32(step * 30 + 4);
                     quadTextured(x, y, x + 24.0f, y + 24.0f, 0.5f, 0xFFFFFFFFu, -0.02f, 0.01f, 1.0f, 1.03f);
