@@ -460,6 +460,22 @@ void sampleTextureRows(const Sampler& sampler, const f32* s, const f32* t, const
 void sampleTextureRowsPair(const Sampler& a, const Sampler& b, const f32* s, const f32* t, u32 n, s32* const rowsA[4], s32* const rowsB[4]);
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
+// A stretch of sampling on this thread in which texel memory does not change
+// (one triangle or quad being drawn): while one is open, a small texture
+// sampled by many more pixels than it holds may be read from this thread's
+// decoded copy of it, which is used only after its texels were compared
+// with the texture's in that stretch and found the same. Sampling outside
+// one reads the texels themselves.
+struct TexDrawScope
+{
+    TexDrawScope();
+    ~TexDrawScope();
+    TexDrawScope(const TexDrawScope&) = delete;
+    TexDrawScope& operator=(const TexDrawScope&) = delete;
+};
+// Blocks of eight samples this thread has read from decoded copies: tests
+// ask whether a copy was read.
+u64 texDecodedBlocks();
 
 // What the recorded draws may hold before they are drawn: screen vertices
 // (128 bytes each, so half a megabyte) and program copies (under 40 KB each).

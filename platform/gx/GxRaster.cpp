@@ -1889,6 +1889,7 @@ s32 rasterSharedEdge(const RasterTri& t0, const ExactEdges& x0, const RasterTri&
 // triangle, then by the second.
 void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const RasterTri* tris, u32 triCount)
 {
+    const TexDrawScope texelsFixed;
     const u32 n = p.attrCount;
     const Plane* const planes = tris[0].planes;
     const Plane& zPlane = tris[0].zPlane;

@@ -1,5 +1,6 @@
 #include "platform/gx/GxInternal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -467,6 +468,185 @@ inline void texBilinearFour(const u8* base, u32 bx, __m128i xa, __m128i xb, __m1
 }
 #endif
 
+// A decoded copy of a level of two-byte-texel formats (IA8, RGBA8) for the
+// eight-sample rows: for each row r of texel row pairs, channel, and entry k
+// of texel pairs side by side, one 32-bit word holding a sample's four
+// texels of the channel less 128, as signed bytes: upper left, lower left,
+// upper right, lower right. A byte multiply-add by (256 - wy, wy) then gives
+// each texel column's vertical blend less 32768 exactly (it lies in
+// -32768..32512), the centred pair texBlendAvx2 weighs across. Entries are
+// placed so that one index finds all four texels whatever the wrap: clamped,
+// entry k holds texels k - 1 and k held to the side, found at k = x0 + 1 held
+// to 0..w; repeated, entry k holds texels k and k + 1 wrapped, found at the
+// wrapped x0. Rows likewise by y0.
+struct TexDecoded
+{
+    const u32* planes;
+    u32 w, h;
+    u32 stride;    // words in one row of one channel: w + 1
+    u32 rowWords;  // words in one row of every channel
+    TexVecWrap wrapS, wrapT;
+};
+
+// The channels of a decoded two-byte-texel format: red, green, blue and
+// alpha, or intensity and alpha.
+template <TexFormat F>
+inline constexpr u32 texDecodedChannels = F == TexFmt_RGBA8 ? 4 : 2;
+
+// The texel pair of entry (or row) k of a side of n texels (see TexDecoded).
+inline void texDecodedPair(bool clamp, u32 k, u32 n, u32& first, u32& second)
+{
+    if (clamp)
+    {
+        first = k == 0 ? 0 : std::min(k - 1, n - 1);
+        second = std::min(k, n - 1);
+        return;
+    }
+    first = k % n;
+    second = (k + 1) % n;
+}
+
+// The decoded copy (see TexDecoded) of a level's texels, clamped or
+// repeated on each side.
+template <TexFormat F>
+void texDecodeLevel(const u8* base, u32 bx, u32 w, u32 h, bool clampS, bool clampT, std::vector<u32>& planes)
+{
+    constexpr u32 channels = texDecodedChannels<F>;
+    // The level's texels less 128 as bytes, channel by channel, row by row.
+    std::vector<u8> texels(size_t(channels) * w * h);
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x)
+        {
+            s32 v[4];
+            texFetchT<F>(base, bx, x, y, v);
+            for (u32 c = 0; c < channels; ++c)
+                texels[(size_t(c) * h + y) * w + x] = u8(v[channels == 4 ? c : 3 * c] ^ 0x80);
+        }
+    std::vector<u32> left(w + 1), right(w + 1);
+    for (u32 k = 0; k <= w; ++k)
+        texDecodedPair(clampS, k, w, left[k], right[k]);
+    const u32 stride = w + 1, rowWords = channels * stride;
+    // Eight-sample reads run up to 16 words past an entry.
+    planes.assign(size_t(h + 1) * rowWords + 16, 0);
+    for (u32 r = 0; r <= h; ++r)
+    {
+        u32 top, bottom;
+        texDecodedPair(clampT, r, h, top, bottom);
+        for (u32 c = 0; c < channels; ++c)
+        {
+            const u8* up = &texels[(size_t(c) * h + top) * w];
+            const u8* down = &texels[(size_t(c) * h + bottom) * w];
+            u32* to = &planes[size_t(r) * rowWords + c * stride];
+            for (u32 k = 0; k <= w; ++k)
+                to[k] = u32(up[left[k]]) | (u32(down[left[k]]) << 8) | (u32(up[right[k]]) << 16) | (u32(down[right[k]]) << 24);
+        }
+    }
+}
+
+// The decoded copies kept by one thread, and the stretches of sampling in
+// which texel memory stays as it is (TexDrawScope): a copy is used in a
+// stretch only once its texels were compared with the level's in that
+// stretch and found the same, and made only for texels found the same after
+// runs of at least twice as many samples as they hold were taken from them (a
+// texture rewritten for every draw, or drawn a few times, is never decoded).
+struct TexDecodedEntry
+{
+    const u8* base = nullptr;
+    u32 bytes = 0, w = 0, h = 0;
+    TexFormat format = TexFmt_I8;
+    WrapMode wrapS = Wrap_Clamp, wrapT = Wrap_Clamp;
+    std::vector<u8> texels;  // as last compared
+    u64 sampled = 0;         // samples of the runs since they were taken
+    std::vector<u32> planes;
+    bool ready = false;  // planes decoded from texels
+    u64 compared = 0;    // the stretch texels were last compared in
+    u64 used = 0;
+};
+
+struct TexDecodedCache
+{
+    TexDecodedEntry entries[4];
+    TexDecodedEntry* last = nullptr;  // the one the last run looked up
+    u64 uses = 0;
+};
+
+thread_local TexDecodedCache t_texDecoded;
+// The stretches open on this thread, the last one opened, and the blocks of
+// eight samples read from copies: plain values, read without the copies'
+// set-up on every run.
+thread_local u32 t_texStretchesOpen = 0;
+thread_local u64 t_texStretch = 0;
+thread_local u64 t_texDecodedBlocks = 0;
+
+// Only levels this small are decoded (a 64 x 64 RGBA8 sheet), and only runs
+// this long start the comparison of a stretch (one a draw of a few pixels
+// would not pay back).
+constexpr u32 kDecodedMaxBytes = 16384;
+constexpr u32 kDecodedMinRun = 32;
+
+// The decoded copy of a level for a run of n samples inside a stretch, where
+// one may be used.
+template <TexFormat F>
+bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMode wrapT, TexVecWrap vecS, TexVecWrap vecT, u32 n,
+                   TexDecoded& decoded)
+{
+    // Whole blocks of 4 x 4 texels, 32 or 64 bytes each.
+    const u64 bytes = u64((w + 3) / 4) * ((h + 3) / 4) * (F == TexFmt_RGBA8 ? 64 : 32);
+    if (bytes > kDecodedMaxBytes)
+        return false;
+    TexDecodedCache& cache = t_texDecoded;
+    const u64 stretch = t_texStretch;
+    auto holds = [&](const TexDecodedEntry& e) {
+        return e.base == base && e.bytes == bytes && e.w == w && e.h == h && e.format == F && e.wrapS == wrapS && e.wrapT == wrapT;
+    };
+    // Mostly the runs of a draw after its first.
+    TexDecodedEntry* entry = cache.last != nullptr && holds(*cache.last) ? cache.last : nullptr;
+    for (u32 k = 0; k < 4 && entry == nullptr; ++k)
+        if (holds(cache.entries[k]))
+            entry = &cache.entries[k];
+    if (entry == nullptr || entry->compared != stretch)
+    {
+        if (n < kDecodedMinRun)
+            return false;
+        if (entry == nullptr)
+        {
+            entry = &cache.entries[0];
+            for (TexDecodedEntry& e : cache.entries)
+                if (e.used < entry->used)
+                    entry = &e;
+            entry->base = base;
+            entry->bytes = u32(bytes);
+            entry->w = w;
+            entry->h = h;
+            entry->format = F;
+            entry->wrapS = wrapS;
+            entry->wrapT = wrapT;
+            entry->texels.assign(base, base + bytes);
+            entry->sampled = 0;
+            entry->ready = false;
+        }
+        else if (std::memcmp(entry->texels.data(), base, bytes) != 0)
+        {
+            entry->texels.assign(base, base + bytes);
+            entry->sampled = 0;
+            entry->ready = false;
+        }
+        else if (!entry->ready && entry->sampled >= 2 * u64(w) * h)
+        {
+            texDecodeLevel<F>(entry->texels.data(), bx, w, h, wrapS == Wrap_Clamp, wrapT == Wrap_Clamp, entry->planes);
+            entry->ready = true;
+        }
+        entry->compared = stretch;
+    }
+    entry->used = ++cache.uses;
+    entry->sampled += n;
+    cache.last = entry;
+    if (!entry->ready)
+        return false;
+    decoded = {entry->planes.data(), w, h, w + 1, texDecodedChannels<F> * (w + 1), vecS, vecT};
+    return true;
+}
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 // The four-sample bilinear path eight samples at a time where the host has
 // AVX2: the same float and integer steps on twice the lanes, so the same
@@ -810,6 +990,7 @@ struct TexRowPartAvx2
 {
     __m256i ra, rb;
     __m256i verticalWeights;  // (256 - wy) | wy << 16
+    __m256i y0;               // the upper texel row before its wrap
     int inside;
 };
 
@@ -820,6 +1001,7 @@ TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __
     part.inside = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ft, _mm256_set1_ps(8388608.0f / 4.0f), _CMP_LT_OS),
                                                    _mm256_cmp_ps(ft, _mm256_set1_ps(-8388608.0f / 4.0f), _CMP_GT_OS)));
     const __m256i y0 = texFloorAvx2(ft);
+    part.y0 = y0;
     part.inside &= texWrapsAvx2(y0, wrapT, lastT);
     const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(y0)), _mm256_set1_ps(256.0f)));
     const __m256i ya = texWrapAvx2(y0, wrapT, lastT), yb = texWrapAvx2(_mm256_add_epi32(y0, _mm256_set1_epi32(1)), wrapT, lastT);
@@ -830,18 +1012,82 @@ TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __
     part.verticalWeights = _mm256_or_si256(_mm256_sub_epi32(c256, wy), _mm256_slli_epi32(wy, 16));
 }
 
+// The words of a decoded plane's row for eight places 0..15 from p on.
+TEX_AVX2 inline __m256i texDecodedWordsAvx2(const u32* p, __m256i places, __m256 upperHalf)
+{
+    const __m256i lower = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), places);
+    const __m256i upper = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), places);
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(lower), _mm256_castsi256_ps(upper), upperHalf));
+}
+
+// Eight samples that share their t from a level's decoded copy (see
+// TexDecoded), stored from sample i on; false (nothing stored) where their
+// entries do not all lie among the sixteen from lane 0's on.
+template <TexFormat F>
+TEX_AVX2 inline bool texDecodedBlockAvx2(const TexDecoded& d, __m256i x0, __m256i xa, const TexRowPartAvx2& row, __m256i weights,
+                                         const TexLaneRows& out, u32 i)
+{
+    const __m256i entries = d.wrapS == TexVec_Clamp
+                                ? _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, _mm256_set1_epi32(1)), _mm256_setzero_si256()),
+                                                   _mm256_set1_epi32(s32(d.w)))
+                                : xa;
+    const s32 first = _mm256_cvtsi256_si32(entries);
+    const __m256i places = _mm256_sub_epi32(entries, _mm256_set1_epi32(first));
+    const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), places);
+    if (_mm256_testz_si256(outside, outside) == 0)
+        return false;
+    // The row of every lane, from lane 0's y0 (inside the range the wrap takes).
+    const s32 y0 = _mm256_cvtsi256_si32(row.y0), h = s32(d.h);
+    s32 r;
+    if (d.wrapT == TexVec_Clamp)
+        r = y0 < -1 ? 0 : (y0 >= h ? h : y0 + 1);
+    else if (d.wrapT == TexVec_Mask)
+        r = y0 & (h - 1);
+    else
+        r = y0 < 0 ? y0 + h : (y0 >= h ? y0 - h : y0);
+    const u32* at = d.planes + size_t(r) * d.rowWords + u32(first);
+    const __m256 upperHalf = _mm256_castsi256_ps(_mm256_slli_epi32(places, 28));
+    // The byte weights down, (256 - wy, wy). 256 is no byte: with wy 0 (or
+    // 256, where the fraction rounded up to 1) the texels are weighed by
+    // (128, 0) (or (0, 128)) and across by twice the weights.
+    const s32 wy = _mm256_cvtsi256_si32(row.verticalWeights) >> 16;
+    __m256i down = _mm256_set1_epi16(s16((256 - wy) | (wy << 8)));
+    if (wy == 0 || wy == 256)
+    {
+        down = _mm256_set1_epi16(s16(wy == 0 ? 128 : 128 << 8));
+        weights = _mm256_slli_epi16(weights, 1);
+    }
+    auto channel = [&](u32 c) TEX_AVX2 {
+        const __m256i centred = _mm256_maddubs_epi16(down, texDecodedWordsAvx2(at + c * d.stride, places, upperHalf));
+        return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(centred, weights), _mm256_set1_epi32(32768 * 256 + 32768)), 16);
+    };
+    if constexpr (F == TexFmt_RGBA8)
+        texStoreLanesAvx2(out, i, channel(0), channel(1), channel(2), channel(3));
+    else
+    {
+        const __m256i intensity = channel(0);
+        texStoreLanesAvx2(out, i, intensity, intensity, intensity, channel(1));
+    }
+    return true;
+}
+
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
 // power-of-two side) from sample `first` on, eight at a time, into rows;
 // stops at the first eight with a coordinate outside the range the integer
 // steps hold. Returns where it stopped. With Pair, a second I8 level of the
 // same shape (base2) is sampled at the same places into rows2: its texels'
-// places and weights are the first's.
-template <TexFormat F, bool Pair = false, bool OneRow = false>
+// places and weights are the first's. With OneRow (I8), every lane of the
+// rows shares one row. With Decoded, eight samples of an IA8 or RGBA8 level
+// that share their t are read from its decoded copy (dec) where they can
+// be, counted in decodedBlocks.
+template <TexFormat F, bool Pair = false, bool OneRow = false, bool Decoded = false>
 TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWrap wrapS, TexVecWrap wrapT, const f32* s, const f32* t, u32 first,
-                                 u32 n, s32* const rows[4], const u8* base2 = nullptr, s32* const* rows2 = nullptr)
+                                 u32 n, s32* const rows[4], const u8* base2 = nullptr, s32* const* rows2 = nullptr,
+                                 const TexDecoded* dec = nullptr, u64* decodedBlocks = nullptr)
 {
     static_assert(!Pair || F == TexFmt_I8, "pairs are of I8 levels");
     static_assert(!OneRow || F == TexFmt_I8, "one row holds every lane of I8 levels");
+    static_assert(!Decoded || F != TexFmt_I8, "decoded copies are of IA8 and RGBA8 levels");
     const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
     const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
     const __m256 vw = _mm256_set1_ps(f32(w)), vh = _mm256_set1_ps(f32(h));
@@ -883,6 +1129,12 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256i ra = row.ra, rb = row.rb;
         const __m256i verticalWeights = row.verticalWeights;
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
+        if constexpr (Decoded)
+            if (oneRow && texDecodedBlockAvx2<F>(*dec, x0, xa, row, weights, out, i))
+            {
+                ++*decodedBlocks;
+                continue;
+            }
         // Texels of neighbouring blocks read without gathers.
         TexNeighboursAvx2 nb;
         if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
@@ -1024,11 +1276,23 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
             if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 if (out.texels == nullptr && n >= 8 && hostHasAvx2())
                 {
+                    bool decodedRead = false;
+                    if constexpr (F != TexFmt_I8)
+                    {
+                        TexDecoded decoded;
+                        decodedRead = t_texStretchesOpen != 0 && texDecodedFor<F>(base, bx, w, h, smp.wrapS, smp.wrapT, wrapS, wrapT, n, decoded);
+                        if (decodedRead)
+                            i = texBilinearRowsAvx2<F, false, false, true>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows, nullptr, nullptr,
+                                                                           &decoded, &t_texDecodedBlocks);
+                    }
                     // I8's lanes hold one value: one store for them where they share a row.
-                    if (F == TexFmt_I8 && texOneRow(out.rows))
-                        i = texBilinearRowsAvx2<F, false, F == TexFmt_I8>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
-                    else
-                        i = texBilinearRowsAvx2<F>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
+                    if (!decodedRead)
+                    {
+                        if (F == TexFmt_I8 && texOneRow(out.rows))
+                            i = texBilinearRowsAvx2<F, false, F == TexFmt_I8>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
+                        else
+                            i = texBilinearRowsAvx2<F>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
+                    }
                 }
 #endif
             for (; i + 4 <= n; i += 4)
@@ -1285,6 +1549,16 @@ void prepareSampler(const TexObject& obj, Sampler& smp)
     smp.needsLod = smp.minFilter != smp.magFilter || smp.levels > 1;
     smp.valid = true;
 }
+
+TexDrawScope::TexDrawScope()
+{
+    if (t_texStretchesOpen++ == 0)
+        ++t_texStretch;
+}
+
+TexDrawScope::~TexDrawScope() { --t_texStretchesOpen; }
+
+u64 texDecodedBlocks() { return t_texDecodedBlocks; }
 
 void fetchTexel(const Sampler& smp, u32 level, u32 x, u32 y, s32 out[4])
 {

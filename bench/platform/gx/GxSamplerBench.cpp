@@ -17,6 +17,7 @@ struct SamplerCase
     u32 width, height;   // the texture
     u32 quadW, quadH;    // the quad's pixels
     f32 u0, v0, u1, v1;  // its texture coordinates
+    gx::WrapMode wrap = gx::Wrap_Clamp;
 };
 
 // Pictos on a 64 x 64 RGBA8 sheet (40 x 40 pixels); glyphs of a 256 x 256
@@ -29,15 +30,16 @@ const SamplerCase kSamplerCases[] = {
     {"i8_video_640x456", gx::TexFmt_I8, 854, 480, 640, 456, 0.0f, 0.0f, 640.0f / 854.0f, 456.0f / 480.0f},
 };
 
-void BM_GxSampleRuns(benchmark::State& state)
+// Samples the case's quad run by run; inside a draw's stretch of sampling
+// (`inDraw`, the texels unchanged) where asked, as the rasteriser samples.
+void sampleRuns(benchmark::State& state, const SamplerCase& c, bool inDraw)
 {
-    const SamplerCase& c = kSamplerCases[state.range(0)];
     state.SetLabel(c.name);
     std::vector<u8> texels(gx::getTexBufferSize(c.width, c.height, c.format, false, 0));
     for (size_t i = 0; i < texels.size(); ++i)
         texels[i] = u8(i * 13 + (i >> 5));
     gx::TexObject obj;
-    gx::initTexObject(obj, texels.data(), u32(texels.size()), c.width, c.height, c.format, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+    gx::initTexObject(obj, texels.data(), u32(texels.size()), c.width, c.height, c.format, c.wrap, c.wrap, false);
     gx::Sampler smp;
     gx::prepareSampler(obj, smp);
     // The quad's pixel centres, row after row, as the runs hold them.
@@ -51,16 +53,39 @@ void BM_GxSampleRuns(benchmark::State& state)
     }
     static s32 rows[4][gx::RUN_PIXELS];
     s32* const lanes[4] = {rows[0], rows[1], rows[2], rows[3]};
-    for (auto _ : state)
-    {
+    auto quad = [&] {
         for (u32 i = 0; i < pixels; i += gx::RUN_PIXELS)
         {
             const u32 n = pixels - i < gx::RUN_PIXELS ? pixels - i : gx::RUN_PIXELS;
             gx::sampleTextureRows(smp, s.data() + i, t.data() + i, nullptr, n, lanes);
         }
+    };
+    for (auto _ : state)
+    {
+        if (inDraw)
+        {
+            const gx::TexDrawScope draw;
+            quad();
+        }
+        else
+            quad();
         benchmark::DoNotOptimize(rows);
     }
     state.SetItemsProcessed(s64(state.iterations()) * pixels);
 }
+
+void BM_GxSampleRuns(benchmark::State& state) { sampleRuns(state, kSamplerCases[state.range(0)], false); }
 BENCHMARK(BM_GxSampleRuns)->DenseRange(0, 3)->ArgName("shape");
+
+// Small textures sampled by draws, one quad a draw: the RGBA8 sheet's pictos,
+// the frame benchmark's 24 x 24 quads of a 32 x 32 RGBA8 texture, glyphs of a
+// small IA8 font.
+const SamplerCase kDrawCases[] = {
+    kSamplerCases[0],
+    {"rgba8_32x32_24x24", gx::TexFmt_RGBA8, 32, 32, 24, 24, 0.0f, 0.0f, 1.0f, 1.0f, gx::Wrap_Repeat},
+    {"ia8_font_64x64_24x24", gx::TexFmt_IA8, 64, 64, 24, 24, 0.0f, 0.0f, 0.5f, 0.5f},
+};
+
+void BM_GxSampleRunsInDraws(benchmark::State& state) { sampleRuns(state, kDrawCases[state.range(0)], true); }
+BENCHMARK(BM_GxSampleRunsInDraws)->DenseRange(0, 2)->ArgName("shape");
 } // namespace

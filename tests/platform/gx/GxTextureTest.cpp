@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace gxtest;
@@ -749,4 +750,210 @@ TEST(GxTexture, BlendsOfExtremeTexelsEqualSamplesOneByOne)
                 }
         }
     EXPECT_EQ(compared, 5u * 4 * 5 * 5 * 64);
+}
+
+// Small IA8 and RGBA8 textures sampled inside a draw's stretch of sampling
+// are read from a decoded copy once their texels were seen unchanged: runs
+// along rows then give exactly what each sample gives alone, for clamp and
+// repeat on either side, power-of-two and other sides up to the largest
+// level decoded, rows on texel centres (the vertical weight 0), just off
+// them (256, where the fraction rounds up to 1), below, above and periods
+// away from the texture, steps that keep eight samples within the copy's
+// reach of lane 0 and beyond it, backwards, and t changing inside a run.
+// Larger levels are never read from a copy.
+TEST(GxTexture, DecodedCopiesOfSmallTexturesSampleAsTheirTexels)
+{
+    struct Texture
+    {
+        gx::TexFormat format;
+        u32 w, h;
+        bool decoded;
+    };
+    const Texture textures[] = {
+        {gx::TexFmt_RGBA8, 32, 32, true}, {gx::TexFmt_RGBA8, 8, 8, true},    {gx::TexFmt_RGBA8, 12, 10, true},
+        {gx::TexFmt_RGBA8, 1, 4, true},   {gx::TexFmt_RGBA8, 64, 64, true},  {gx::TexFmt_RGBA8, 64, 65, false},
+        {gx::TexFmt_IA8, 24, 40, true},   {gx::TexFmt_IA8, 5, 3, true},      {gx::TexFmt_IA8, 128, 64, true},
+        {gx::TexFmt_IA8, 128, 68, false},
+    };
+    const gx::WrapMode wraps[] = {gx::Wrap_Clamp, gx::Wrap_Repeat};
+    const f32 steps[] = {0.3f, 1.0f, 1.6f, 1.9f, 2.2f, -1.0f};
+    Random next{73};
+    for (const Texture& tex : textures)
+        for (gx::WrapMode ws : wraps)
+            for (gx::WrapMode wt : wraps)
+            {
+                SCOPED_TRACE(testing::Message() << "format " << tex.format << " " << tex.w << "x" << tex.h << " wrap " << ws << "," << wt);
+                std::vector<u8> texels(gx::getTexBufferSize(tex.w, tex.h, tex.format, false, 0));
+                for (u8& b : texels)
+                    b = u8(next() >> 24);
+                // The extremes blend the farthest from the middle.
+                texels[0] = 0;
+                texels[texels.size() - 1] = 255;
+                gx::TexObject obj;
+                gx::initTexObject(obj, texels.data(), u32(texels.size()), tex.w, tex.h, tex.format, ws, wt, false);
+                gx::Sampler smp;
+                gx::prepareSampler(obj, smp);
+                ASSERT_TRUE(smp.valid);
+                // Rows as t: on a texel centre, the t below it whose fraction
+                // rounds up to a whole texel, random, below, above, periods away.
+                const f32 fh = f32(tex.h);
+                std::vector<f32> rowsAt;
+                for (u32 k : {0u, 1u, tex.h / 2, tex.h - 1})
+                {
+                    const f32 centre = (f32(k) + 0.5f) / fh;
+                    rowsAt.push_back(centre);
+                    f32 below = centre;
+                    for (u32 tries = 0; tries < 64; ++tries)
+                    {
+                        below = std::nextafter(below, -1.0f);
+                        const f32 ft = below * fh - 0.5f;
+                        if (s32((ft - std::floor(ft)) * 256.0f) == 256)
+                        {
+                            rowsAt.push_back(below);
+                            break;
+                        }
+                    }
+                }
+                for (f32 t : {-0.7f / fh, 1.0f + 0.6f / fh, 3.3f, -2.45f})
+                    rowsAt.push_back(t);
+                for (u32 k = 0; k < 4; ++k)
+                    rowsAt.push_back(f32(next() % 1000) / 1000.0f);
+                const u64 blocksBefore = gx::texDecodedBlocks();
+                // A copy is made once runs of twice as many samples as the
+                // level holds were taken from unchanged texels.
+                for (u32 warm = 0; warm <= 2 * tex.w * tex.h / 128 + 1; ++warm)
+                {
+                    f32 s[128], t[128];
+                    s32 rows[4][128];
+                    s32* const lanes[4] = {rows[0], rows[1], rows[2], rows[3]};
+                    for (u32 i = 0; i < 128; ++i)
+                    {
+                        s[i] = f32(i) / 128.0f;
+                        t[i] = 0.5f;
+                    }
+                    const gx::TexDrawScope draw;
+                    gx::sampleTextureRows(smp, s, t, nullptr, 128, lanes);
+                }
+                u32 compared = 0;
+                for (f32 t0 : rowsAt)
+                    for (f32 step : steps)
+                        for (u32 n : {32u, 45u, 128u})
+                        {
+                            f32 s[128], t[128];
+                            const f32 s0 = f32(s32(next() % 2400) - 700) / 1000.0f;
+                            const bool turn = next() % 4 == 0;  // t changes inside the run
+                            for (u32 i = 0; i < n; ++i)
+                            {
+                                s[i] = s0 + f32(i) * step / f32(tex.w);
+                                t[i] = turn && i >= 13 ? t0 + 0.37f / fh : t0;
+                            }
+                            s32 rows[4][128];
+                            s32* lanes[4];
+                            for (u32 l = 0; l < 4; ++l)
+                                lanes[l] = rows[gx::texLaneRow(tex.format, l)];
+                            {
+                                const gx::TexDrawScope draw;
+                                gx::sampleTextureRows(smp, s, t, nullptr, n, lanes);
+                            }
+                            for (u32 i = 0; i < n; ++i)
+                            {
+                                s32 one[4];
+                                gx::sampleTexture(smp, s[i], t[i], 0.0f, one);
+                                bool same = true;
+                                for (u32 l = 0; l < 4; ++l)
+                                    same = same && lanes[l][i] == one[l];
+                                EXPECT_TRUE(same) << "sample " << i << " of " << n << " at " << s[i] << ", " << t[i] << ": " << lanes[0][i] << " "
+                                                  << lanes[1][i] << " " << lanes[2][i] << " " << lanes[3][i] << " for " << one[0] << " "
+                                                  << one[1] << " " << one[2] << " " << one[3];
+                                if (!same)
+                                    return;
+                                ++compared;
+                            }
+                        }
+                EXPECT_GT(compared, 0u);
+                const u64 blocks = gx::texDecodedBlocks() - blocksBefore;
+                if (tex.decoded && gx::hostHasAvx2())
+                {
+                    EXPECT_GT(blocks, 0u);
+                }
+                else
+                {
+                    EXPECT_EQ(blocks, 0u);
+                }
+            }
+}
+
+// Draws of a small texture that the CPU rewrites between them (each set of
+// draws enough to have the texture decoded), with no sync on one drawing
+// thread and after a sync with four, show the texels as they are at each draw: a byte changed at the start, the middle or the end of
+// the level, changed back, every byte rewritten, and the first pattern
+// again. The bytes are those drawn with the AVX2 forms off, which read the
+// texels themselves.
+TEST(GxTexture, TexelsRewrittenBetweenDrawsReachTheLaterDraws)
+{
+    struct Texture
+    {
+        gx::TexFormat format;
+        u32 w, h;
+        gx::WrapMode wrap;
+    };
+    const Texture textures[] = {{gx::TexFmt_RGBA8, 32, 32, gx::Wrap_Repeat}, {gx::TexFmt_IA8, 32, 16, gx::Wrap_Clamp}};
+    for (const Texture& tex : textures)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << tex.format);
+        const std::vector<u8> first = tex.format == gx::TexFmt_RGBA8 ? tileRGBA8(pattern(tex.w, tex.h), tex.w, tex.h)
+                                                                     : tileIA8(pattern(tex.w, tex.h), tex.w, tex.h);
+        const size_t size = first.size();
+        auto flip = [](std::vector<u8>& t, size_t at) { t[at] = u8(t[at] ^ 0x5A); };
+        const std::function<void(std::vector<u8>&)> rewrites[] = {
+            [&](std::vector<u8>& t) { flip(t, 1); },
+            [&](std::vector<u8>& t) { flip(t, 1); },
+            [&](std::vector<u8>& t) { flip(t, size - 1); },
+            [&](std::vector<u8>& t) { flip(t, size / 2 + 1); },
+            [&](std::vector<u8>& t) {
+                for (size_t i = 0; i < t.size(); ++i)
+                    t[i] = u8(t[i] * 7 + 3);
+            },
+            [&](std::vector<u8>& t) { t = first; },
+        };
+        u64 blocks = 0;
+        auto drawWith = [&](bool avx2, u32 threads) {
+            gx::allowAvx2(avx2);
+            setup2D();
+            gx::setDrawThreads(threads);
+            textureOnlyStage();
+            std::vector<u8> texels = first;
+            gx::TexObject obj;
+            gx::initTexObject(obj, texels.data(), u32(texels.size()), tex.w, tex.h, tex.format, tex.wrap, tex.wrap, false);
+            gx::loadTexObject(obj, 0);
+            const u64 blocksBefore = gx::texDecodedBlocks();
+            for (u32 step = 0; step <= 6; ++step)
+            {
+                // Eight quads a step, each in a place of its own.
+                for (u32 k = 0; k < 8; ++k)
+                {
+                    const f32 x = f32(k * 30 + 4), y = f32(step * 30 + 4);
+                    quadTextured(x, y, x + 24.0f, y + 24.0f, 0.5f, 0xFFFFFFFFu, -0.02f, 0.01f, 1.0f, 1.03f);
+                }
+                if (step == 6)
+                    break;
+                if (threads > 1)
+                    gx::drawDone();
+                rewrites[step](texels);
+            }
+            const u8* efb = gx::efbColorBytes();
+            std::vector<u8> drawn(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+            blocks = gx::texDecodedBlocks() - blocksBefore;
+            gx::setDrawThreads(1);
+            gx::allowAvx2(true);
+            return drawn;
+        };
+        const std::vector<u8> reference = drawWith(false, 1);
+        EXPECT_TRUE(drawWith(true, 1) == reference) << "one thread, no sync";
+        if (gx::hostHasAvx2())
+        {
+            EXPECT_GT(blocks, 0u);
+        }
+        EXPECT_TRUE(drawWith(true, 4) == reference) << "four threads, a sync before each rewrite";
+    }
 }
