@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -353,17 +354,13 @@ __attribute__((target("avx2"))) inline void dispCopyAvx2Init(DispCopyAvx2& k)
     k.byte3 = _mm256_set1_epi32(s32(0xFF000000u));
 }
 
-// The 32 bytes of sixteen pixels, a holding pixels 0-7 and b 8-15. The
-// even and odd pixels of each 128-bit lane are pixels 0-3 and 8-11 (low
-// lane) and 4-7 and 12-15 (high lane); a last permute puts their pieces in
-// order.
-__attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx2(const DispCopyAvx2& k, __m256i a, __m256i b)
+// The 32 bytes of sixteen pixels from their halves: the (R, B) and (G, G +
+// 1024) lanes of the even pixels and of the odd ones. The pairs of each
+// 128-bit lane are pixels 0-3 and 8-11 (low lane) and 4-7 and 12-15 (high
+// lane); a last permute puts their pieces in order.
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopyHalvesAvx2(const DispCopyAvx2& k, __m256i rbEven, __m256i gEven,
+                                                                                __m256i rbOdd, __m256i gOdd)
 {
-    const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m256i rbEven = _mm256_and_si256(even, k.rbMask), rbOdd = _mm256_and_si256(odd, k.rbMask);
-    const __m256i gEven = _mm256_add_epi32(_mm256_shuffle_epi8(even, k.gLanes), k.gBias);
-    const __m256i gOdd = _mm256_add_epi32(_mm256_shuffle_epi8(odd, k.gLanes), k.gBias);
     const __m256i yEven = _mm256_add_epi32(_mm256_madd_epi16(rbEven, k.yRb), _mm256_madd_epi16(gEven, k.yG));
     const __m256i yOdd = _mm256_add_epi32(_mm256_madd_epi16(rbOdd, k.yRb), _mm256_madd_epi16(gOdd, k.yG));
     const __m256i rb = _mm256_add_epi32(rbEven, rbOdd), g = _mm256_add_epi32(gEven, gOdd);
@@ -373,6 +370,25 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx
     const __m256i low = _mm256_blendv_epi8(_mm256_srli_epi32(yEven, 16), _mm256_srli_epi32(u, 9), k.byte1);
     const __m256i high = _mm256_blendv_epi8(yOdd, _mm256_slli_epi32(v, 7), k.byte3);
     return _mm256_permute4x64_epi64(_mm256_blend_epi16(low, high, 0xAA), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Sixteen pixels' even and odd ones, each 128-bit lane of a (pixels 0-7)
+// and b (8-15) giving its two even and two odd pixels.
+__attribute__((target("avx2"), always_inline)) inline void dispCopySplitAvx2(__m256i a, __m256i b, __m256i& even, __m256i& odd)
+{
+    even = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    odd = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The 32 bytes of sixteen pixels, a holding pixels 0-7 and b 8-15.
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx2(const DispCopyAvx2& k, __m256i a, __m256i b)
+{
+    __m256i even, odd;
+    dispCopySplitAvx2(a, b, even, odd);
+    const __m256i rbEven = _mm256_and_si256(even, k.rbMask), rbOdd = _mm256_and_si256(odd, k.rbMask);
+    const __m256i gEven = _mm256_add_epi32(_mm256_shuffle_epi8(even, k.gLanes), k.gBias);
+    const __m256i gOdd = _mm256_add_epi32(_mm256_shuffle_epi8(odd, k.gLanes), k.gBias);
+    return dispCopyHalvesAvx2(k, rbEven, gEven, rbOdd, gOdd);
 }
 
 // Returns the pixels done.
@@ -468,25 +484,123 @@ __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const
     return i;
 }
 
-// The filter and the conversion in one pass, sixteen pixels at a time: the
-// filtered pixels go from registers into the conversion, each source row is
-// read once per line. Returns the pixels done.
-__attribute__((target("avx2"))) u32 dispCopyFilterConvertAvx2(const u8* rowP, const u8* rowC, const u8* rowN, u32 width,
-                                                              s32 wPrev, s32 wCur, s32 wNext, u8* out)
+// The filter and the conversion in one pass for taps summing to at most 64
+// (a real filter's sum to 64), sixteen pixels at a time (when the host has
+// AVX2), the filtered lanes going from registers into the conversion's
+// multiply-adds:
+// - Each source row is split once into the conversion's even and odd
+//   pixels, each 128-bit lane of them its four pixels' R and B bytes, then
+//   their G bytes twice. The line's row and the row below are interleaved
+//   byte by byte once, and the next line reads that pair again as its upper
+//   one.
+// - One multiply-add of unsigned bytes by signed ones weighs the upper pair
+//   (row above, row) by (wPrev, wCur), another the lower pair (row, row
+//   below) by (0, wNext): with the sum at most 64 no lane saturates, and no
+//   filtered value passes 255 (the byte filter's clamp never acts).
+// - The rounding (s + 32) >> 6 is one rounding high multiply by 512, exact
+//   for every s below 2^15.
+struct DispCopyFusedRows
 {
-    DispCopyFilterAvx2 f;
-    dispCopyFilterAvx2Init(f, wPrev, wCur, wNext);
+    alignas(32) u8 split[2][EFB_WIDTH * 4];  // the line's row, the row below
+    alignas(32) u8 pairs[2][EFB_WIDTH * 8];  // upper and lower pairs of rows
+    s32 wPrev, wCur, wNext;
+    u32 upper = 0, lower = 1;            // which slot holds which
+    u32 upperTop = ~0u, upperRow = ~0u;  // the rows of the upper pair
+};
+
+bool dispCopyFusedTaps(s32 wPrev, s32 wCur, s32 wNext) { return wPrev + wCur + wNext <= 64; }
+
+struct DispCopyFusedAvx2
+{
+    __m256i lanes, upperWeights, lowerWeights, round;
+};
+
+// The filtered lanes of a line from its upper pair (kept at `upper`) and its lower one.
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFusedWeighAvx2(const DispCopyFusedAvx2& w, const u8* upper, __m256i lower)
+{
+    const __m256i high = _mm256_maddubs_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(upper)), w.upperWeights);
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(high, _mm256_maddubs_epi16(lower, w.lowerWeights)), w.round);
+}
+
+// Sixteen pixels of a row split into the conversion's lanes: even, odd.
+__attribute__((target("avx2"), always_inline)) inline void dispCopyFusedSplitAvx2(const DispCopyFusedAvx2& w, const u8* px, __m256i& even,
+                                                                                 __m256i& odd)
+{
+    dispCopySplitAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 32)), even, odd);
+    even = _mm256_shuffle_epi8(even, w.lanes);
+    odd = _mm256_shuffle_epi8(odd, w.lanes);
+}
+
+// A row's split lanes interleaved byte by byte with the row below's, kept.
+struct DispCopyPairAvx2
+{
+    __m256i rbEven, gEven, rbOdd, gOdd;
+};
+
+__attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyFusedPairAvx2(u8* pair, __m256i even, __m256i evenBelow,
+                                                                                            __m256i odd, __m256i oddBelow)
+{
+    const DispCopyPairAvx2 p{_mm256_unpacklo_epi8(even, evenBelow), _mm256_unpackhi_epi8(even, evenBelow),
+                             _mm256_unpacklo_epi8(odd, oddBelow), _mm256_unpackhi_epi8(odd, oddBelow)};
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair), p.rbEven);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 32), p.gEven);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 64), p.rbOdd);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 96), p.gOdd);
+    return p;
+}
+
+// One line from its rows above, at and below (source rows yp, yc, yn);
+// returns the pixels done.
+__attribute__((target("avx2"))) u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, const u8* rowN, u32 yp,
+                                                          u32 yc, u32 yn, u32 width, u8* out)
+{
+    DispCopyFusedAvx2 w;
+    w.lanes = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 1, 5, 5, 9, 9, 13, 13, 0, 2, 4, 6, 8, 10, 12, 14, 1, 1, 5, 5, 9, 9, 13, 13);
+    w.upperWeights = _mm256_set1_epi16(s16(u16(u8(f.wPrev)) | u16(u8(f.wCur)) << 8));
+    w.lowerWeights = _mm256_set1_epi16(s16(u16(u8(f.wNext)) << 8));
+    w.round = _mm256_set1_epi16(512);
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
-    u32 x = 0;
-    for (; x + 16 <= width; x += 16)
+    const u32 steps = width / 16;
+    // The upper pair and the row's split when the line before did not leave them.
+    if (f.upperTop != yp || f.upperRow != yc)
     {
-        const size_t at = size_t(x) * 4;
-        const __m256i a = dispCopyFilter32Avx2(f, rowP + at, rowC + at, rowN + at);
-        const __m256i b = dispCopyFilter32Avx2(f, rowP + at + 32, rowC + at + 32, rowN + at + 32);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), dispCopySixteenAvx2(k, a, b));
+        for (u32 i = 0; i < steps; ++i)
+        {
+            __m256i pEven, pOdd, cEven, cOdd;
+            dispCopyFusedSplitAvx2(w, rowP + size_t(i) * 64, pEven, pOdd);
+            dispCopyFusedSplitAvx2(w, rowC + size_t(i) * 64, cEven, cOdd);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(f.split[f.upper] + size_t(i) * 64), cEven);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(f.split[f.upper] + size_t(i) * 64 + 32), cOdd);
+            dispCopyFusedPairAvx2(f.pairs[f.upper] + size_t(i) * 128, pEven, cEven, pOdd, cOdd);
+        }
     }
-    return x;
+    const u8* const split = f.split[f.upper];
+    const u8* const upper = f.pairs[f.upper];
+    u8* const splitBelow = f.split[f.lower];
+    u8* const lower = f.pairs[f.lower];
+    for (u32 i = 0; i < steps; ++i)
+    {
+        __m256i nEven, nOdd;
+        dispCopyFusedSplitAvx2(w, rowN + size_t(i) * 64, nEven, nOdd);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(splitBelow + size_t(i) * 64), nEven);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(splitBelow + size_t(i) * 64 + 32), nOdd);
+        const __m256i cEven = _mm256_load_si256(reinterpret_cast<const __m256i*>(split + size_t(i) * 64));
+        const __m256i cOdd = _mm256_load_si256(reinterpret_cast<const __m256i*>(split + size_t(i) * 64 + 32));
+        const DispCopyPairAvx2 pair = dispCopyFusedPairAvx2(lower + size_t(i) * 128, cEven, nEven, cOdd, nOdd);
+        const u8* const up = upper + size_t(i) * 128;
+        const __m256i rbEven = dispCopyFusedWeighAvx2(w, up, pair.rbEven);
+        const __m256i gEven = _mm256_add_epi32(dispCopyFusedWeighAvx2(w, up + 32, pair.gEven), k.gBias);
+        const __m256i rbOdd = dispCopyFusedWeighAvx2(w, up + 64, pair.rbOdd);
+        const __m256i gOdd = _mm256_add_epi32(dispCopyFusedWeighAvx2(w, up + 96, pair.gOdd), k.gBias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(i) * 32), dispCopyHalvesAvx2(k, rbEven, gEven, rbOdd, gOdd));
+    }
+    // The lower pair is the upper one of a next line a row further down.
+    f.upperTop = yc;
+    f.upperRow = yn;
+    std::swap(f.upper, f.lower);
+    return steps * 16;
 }
 #endif
 
@@ -546,7 +660,12 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const u32 lines = copyLinesFor(d.src[3], d.yScale);
     const u32 width = d.src[2];
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-    const bool fused = !passThrough && gammaOne && dispCopyFilterFitsBytes(wPrev, wCur, wNext) && hostHasAvx2();
+    const bool fused = !passThrough && gammaOne && dispCopyFusedTaps(wPrev, wCur, wNext) && hostHasAvx2();
+    // The split rows and pairs of rows a line leaves for the next.
+    DispCopyFusedRows rows;
+    rows.wPrev = wPrev;
+    rows.wCur = wCur;
+    rows.wNext = wNext;
 #endif
     // The filtered, gamma-corrected line when it differs from the EFB's.
     alignas(16) u8 line[EFB_WIDTH * 4];
@@ -569,7 +688,7 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
         u32 done = 0;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
         if (fused)
-            done = dispCopyFilterConvertAvx2(rowP, rowC, rowN, width, wPrev, wCur, wNext, out);
+            done = dispCopyFusedLineAvx2(rows, rowP, rowC, rowN, yp, yc, yn, width, out);
 #endif
         const u32 rest = width - done;
         const u8* pixels = rowC + size_t(done) * 4;
