@@ -64,20 +64,26 @@ __attribute__((target("avx2"))) u32 copyClearRowAvx2(u8* colorRow, u32* depthRow
 }
 #endif
 
-void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
+// The clear's colour bytes (as one word) and depth in the EFB's pixel format.
+void copyClearValues(u32 rgba, u32 depth, u32& pixel, u32& clearDepth)
 {
-    Context& ctx = context();
     u8 c[4] = {u8(rgba >> 24), u8(rgba >> 16), u8(rgba >> 8), u8(rgba)};
-    if (ctx.state.pixelFormat == PixelFormat_RGB565_Z16)
+    if (context().state.pixelFormat == PixelFormat_RGB565_Z16)
     {
         c[0] = u8((c[0] & 0xF8) | (c[0] >> 5));
         c[1] = u8((c[1] & 0xFC) | (c[1] >> 6));
         c[2] = u8((c[2] & 0xF8) | (c[2] >> 5));
         depth &= 0xFFFF00u;
     }
-    const u32 d = depth > DEPTH_MAX ? DEPTH_MAX : depth;
-    u32 pixel;
+    clearDepth = depth > DEPTH_MAX ? DEPTH_MAX : depth;
     std::memcpy(&pixel, c, 4);
+}
+
+void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
+{
+    Context& ctx = context();
+    u32 pixel, d;
+    copyClearValues(rgba, depth, pixel, d);
     const u32 width = rect[2];
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
     const bool avx2 = hostHasAvx2();
@@ -247,6 +253,8 @@ struct DispCopyJob
     const DispCopySetup* setup;
     u8* dest;
     bool clearInBands;  // the bands clear the rows dispCopyBandClears gives them
+    bool alone;         // one band, every line in order: it clears every row
+    u32 clearPixel, clearDepth;  // in the EFB's pixel format
     u8 gammaTable[256];
 };
 
@@ -261,11 +269,23 @@ bool dispCopyBandClears(u32 row, u32 rows, bool passThrough)
     return passThrough || (row % BAND_ROWS != 0 && row % BAND_ROWS != BAND_ROWS - 1 && row + 1 < rows);
 }
 
-void dispCopyClearRow(const DispCopySetup& d, u32 row)
+// Row `row` of the source cleared from its pixel `from` on.
+void dispCopyClearRow(const DispCopySetup& d, u32 row, u32 from = 0)
 {
-    const u32 rect[4] = {d.src[0], d.src[1] + row, d.src[2], 1};
+    if (from >= d.src[2])
+        return;
+    const u32 rect[4] = {d.src[0] + from, d.src[1] + row, d.src[2] - from, 1};
     copyClearRect(rect, d.clearColor, d.clearDepth);
 }
+
+// A source row cleared in the pass that reads it last, sixteen pixels at a
+// time: its colour bytes and depth from the copy's left edge on.
+struct DispCopyClear
+{
+    u8* color;
+    u32* depth;
+    u32 pixel, depthValue;
+};
 
 bool dispCopyPassesThrough(const DispCopySetup& d) { return d.taps[0] + d.taps[1] == 0 && d.taps[2] + d.taps[3] + d.taps[4] == 64 && d.taps[5] + d.taps[6] == 0; }
 
@@ -391,19 +411,45 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx
     return dispCopyHalvesAvx2(k, rbEven, gEven, rbOdd, gOdd);
 }
 
-// Returns the pixels done.
-__attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out)
+// Sixteen pixels of a row to be cleared, from pixel x on: the stores go
+// among the conversion's arithmetic, while the row is in the cache.
+__attribute__((target("avx2"), always_inline)) inline void dispCopyClearSixteenAvx2(const DispCopyClear& c, u32 x, __m256i colors,
+                                                                                   __m256i depths)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.color + size_t(x) * 4), colors);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.color + size_t(x) * 4 + 32), colors);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + x), depths);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + x + 8), depths);
+}
+
+template <bool Clear>
+__attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* rgba, u32 width, u8* out, const DispCopyClear* clear)
 {
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
+    __m256i colors = _mm256_setzero_si256(), depths = _mm256_setzero_si256();
+    if constexpr (Clear)
+    {
+        colors = _mm256_set1_epi32(s32(clear->pixel));
+        depths = _mm256_set1_epi32(s32(clear->depthValue));
+    }
     u32 x = 0;
     for (; x + 16 <= width; x += 16)
     {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
+        if constexpr (Clear)
+            dispCopyClearSixteenAvx2(*clear, x, colors, depths);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), dispCopySixteenAvx2(k, a, b));
     }
     return x;
+}
+
+// Returns the pixels done; with `clear`, the row it reads (the same pixels)
+// is cleared as it goes.
+__attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out, const DispCopyClear* clear = nullptr)
+{
+    return clear != nullptr ? dispCopyConvertRowAvx2<true>(rgba, width, out, clear) : dispCopyConvertRowAvx2<false>(rgba, width, out, nullptr);
 }
 #endif
 #endif
@@ -551,9 +597,11 @@ __attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyF
 }
 
 // One line from its rows above, at and below (source rows yp, yc, yn);
-// returns the pixels done.
+// returns the pixels done. With `clear`, a row no later line reads is cleared
+// along the same pixels as it goes (none of its reads are from that row once
+// the pairs are ready).
 __attribute__((target("avx2"))) u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, const u8* rowN, u32 yp,
-                                                          u32 yc, u32 yn, u32 width, u8* out)
+                                                          u32 yc, u32 yn, u32 width, u8* out, const DispCopyClear* clear)
 {
     DispCopyFusedAvx2 w;
     w.lanes = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 1, 5, 5, 9, 9, 13, 13, 0, 2, 4, 6, 8, 10, 12, 14, 1, 1, 5, 5, 9, 9, 13, 13);
@@ -580,8 +628,12 @@ __attribute__((target("avx2"))) u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, 
     const u8* const upper = f.pairs[f.upper];
     u8* const splitBelow = f.split[f.lower];
     u8* const lower = f.pairs[f.lower];
+    const __m256i colors = _mm256_set1_epi32(clear != nullptr ? s32(clear->pixel) : 0);
+    const __m256i depths = _mm256_set1_epi32(clear != nullptr ? s32(clear->depthValue) : 0);
     for (u32 i = 0; i < steps; ++i)
     {
+        if (clear != nullptr)
+            dispCopyClearSixteenAvx2(*clear, i * 16, colors, depths);
         __m256i nEven, nOdd;
         dispCopyFusedSplitAvx2(w, rowN + size_t(i) * 64, nEven, nOdd);
         _mm256_store_si256(reinterpret_cast<__m256i*>(splitBelow + size_t(i) * 64), nEven);
@@ -650,7 +702,7 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const DispCopySetup& d = *job.setup;
     const u8* const gammaTable = job.gammaTable;
     u8* const dest = job.dest;
-    const Context& ctx = context();
+    Context& ctx = context();
     const s32 wPrev = d.taps[0] + d.taps[1];
     const s32 wCur = d.taps[2] + d.taps[3] + d.taps[4];
     const s32 wNext = d.taps[5] + d.taps[6];
@@ -659,8 +711,13 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const bool gammaOne = d.gamma == Gamma_1_0;
     const u32 lines = copyLinesFor(d.src[3], d.yScale);
     const u32 width = d.src[2];
+    // Row j's last reader is line j without the filter, line j + 1 with it.
+    // Alone, this band clears every row after its last reader; among others
+    // only those dispCopyBandClears gives it.
+    const bool clearsEveryRow = job.clearInBands && job.alone;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-    const bool fused = !passThrough && gammaOne && dispCopyFusedTaps(wPrev, wCur, wNext) && hostHasAvx2();
+    const bool avx2 = gammaOne && hostHasAvx2();
+    const bool fused = !passThrough && avx2 && dispCopyFusedTaps(wPrev, wCur, wNext);
     // The split rows and pairs of rows a line leaves for the next.
     DispCopyFusedRows rows;
     rows.wPrev = wPrev;
@@ -683,12 +740,22 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
         const u8* rowC = &ctx.efbColor[(yc * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowN = &ctx.efbColor[(yn * EFB_WIDTH + d.src[0]) * 4];
         u8* const out = dest + size_t(j) * d.stride * 2;
-        // The pixels filtered and converted in one pass; the rest (all of
-        // them where that pass does not apply) through the line below.
+        // The row this line is the last to read, when it clears every row.
+        const bool clears = clearsEveryRow && (passThrough || j > 0);
+        const u32 cleared = passThrough ? j : j - 1;
+        // The pixels filtered and converted in one pass, the row it clears
+        // cleared along them; the rest (all of them where that pass does not
+        // apply) through the line below.
         u32 done = 0;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+        DispCopyClear clear{};
+        if (clears)
+            clear = {&ctx.efbColor[(size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]) * 4],
+                     &ctx.efbDepth[size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]], job.clearPixel, job.clearDepth};
         if (fused)
-            done = dispCopyFusedLineAvx2(rows, rowP, rowC, rowN, yp, yc, yn, width, out);
+            done = dispCopyFusedLineAvx2(rows, rowP, rowC, rowN, yp, yc, yn, width, out, clears ? &clear : nullptr);
+        else if (passThrough && avx2)
+            done = dispCopyConvertAvx2(rowC, width, out, clears ? &clear : nullptr);
 #endif
         const u32 rest = width - done;
         const u8* pixels = rowC + size_t(done) * 4;
@@ -704,13 +771,19 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
             pixels = line;
         }
         dispCopyConvertLine(pixels, rest, out + size_t(done) * 2);
-        if (!job.clearInBands)
-            continue;
-        // Row j's last reader is line j without the filter, line j + 1 with it.
-        if (passThrough)
-            dispCopyClearRow(d, j);
-        else if (j > 0 && dispCopyBandClears(j - 1, lines, false))
-            dispCopyClearRow(d, j - 1);
+        if (clears)
+        {
+            dispCopyClearRow(d, cleared, done);
+            if (!passThrough && j + 1 == lines)
+                dispCopyClearRow(d, j);
+        }
+        else if (job.clearInBands && !job.alone)
+        {
+            if (passThrough)
+                dispCopyClearRow(d, j);
+            else if (j > 0 && dispCopyBandClears(j - 1, lines, false))
+                dispCopyClearRow(d, j - 1);
+        }
     }
 }
 } // namespace
@@ -721,7 +794,9 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     if (ctx.efbColor.empty())
         return;
     // With one line per source row the bands clear most rows as they go.
-    DispCopyJob job{&d, dest, clear && d.yScale == 256, {}};
+    // Without gamma the caller copies alone (below).
+    DispCopyJob job{&d, dest, clear && d.yScale == 256, d.gamma == Gamma_1_0, 0, 0, {}};
+    copyClearValues(d.clearColor, d.clearDepth, job.clearPixel, job.clearDepth);
     const f64 exponent = d.gamma == Gamma_1_0 ? 1.0 : 1.0 / (d.gamma == Gamma_1_7 ? 1.7 : 2.2);
     for (u32 i = 0; i < 256; ++i)
         job.gammaTable[i] = d.gamma == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
@@ -729,15 +804,16 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     // bands on the pool: waking the pool cost more than the bands saved (a
     // 640 x 456 copy with four threads took 115-150 us against 65 us alone).
     // The per-byte gamma table makes a copy long enough to share.
-    if (d.gamma == Gamma_1_0)
+    if (job.alone)
         dispCopyBand(&job, 0, 1);
     else
         runBandJob(dispCopyBand, &job);
-    // Cleared only once every line reading it is copied: the filter reads the lines around each.
+    // Cleared only once every line reading it is copied: the filter reads the
+    // lines around each. A band alone has cleared them all.
     if (job.clearInBands)
     {
         const bool passThrough = dispCopyPassesThrough(d);
-        for (u32 row = 0; row < d.src[3]; ++row)
+        for (u32 row = 0; row < d.src[3] && !job.alone; ++row)
             if (!dispCopyBandClears(row, d.src[3], passThrough))
                 dispCopyClearRow(d, row);
     }

@@ -462,18 +462,20 @@ TEST_F(GxPool, DisplayCopyFromAnotherThreadWaitsForDrawsHandedToThePool)
 // the clear, the source rectangle ends cleared and every other pixel is kept,
 // with the filter on and off, one line per row or stretched, a rectangle
 // whose edges are not on band edges, on every thread count, by the caller
-// alone (no gamma) and in bands (gamma).
+// alone (no gamma) and in bands (gamma), both vector forms.
 TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
 {
     gx::Context& ctx = gx::context();
     const u8 pattern[12][2] = {};
     const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
     const u32 rect[4] = {6, 13, 298, 171};
+    for (bool avx2 : {true, false})
     for (gx::Gamma gamma : {gx::Gamma_1_0, gx::Gamma_2_2})
     for (u32 threads : {1u, 3u, 4u})
         for (bool filter : {false, true})
             for (f32 scale : {1.0f, 1.5f})
             {
+                gx::allowAvx2(avx2);
                 gx::setDrawThreads(threads);
                 setup2D();
                 gx::setDispCopyGamma(gamma);
@@ -493,7 +495,8 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
                     gx::copyDisp((clear ? cleared : kept).data(), u32(kept.size()), clear);
                 }
                 const std::string what = std::to_string(threads) + " threads, filter " + (filter ? "on" : "off") +
-                                         ", scale " + std::to_string(scale) + ", gamma " + std::to_string(gamma);
+                                         ", scale " + std::to_string(scale) + ", gamma " + std::to_string(gamma) +
+                                         (avx2 ? ", avx2" : ", sse2");
                 EXPECT_TRUE(cleared == kept) << what;
                 u32 wrong = 0;
                 for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
@@ -508,6 +511,7 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
                     }
                 EXPECT_EQ(wrong, 0u) << what;
             }
+    gx::allowAvx2(true);
     gx::setDispCopyGamma(gx::Gamma_1_0);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
