@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -63,20 +64,26 @@ __attribute__((target("avx2"))) u32 copyClearRowAvx2(u8* colorRow, u32* depthRow
 }
 #endif
 
-void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
+// The clear's colour bytes (as one word) and depth in the EFB's pixel format.
+void copyClearValues(u32 rgba, u32 depth, u32& pixel, u32& clearDepth)
 {
-    Context& ctx = context();
     u8 c[4] = {u8(rgba >> 24), u8(rgba >> 16), u8(rgba >> 8), u8(rgba)};
-    if (ctx.state.pixelFormat == PixelFormat_RGB565_Z16)
+    if (context().state.pixelFormat == PixelFormat_RGB565_Z16)
     {
         c[0] = u8((c[0] & 0xF8) | (c[0] >> 5));
         c[1] = u8((c[1] & 0xFC) | (c[1] >> 6));
         c[2] = u8((c[2] & 0xF8) | (c[2] >> 5));
         depth &= 0xFFFF00u;
     }
-    const u32 d = depth > DEPTH_MAX ? DEPTH_MAX : depth;
-    u32 pixel;
+    clearDepth = depth > DEPTH_MAX ? DEPTH_MAX : depth;
     std::memcpy(&pixel, c, 4);
+}
+
+void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
+{
+    Context& ctx = context();
+    u32 pixel, d;
+    copyClearValues(rgba, depth, pixel, d);
     const u32 width = rect[2];
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
     const bool avx2 = hostHasAvx2();
@@ -246,6 +253,8 @@ struct DispCopyJob
     const DispCopySetup* setup;
     u8* dest;
     bool clearInBands;  // the bands clear the rows dispCopyBandClears gives them
+    bool alone;         // set by a band that is the job's only one: it clears every row
+    u32 clearPixel, clearDepth;  // in the EFB's pixel format
     u8 gammaTable[256];
 };
 
@@ -260,11 +269,23 @@ bool dispCopyBandClears(u32 row, u32 rows, bool passThrough)
     return passThrough || (row % BAND_ROWS != 0 && row % BAND_ROWS != BAND_ROWS - 1 && row + 1 < rows);
 }
 
-void dispCopyClearRow(const DispCopySetup& d, u32 row)
+// Row `row` of the source cleared from its pixel `from` on.
+void dispCopyClearRow(const DispCopySetup& d, u32 row, u32 from = 0)
 {
-    const u32 rect[4] = {d.src[0], d.src[1] + row, d.src[2], 1};
+    if (from >= d.src[2])
+        return;
+    const u32 rect[4] = {d.src[0] + from, d.src[1] + row, d.src[2] - from, 1};
     copyClearRect(rect, d.clearColor, d.clearDepth);
 }
+
+// A source row cleared in the pass that reads it last, sixteen pixels at a
+// time: its colour bytes and depth from the copy's left edge on.
+struct DispCopyClear
+{
+    u8* color;
+    u32* depth;
+    u32 pixel, depthValue;
+};
 
 bool dispCopyPassesThrough(const DispCopySetup& d) { return d.taps[0] + d.taps[1] == 0 && d.taps[2] + d.taps[3] + d.taps[4] == 64 && d.taps[5] + d.taps[6] == 0; }
 
@@ -353,17 +374,13 @@ __attribute__((target("avx2"))) inline void dispCopyAvx2Init(DispCopyAvx2& k)
     k.byte3 = _mm256_set1_epi32(s32(0xFF000000u));
 }
 
-// The 32 bytes of sixteen pixels, a holding pixels 0-7 and b 8-15. The
-// even and odd pixels of each 128-bit lane are pixels 0-3 and 8-11 (low
-// lane) and 4-7 and 12-15 (high lane); a last permute puts their pieces in
-// order.
-__attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx2(const DispCopyAvx2& k, __m256i a, __m256i b)
+// The 32 bytes of sixteen pixels from their halves: the (R, B) and (G, G +
+// 1024) lanes of the even pixels and of the odd ones. The pairs of each
+// 128-bit lane are pixels 0-3 and 8-11 (low lane) and 4-7 and 12-15 (high
+// lane); a last permute puts their pieces in order.
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopyHalvesAvx2(const DispCopyAvx2& k, __m256i rbEven, __m256i gEven,
+                                                                                __m256i rbOdd, __m256i gOdd)
 {
-    const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
-    const __m256i rbEven = _mm256_and_si256(even, k.rbMask), rbOdd = _mm256_and_si256(odd, k.rbMask);
-    const __m256i gEven = _mm256_add_epi32(_mm256_shuffle_epi8(even, k.gLanes), k.gBias);
-    const __m256i gOdd = _mm256_add_epi32(_mm256_shuffle_epi8(odd, k.gLanes), k.gBias);
     const __m256i yEven = _mm256_add_epi32(_mm256_madd_epi16(rbEven, k.yRb), _mm256_madd_epi16(gEven, k.yG));
     const __m256i yOdd = _mm256_add_epi32(_mm256_madd_epi16(rbOdd, k.yRb), _mm256_madd_epi16(gOdd, k.yG));
     const __m256i rb = _mm256_add_epi32(rbEven, rbOdd), g = _mm256_add_epi32(gEven, gOdd);
@@ -375,19 +392,64 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx
     return _mm256_permute4x64_epi64(_mm256_blend_epi16(low, high, 0xAA), _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// Returns the pixels done.
-__attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out)
+// Sixteen pixels' even and odd ones, each 128-bit lane of a (pixels 0-7)
+// and b (8-15) giving its two even and two odd pixels.
+__attribute__((target("avx2"), always_inline)) inline void dispCopySplitAvx2(__m256i a, __m256i b, __m256i& even, __m256i& odd)
+{
+    even = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    odd = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The 32 bytes of sixteen pixels, a holding pixels 0-7 and b 8-15.
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx2(const DispCopyAvx2& k, __m256i a, __m256i b)
+{
+    __m256i even, odd;
+    dispCopySplitAvx2(a, b, even, odd);
+    const __m256i rbEven = _mm256_and_si256(even, k.rbMask), rbOdd = _mm256_and_si256(odd, k.rbMask);
+    const __m256i gEven = _mm256_add_epi32(_mm256_shuffle_epi8(even, k.gLanes), k.gBias);
+    const __m256i gOdd = _mm256_add_epi32(_mm256_shuffle_epi8(odd, k.gLanes), k.gBias);
+    return dispCopyHalvesAvx2(k, rbEven, gEven, rbOdd, gOdd);
+}
+
+// Sixteen pixels of a row to be cleared, from pixel x on: the stores go
+// among the conversion's arithmetic, while the row is in the cache.
+__attribute__((target("avx2"), always_inline)) inline void dispCopyClearSixteenAvx2(const DispCopyClear& c, u32 x, __m256i colors,
+                                                                                   __m256i depths)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.color + size_t(x) * 4), colors);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.color + size_t(x) * 4 + 32), colors);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + x), depths);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + x + 8), depths);
+}
+
+template <bool Clear>
+__attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* rgba, u32 width, u8* out, const DispCopyClear* clear)
 {
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
+    __m256i colors = _mm256_setzero_si256(), depths = _mm256_setzero_si256();
+    if constexpr (Clear)
+    {
+        colors = _mm256_set1_epi32(s32(clear->pixel));
+        depths = _mm256_set1_epi32(s32(clear->depthValue));
+    }
     u32 x = 0;
     for (; x + 16 <= width; x += 16)
     {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
+        if constexpr (Clear)
+            dispCopyClearSixteenAvx2(*clear, x, colors, depths);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), dispCopySixteenAvx2(k, a, b));
     }
     return x;
+}
+
+// Returns the pixels done; with `clear`, the row it reads (the same pixels)
+// is cleared as it goes.
+__attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out, const DispCopyClear* clear = nullptr)
+{
+    return clear != nullptr ? dispCopyConvertRowAvx2<true>(rgba, width, out, clear) : dispCopyConvertRowAvx2<false>(rgba, width, out, nullptr);
 }
 #endif
 #endif
@@ -468,25 +530,129 @@ __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const
     return i;
 }
 
-// The filter and the conversion in one pass, sixteen pixels at a time: the
-// filtered pixels go from registers into the conversion, each source row is
-// read once per line. Returns the pixels done.
-__attribute__((target("avx2"))) u32 dispCopyFilterConvertAvx2(const u8* rowP, const u8* rowC, const u8* rowN, u32 width,
-                                                              s32 wPrev, s32 wCur, s32 wNext, u8* out)
+// The filter and the conversion in one pass for taps summing to at most 64
+// (a real filter's sum to 64), sixteen pixels at a time (when the host has
+// AVX2), the filtered lanes going from registers into the conversion's
+// multiply-adds:
+// - Each source row is split once into the conversion's even and odd
+//   pixels, each 128-bit lane of them its four pixels' R and B bytes, then
+//   their G bytes twice. The line's row and the row below are interleaved
+//   byte by byte once, and the next line reads that pair again as its upper
+//   one.
+// - One multiply-add of unsigned bytes by signed ones weighs the upper pair
+//   (row above, row) by (wPrev, wCur), another the lower pair (row, row
+//   below) by (0, wNext): with the sum at most 64 no lane saturates, and no
+//   filtered value passes 255 (the byte filter's clamp never acts).
+// - The rounding (s + 32) >> 6 is one rounding high multiply by 512, exact
+//   for every s below 2^15.
+struct DispCopyFusedRows
 {
-    DispCopyFilterAvx2 f;
-    dispCopyFilterAvx2Init(f, wPrev, wCur, wNext);
+    alignas(32) u8 split[2][EFB_WIDTH * 4];  // the line's row, the row below
+    alignas(32) u8 pairs[2][EFB_WIDTH * 8];  // upper and lower pairs of rows
+    s32 wPrev, wCur, wNext;
+    u32 upper = 0, lower = 1;            // which slot holds which
+    u32 upperTop = ~0u, upperRow = ~0u;  // the rows of the upper pair
+};
+
+bool dispCopyFusedTaps(s32 wPrev, s32 wCur, s32 wNext) { return wPrev + wCur + wNext <= 64; }
+
+struct DispCopyFusedAvx2
+{
+    __m256i lanes, upperWeights, lowerWeights, round;
+};
+
+// The filtered lanes of a line from its upper pair (kept at `upper`) and its lower one.
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFusedWeighAvx2(const DispCopyFusedAvx2& w, const u8* upper, __m256i lower)
+{
+    const __m256i high = _mm256_maddubs_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(upper)), w.upperWeights);
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(high, _mm256_maddubs_epi16(lower, w.lowerWeights)), w.round);
+}
+
+// Sixteen pixels of a row split into the conversion's lanes: even, odd.
+__attribute__((target("avx2"), always_inline)) inline void dispCopyFusedSplitAvx2(const DispCopyFusedAvx2& w, const u8* px, __m256i& even,
+                                                                                 __m256i& odd)
+{
+    dispCopySplitAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)),
+                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 32)), even, odd);
+    even = _mm256_shuffle_epi8(even, w.lanes);
+    odd = _mm256_shuffle_epi8(odd, w.lanes);
+}
+
+// A row's split lanes interleaved byte by byte with the row below's, kept.
+struct DispCopyPairAvx2
+{
+    __m256i rbEven, gEven, rbOdd, gOdd;
+};
+
+__attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyFusedPairAvx2(u8* pair, __m256i even, __m256i evenBelow,
+                                                                                            __m256i odd, __m256i oddBelow)
+{
+    const DispCopyPairAvx2 p{_mm256_unpacklo_epi8(even, evenBelow), _mm256_unpackhi_epi8(even, evenBelow),
+                             _mm256_unpacklo_epi8(odd, oddBelow), _mm256_unpackhi_epi8(odd, oddBelow)};
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair), p.rbEven);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 32), p.gEven);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 64), p.rbOdd);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 96), p.gOdd);
+    return p;
+}
+
+// One line from its rows above, at and below (source rows yp, yc, yn);
+// returns the pixels done. With `clear`, a row no later line reads is cleared
+// along the same pixels as it goes (none of its reads are from that row once
+// the pairs are ready).
+__attribute__((target("avx2"))) u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, const u8* rowN, u32 yp,
+                                                          u32 yc, u32 yn, u32 width, u8* out, const DispCopyClear* clear)
+{
+    DispCopyFusedAvx2 w;
+    w.lanes = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 1, 5, 5, 9, 9, 13, 13, 0, 2, 4, 6, 8, 10, 12, 14, 1, 1, 5, 5, 9, 9, 13, 13);
+    w.upperWeights = _mm256_set1_epi16(s16(u16(u8(f.wPrev)) | u16(u8(f.wCur)) << 8));
+    w.lowerWeights = _mm256_set1_epi16(s16(u16(u8(f.wNext)) << 8));
+    w.round = _mm256_set1_epi16(512);
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
-    u32 x = 0;
-    for (; x + 16 <= width; x += 16)
+    const u32 steps = width / 16;
+    // The upper pair and the row's split when the line before did not leave them.
+    if (f.upperTop != yp || f.upperRow != yc)
     {
-        const size_t at = size_t(x) * 4;
-        const __m256i a = dispCopyFilter32Avx2(f, rowP + at, rowC + at, rowN + at);
-        const __m256i b = dispCopyFilter32Avx2(f, rowP + at + 32, rowC + at + 32, rowN + at + 32);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), dispCopySixteenAvx2(k, a, b));
+        for (u32 i = 0; i < steps; ++i)
+        {
+            __m256i pEven, pOdd, cEven, cOdd;
+            dispCopyFusedSplitAvx2(w, rowP + size_t(i) * 64, pEven, pOdd);
+            dispCopyFusedSplitAvx2(w, rowC + size_t(i) * 64, cEven, cOdd);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(f.split[f.upper] + size_t(i) * 64), cEven);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(f.split[f.upper] + size_t(i) * 64 + 32), cOdd);
+            dispCopyFusedPairAvx2(f.pairs[f.upper] + size_t(i) * 128, pEven, cEven, pOdd, cOdd);
+        }
     }
-    return x;
+    const u8* const split = f.split[f.upper];
+    const u8* const upper = f.pairs[f.upper];
+    u8* const splitBelow = f.split[f.lower];
+    u8* const lower = f.pairs[f.lower];
+    const __m256i colors = _mm256_set1_epi32(clear != nullptr ? s32(clear->pixel) : 0);
+    const __m256i depths = _mm256_set1_epi32(clear != nullptr ? s32(clear->depthValue) : 0);
+    for (u32 i = 0; i < steps; ++i)
+    {
+        if (clear != nullptr)
+            dispCopyClearSixteenAvx2(*clear, i * 16, colors, depths);
+        __m256i nEven, nOdd;
+        dispCopyFusedSplitAvx2(w, rowN + size_t(i) * 64, nEven, nOdd);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(splitBelow + size_t(i) * 64), nEven);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(splitBelow + size_t(i) * 64 + 32), nOdd);
+        const __m256i cEven = _mm256_load_si256(reinterpret_cast<const __m256i*>(split + size_t(i) * 64));
+        const __m256i cOdd = _mm256_load_si256(reinterpret_cast<const __m256i*>(split + size_t(i) * 64 + 32));
+        const DispCopyPairAvx2 pair = dispCopyFusedPairAvx2(lower + size_t(i) * 128, cEven, nEven, cOdd, nOdd);
+        const u8* const up = upper + size_t(i) * 128;
+        const __m256i rbEven = dispCopyFusedWeighAvx2(w, up, pair.rbEven);
+        const __m256i gEven = _mm256_add_epi32(dispCopyFusedWeighAvx2(w, up + 32, pair.gEven), k.gBias);
+        const __m256i rbOdd = dispCopyFusedWeighAvx2(w, up + 64, pair.rbOdd);
+        const __m256i gOdd = _mm256_add_epi32(dispCopyFusedWeighAvx2(w, up + 96, pair.gOdd), k.gBias);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(i) * 32), dispCopyHalvesAvx2(k, rbEven, gEven, rbOdd, gOdd));
+    }
+    // The lower pair is the upper one of a next line a row further down.
+    f.upperTop = yc;
+    f.upperRow = yn;
+    std::swap(f.upper, f.lower);
+    return steps * 16;
 }
 #endif
 
@@ -532,11 +698,15 @@ void dispCopyFilterLine(const u8* rowP, const u8* rowC, const u8* rowN, u32 widt
 // the rows no other band reads it may clear once it is done with them.
 void dispCopyBand(void* argument, u32 band, u32 bands)
 {
-    const DispCopyJob& job = *static_cast<const DispCopyJob*>(argument);
+    DispCopyJob& job = *static_cast<DispCopyJob*>(argument);
+    // The only band (no helper took part) copies every line in order. It
+    // alone writes the flag, which the caller reads once the job is done.
+    if (bands == 1)
+        job.alone = true;
     const DispCopySetup& d = *job.setup;
     const u8* const gammaTable = job.gammaTable;
     u8* const dest = job.dest;
-    const Context& ctx = context();
+    Context& ctx = context();
     const s32 wPrev = d.taps[0] + d.taps[1];
     const s32 wCur = d.taps[2] + d.taps[3] + d.taps[4];
     const s32 wNext = d.taps[5] + d.taps[6];
@@ -545,8 +715,18 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const bool gammaOne = d.gamma == Gamma_1_0;
     const u32 lines = copyLinesFor(d.src[3], d.yScale);
     const u32 width = d.src[2];
+    // Row j's last reader is line j without the filter, line j + 1 with it.
+    // Alone, this band clears every row after its last reader; among others
+    // only those dispCopyBandClears gives it.
+    const bool clearsEveryRow = job.clearInBands && job.alone;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-    const bool fused = !passThrough && gammaOne && dispCopyFilterFitsBytes(wPrev, wCur, wNext) && hostHasAvx2();
+    const bool avx2 = gammaOne && hostHasAvx2();
+    const bool fused = !passThrough && avx2 && dispCopyFusedTaps(wPrev, wCur, wNext);
+    // The split rows and pairs of rows a line leaves for the next.
+    DispCopyFusedRows rows;
+    rows.wPrev = wPrev;
+    rows.wCur = wCur;
+    rows.wNext = wNext;
 #endif
     // The filtered, gamma-corrected line when it differs from the EFB's.
     alignas(16) u8 line[EFB_WIDTH * 4];
@@ -564,12 +744,22 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
         const u8* rowC = &ctx.efbColor[(yc * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowN = &ctx.efbColor[(yn * EFB_WIDTH + d.src[0]) * 4];
         u8* const out = dest + size_t(j) * d.stride * 2;
-        // The pixels filtered and converted in one pass; the rest (all of
-        // them where that pass does not apply) through the line below.
+        // The row this line is the last to read, when it clears every row.
+        const bool clears = clearsEveryRow && (passThrough || j > 0);
+        const u32 cleared = passThrough ? j : j - 1;
+        // The pixels filtered and converted in one pass, the row it clears
+        // cleared along them; the rest (all of them where that pass does not
+        // apply) through the line below.
         u32 done = 0;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+        DispCopyClear clear{};
+        if (clears)
+            clear = {&ctx.efbColor[(size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]) * 4],
+                     &ctx.efbDepth[size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]], job.clearPixel, job.clearDepth};
         if (fused)
-            done = dispCopyFilterConvertAvx2(rowP, rowC, rowN, width, wPrev, wCur, wNext, out);
+            done = dispCopyFusedLineAvx2(rows, rowP, rowC, rowN, yp, yc, yn, width, out, clears ? &clear : nullptr);
+        else if (passThrough && avx2)
+            done = dispCopyConvertAvx2(rowC, width, out, clears ? &clear : nullptr);
 #endif
         const u32 rest = width - done;
         const u8* pixels = rowC + size_t(done) * 4;
@@ -585,13 +775,19 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
             pixels = line;
         }
         dispCopyConvertLine(pixels, rest, out + size_t(done) * 2);
-        if (!job.clearInBands)
-            continue;
-        // Row j's last reader is line j without the filter, line j + 1 with it.
-        if (passThrough)
-            dispCopyClearRow(d, j);
-        else if (j > 0 && dispCopyBandClears(j - 1, lines, false))
-            dispCopyClearRow(d, j - 1);
+        if (clears)
+        {
+            dispCopyClearRow(d, cleared, done);
+            if (!passThrough && j + 1 == lines)
+                dispCopyClearRow(d, j);
+        }
+        else if (job.clearInBands && !job.alone)
+        {
+            if (passThrough)
+                dispCopyClearRow(d, j);
+            else if (j > 0 && dispCopyBandClears(j - 1, lines, false))
+                dispCopyClearRow(d, j - 1);
+        }
     }
 }
 } // namespace
@@ -602,19 +798,22 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     if (ctx.efbColor.empty())
         return;
     // With one line per source row the bands clear most rows as they go.
-    DispCopyJob job{&d, dest, clear && d.yScale == 256, {}};
+    DispCopyJob job{&d, dest, clear && d.yScale == 256, false, 0, 0, {}};
+    copyClearValues(d.clearColor, d.clearDepth, job.clearPixel, job.clearDepth);
     const f64 exponent = d.gamma == Gamma_1_0 ? 1.0 : 1.0 / (d.gamma == Gamma_1_7 ? 1.7 : 2.2);
     for (u32 i = 0; i < 256; ++i)
         job.gammaTable[i] = d.gamma == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
     // Shared with the drawing threads that are up (as they are after the
     // draws of a frame). Waking sleeping ones costs more than the vector
     // conversion saves; the per-byte gamma table makes a copy long enough.
+    // With none up the caller copies alone as the job's one band.
     runBandJob(dispCopyBand, &job, 0, d.gamma != Gamma_1_0);
-    // Cleared only once every line reading it is copied: the filter reads the lines around each.
+    // Cleared only once every line reading it is copied: the filter reads the
+    // lines around each. A band alone has cleared them all.
     if (job.clearInBands)
     {
         const bool passThrough = dispCopyPassesThrough(d);
-        for (u32 row = 0; row < d.src[3]; ++row)
+        for (u32 row = 0; row < d.src[3] && !job.alone; ++row)
             if (!dispCopyBandClears(row, d.src[3], passThrough))
                 dispCopyClearRow(d, row);
     }

@@ -1,6 +1,7 @@
 // Speed of the display copy: the EFB to a 640 x 456 YUV 4:2:2 frame buffer
 // (filter, conversion and chroma averaging) as a multiple of memcpy of the
-// same 583,680 destination bytes. And of the texture copy as a video frame
+// same 583,680 destination bytes, alone and with the clear behind it as a
+// frame ends. And of the texture copy as a video frame
 // uses it: the EFB in rows of tiles, each copy clearing its rows behind it,
 // as a multiple of memcpy of the texture's bytes.
 
@@ -54,6 +55,37 @@ void BM_GxDisplayCopy(benchmark::State& state)
     gx::setDrawThreads(1);
 }
 
+// The display copy as a frame ends: the EFB cleared behind it. The colours
+// are put back (outside the timing) so that every copy converts the same
+// picture.
+void BM_GxDisplayCopyAndClear(benchmark::State& state)
+{
+    gx::init();
+    const u8 pattern[12][2] = {};
+    const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
+    gx::setCopyFilter(false, pattern, state.range(0) != 0, taps);
+    gx::setDispCopySrc(0, 0, gx::EFB_WIDTH, gx::EFB_HEIGHT);
+    gx::setDispCopyDst(gx::EFB_WIDTH, gx::setDispCopyYScale(1.0f));
+    gx::setCopyClear(0x102030FF, gx::DEPTH_MAX);
+    std::vector<u8> xfb(gx::getDispCopySize());
+    f64 seconds = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (u32 y = 0; y < gx::EFB_HEIGHT; y += 8)
+            for (u32 x = 0; x < gx::EFB_WIDTH; x += 8)
+                gx::pokeColor(x, y, (x << 24) | (y << 14) | 0x80FF);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        gx::copyDisp(xfb.data(), u32(xfb.size()), true);
+        benchmark::DoNotOptimize(xfb.data());
+        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::vector<u8> source(xfb.size(), 0x80);
+    state.counters["x_memcpy"] = seconds / f64(state.iterations()) / benchMemcpySeconds(xfb, source);
+    state.SetBytesProcessed(state.iterations() * s64(xfb.size()));
+}
+
 void BM_GxTexCopyRows(benchmark::State& state)
 {
     gx::init();
@@ -87,6 +119,7 @@ void BM_GxTexCopyRows(benchmark::State& state)
 
 // Without and with the vertical filter; the caller alone, and with three helper threads.
 BENCHMARK(BM_GxDisplayCopy)->ArgsProduct({{0, 1}, {1, 4}})->ArgNames({"filter", "threads"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GxDisplayCopyAndClear)->ArgName("filter")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // RGBA8 and G8 texels; a row of tiles per copy (as the video frame's copies),
 // and the whole EFB at once.
 BENCHMARK(BM_GxTexCopyRows)

@@ -234,6 +234,13 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         {5, 2, 47, 5, true, {64, 64, 0, 127, 0, 1, 0}, gx::Gamma_1_0, 1.0f},
         {2, 1, 33, 4, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_7, 1.0f},
         {8, 0, 17, 3, false, {}, gx::Gamma_1_0, 1.0f},
+        // The one-pass form's taps at its limit (a sum of 64, all on one
+        // row), over a stretch that repeats rows and a band of lines.
+        {2, 0, 64, 6, true, {64, 0, 0, 0, 0, 0, 0}, gx::Gamma_1_0, 1.0f},
+        {0, 1, 49, 5, true, {0, 0, 0, 0, 0, 32, 32}, gx::Gamma_1_0, 1.0f},
+        {1, 0, 35, 7, true, {0, 0, 30, 4, 30, 0, 0}, gx::Gamma_1_0, 1.0f},
+        {3, 2, 50, 9, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.3f},
+        {0, 0, 640, 456, true, {7, 7, 12, 12, 12, 7, 7}, gx::Gamma_1_0, 2.0f},
     };
     pokeRandomEfb(12345);
     // The EFB's first rows also hold the colours at the ends of each lane

@@ -461,8 +461,9 @@ TEST_F(GxPool, DisplayCopyFromAnotherThreadWaitsForDrawsHandedToThePool)
 // A display copy that clears: the lines are those of the same copy without
 // the clear, the source rectangle ends cleared and every other pixel is kept,
 // with the filter on and off, one line per row or stretched, a rectangle
-// whose edges are not on band edges, with and without gamma, on every thread
-// count: in bands the lines are those the caller copies alone.
+// whose edges are not on band edges, with and without gamma, both vector
+// forms, on every thread count: in bands the lines are those the caller
+// copies alone (where that one band also clears every row as it goes).
 TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
 {
     gx::Context& ctx = gx::context();
@@ -471,54 +472,58 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
     const u32 rect[4] = {6, 13, 298, 171};
     // Copies without gamma leave sleeping helpers asleep: here they are woken.
     gx::wakeHelpersForEveryJob(true);
-    for (gx::Gamma gamma : {gx::Gamma_1_0, gx::Gamma_2_2})
-    {
-        // The lines the caller copies alone, which the bands must give too.
-        std::vector<u8> alone[2][2];
-        for (u32 threads : {1u, 3u, 4u})
-            for (bool filter : {false, true})
-                for (f32 scale : {1.0f, 1.5f})
-                {
-                    gx::setDrawThreads(threads);
-                    setup2D();
-                    gx::setDispCopyGamma(gamma);
-                    gx::setCopyFilter(false, pattern, filter, taps);
-                    gx::setDispCopySrc(rect[0], rect[1], rect[2], rect[3]);
-                    gx::setDispCopyDst(rect[2], gx::setDispCopyYScale(scale));
-                    gx::setCopyClear(0x11223344u, 0x00ABCDEFu);
-                    const std::vector<u8> color = poolPattern(gx::EFB_WIDTH, gx::EFB_HEIGHT, 5);
-                    std::vector<u32> depth(size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT);
-                    for (size_t i = 0; i < depth.size(); ++i)
-                        depth[i] = u32(i * 2654435761u) & 0xFFFFFFu;
-                    std::vector<u8> kept(gx::getDispCopySize()), cleared(gx::getDispCopySize());
-                    for (bool clear : {false, true})
+    for (bool avx2 : {true, false})
+        for (gx::Gamma gamma : {gx::Gamma_1_0, gx::Gamma_2_2})
+        {
+            // The lines the caller copies alone, which the bands must give too.
+            std::vector<u8> alone[2][2];
+            for (u32 threads : {1u, 3u, 4u})
+                for (bool filter : {false, true})
+                    for (f32 scale : {1.0f, 1.5f})
                     {
-                        ctx.efbColor = color;
-                        ctx.efbDepth = depth;
-                        gx::copyDisp((clear ? cleared : kept).data(), u32(kept.size()), clear);
-                    }
-                    const std::string what = std::to_string(threads) + " threads, filter " + (filter ? "on" : "off") +
-                                             ", scale " + std::to_string(scale) + ", gamma " + std::to_string(gamma);
-                    EXPECT_TRUE(cleared == kept) << what;
-                    std::vector<u8>& once = alone[filter][scale != 1.0f];
-                    if (threads == 1)
-                        once = kept;
-                    EXPECT_TRUE(kept == once) << what;
-                    u32 wrong = 0;
-                    for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
-                        for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                        gx::allowAvx2(avx2);
+                        gx::setDrawThreads(threads);
+                        setup2D();
+                        gx::setDispCopyGamma(gamma);
+                        gx::setCopyFilter(false, pattern, filter, taps);
+                        gx::setDispCopySrc(rect[0], rect[1], rect[2], rect[3]);
+                        gx::setDispCopyDst(rect[2], gx::setDispCopyYScale(scale));
+                        gx::setCopyClear(0x11223344u, 0x00ABCDEFu);
+                        const std::vector<u8> color = poolPattern(gx::EFB_WIDTH, gx::EFB_HEIGHT, 5);
+                        std::vector<u32> depth(size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT);
+                        for (size_t i = 0; i < depth.size(); ++i)
+                            depth[i] = u32(i * 2654435761u) & 0xFFFFFFu;
+                        std::vector<u8> kept(gx::getDispCopySize()), cleared(gx::getDispCopySize());
+                        for (bool clear : {false, true})
                         {
-                            const size_t i = size_t(y) * gx::EFB_WIDTH + x;
-                            const bool inside = x >= rect[0] && x < rect[0] + rect[2] && y >= rect[1] && y < rect[1] + rect[3];
-                            const u8 want[4] = {0x11, 0x22, 0x33, 0x44};
-                            const bool colorRight = inside ? std::equal(want, want + 4, &ctx.efbColor[i * 4])
-                                                           : std::equal(&color[i * 4], &color[i * 4] + 4, &ctx.efbColor[i * 4]);
-                            wrong += !colorRight || ctx.efbDepth[i] != (inside ? 0x00ABCDEFu : depth[i]);
+                            ctx.efbColor = color;
+                            ctx.efbDepth = depth;
+                            gx::copyDisp((clear ? cleared : kept).data(), u32(kept.size()), clear);
                         }
-                    EXPECT_EQ(wrong, 0u) << what;
-                }
-    }
+                        const std::string what = std::to_string(threads) + " threads, filter " + (filter ? "on" : "off") +
+                                                 ", scale " + std::to_string(scale) + ", gamma " + std::to_string(gamma) +
+                                                 (avx2 ? ", avx2" : ", sse2");
+                        EXPECT_TRUE(cleared == kept) << what;
+                        std::vector<u8>& once = alone[filter][scale != 1.0f];
+                        if (threads == 1)
+                            once = kept;
+                        EXPECT_TRUE(kept == once) << what;
+                        u32 wrong = 0;
+                        for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+                            for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                            {
+                                const size_t i = size_t(y) * gx::EFB_WIDTH + x;
+                                const bool inside = x >= rect[0] && x < rect[0] + rect[2] && y >= rect[1] && y < rect[1] + rect[3];
+                                const u8 want[4] = {0x11, 0x22, 0x33, 0x44};
+                                const bool colorRight = inside ? std::equal(want, want + 4, &ctx.efbColor[i * 4])
+                                                               : std::equal(&color[i * 4], &color[i * 4] + 4, &ctx.efbColor[i * 4]);
+                                wrong += !colorRight || ctx.efbDepth[i] != (inside ? 0x00ABCDEFu : depth[i]);
+                            }
+                        EXPECT_EQ(wrong, 0u) << what;
+                    }
+        }
     gx::wakeHelpersForEveryJob(false);
+    gx::allowAvx2(true);
     gx::setDispCopyGamma(gx::Gamma_1_0);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
