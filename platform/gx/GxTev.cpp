@@ -236,13 +236,14 @@ struct TevFusedLane
     u32 stepA, stepB, stepC, stepD;
     s16 bias;
     __m256i* whole;
-    __m256i* bytes;  // null where no step reads the result's low bytes
+    __m256i* bytes;  // used only where a later step reads the result's low bytes
 };
 
 // tevCombineShiftedAvx2's arithmetic on values already on 16-bit lanes (a,
 // b, c their low bytes, d held to 16 bits, which moves no result: every
 // result is held to at most +/-1024 after).
-template <u32 Shift, bool Subtract, bool Clamp, bool AZero>
+// With Bytes, the result's low bytes are kept too.
+template <u32 Shift, bool Subtract, bool Clamp, bool AZero, bool Bytes>
 TEV_AVX2 void tevFusedLaneAvx2(const TevFusedLane& o, u32 blocks)
 {
     const __m256i bias = _mm256_set1_epi16(o.bias);
@@ -262,7 +263,7 @@ TEV_AVX2 void tevFusedLaneAvx2(const TevFusedLane& o, u32 blocks)
         const __m256i held =
             tevShifted16Avx2<Shift, Subtract>(lerp, _mm256_adds_epi16(_mm256_loadu_si256(d), bias), lowest, highest);
         whole[i] = held;
-        if (bytes != nullptr)
+        if constexpr (Bytes)
             bytes[i] = _mm256_and_si256(held, _mm256_set1_epi16(0xFF));
     }
 }
@@ -270,26 +271,26 @@ TEV_AVX2 void tevFusedLaneAvx2(const TevFusedLane& o, u32 blocks)
 using TevFusedLaneRun = void (*)(const TevFusedLane&, u32);
 // Kinds of step: three shifts by eight flags (see TevFusedStep::kind).
 constexpr u32 kFusedKinds = 24;
-template <u32 Shift, u32 Flags>
+template <u32 Shift, u32 Flags, bool Bytes>
 constexpr TevFusedLaneRun tevFusedLaneOf()
 {
-    return tevFusedLaneAvx2<Shift, (Flags & 4) != 0, (Flags & 2) != 0, (Flags & 1) != 0>;
+    return tevFusedLaneAvx2<Shift, (Flags & 4) != 0, (Flags & 2) != 0, (Flags & 1) != 0, Bytes>;
 }
-template <u32 Shift>
+template <u32 Shift, bool Bytes>
 constexpr void tevFusedLanesOf(TevFusedLaneRun* to)
 {
-    to[0] = tevFusedLaneOf<Shift, 0>(), to[1] = tevFusedLaneOf<Shift, 1>(), to[2] = tevFusedLaneOf<Shift, 2>(), to[3] = tevFusedLaneOf<Shift, 3>();
-    to[4] = tevFusedLaneOf<Shift, 4>(), to[5] = tevFusedLaneOf<Shift, 5>(), to[6] = tevFusedLaneOf<Shift, 6>(), to[7] = tevFusedLaneOf<Shift, 7>();
+    to[0] = tevFusedLaneOf<Shift, 0, Bytes>(), to[1] = tevFusedLaneOf<Shift, 1, Bytes>(), to[2] = tevFusedLaneOf<Shift, 2, Bytes>();
+    to[3] = tevFusedLaneOf<Shift, 3, Bytes>(), to[4] = tevFusedLaneOf<Shift, 4, Bytes>(), to[5] = tevFusedLaneOf<Shift, 5, Bytes>();
+    to[6] = tevFusedLaneOf<Shift, 6, Bytes>(), to[7] = tevFusedLaneOf<Shift, 7, Bytes>();
 }
-// Every operation of a step, by its kind.
+// Every operation of a step, by whether its low bytes are kept, then its kind.
 struct TevFusedLanes
 {
-    TevFusedLaneRun run[kFusedKinds];
+    TevFusedLaneRun run[2][kFusedKinds];
     constexpr TevFusedLanes() : run{}
     {
-        tevFusedLanesOf<0>(run);
-        tevFusedLanesOf<1>(run + 8);
-        tevFusedLanesOf<2>(run + 16);
+        tevFusedLanesOf<0, false>(run[0]), tevFusedLanesOf<1, false>(run[0] + 8), tevFusedLanesOf<2, false>(run[0] + 16);
+        tevFusedLanesOf<0, true>(run[1]), tevFusedLanesOf<1, true>(run[1] + 8), tevFusedLanesOf<2, true>(run[1] + 16);
     }
 };
 constexpr TevFusedLanes kTevFusedLanes;
@@ -366,8 +367,8 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
         }
         lane.bias = st.bias;
         lane.whole = whole[st.out];
-        lane.bytes = st.outBytes ? bytes[st.out] : nullptr;
-        kTevFusedLanes.run[st.kind](lane, blocks);
+        lane.bytes = bytes[st.out];
+        kTevFusedLanes.run[st.outBytes ? 1 : 0][st.kind](lane, blocks);
     }
     for (u32 l = 0; l < 4; ++l)
     {
