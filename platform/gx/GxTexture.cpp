@@ -982,6 +982,77 @@ TEX_AVX2 __attribute__((always_inline)) inline void texNeighbourBlockAvx2(const 
     }
 }
 
+// The vertical byte weights of eight samples (see TexDecoded): per lane
+// (256 - wy, wy) in both 16-bit halves of its word, and shift 0. 256 is no
+// byte: with wy 0 (or 256, where the fraction rounded up to 1) the lane holds
+// (128, 0) (or (0, 128)) and shift 1, by which its weights across are
+// doubled. Each is spread to the lanes texBytesTwoChannelsAvx2 weighs:
+// samples 0, 1, 4, 5 twice each (low) and 2, 3, 6, 7 (high).
+struct TexDownBytesAvx2
+{
+    __m256i low, high, shift;
+};
+
+TEX_AVX2 inline void texDownBytesOfAvx2(__m256i verticalWeights, TexDownBytesAvx2& down)
+{
+    const __m256i wy = _mm256_srli_epi32(verticalWeights, 16);
+    down.shift = _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(wy, _mm256_setzero_si256()), _mm256_cmpeq_epi32(wy, _mm256_set1_epi32(256))),
+                                  _mm256_set1_epi32(1));
+    // (256 - wy) + 256 wy, halved at wy 0 and 256: 128 and 128 << 8.
+    const __m256i word =
+        _mm256_srlv_epi32(_mm256_add_epi32(_mm256_and_si256(verticalWeights, _mm256_set1_epi32(0xFFFF)), _mm256_slli_epi32(wy, 8)), down.shift);
+    const __m256i both = _mm256_or_si256(word, _mm256_slli_epi32(word, 16));
+    down.low = _mm256_unpacklo_epi32(both, both);
+    down.high = _mm256_unpackhi_epi32(both, both);
+}
+
+// Two channels of eight samples from their upper and lower texel rows' bytes,
+// per sample the first channel's left and right texels, then the second's.
+// Interleaved, each sample's channel holds its four texels as a decoded copy
+// does (see TexDecoded); weighed down by byte multiply-adds and across as
+// texBlendAvx2 does, the same sums. weights are the samples' (256 - wx) |
+// wx << 16, shifted by down.shift.
+TEX_AVX2 inline void texBytesTwoChannelsAvx2(__m256i upper, __m256i lower, const TexDownBytesAvx2& down, __m256i weights, __m256i& c0, __m256i& c1)
+{
+    const __m256i flip = _mm256_set1_epi8(s8(0x80));
+    upper = _mm256_xor_si256(upper, flip);
+    lower = _mm256_xor_si256(lower, flip);
+    const __m256i round = _mm256_set1_epi32(32768 * 256 + 32768);
+    // Samples 0, 1, 4, 5 (low) and 2, 3, 6, 7 (high), each its two channels.
+    const __m256i low = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(down.low, _mm256_unpacklo_epi8(upper, lower)), _mm256_unpacklo_epi32(weights, weights)),
+                         round),
+        16);
+    const __m256i high = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(down.high, _mm256_unpackhi_epi8(upper, lower)), _mm256_unpackhi_epi32(weights, weights)),
+                         round),
+        16);
+    c0 = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
+    c1 = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Eight RGBA8 samples whose texels lie in one stretch of neighbouring blocks,
+// blended and stored from sample i on (see texBilinearRowsAvx2).
+TEX_AVX2 __attribute__((always_inline)) inline void texBytesNeighbourBlockAvx2(const u8* base, u32 bx, const TexNeighboursAvx2& nb, __m256i weights,
+                                                                            const TexDownBytesAvx2& down, const TexLaneRows& out, u32 i)
+{
+    // Places as byte picks 0..31 (two bytes a texel: 2x, 2x + 1 for texel
+    // x), per sample the left and right texels' first bytes, then their
+    // second bytes; split in two. Places are below 16, so each doubled one
+    // fills a byte of its own.
+    const __m256i doubled = _mm256_slli_epi32(_mm256_or_si256(nb.ia, _mm256_slli_epi32(nb.ib, 8)), 1);
+    __m256i picksLow, picksHigh;
+    texSplitPicksAvx2(_mm256_or_si256(_mm256_or_si256(doubled, _mm256_slli_epi32(doubled, 16)), _mm256_set1_epi32(0x01010000)), picksLow, picksHigh);
+    weights = _mm256_sllv_epi32(weights, down.shift);
+    // Blocks hold 64 bytes: alpha and red, then 32 bytes on green and blue.
+    __m256i alpha, red, green, blue;
+    texBytesTwoChannelsAvx2(texWordsAvx2(base + nb.upper0, nb.first0, bx, 64, picksLow, picksHigh),
+                            texWordsAvx2(base + nb.lower0, nb.first0, bx, 64, picksLow, picksHigh), down, weights, alpha, red);
+    texBytesTwoChannelsAvx2(texWordsAvx2(base + nb.upper0 + 32, nb.first0, bx, 64, picksLow, picksHigh),
+                            texWordsAvx2(base + nb.lower0 + 32, nb.first0, bx, 64, picksLow, picksHigh), down, weights, green, blue);
+    texStoreLanesAvx2(out, i, red, green, blue, alpha);
+}
+
 // What eight samples' t gives them: the block rows of their two texel rows,
 // the vertical weights, and which lanes lie inside the range the integer
 // steps hold. A run along one row has the same t on every sample: this is
@@ -1103,6 +1174,10 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
     bool oneRow = false;  // the eight samples share one t
     TexRowPartAvx2 row{};
+    // RGBA8: the row part's vertical byte weights, worked out when first
+    // needed (many row parts are read by the gathers or a decoded copy alone).
+    TexDownBytesAvx2 down{};
+    bool downDue = true;
     u32 i = first;
     for (; i + 8 <= n; i += 8)
     {
@@ -1111,6 +1186,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         if (_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)) != 0xFF)
         {
             texRowPartOfAvx2(tv, vh, wrapT, lastT, rowStep, row);
+            downDue = true;
             const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
             oneRow = _mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) == 0xFF;
             rowT = oneRow ? first0 : _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
@@ -1139,6 +1215,22 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         TexNeighboursAvx2 nb;
         if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
         {
+            // Where eight RGBA8 samples share one t its byte weights serve
+            // every eight along the row; else (and for IA8's two channels,
+            // whose rows are mostly short) working them out costs what they save.
+            if constexpr (F == TexFmt_RGBA8)
+            {
+                if (oneRow)
+                {
+                    if (downDue)
+                    {
+                        texDownBytesOfAvx2(verticalWeights, down);
+                        downDue = false;
+                    }
+                    texBytesNeighbourBlockAvx2(base, bx, nb, weights, down, out, i);
+                    continue;
+                }
+            }
             // Only I8 samples lie in two stretches, or reach past two blocks'
             // rows of one register.
             constexpr bool i8 = F == TexFmt_I8;

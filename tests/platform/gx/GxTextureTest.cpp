@@ -387,6 +387,21 @@ u32 expectRunEqualsSamples(const gx::Sampler& smp, const f32* s, const f32* t, c
     }
     return n;
 }
+// The t a little below `from` whose fraction of a texel row rounds up to a
+// whole one (the vertical weight 256) on a level of fh rows, if one lies
+// within 64 steps of it.
+bool tBelowRoundingUp(f32 from, f32 fh, f32& below)
+{
+    below = from;
+    for (u32 tries = 0; tries < 64; ++tries)
+    {
+        below = std::nextafter(below, -1.0f);
+        const f32 ft = below * fh - 0.5f;
+        if (s32((ft - std::floor(ft)) * 256.0f) == 256)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 // Runs of samples (several at once where the sampler can), as four lanes per
@@ -752,6 +767,48 @@ TEST(GxTexture, BlendsOfExtremeTexelsEqualSamplesOneByOne)
     EXPECT_EQ(compared, 5u * 4 * 5 * 5 * 64);
 }
 
+// Groups of eight samples on one pair of texel rows whose vertical weights
+// differ lane by lane, or are one weight for the group, among on-centre rows
+// (the weight 0), the t just below the next centre whose fraction rounds up
+// to a whole texel (256), 1 and 255 of 256 and others, along spans of one or
+// more texels a sample (within one stretch of neighbouring blocks or not),
+// across the edges under every wrap, give what each sample gives alone, with
+// and without AVX2, for every format.
+TEST(GxTexture, GroupsMixingVerticalWeightsEqualSamplesOneByOne)
+{
+    const u32 sides[][2] = {{64, 32}, {20, 12}, {427, 240}};
+    const f32 across[] = {1.0f, 0.6f, 1.9f, -1.0f};
+    Random next{256};
+    u32 compared = 0;
+    forEachSampler(sides, 3, next, [&](const gx::Sampler& smp) {
+        const f32 fh = f32(smp.height);
+        for (s32 k : {-1, 0, 3, s32(smp.height) - 1})
+            for (f32 step : across)
+                for (const bool perLane : {true, false})
+                {
+                    SCOPED_TRACE(testing::Message() << "texel row " << k << ", step " << step << ", weights per lane " << perLane);
+                    // The t of texel rows k, k + 1 by their weight: 0, 1, 255 of
+                    // 256, a half, random, and 256 where some t gives it.
+                    std::vector<f32> ts;
+                    for (f32 f : {0.0f, 1.0f / 256.0f, 255.0f / 256.0f, 0.5f, f32(next() % 256) / 256.0f})
+                        ts.push_back((f32(k) + 0.5f + f) / fh);
+                    f32 below;
+                    if (tBelowRoundingUp((f32(k) + 1.5f) / fh, fh, below))
+                        ts.push_back(below);
+                    constexpr u32 n = 64;
+                    f32 s[n], t[n];
+                    const f32 s0 = f32(s32(next() % 1400) - 200) / 1000.0f;
+                    for (u32 i = 0; i < n; ++i)
+                    {
+                        s[i] = s0 + f32(i) * step / f32(smp.width);
+                        t[i] = ts[(perLane ? i + next() % 3 : i / 8) % ts.size()];
+                    }
+                    compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                }
+    });
+    EXPECT_EQ(compared, 5u * 3 * 9 * 4 * 4 * 2 * 64);
+}
+
 // Small IA8 and RGBA8 textures sampled inside a draw's stretch of sampling
 // are read from a decoded copy once their texels were seen unchanged: runs
 // along rows then give exactly what each sample gives alone, for clamp and
@@ -802,17 +859,9 @@ TEST(GxTexture, DecodedCopiesOfSmallTexturesSampleAsTheirTexels)
                 {
                     const f32 centre = (f32(k) + 0.5f) / fh;
                     rowsAt.push_back(centre);
-                    f32 below = centre;
-                    for (u32 tries = 0; tries < 64; ++tries)
-                    {
-                        below = std::nextafter(below, -1.0f);
-                        const f32 ft = below * fh - 0.5f;
-                        if (s32((ft - std::floor(ft)) * 256.0f) == 256)
-                        {
-                            rowsAt.push_back(below);
-                            break;
-                        }
-                    }
+                    f32 below;
+                    if (tBelowRoundingUp(centre, fh, below))
+                        rowsAt.push_back(below);
                 }
                 for (f32 t : {-0.7f / fh, 1.0f + 0.6f / fh, 3.3f, -2.45f})
                     rowsAt.push_back(t);
