@@ -72,6 +72,14 @@ vexo::Facade* VexoAdapter::getVexo() const { return vexo::Facade::ms_instance; }
 
 void VexoAdapter::update(f32 dt)
 {
+    // The consumers first take what the decoder threads did with the work
+    // handed to them before this point (all of it, in a fixed-step run,
+    // which settles them just before). Work handed over below (the clips'
+    // opening, resuming and seeking, a component's player) is seen in the
+    // next pass: taken after it, a bind or a picture would show in this pass
+    // or the next depending on how soon a decoder thread got to it.
+    if (m_consumerManager)
+        m_consumerManager->update(dt);
     // A component whose actor is active is updated with its actor; the
     // adapter updates only those the world does not (inactive actors).
     for (u32 index = 0; index < m_components.size(); ++index)
@@ -83,8 +91,6 @@ void VexoAdapter::update(f32 dt)
     if (m_ownsFacade)
         if (vexo::Facade* facade = getVexo())
             facade->Update();
-    if (m_consumerManager)
-        m_consumerManager->update(dt);
 }
 
 void VexoAdapter::render()

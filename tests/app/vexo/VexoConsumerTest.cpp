@@ -34,6 +34,7 @@
 #include "engine/vexo/VexoConsumerManager.h"
 #include "engine/vexo/VexoOutputTargetManager.h"
 #include "engine/vexo/VexoPlayer.h"
+#include "engine/vexo/VexoWorkTracker.h"
 #include "engine/vexo/wii/VexoConsumer_wii.h"
 #include "extern/Vexo/VexoWebmKit.h"
 #include "platform/dvd/dvd.h"
@@ -712,15 +713,28 @@ protected:
         digest::endFrame();
     }
 
+    // A fresh video adapter, as each run of qk has.
+    void renewAdapter()
+    {
+        m_adapter->destroy();
+        deleteCategory(m_adapter);
+        m_adapter = VexoAdapter::create();
+    }
+    // The player prepares the clip at `path` on "MainChannel", from its start.
+    static void prepareClip(VexoPlayer& player, VexoClockSystem& clock, const char* path, const std::string& url = "")
+    {
+        VexoPlayerParam param;
+        param.m_videoPath = Path(path);
+        param.m_videoURL = url.c_str();
+        player.init(&clock, param);
+        player.prepare(0.0, 0.0);
+    }
+
     // Prepares the clip on "MainChannel" at engine time 10 s, frames until
     // the player is ready.
     bool prepareUntilReady(VexoPlayer& player, VexoClockSystem& clock, const std::string& url = "")
     {
-        VexoPlayerParam param;
-        param.m_videoPath = Path("clip.webm");
-        param.m_videoURL = url.c_str();
-        player.init(&clock, param);
-        player.prepare(0.0, 0.0);
+        prepareClip(player, clock, "clip.webm", url);
         for (int pass = 0; pass < 5000; ++pass)
         {
             frame(player, 10.0f);
@@ -910,17 +924,12 @@ TEST_F(VexoChannelClipTest, FixedStepFramesGetTheSamePicturesAndSoundHoweverFast
                                std::filesystem::copy_options::overwrite_existing);
     const auto play = [&](bool slow) {
         // Each run on a fresh video adapter, as two runs of qk.
-        m_adapter->destroy();
-        deleteCategory(m_adapter);
-        m_adapter = VexoAdapter::create();
+        renewAdapter();
         SlowDecoderSteps slowSteps;
         std::vector<std::string> frames;
         VexoClockSystem clock;
         VexoPlayer player;
-        VexoPlayerParam param;
-        param.m_videoPath = Path("sound.webm");
-        player.init(&clock, param);
-        player.prepare(0.0, 0.0);
+        prepareClip(player, clock, "sound.webm");
         if (slow && player.getConsumer())
             player.getConsumer()->SetClientProfiler(&slowSteps);
         for (int pass = 0; pass < 5000 && !player.isReady(); ++pass)
@@ -961,6 +970,73 @@ TEST_F(VexoChannelClipTest, FixedStepFramesGetTheSamePicturesAndSoundHoweverFast
     EXPECT_NE(fast.back().rfind("sound 0 ", 0), 0u) << "the clip's sound was handed over";
     for (size_t i = 0; i < fast.size(); ++i)
         EXPECT_EQ(fast[i], i < slow.size() ? slow[i] : std::string()) << "frame " << i + 1;
+}
+
+// A consumer updated ahead of every other, which first waits until the
+// decoder threads have run every command handed to them so far: a decoder as
+// quick as a decoder can be, done with the work before any consumer looks.
+class ConsumerAfterTheDecoders : public VexoConsumer_wii
+{
+public:
+    using VexoConsumer_wii::VexoConsumer_wii;
+    void update() override
+    {
+        const os::WorkLane* lane = os::workLane(VexoWorkTracker::LANE_NAME);
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (os::workOutstanding(lane) != 0 && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        VexoConsumer_wii::update();
+    }
+};
+
+TEST_F(VexoChannelClipTest, FixedStepFramesBindAndShowTheClipAtTheSameFramesHoweverSoonTheDecoderOpensIt)
+{
+    // Per frame from the prepare on: bound, ready and the picture shown. With
+    // the quick decoder the bind that answers the clip's opening must come in
+    // the same frame as with the decoder's own pace.
+    const auto play = [&](bool quick) {
+        renewAdapter();
+        VexoConsumerConfig config;
+        config.m_channelID = String8("Quickest");
+        ConsumerAfterTheDecoders first(config);
+        if (quick)
+            m_adapter->registerConsumer(StringID("Quickest"), &first);
+        std::vector<std::string> frames;
+        VexoClockSystem clock;
+        VexoPlayer player;
+        prepareClip(player, clock, "clip.webm");
+        const auto record = [&] {
+            const VexoConsumer* consumer = player.getConsumer();
+            const VexoOutputImage* shown = consumer ? consumer->getCurrentlyDisplayed() : nullptr;
+            char line[96];
+            std::snprintf(line, sizeof(line), "bound %d ready %d shown %.3f", consumer && consumer->IsBound() ? 1 : 0,
+                          player.isReady() ? 1 : 0, shown ? shown->m_image.m_timeStamp : -1.0);
+            frames.push_back(line);
+        };
+        for (u32 n = 0; n < 6; ++n)
+        {
+            frame(player, 10.0f);
+            record();
+        }
+        player.start();
+        for (u32 n = 1; n <= 6; ++n)
+        {
+            frame(player, 10.0f + f32(n) / 60.0f);
+            record();
+        }
+        player.stop();
+        EXPECT_TRUE(discardUntilDone(player, 10.0f + 0.2f));
+        if (quick)
+            m_adapter->unregisterConsumer(StringID("Quickest"), &first);
+        return frames;
+    };
+    const std::vector<std::string> paced = play(false);
+    const std::vector<std::string> quick = play(true);
+    ASSERT_EQ(paced.size(), 12u);
+    EXPECT_EQ(paced.front().rfind("bound 0 ", 0), 0u) << "nothing is bound before the clip is opened";
+    EXPECT_EQ(paced.back().find("shown -1.000"), std::string::npos) << "the clip showed a picture";
+    for (size_t i = 0; i < paced.size(); ++i)
+        EXPECT_EQ(paced[i], i < quick.size() ? quick[i] : std::string()) << "frame " << i + 1;
 }
 
 // The whole way of a picture to the screen: the player's consumer binds its
