@@ -3065,6 +3065,14 @@ void rasterKeepPrimitives(Context& ctx)
     }
 }
 
+// std::fmin and std::fmax where the kept value is never NaN (a start of
+// 1e30, a scissor edge, or what these returned): a NaN value leaves it, as
+// with the library's, and the plain compares cost no call. Only which zero
+// comes back from a tie of +0 and -0 may differ, and no caller tells them
+// apart (they floor, subtract and compare the bounds).
+inline f64 rasterLowerOf(f64 kept, f64 value) { return value < kept ? value : kept; }
+inline f64 rasterHigherOf(f64 kept, f64 value) { return value > kept ? value : kept; }
+
 // Draws covering fewer pixels than this (by their screen bounds) are not
 // worth waking the pool for.
 constexpr f64 kRasterPoolArea = 8192.0;
@@ -3084,16 +3092,16 @@ f64 rasterDrawArea(const Context& ctx)
         const f64 invW = 1.0 / c.clip[3];
         const f64 x = st.viewport[0] + st.viewport[2] * 0.5 + c.clip[0] * invW * st.viewport[2] * 0.5;
         const f64 y = st.viewport[1] + st.viewport[3] * 0.5 - c.clip[1] * invW * st.viewport[3] * 0.5;
-        minX = std::fmin(minX, x);
-        maxX = std::fmax(maxX, x);
-        minY = std::fmin(minY, y);
-        maxY = std::fmax(maxY, y);
+        minX = rasterLowerOf(minX, x);
+        maxX = rasterHigherOf(maxX, x);
+        minY = rasterLowerOf(minY, y);
+        maxY = rasterHigherOf(maxY, y);
     }
     const f64 grow = std::fmax(std::fabs(f64(st.pointSize)), std::fabs(f64(st.lineWidth))) + 2.0;
-    minX = std::fmax(minX - grow, f64(p.scissor[0]));
-    minY = std::fmax(minY - grow, f64(p.scissor[1]));
-    maxX = std::fmin(maxX + grow, f64(p.scissor[2]));
-    maxY = std::fmin(maxY + grow, f64(p.scissor[3]));
+    minX = rasterHigherOf(f64(p.scissor[0]), minX - grow);
+    minY = rasterHigherOf(f64(p.scissor[1]), minY - grow);
+    maxX = rasterLowerOf(f64(p.scissor[2]), maxX + grow);
+    maxY = rasterLowerOf(f64(p.scissor[3]), maxY + grow);
     if (!(minX < maxX) || !(minY < maxY))
         return 0.0;
     return (maxX - minX) * (maxY - minY);
@@ -3114,20 +3122,20 @@ void rasterKeepRows(Context& ctx, u32 firstItem)
         for (u32 k = 0; k < count; ++k)
         {
             const ScreenVertex& sv = v[it.pair ? it.v[0] + k : it.v[k]];
-            minX = std::fmin(minX, f64(sv.x));
-            maxX = std::fmax(maxX, f64(sv.x));
-            minY = std::fmin(minY, f64(sv.y));
-            maxY = std::fmax(maxY, f64(sv.y));
+            minX = rasterLowerOf(minX, f64(sv.x));
+            maxX = rasterHigherOf(maxX, f64(sv.x));
+            minY = rasterLowerOf(minY, f64(sv.y));
+            maxY = rasterHigherOf(maxY, f64(sv.y));
         }
-        minY = std::fmax(minY, f64(scissor[1]));
-        maxY = std::fmin(maxY, f64(scissor[3]));
+        minY = rasterHigherOf(f64(scissor[1]), minY);
+        maxY = rasterLowerOf(f64(scissor[3]), maxY);
         if (!(minY < maxY))
             continue;  // no rows: drawn nowhere
         const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
         it.rowStart = y0 < scissor[1] ? scissor[1] : y0;
         it.rowEnd = y1 < scissor[3] ? y1 : scissor[3];
-        minX = std::fmax(minX, f64(scissor[0]));
-        maxX = std::fmin(maxX, f64(scissor[2]));
+        minX = rasterHigherOf(f64(scissor[0]), minX);
+        maxX = rasterLowerOf(f64(scissor[2]), maxX);
         it.rowWidth = minX < maxX ? s32(std::ceil(maxX - minX)) : 0;
     }
 }

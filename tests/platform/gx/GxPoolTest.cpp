@@ -327,6 +327,10 @@ TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
         {"the whole frame, then the top corner", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
              x0 = f32((i * 3) % 40), y0 = f32((i * 5) % 30), x1 = x0 + 8.0f, y1 = y0 + 6.0f;
          }, 700, true},
+        {"past the frame's edges, some wholly outside", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
+             x0 = f32((i * 41) % 760) - 60.5f, y0 = f32((i * 23) % 580) - 50.25f, x1 = x0 + 20.0f + f32(i % 9) * 11.0f,
+             y1 = y0 + 3.0f + f32(i % 13) * 9.5f;
+         }, 700, false},
     };
     for (const Crowd& crowd : crowds)
     {
