@@ -619,9 +619,23 @@ __attribute__((always_inline)) inline void rasterLerpRow(const s32* a, const s32
         out[i] = from[i] & 0xFF;
 }
 
+// The input a lerp lane comes out as, where its c is 0 or 255 on every pixel
+// and the input it picks is not a register (a texture, rasterised colour,
+// konst or constant row, all already in 0..255, so its low byte is itself):
+// the lane can read that row where it is. -1 otherwise.
+inline s32 rasterLerpPicksRow(u32 aAt, u32 bAt, s32 sameC)
+{
+    if (sameC != 0 && sameC != 255)
+        return -1;
+    const u32 at = sameC == 0 ? aAt : bAt;
+    return at / 4 >= Slot_Tex ? s32(at) : -1;
+}
+
 // Runs the stages for a run of pixels in the caller's registers; shaded
-// gets the rows of each pixel's colour (0..255): the last stage's registers
-// themselves where they are in range, else their clamped copies in out.
+// gets the rows of each pixel's colour (0..255), good until the thread's
+// next run: the last stage's registers themselves (or the texture or colour
+// rows they picked whole) where they are in range, else their clamped
+// copies in out.
 void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4])
 {
     const u32 n = in.count;
@@ -662,7 +676,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         rows[Slot_Const * 4 + l] = kConstRows[l];
 
     // Lanes of one value on every pixel read the draw's rows of that value.
-    s32 rasRows[4][kSpan];
+    // (This and the texture rows below are the thread's, kept until its next
+    // run: a register that picked one of them whole is its row of the
+    // shaded colour.)
+    thread_local s32 rasRows[4][kSpan];
     const s32* ras[4];
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
@@ -717,7 +734,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // stage FUSED_STAGES on are written). A texture sampled with the stage
     // before's, at the same coordinates (two planes of one shape share their
     // texels' places and weights), is there already where sampledBefore.
-    s32 texRows[FUSED_STAGES][4][kSpan];
+    thread_local s32 texRows[FUSED_STAGES][4][kSpan];
     bool sampledBefore = false;
     // (The fused chain reads only the rows it was compiled to read, every
     // one of which is set below.)
@@ -733,6 +750,35 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         for (u32 l = 0; l < 4; ++l)
             lanes[l] = to[texLaneRow(smp.format, l)];
     };
+    // Register lanes that read a texture row where it is (a lerp that picks
+    // it whole), 16 bits per set of texture rows: copied into their
+    // registers before a later stage samples into those rows again.
+    static_assert(Slot_Tex * 4 == 16 && FUSED_STAGES * 16 == 64);
+    u64 texAliases = 0;
+    auto keepAliasesOf = [&](u32 set) {
+        const u32 lanes = u32(texAliases >> (16 * set)) & 0xFFFF;
+        for (u32 m = lanes; m != 0; m &= m - 1)
+        {
+            const u32 r = u32(__builtin_ctz(m));
+            for (u32 i = 0; i < n; ++i)
+                regs[r][i] = rows[r][i];
+            rows[r] = regs[r];
+        }
+        texAliases &= ~(u64(0xFFFF) << (16 * set));
+    };
+    // Lane r reads row `at` of this stage s where it is, or (at < 0) its register.
+    auto laneReads = [&](u32 r, s32 at, u32 s) {
+        texAliases &= ~(0x0001000100010001ull << r);
+        if (at < 0)
+        {
+            rows[r] = regs[r];
+            return;
+        }
+        const s32* const from = rows[at];
+        rows[r] = from;
+        if (u32(at) / 4 == Slot_Tex && from != zeroRow)
+            texAliases |= u64(1) << (16 * (s % FUSED_STAGES) + r);
+    };
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
@@ -747,6 +793,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         }
         else if (st.map >= 0 && st.coord >= 0)
         {
+            if (texAliases != 0)
+                keepAliasesOf(s % FUSED_STAGES);
             const Sampler& smp = p.samplers[st.map];
             const u32 k = ATTR_TEX + 3 * u32(st.coord);
             const bool offset = st.indirect && smp.valid;
@@ -786,6 +834,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
                 !(next->indirect && p.samplers[next->map].valid) && !p.samplers[next->map].needsLod)
             {
                 s32* nextLanes[4];
+                if (texAliases != 0)
+                    keepAliasesOf((s + 1) % FUSED_STAGES);
                 lanesOf(p.samplers[next->map], texRows[(s + 1) % FUSED_STAGES], nextLanes);
                 sampleTextureRowsPair(smp, p.samplers[next->map], u, v, n, lanes, nextLanes);
                 sampledBefore = true;
@@ -816,6 +866,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
         const bool inPlace = st.colorInPlace;
+        s32 colorPicks[3] = {-1, -1, -1};
         for (u32 l = 0; l < 3; ++l)
         {
             // The combine leaves out a's product where a reads the zero row.
@@ -825,28 +876,53 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             if (st.colorPass)
                 rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
             else if (st.colorLerp)
-                rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]],
-                              rasterSameOnEveryPixel(st, in, st.colorAt[2][l]), n, result);
+            {
+                const s32 sameC = rasterSameOnEveryPixel(st, in, st.colorAt[2][l]);
+                colorPicks[l] = rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC);
+                if (colorPicks[l] < 0)
+                    rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], sameC, n, result);
+            }
             else
                 colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
                          st.colorBias, n, result);
         }
         // Nothing reads a lane after the alpha: it is always written in place.
+        s32 alphaPick = -1;
         if (st.alphaPass)
             rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
         else if (st.alphaLerp)
-            rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], rasterSameOnEveryPixel(st, in, st.alphaAt[2]), n,
-                          regs[alphaOut * 4 + 3]);
+        {
+            const s32 sameC = rasterSameOnEveryPixel(st, in, st.alphaAt[2]);
+            alphaPick = rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC);
+            if (alphaPick < 0)
+                rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], sameC, n, regs[alphaOut * 4 + 3]);
+        }
         else
             tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp, rows[st.alphaAt[0]] == zeroRow)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
                                                                       rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
         if (!inPlace)
             for (u32 l = 0; l < 3; ++l)
-                for (u32 i = 0; i < n; ++i)
-                    regs[colorOut * 4 + l][i] = color[l][i];
-        for (u32 l = 0; l < 3; ++l)
-            rows[colorOut * 4 + l] = regs[colorOut * 4 + l];
-        rows[alphaOut * 4 + 3] = regs[alphaOut * 4 + 3];
+                if (colorPicks[l] < 0)
+                    for (u32 i = 0; i < n; ++i)
+                        regs[colorOut * 4 + l][i] = color[l][i];
+        if ((colorPicks[0] & colorPicks[1] & colorPicks[2] & alphaPick) < 0)
+        {
+            // No lane picked a row: each reads its register again.
+            for (u32 l = 0; l < 3; ++l)
+                rows[colorOut * 4 + l] = regs[colorOut * 4 + l];
+            rows[alphaOut * 4 + 3] = regs[alphaOut * 4 + 3];
+            if (texAliases != 0)
+            {
+                const u32 written = (7u << (colorOut * 4)) | (8u << (alphaOut * 4));
+                texAliases &= ~(u64(written) * 0x0001000100010001ull);
+            }
+        }
+        else
+        {
+            for (u32 l = 0; l < 3; ++l)
+                laneReads(colorOut * 4 + l, colorPicks[l], s);
+            laneReads(alphaOut * 4 + 3, alphaPick, s);
+        }
     }
     if (fused)
     {

@@ -736,6 +736,9 @@ struct Chain
     // Fused, at most this many lanes of its stages run per pixel: the
     // others are worked out once or pass a value on.
     u32 mostSteps = 4 * gx::FUSED_STAGES;
+    // Coordinate 1 shifted from coordinate 0 (through a texture matrix), so
+    // that stages on either sample other texels.
+    bool shiftedCoord = false;
 };
 
 // A quad with a colour of its own at each corner, so that the rasterised
@@ -783,6 +786,12 @@ std::vector<u8> drawChain(const Chain& chain, bool& fused, u32& steps)
     gx::setTexGenCount(2);
     gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
     gx::setTexCoordGen(1, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+    if (chain.shiftedCoord)
+    {
+        const f32 shift[3][4] = {{1.0f, 0.0f, 0.0f, 0.37f}, {0.0f, 1.0f, 0.0f, 0.21f}, {0.0f, 0.0f, 1.0f, 0.0f}};
+        gx::loadTextureMatrix(shift, 0);
+        gx::setTexCoordGen(1, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, 0);
+    }
     gx::setTevColorS10(gx::Reg_Prev, -300, 700, 20, 255);
     gx::setTevColorS10(gx::Reg_0, -1024, 1023, 128, -5);
     gx::setTevColorS10(gx::Reg_1, 255, 0, 300, 77);
@@ -1054,6 +1063,120 @@ TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
     }
     // The random chains reach the fused path often enough to matter.
     EXPECT_GT(fusedCount, chains.size() / 4);
+}
+
+// A lerp whose c is zero or one on every pixel picks a or b whole; where
+// that input is a texture, rasterised colour, konst or constant (already a
+// byte), its register reads the row where it is. Chains of up to eight
+// stages (later stages sampling again into the rows an earlier register
+// reads, textures sampled in pairs at shared coordinates, the last stage's
+// result such a row) give the same bytes as the same chains with each pick
+// written as that input passed on as d, with and without the host's wider
+// vectors.
+TEST(GxTev, LerpsPickingAByteRowEqualThatRowPassedOn)
+{
+    using namespace gx;
+    const TevColorArg colorPicks[] = {CC_TexC, CC_TexA, CC_RasC, CC_RasA, CC_Konst, CC_One, CC_Half};
+    const TevAlphaArg alphaPicks[] = {CA_TexA, CA_RasA, CA_Konst};
+    const TevColorArg colorOthers[] = {CC_C0, CC_C1, CC_CPrev, CC_A2, CC_TexC, CC_RasC};
+    const TevAlphaArg alphaOthers[] = {CA_A0, CA_A1, CA_APrev, CA_TexA};
+    u32 seed = 7;
+    auto next = [&seed](u32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    u32 picks = 0;
+    for (u32 k = 0; k < 48; ++k)
+    {
+        Chain picked{{}, false}, passed{{}, false};
+        const u32 count = 5 + next(4);
+        // The first eight chains keep stage 0's pick in registers 0 and 1
+        // while the next four to seven stages sample other texels (one at a
+        // time or in pairs) into the rows it reads, then read it.
+        const bool kept = k < 8;
+        picked.shiftedCoord = passed.shiftedCoord = kept;
+        for (u32 s = 0; s < count; ++s)
+        {
+            // A stage reading registers (where the picks went) with any
+            // operation, or a pick of each of its colour and alpha.
+            ChainStage st = chainStage(colorOthers[next(6)], colorOthers[next(6)], colorOthers[next(6)], colorOthers[next(6)],
+                                       alphaOthers[next(4)], alphaOthers[next(4)], alphaOthers[next(4)], alphaOthers[next(4)],
+                                       next(4) == 0 ? TEX_MAP_NONE : next(3));
+            st.coord = next(2);
+            st.colorOut = TevReg(next(4));
+            st.alphaOut = TevReg(next(4));
+            st.konstColor = KonstSel(next(2) == 0 ? KSel_1 : KSel_K2);
+            st.konstAlpha = KSel_K1_A;
+            st.texSwap = next(4);
+            st.rasSwap = next(4);
+            st.colorClamp = next(2) == 0;
+            st.alphaClamp = next(2) == 0;
+            if (kept && s > 0)
+            {
+                const bool last = s + 1 == count;
+                st.color[0] = st.color[1] = st.color[2] = CC_Zero;
+                st.color[3] = last ? CC_C0 : CC_TexC;
+                st.alpha[0] = st.alpha[1] = st.alpha[2] = CA_Zero;
+                st.alpha[3] = last ? CA_A1 : CA_TexA;
+                st.colorOut = st.alphaOut = Reg_Prev;
+                // Every stage sampling (in pairs), or every other one.
+                st.map = (k & 1) != 0 || s % 2 == 0 ? s % 3 : TEX_MAP_NONE;
+                st.coord = 1;
+            }
+            ChainStage pass = st;
+            const bool pick = (kept && s == 0) || (!kept && (s + 1 == count || next(3) != 0));
+            if (!pick)
+            {
+                st.colorScale = TevScale(next(3));
+                st.colorOp = TevOp(next(2));
+                pass = st;
+            }
+            else
+            {
+                const bool second = next(2) == 0;
+                const TevColorArg want = kept ? CC_TexC : colorPicks[next(7)], other = colorOthers[next(6)];
+                st.color[0] = second ? other : want;
+                st.color[1] = second ? want : other;
+                st.color[2] = second ? CC_One : CC_Zero;
+                st.color[3] = CC_Zero;
+                const TevAlphaArg wantAlpha = kept ? CA_TexA : alphaPicks[next(3)], otherAlpha = alphaOthers[next(4)];
+                if (kept)
+                {
+                    st.map = 0;
+                    st.coord = 0;
+                    st.colorOut = Reg_0;
+                    st.alphaOut = Reg_1;
+                }
+                st.alpha[0] = second ? otherAlpha : wantAlpha;
+                st.alpha[1] = second ? wantAlpha : otherAlpha;
+                // Konst alpha 1 on every pixel picks b; zero picks a.
+                st.alpha[2] = second ? CA_Konst : CA_Zero;
+                st.konstAlpha = second ? KSel_1 : KSel_K1_A;
+                st.alpha[3] = CA_Zero;
+                pass = st;
+                pass.color[0] = pass.color[1] = pass.color[2] = CC_Zero;
+                pass.color[3] = want;
+                pass.alpha[0] = pass.alpha[1] = pass.alpha[2] = CA_Zero;
+                pass.alpha[3] = wantAlpha;
+                ++picks;
+            }
+            picked.stages.push_back(st);
+            passed.stages.push_back(pass);
+        }
+        bool fused = false;
+        u32 steps = 0;
+        allowTevFused(false);
+        allowAvx2(true);
+        const std::vector<u8> want = drawChain(passed, fused, steps);
+        const std::vector<u8> got = drawChain(picked, fused, steps);
+        allowAvx2(false);
+        const std::vector<u8> sse2 = drawChain(picked, fused, steps);
+        allowAvx2(true);
+        allowTevFused(true);
+        EXPECT_TRUE(want == got) << "chain " << k << " (" << count << " stages): picked and passed on differ";
+        EXPECT_TRUE(want == sse2) << "chain " << k << " (" << count << " stages): SSE2 picked and passed on differ";
+    }
+    EXPECT_GT(picks, 100u);
 }
 
 // Stages reading texture coordinates generated alike (the same type, source
