@@ -218,24 +218,32 @@ TEST_F(DVDFileTest, BigWaitAlarmRestartsForReadsStillInFlight)
     DVDFile second;
     ASSERT_TRUE(first.open(Path("world/big.bin"), FILE_ACCESS_READ, 0));
     ASSERT_TRUE(second.open(Path("small.bin"), FILE_ACCESS_READ, 0));
+    // The open cover holds both reads back until both are in flight, however
+    // late the second thread starts on a loaded machine. The drive then takes
+    // them one after the other, and the stall keeps the second in flight
+    // alone for a while.
+    dvd::setDriveCondition(dvd::Status_CoverOpen);
     dvd::stallNextReads(2, 300);
     u8 a[8];
     u8 b[8];
     std::thread one([&] { first.read(a, 8); });
     std::thread two([&] { second.read(b, 8); });
 
-    bool sawTwo = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (DVDFile::m_ReadCounter.load() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool sawTwo = DVDFile::m_ReadCounter.load() == 2;
+    dvd::setDriveCondition(dvd::Status_Idle);
+
     bool armedWithOneLeft = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline)
     {
         const s32 inFlight = DVDFile::m_ReadCounter.load();
-        sawTwo = sawTwo || inFlight == 2;
-        if (sawTwo && inFlight == 1 && os::isAlarmArmed(DVDFile::m_BigWaitAlarm))
+        if (inFlight == 1 && os::isAlarmArmed(DVDFile::m_BigWaitAlarm))
             armedWithOneLeft = true;
-        if (sawTwo && inFlight == 0)
+        if (inFlight == 0)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     one.join();
     two.join();
