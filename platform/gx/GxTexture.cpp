@@ -1091,55 +1091,116 @@ TEX_AVX2 inline __m256i texDecodedWordsAvx2(const u32* p, __m256i places, __m256
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(lower), _mm256_castsi256_ps(upper), upperHalf));
 }
 
-// Eight samples that share their t from a level's decoded copy (see
-// TexDecoded), stored from sample i on; false (nothing stored) where their
-// entries do not all lie among the sixteen from lane 0's on.
-template <TexFormat F>
-TEX_AVX2 inline bool texDecodedBlockAvx2(const TexDecoded& d, __m256i x0, __m256i xa, const TexRowPartAvx2& row, __m256i weights,
-                                         const TexLaneRows& out, u32 i)
+// Blocks of eight samples from sample i on that each share one t, read from
+// a level's decoded copy (see TexDecoded) and stored; what a t gives (the
+// row, the byte weights down) is worked out once for the blocks that share
+// it. Stops at the first block whose samples do not share their t, with a
+// coordinate outside the range the integer steps hold, or whose entries do
+// not all lie among the sixteen from lane 0's on; returns where it stopped.
+// Each block gets the steps texBilinearRowsAvx2 gives it, so the same texels
+// and weights. Its own function with the wrap across fixed (held to the side
+// with ClampS), so that its loop keeps its values in registers.
+template <TexFormat F, bool ClampS>
+TEX_AVX2 __attribute__((noinline)) u32 texDecodedRunAvx2(const TexDecoded& d, const f32* s, const f32* t, u32 i, u32 n, s32* const rows[4],
+                                                       u64& blocks)
 {
-    const __m256i entries = d.wrapS == TexVec_Clamp
-                                ? _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, _mm256_set1_epi32(1)), _mm256_setzero_si256()),
-                                                   _mm256_set1_epi32(s32(d.w)))
-                                : xa;
-    const s32 first = _mm256_cvtsi256_si32(entries);
-    const __m256i places = _mm256_sub_epi32(entries, _mm256_set1_epi32(first));
-    const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), places);
-    if (_mm256_testz_si256(outside, outside) == 0)
-        return false;
-    // The row of every lane, from lane 0's y0 (inside the range the wrap takes).
-    const s32 y0 = _mm256_cvtsi256_si32(row.y0), h = s32(d.h);
-    s32 r;
-    if (d.wrapT == TexVec_Clamp)
-        r = y0 < -1 ? 0 : (y0 >= h ? h : y0 + 1);
-    else if (d.wrapT == TexVec_Mask)
-        r = y0 & (h - 1);
-    else
-        r = y0 < 0 ? y0 + h : (y0 >= h ? y0 - h : y0);
-    const u32* at = d.planes + size_t(r) * d.rowWords + u32(first);
-    const __m256 upperHalf = _mm256_castsi256_ps(_mm256_slli_epi32(places, 28));
-    // The byte weights down, (256 - wy, wy). 256 is no byte: with wy 0 (or
-    // 256, where the fraction rounded up to 1) the texels are weighed by
-    // (128, 0) (or (0, 128)) and across by twice the weights.
-    const s32 wy = _mm256_cvtsi256_si32(row.verticalWeights) >> 16;
-    __m256i down = _mm256_set1_epi16(s16((256 - wy) | (wy << 8)));
-    if (wy == 0 || wy == 256)
+    const u32 w = d.w, stride = d.stride;
+    const s32 h = s32(d.h);
+    const TexVecWrap wrapS = d.wrapS, wrapT = d.wrapT;
+    s32* const row0 = rows[0];
+    s32* const row1 = rows[1];
+    s32* const row2 = rows[2];
+    s32* const row3 = rows[3];
+    const __m256 vw = _mm256_set1_ps(f32(w)), vh = _mm256_set1_ps(f32(d.h));
+    const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
+    const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
+    const __m256i lastS = _mm256_set1_epi32(s32(w - 1)), lastT = _mm256_set1_epi32(h - 1);
+    const __m256i side = _mm256_set1_epi32(s32(w)), one = _mm256_set1_epi32(1);
+    const __m256i c256 = _mm256_set1_epi32(256), round = _mm256_set1_epi32(32768 * 256 + 32768);
+    // What the t of the last row worked out gives (NaN, equal to nothing,
+    // before the first).
+    __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
+    const u32* at = d.planes;
+    __m256i down = _mm256_setzero_si256();
+    __m128i doubling = _mm_setzero_si128();
+    const u32 start = i;
+    for (; i + 8 <= n; i += 8)
     {
-        down = _mm256_set1_epi16(s16(wy == 0 ? 128 : 128 << 8));
-        weights = _mm256_slli_epi16(weights, 1);
+        const __m256 tv = _mm256_loadu_ps(t + i);
+        if (_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)) != 0xFF)
+        {
+            const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
+            if (_mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) != 0xFF)
+                break;
+            TexRowPartAvx2 row;
+            texRowPartOfAvx2(tv, vh, wrapT, lastT, _mm256_setzero_si256(), row);
+            if (row.inside != 0xFF)
+                break;
+            // The row of every lane, from its y0 (inside the range the wrap takes).
+            const s32 y0 = _mm256_cvtsi256_si32(row.y0);
+            s32 r;
+            if (wrapT == TexVec_Clamp)
+                r = y0 < -1 ? 0 : (y0 >= h ? h : y0 + 1);
+            else if (wrapT == TexVec_Mask)
+                r = y0 & (h - 1);
+            else
+                r = y0 < 0 ? y0 + h : (y0 >= h ? y0 - h : y0);
+            at = d.planes + size_t(r) * d.rowWords;
+            // The byte weights down, (256 - wy, wy). 256 is no byte: with wy 0
+            // (or 256, where the fraction rounded up to 1) the texels are
+            // weighed by (128, 0) (or (0, 128)) and across by twice the weights.
+            const s32 wy = _mm256_cvtsi256_si32(row.verticalWeights) >> 16;
+            down = _mm256_set1_epi16(s16((256 - wy) | (wy << 8)));
+            doubling = _mm_setzero_si128();
+            if (wy == 0 || wy == 256)
+            {
+                down = _mm256_set1_epi16(s16(wy == 0 ? 128 : 128 << 8));
+                doubling = _mm_cvtsi32_si128(1);
+            }
+            rowT = first0;
+        }
+        const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
+        // NaN fails both compares.
+        if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, limit, _CMP_LT_OS), _mm256_cmp_ps(fs, negLimit, _CMP_GT_OS))) != 0xFF)
+            break;
+        const __m256i x0 = texFloorAvx2(fs);
+        if (!ClampS && texWrapsAvx2(x0, wrapS, lastS) != 0xFF)
+            break;
+        // Clamped, entry x0 + 1 held to 0..w; repeated, the wrapped x0.
+        const __m256i entries = ClampS ? _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), _mm256_setzero_si256()), side)
+                                       : texWrapAvx2(x0, wrapS, lastS);
+        const s32 first = _mm256_cvtsi256_si32(entries);
+        const __m256i places = _mm256_sub_epi32(entries, _mm256_set1_epi32(first));
+        const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), places);
+        if (_mm256_testz_si256(outside, outside) == 0)
+            break;
+        const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), steps));
+        const __m256i weights = _mm256_sll_epi16(_mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16)), doubling);
+        const u32* const p = at + u32(first);
+        const __m256 upperHalf = _mm256_castsi256_ps(_mm256_slli_epi32(places, 28));
+        auto channel = [&](u32 c) TEX_AVX2 {
+            const __m256i centred = _mm256_maddubs_epi16(down, texDecodedWordsAvx2(p + c * stride, places, upperHalf));
+            return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(centred, weights), round), 16);
+        };
+        // Every lane stored, in order: where a later lane's row is an
+        // earlier one's, it overwrites it, as texStoreLanesAvx2 leaves it.
+        if constexpr (F == TexFmt_RGBA8)
+        {
+            texStoreRowAvx2(row0 + i, channel(0));
+            texStoreRowAvx2(row1 + i, channel(1));
+            texStoreRowAvx2(row2 + i, channel(2));
+        }
+        else
+        {
+            const __m256i intensity = channel(0);
+            texStoreRowAvx2(row0 + i, intensity);
+            texStoreRowAvx2(row1 + i, intensity);
+            texStoreRowAvx2(row2 + i, intensity);
+        }
+        texStoreRowAvx2(row3 + i, channel(texDecodedChannels<F> - 1));
     }
-    auto channel = [&](u32 c) TEX_AVX2 {
-        const __m256i centred = _mm256_maddubs_epi16(down, texDecodedWordsAvx2(at + c * d.stride, places, upperHalf));
-        return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(centred, weights), _mm256_set1_epi32(32768 * 256 + 32768)), 16);
-    };
-    if constexpr (F == TexFmt_RGBA8)
-        texStoreLanesAvx2(out, i, channel(0), channel(1), channel(2), channel(3));
-    else
-    {
-        const __m256i intensity = channel(0);
-        texStoreLanesAvx2(out, i, intensity, intensity, intensity, channel(1));
-    }
-    return true;
+    blocks += (i - start) / 8;
+    return i;
 }
 
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
@@ -1178,6 +1239,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     // needed (many row parts are read by the gathers or a decoded copy alone).
     TexDownBytesAvx2 down{};
     bool downDue = true;
+    bool decodedDue = true;
     u32 i = first;
     for (; i + 8 <= n; i += 8)
     {
@@ -1187,10 +1249,25 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         {
             texRowPartOfAvx2(tv, vh, wrapT, lastT, rowStep, row);
             downDue = true;
+            decodedDue = true;
             const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
             oneRow = _mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) == 0xFF;
             rowT = oneRow ? first0 : _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
         }
+        // Blocks of one t each read from a decoded copy go on in a loop of
+        // their own, tried again on a row of another t where it took none.
+        if constexpr (Decoded)
+            if (oneRow && decodedDue)
+            {
+                const u32 next = dec->wrapS == TexVec_Clamp ? texDecodedRunAvx2<F, true>(*dec, s, t, i, n, rows, *decodedBlocks)
+                                                            : texDecodedRunAvx2<F, false>(*dec, s, t, i, n, rows, *decodedBlocks);
+                if (next != i)
+                {
+                    i = next - 8;
+                    continue;
+                }
+                decodedDue = false;
+            }
         const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
         // NaN fails both compares.
         const int insideS = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, limit, _CMP_LT_OS), _mm256_cmp_ps(fs, negLimit, _CMP_GT_OS)));
@@ -1205,12 +1282,6 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256i ra = row.ra, rb = row.rb;
         const __m256i verticalWeights = row.verticalWeights;
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
-        if constexpr (Decoded)
-            if (oneRow && texDecodedBlockAvx2<F>(*dec, x0, xa, row, weights, out, i))
-            {
-                ++*decodedBlocks;
-                continue;
-            }
         // Texels of neighbouring blocks read without gathers.
         TexNeighboursAvx2 nb;
         if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
