@@ -1344,9 +1344,12 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256i ra = row.ra, rb = row.rb;
         const __m256i verticalWeights = row.verticalWeights;
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
-        // Texels of neighbouring blocks read without gathers.
+        // Texels of neighbouring blocks read without gathers. Eight IA8
+        // samples of more than one t (where glyph quads' rows meet) seldom
+        // share their texel rows, and the gathers read them in about as many
+        // steps where they do: they are not tried.
         TexNeighboursAvx2 nb;
-        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
+        if ((F != TexFmt_IA8 || oneRow) && texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
         {
             // Where eight RGBA8 samples share one t its byte weights serve
             // every eight along the row; else (and for IA8's two channels,
