@@ -1031,10 +1031,10 @@ TEX_AVX2 inline void texBytesTwoChannelsAvx2(__m256i upper, __m256i lower, const
     c1 = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// Eight RGBA8 samples whose texels lie in one stretch of neighbouring blocks,
-// blended and stored from sample i on (see texBilinearRowsAvx2).
-TEX_AVX2 __attribute__((always_inline)) inline void texBytesNeighbourBlockAvx2(const u8* base, u32 bx, const TexNeighboursAvx2& nb, __m256i weights,
-                                                                            const TexDownBytesAvx2& down, const TexLaneRows& out, u32 i)
+// The channels of eight RGBA8 samples whose texels lie in one stretch of
+// neighbouring blocks (see texBilinearRowsAvx2): alpha, red, green and blue.
+TEX_AVX2 __attribute__((always_inline)) inline void texBytesNeighbourChannelsAvx2(const u8* base, u32 bx, const TexNeighboursAvx2& nb,
+                                                                               __m256i weights, const TexDownBytesAvx2& down, __m256i (&c)[4])
 {
     // Places as byte picks 0..31 (two bytes a texel: 2x, 2x + 1 for texel
     // x), per sample the left and right texels' first bytes, then their
@@ -1045,12 +1045,20 @@ TEX_AVX2 __attribute__((always_inline)) inline void texBytesNeighbourBlockAvx2(c
     texSplitPicksAvx2(_mm256_or_si256(_mm256_or_si256(doubled, _mm256_slli_epi32(doubled, 16)), _mm256_set1_epi32(0x01010000)), picksLow, picksHigh);
     weights = _mm256_sllv_epi32(weights, down.shift);
     // Blocks hold 64 bytes: alpha and red, then 32 bytes on green and blue.
-    __m256i alpha, red, green, blue;
     texBytesTwoChannelsAvx2(texWordsAvx2(base + nb.upper0, nb.first0, bx, 64, picksLow, picksHigh),
-                            texWordsAvx2(base + nb.lower0, nb.first0, bx, 64, picksLow, picksHigh), down, weights, alpha, red);
+                            texWordsAvx2(base + nb.lower0, nb.first0, bx, 64, picksLow, picksHigh), down, weights, c[0], c[1]);
     texBytesTwoChannelsAvx2(texWordsAvx2(base + nb.upper0 + 32, nb.first0, bx, 64, picksLow, picksHigh),
-                            texWordsAvx2(base + nb.lower0 + 32, nb.first0, bx, 64, picksLow, picksHigh), down, weights, green, blue);
-    texStoreLanesAvx2(out, i, red, green, blue, alpha);
+                            texWordsAvx2(base + nb.lower0 + 32, nb.first0, bx, 64, picksLow, picksHigh), down, weights, c[2], c[3]);
+}
+
+// Eight RGBA8 samples whose texels lie in one stretch of neighbouring blocks,
+// blended and stored from sample i on (see texBilinearRowsAvx2).
+TEX_AVX2 __attribute__((always_inline)) inline void texBytesNeighbourBlockAvx2(const u8* base, u32 bx, const TexNeighboursAvx2& nb, __m256i weights,
+                                                                            const TexDownBytesAvx2& down, const TexLaneRows& out, u32 i)
+{
+    __m256i c[4];
+    texBytesNeighbourChannelsAvx2(base, bx, nb, weights, down, c);
+    texStoreLanesAvx2(out, i, c[1], c[2], c[3], c[0]);
 }
 
 // What eight samples' t gives them: the block rows of their two texel rows,
@@ -1091,55 +1099,165 @@ TEX_AVX2 inline __m256i texDecodedWordsAvx2(const u32* p, __m256i places, __m256
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(lower), _mm256_castsi256_ps(upper), upperHalf));
 }
 
-// Eight samples that share their t from a level's decoded copy (see
-// TexDecoded), stored from sample i on; false (nothing stored) where their
-// entries do not all lie among the sixteen from lane 0's on.
-template <TexFormat F>
-TEX_AVX2 inline bool texDecodedBlockAvx2(const TexDecoded& d, __m256i x0, __m256i xa, const TexRowPartAvx2& row, __m256i weights,
-                                         const TexLaneRows& out, u32 i)
+// Blocks of eight samples of an IA8 or RGBA8 level from sample i on that
+// each share one t, stored; what a t gives (the rows, the weights down) is
+// worked out once for the blocks that share it. With Decoded they are read
+// from the level's decoded copy d (see TexDecoded), else (RGBA8) from its
+// texels, picked from a stretch of neighbouring blocks and weighed down by
+// byte multiply-adds as texBytesNeighbourBlockAvx2 does. Stops at the first block
+// whose samples do not share their t, with a coordinate outside the range the
+// integer steps hold, or whose entries (texels) do not all lie among the
+// sixteen from lane 0's on; returns where it stopped, and counts the blocks
+// read from the copy in `blocks`. Each block gets the steps
+// texBilinearRowsAvx2 gives it, so the same texels and weights. Its own
+// function with the wrap across fixed (held to the side with ClampS), so
+// that its loop keeps its values in registers.
+template <TexFormat F, bool ClampS, bool Decoded>
+TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWrap wrapS, TexVecWrap wrapT,
+                                                    const TexDecoded* d, const f32* s, const f32* t, u32 i, u32 n, s32* const rows[4],
+                                                    u64& blocks)
 {
-    const __m256i entries = d.wrapS == TexVec_Clamp
-                                ? _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, _mm256_set1_epi32(1)), _mm256_setzero_si256()),
-                                                   _mm256_set1_epi32(s32(d.w)))
-                                : xa;
-    const s32 first = _mm256_cvtsi256_si32(entries);
-    const __m256i places = _mm256_sub_epi32(entries, _mm256_set1_epi32(first));
-    const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), places);
-    if (_mm256_testz_si256(outside, outside) == 0)
-        return false;
-    // The row of every lane, from lane 0's y0 (inside the range the wrap takes).
-    const s32 y0 = _mm256_cvtsi256_si32(row.y0), h = s32(d.h);
-    s32 r;
-    if (d.wrapT == TexVec_Clamp)
-        r = y0 < -1 ? 0 : (y0 >= h ? h : y0 + 1);
-    else if (d.wrapT == TexVec_Mask)
-        r = y0 & (h - 1);
-    else
-        r = y0 < 0 ? y0 + h : (y0 >= h ? y0 - h : y0);
-    const u32* at = d.planes + size_t(r) * d.rowWords + u32(first);
-    const __m256 upperHalf = _mm256_castsi256_ps(_mm256_slli_epi32(places, 28));
-    // The byte weights down, (256 - wy, wy). 256 is no byte: with wy 0 (or
-    // 256, where the fraction rounded up to 1) the texels are weighed by
-    // (128, 0) (or (0, 128)) and across by twice the weights.
-    const s32 wy = _mm256_cvtsi256_si32(row.verticalWeights) >> 16;
-    __m256i down = _mm256_set1_epi16(s16((256 - wy) | (wy << 8)));
-    if (wy == 0 || wy == 256)
+    static_assert(Decoded || F == TexFmt_RGBA8, "texels are read so for RGBA8");
+    const u32 stride = Decoded ? d->stride : 0;
+    s32* const row0 = rows[0];
+    s32* const row1 = rows[1];
+    s32* const row2 = rows[2];
+    s32* const row3 = rows[3];
+    const __m256 vw = _mm256_set1_ps(f32(w)), vh = _mm256_set1_ps(f32(h));
+    const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
+    const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
+    const __m256i lastS = _mm256_set1_epi32(s32(w - 1)), lastT = _mm256_set1_epi32(s32(h - 1));
+    const __m256i side = _mm256_set1_epi32(s32(w)), one = _mm256_set1_epi32(1);
+    const __m256i c256 = _mm256_set1_epi32(256), round = _mm256_set1_epi32(32768 * 256 + 32768);
+    // RGBA8 blocks hold 64 bytes, IA8 blocks 32.
+    const __m256i rowStep = _mm256_set1_epi32(s32(bx << (F == TexFmt_RGBA8 ? 6 : 5)));
+    const TexVecWrap across = ClampS ? TexVec_Clamp : wrapS;
+    // What the t of the last row worked out gives (NaN, equal to nothing,
+    // before the first).
+    __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
+    const u32* at = nullptr;
+    __m256i down = _mm256_setzero_si256();
+    __m128i doubling = _mm_setzero_si128();
+    TexNeighboursAvx2 nb{};
+    TexDownBytesAvx2 downBytes{};
+    const u32 start = i;
+    for (; i + 8 <= n; i += 8)
     {
-        down = _mm256_set1_epi16(s16(wy == 0 ? 128 : 128 << 8));
-        weights = _mm256_slli_epi16(weights, 1);
+        const __m256 tv = _mm256_loadu_ps(t + i);
+        if (_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)) != 0xFF)
+        {
+            const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
+            if (_mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) != 0xFF)
+                break;
+            TexRowPartAvx2 row;
+            texRowPartOfAvx2(tv, vh, wrapT, lastT, rowStep, row);
+            if (row.inside != 0xFF)
+                break;
+            if constexpr (Decoded)
+            {
+                // The row of every lane, from its y0 (inside the range the wrap takes).
+                const s32 y0 = _mm256_cvtsi256_si32(row.y0), sh = s32(h);
+                s32 r;
+                if (wrapT == TexVec_Clamp)
+                    r = y0 < -1 ? 0 : (y0 >= sh ? sh : y0 + 1);
+                else if (wrapT == TexVec_Mask)
+                    r = y0 & (sh - 1);
+                else
+                    r = y0 < 0 ? y0 + sh : (y0 >= sh ? y0 - sh : y0);
+                at = d->planes + size_t(r) * d->rowWords;
+                // The byte weights down, (256 - wy, wy). 256 is no byte: with wy 0
+                // (or 256, where the fraction rounded up to 1) the texels are
+                // weighed by (128, 0) (or (0, 128)) and across by twice the weights.
+                const s32 wy = _mm256_cvtsi256_si32(row.verticalWeights) >> 16;
+                down = _mm256_set1_epi16(s16((256 - wy) | (wy << 8)));
+                doubling = _mm_setzero_si128();
+                if (wy == 0 || wy == 256)
+                {
+                    down = _mm256_set1_epi16(s16(wy == 0 ? 128 : 128 << 8));
+                    doubling = _mm_cvtsi32_si128(1);
+                }
+            }
+            else
+            {
+                nb.upper0 = _mm256_cvtsi256_si32(row.ra);
+                nb.lower0 = _mm256_cvtsi256_si32(row.rb);
+                texDownBytesOfAvx2(row.verticalWeights, downBytes);
+            }
+            rowT = first0;
+        }
+        const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
+        // NaN fails both compares.
+        if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, limit, _CMP_LT_OS), _mm256_cmp_ps(fs, negLimit, _CMP_GT_OS))) != 0xFF)
+            break;
+        const __m256i x0 = texFloorAvx2(fs);
+        if (!ClampS && texWrapsAvx2(x0, across, lastS) != 0xFF)
+            break;
+        const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), steps));
+        const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
+        // Alpha, then intensity or red, green and blue.
+        __m256i c[4];
+        if constexpr (Decoded)
+        {
+            // Clamped, entry x0 + 1 held to 0..w; repeated, the wrapped x0.
+            const __m256i entries = ClampS ? _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), _mm256_setzero_si256()), side)
+                                           : texWrapAvx2(x0, across, lastS);
+            const s32 first = _mm256_cvtsi256_si32(entries);
+            const __m256i places = _mm256_sub_epi32(entries, _mm256_set1_epi32(first));
+            const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), places);
+            if (_mm256_testz_si256(outside, outside) == 0)
+                break;
+            const __m256i doubled = _mm256_sll_epi16(weights, doubling);
+            const u32* const p = at + u32(first);
+            const __m256 upperHalf = _mm256_castsi256_ps(_mm256_slli_epi32(places, 28));
+            auto channel = [&](u32 k) TEX_AVX2 {
+                const __m256i centred = _mm256_maddubs_epi16(down, texDecodedWordsAvx2(p + k * stride, places, upperHalf));
+                return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(centred, doubled), round), 16);
+            };
+            // The copy holds red, green, blue and alpha (intensity and alpha).
+            if constexpr (F == TexFmt_RGBA8)
+            {
+                c[1] = channel(0);
+                c[2] = channel(1);
+                c[3] = channel(2);
+                c[0] = channel(3);
+            }
+            else
+            {
+                c[1] = channel(0);
+                c[0] = channel(1);
+            }
+        }
+        else
+        {
+            const __m256i xa = texWrapAvx2(x0, across, lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), across, lastS);
+            nb.first0 = u32(_mm256_cvtsi256_si32(xa)) >> 2;
+            const __m256i first = _mm256_set1_epi32(s32(nb.first0 << 2));
+            nb.ia = _mm256_sub_epi32(xa, first);
+            nb.ib = _mm256_sub_epi32(xb, first);
+            const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(nb.ia, nb.ib));
+            if (_mm256_testz_si256(outside, outside) == 0)
+                break;
+            texBytesNeighbourChannelsAvx2(base, bx, nb, weights, downBytes, c);
+        }
+        // Every lane stored, in order: where a later lane's row is an
+        // earlier one's, it overwrites it, as texStoreLanesAvx2 leaves it.
+        if constexpr (F == TexFmt_RGBA8)
+        {
+            texStoreRowAvx2(row0 + i, c[1]);
+            texStoreRowAvx2(row1 + i, c[2]);
+            texStoreRowAvx2(row2 + i, c[3]);
+        }
+        else
+        {
+            texStoreRowAvx2(row0 + i, c[1]);
+            texStoreRowAvx2(row1 + i, c[1]);
+            texStoreRowAvx2(row2 + i, c[1]);
+        }
+        texStoreRowAvx2(row3 + i, c[0]);
     }
-    auto channel = [&](u32 c) TEX_AVX2 {
-        const __m256i centred = _mm256_maddubs_epi16(down, texDecodedWordsAvx2(at + c * d.stride, places, upperHalf));
-        return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(centred, weights), _mm256_set1_epi32(32768 * 256 + 32768)), 16);
-    };
-    if constexpr (F == TexFmt_RGBA8)
-        texStoreLanesAvx2(out, i, channel(0), channel(1), channel(2), channel(3));
-    else
-    {
-        const __m256i intensity = channel(0);
-        texStoreLanesAvx2(out, i, intensity, intensity, intensity, channel(1));
-    }
-    return true;
+    if constexpr (Decoded)
+        blocks += (i - start) / 8;
+    return i;
 }
 
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
@@ -1178,6 +1296,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     // needed (many row parts are read by the gathers or a decoded copy alone).
     TexDownBytesAvx2 down{};
     bool downDue = true;
+    bool oneTDue = true;
     u32 i = first;
     for (; i + 8 <= n; i += 8)
     {
@@ -1187,10 +1306,30 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         {
             texRowPartOfAvx2(tv, vh, wrapT, lastT, rowStep, row);
             downDue = true;
+            oneTDue = true;
             const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
             oneRow = _mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) == 0xFF;
             rowT = oneRow ? first0 : _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
         }
+        // Blocks of samples that each share one t go on in a loop of their
+        // own, tried again on a row of another t where it took none: those
+        // read from a decoded copy, and RGBA8 ones (IA8 glyphs' rows are
+        // mostly too short to pay for the loop).
+        if constexpr (Decoded || F == TexFmt_RGBA8)
+            if (oneRow && oneTDue)
+            {
+                u64 texelBlocks = 0;
+                u64& blocks = Decoded ? *decodedBlocks : texelBlocks;
+                const u32 next = wrapS == TexVec_Clamp
+                                     ? texOneTRunAvx2<F, true, Decoded>(base, bx, w, h, wrapS, wrapT, dec, s, t, i, n, rows, blocks)
+                                     : texOneTRunAvx2<F, false, Decoded>(base, bx, w, h, wrapS, wrapT, dec, s, t, i, n, rows, blocks);
+                if (next != i)
+                {
+                    i = next - 8;
+                    continue;
+                }
+                oneTDue = false;
+            }
         const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
         // NaN fails both compares.
         const int insideS = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, limit, _CMP_LT_OS), _mm256_cmp_ps(fs, negLimit, _CMP_GT_OS)));
@@ -1205,15 +1344,12 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         const __m256i ra = row.ra, rb = row.rb;
         const __m256i verticalWeights = row.verticalWeights;
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
-        if constexpr (Decoded)
-            if (oneRow && texDecodedBlockAvx2<F>(*dec, x0, xa, row, weights, out, i))
-            {
-                ++*decodedBlocks;
-                continue;
-            }
-        // Texels of neighbouring blocks read without gathers.
+        // Texels of neighbouring blocks read without gathers. Eight IA8
+        // samples of more than one t (where glyph quads' rows meet) seldom
+        // share their texel rows, and the gathers read them in about as many
+        // steps where they do: they are not tried.
         TexNeighboursAvx2 nb;
-        if (texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
+        if ((F != TexFmt_IA8 || oneRow) && texNeighbourPlacesAvx2<F == TexFmt_I8 ? 3 : 2>(xa, xb, ra, rb, oneRow, nb))
         {
             // Where eight RGBA8 samples share one t its byte weights serve
             // every eight along the row; else (and for IA8's two channels,

@@ -816,7 +816,8 @@ TEST(GxTexture, GroupsMixingVerticalWeightsEqualSamplesOneByOne)
 // level decoded, rows on texel centres (the vertical weight 0), just off
 // them (256, where the fraction rounds up to 1), below, above and periods
 // away from the texture, steps that keep eight samples within the copy's
-// reach of lane 0 and beyond it, backwards, and t changing inside a run.
+// reach of lane 0 and beyond it, backwards, and t changing inside a run,
+// inside eight samples or between them.
 // Larger levels are never read from a copy.
 TEST(GxTexture, DecodedCopiesOfSmallTexturesSampleAsTheirTexels)
 {
@@ -890,11 +891,14 @@ TEST(GxTexture, DecodedCopiesOfSmallTexturesSampleAsTheirTexels)
                         {
                             f32 s[128], t[128];
                             const f32 s0 = f32(s32(next() % 2400) - 700) / 1000.0f;
-                            const bool turn = next() % 4 == 0;  // t changes inside the run
+                            // t changes inside the run: none, or rows of so
+                            // many samples, inside eight or on their bounds.
+                            const u32 rowLengths[] = {0, 13, 16, 40};
+                            const u32 rowLength = rowLengths[next() % 4];
                             for (u32 i = 0; i < n; ++i)
                             {
                                 s[i] = s0 + f32(i) * step / f32(tex.w);
-                                t[i] = turn && i >= 13 ? t0 + 0.37f / fh : t0;
+                                t[i] = rowLength != 0 ? t0 + f32(i / rowLength) * 0.37f / fh : t0;
                             }
                             s32 rows[4][128];
                             s32* lanes[4];
