@@ -230,9 +230,33 @@ bool hostAvx2Detected()
 }
 } // namespace
 
-std::atomic<bool> g_hostAvx2{hostAvx2Detected()};
+namespace
+{
+bool hostAvx512Detected()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return hostAvx2Detected() && __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+               __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("avx512vnni") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+} // namespace
 
-void allowAvx2(bool allowed) { g_hostAvx2.store(allowed && hostAvx2Detected(), std::memory_order_relaxed); }
+std::atomic<bool> g_hostAvx2{hostAvx2Detected()};
+std::atomic<bool> g_hostAvx512{hostAvx512Detected()};
+
+void allowAvx2(bool allowed)
+{
+    g_hostAvx2.store(allowed && hostAvx2Detected(), std::memory_order_relaxed);
+    g_hostAvx512.store(allowed && hostAvx512Detected(), std::memory_order_relaxed);
+}
+
+void allowAvx512(bool allowed) { g_hostAvx512.store(allowed && hostHasAvx2() && hostAvx512Detected(), std::memory_order_relaxed); }
 
 void copyDisp(void* dest, u32 size, bool clear)
 {
@@ -353,6 +377,12 @@ u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
 // - Every sum is non-negative and below 2^25, its value therefore the
 //   sum's bits 16..23 (luma) or 17..24 (chroma) with nothing above, within
 //   0..255 without a clamp: the bytes are blended into place.
+// The factor pairs of the (R, B) and (G, G + 1024) lanes, of luma, U and V.
+enum DispCopyFactor { DispRbY, DispGY, DispRbU, DispGU, DispRbV, DispGV, DispFactors };
+constexpr s32 kDispCopyFactors[DispFactors] = {dispCopyPair(16829, 6416),  dispCopyPair(31983, 1056),
+                                               dispCopyPair(-9714, 28784), dispCopyPair(-19070 - 8224, 8224),
+                                               dispCopyPair(28784, -4681), dispCopyPair(-24103 - 8224, 8224)};
+
 struct DispCopyAvx2
 {
     __m256i rbMask, gLanes, gBias, yRb, yG, uRb, uG, vRb, vG, byte1, byte3;
@@ -364,12 +394,12 @@ __attribute__((target("avx2"))) inline void dispCopyAvx2Init(DispCopyAvx2& k)
     k.rbMask = _mm256_set1_epi32(0x00FF00FF);
     k.gLanes = _mm256_setr_epi8(1, z, 1, z, 5, z, 5, z, 9, z, 9, z, 13, z, 13, z, 1, z, 1, z, 5, z, 5, z, 9, z, 9, z, 13, z, 13, z);
     k.gBias = _mm256_set1_epi32(1024 << 16);
-    k.yRb = _mm256_set1_epi32(dispCopyPair(16829, 6416));
-    k.yG = _mm256_set1_epi32(dispCopyPair(31983, 1056));
-    k.uRb = _mm256_set1_epi32(dispCopyPair(-9714, 28784));
-    k.uG = _mm256_set1_epi32(dispCopyPair(-19070 - 8224, 8224));
-    k.vRb = _mm256_set1_epi32(dispCopyPair(28784, -4681));
-    k.vG = _mm256_set1_epi32(dispCopyPair(-24103 - 8224, 8224));
+    k.yRb = _mm256_set1_epi32(kDispCopyFactors[DispRbY]);
+    k.yG = _mm256_set1_epi32(kDispCopyFactors[DispGY]);
+    k.uRb = _mm256_set1_epi32(kDispCopyFactors[DispRbU]);
+    k.uG = _mm256_set1_epi32(kDispCopyFactors[DispGU]);
+    k.vRb = _mm256_set1_epi32(kDispCopyFactors[DispRbV]);
+    k.vG = _mm256_set1_epi32(kDispCopyFactors[DispGV]);
     k.byte1 = _mm256_set1_epi32(0x0000FF00);
     k.byte3 = _mm256_set1_epi32(s32(0xFF000000u));
 }
@@ -422,9 +452,94 @@ __attribute__((target("avx2"), always_inline)) inline void dispCopyClearSixteenA
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + x + 8), depths);
 }
 
+// The same conversion 32 pixels at a time (when the host has the AVX-512
+// forms), on the same lanes and sums with fewer steps:
+// - Each of the even and odd pixels' (R, B) and (G, G + 1024) lanes is one
+//   byte permute of the two source vectors; the bytes it does not pick are
+//   zero, or taken from its index vector, which holds G + 1024's high byte
+//   (4) there.
+// - A multiply-add and the addition after it are one 16-bit dot product.
+// - The pairs are whole 32-bit lanes in order, so a pair's four bytes are
+//   picked straight out of the sums: bits 16..23 of the luma, 17..24 of the
+//   chroma, by bit-field selects within each 64-bit lane.
+
+// The permutes' indices and the selects' bit offsets, byte by byte.
+struct DispCopyAvx512Indices
+{
+    alignas(64) u8 rbEven[64], rbOdd[64], gEven[64], gOdd[64], fields[64];
+    constexpr DispCopyAvx512Indices() : rbEven{}, rbOdd{}, gEven{}, gOdd{}, fields{}
+    {
+        for (u32 i = 0; i < 64; ++i)
+        {
+            // Pair p's lane takes pixel 2p's bytes (source byte 8p on) and
+            // pixel 2p + 1's (8p + 4 on).
+            const u32 p = i / 4, at = i % 4;
+            rbEven[i] = u8(at % 2 == 0 ? 8 * p + at : 0);
+            rbOdd[i] = u8(at % 2 == 0 ? 8 * p + 4 + at : 0);
+            gEven[i] = u8(at % 2 == 0 ? 8 * p + 1 : (at == 3 ? 4 : 0));
+            gOdd[i] = u8(at % 2 == 0 ? 8 * p + 5 : (at == 3 ? 4 : 0));
+            // Even luma, U, (odd luma in place), V of the lane (i / 4) % 2.
+            fields[i] = u8(32 * ((i / 4) % 2) + (at == 0 ? 16 : (at == 2 ? 0 : 17)));
+        }
+    }
+};
+constexpr DispCopyAvx512Indices kDispCopyAvx512Indices;
+
+template <bool Clear>
+__attribute__((target("avx2,avx512f,avx512bw,avx512vbmi,avx512vnni"), noinline)) u32
+dispCopyConvertRowAvx512(const u8* rgba, u32 width, u8* out, const DispCopyClear* clear)
+{
+    const DispCopyAvx512Indices& ix = kDispCopyAvx512Indices;
+    const __m512i rbEvenAt = _mm512_load_si512(ix.rbEven), rbOddAt = _mm512_load_si512(ix.rbOdd);
+    const __m512i gEvenAt = _mm512_load_si512(ix.gEven), gOddAt = _mm512_load_si512(ix.gOdd);
+    const __m512i fields = _mm512_load_si512(ix.fields);
+    __m512i f[DispFactors];
+    for (u32 i = 0; i < DispFactors; ++i)
+        f[i] = _mm512_set1_epi32(kDispCopyFactors[i]);
+    // Bytes 0 and 2 of each 32-bit lane; byte 0, 1, 3 alone.
+    const __mmask64 halves = 0x5555555555555555ull, byte0 = 0x1111111111111111ull;
+    const __mmask64 byte1 = 0x2222222222222222ull, byte3 = 0x8888888888888888ull;
+    __m512i colors = _mm512_setzero_si512(), depths = _mm512_setzero_si512();
+    if constexpr (Clear)
+    {
+        colors = _mm512_set1_epi32(s32(clear->pixel));
+        depths = _mm512_set1_epi32(s32(clear->depthValue));
+    }
+    u32 x = 0;
+    for (; x + 32 <= width; x += 32)
+    {
+        const __m512i a = _mm512_loadu_si512(rgba + size_t(x) * 4);
+        const __m512i b = _mm512_loadu_si512(rgba + size_t(x) * 4 + 64);
+        if constexpr (Clear)
+        {
+            _mm512_storeu_si512(clear->color + size_t(x) * 4, colors);
+            _mm512_storeu_si512(clear->color + size_t(x) * 4 + 64, colors);
+            _mm512_storeu_si512(clear->depth + x, depths);
+            _mm512_storeu_si512(clear->depth + x + 16, depths);
+        }
+        const __m512i rbEven = _mm512_maskz_permutex2var_epi8(halves, a, rbEvenAt, b);
+        const __m512i rbOdd = _mm512_maskz_permutex2var_epi8(halves, a, rbOddAt, b);
+        const __m512i gEven = _mm512_mask2_permutex2var_epi8(a, gEvenAt, halves, b);
+        const __m512i gOdd = _mm512_mask2_permutex2var_epi8(a, gOddAt, halves, b);
+        const __m512i yEven = _mm512_dpwssd_epi32(_mm512_madd_epi16(rbEven, f[DispRbY]), gEven, f[DispGY]);
+        const __m512i yOdd = _mm512_dpwssd_epi32(_mm512_madd_epi16(rbOdd, f[DispRbY]), gOdd, f[DispGY]);
+        const __m512i rb = _mm512_add_epi32(rbEven, rbOdd), g = _mm512_add_epi32(gEven, gOdd);
+        const __m512i u = _mm512_dpwssd_epi32(_mm512_madd_epi16(rb, f[DispRbU]), g, f[DispGU]);
+        const __m512i v = _mm512_dpwssd_epi32(_mm512_madd_epi16(rb, f[DispRbV]), g, f[DispGV]);
+        __m512i pairs = _mm512_mask_multishift_epi64_epi8(yOdd, byte3, fields, v);
+        pairs = _mm512_mask_multishift_epi64_epi8(pairs, byte1, fields, u);
+        pairs = _mm512_mask_multishift_epi64_epi8(pairs, byte0, fields, yEven);
+        _mm512_storeu_si512(out + size_t(x) * 2, pairs);
+    }
+    return x;
+}
+
 template <bool Clear>
 __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* rgba, u32 width, u8* out, const DispCopyClear* clear)
 {
+    u32 x = 0;
+    if (hostHasAvx512())
+        x = dispCopyConvertRowAvx512<Clear>(rgba, width, out, clear);
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
     __m256i colors = _mm256_setzero_si256(), depths = _mm256_setzero_si256();
@@ -433,7 +548,6 @@ __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* r
         colors = _mm256_set1_epi32(s32(clear->pixel));
         depths = _mm256_set1_epi32(s32(clear->depthValue));
     }
-    u32 x = 0;
     for (; x + 16 <= width; x += 16)
     {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
