@@ -632,6 +632,27 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFilter32Av
     return _mm256_packus_epi16(_mm256_srli_epi16(lo, 6), _mm256_srli_epi16(hi, 6));
 }
 
+// The same filter on 64 bytes at a time (when the host has the AVX-512
+// forms); returns the bytes done.
+__attribute__((target("avx2,avx512f,avx512bw"), noinline)) u32 dispCopyFilterLineAvx512(const u8* rowP, const u8* rowC, const u8* rowN,
+                                                                                         u32 n, s32 wPrev, s32 wCur, s32 wNext, u8* out)
+{
+    const __m512i outer = _mm512_set1_epi16(s16(u16(u8(wPrev)) | u16(u8(wNext)) << 8));
+    const __m512i inner = _mm512_set1_epi16(s16(u16(u8(wCur)) | u16(32) << 8));
+    const __m512i ones = _mm512_set1_epi8(1);
+    u32 i = 0;
+    for (; i + 64 <= n; i += 64)
+    {
+        const __m512i p = _mm512_loadu_si512(rowP + i), c = _mm512_loadu_si512(rowC + i), nx = _mm512_loadu_si512(rowN + i);
+        const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(p, nx), outer),
+                                            _mm512_maddubs_epi16(_mm512_unpacklo_epi8(c, ones), inner));
+        const __m512i hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(p, nx), outer),
+                                            _mm512_maddubs_epi16(_mm512_unpackhi_epi8(c, ones), inner));
+        _mm512_storeu_si512(out + i, _mm512_packus_epi16(_mm512_srli_epi16(lo, 6), _mm512_srli_epi16(hi, 6)));
+    }
+    return i;
+}
+
 // The filter over n bytes of a line; returns the bytes done.
 __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const u8* rowC, const u8* rowN, u32 n,
                                                            s32 wPrev, s32 wCur, s32 wNext, u8* out)
@@ -639,6 +660,8 @@ __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const
     DispCopyFilterAvx2 f;
     dispCopyFilterAvx2Init(f, wPrev, wCur, wNext);
     u32 i = 0;
+    if (hostHasAvx512())
+        i = dispCopyFilterLineAvx512(rowP, rowC, rowN, n, wPrev, wCur, wNext, out);
     for (; i + 32 <= n; i += 32)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), dispCopyFilter32Avx2(f, rowP + i, rowC + i, rowN + i));
     return i;
@@ -835,7 +858,9 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const bool clearsEveryRow = job.clearInBands && job.alone;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
     const bool avx2 = gammaOne && hostHasAvx2();
-    const bool fused = !passThrough && avx2 && dispCopyFusedTaps(wPrev, wCur, wNext);
+    // With the AVX-512 forms a line filtered whole and then converted takes
+    // fewer steps than the AVX2 pass that does both.
+    const bool fused = !passThrough && avx2 && !hostHasAvx512() && dispCopyFusedTaps(wPrev, wCur, wNext);
     // The split rows and pairs of rows a line leaves for the next.
     DispCopyFusedRows rows;
     rows.wPrev = wPrev;
