@@ -485,9 +485,65 @@ struct DispCopyAvx512Indices
 };
 constexpr DispCopyAvx512Indices kDispCopyAvx512Indices;
 
-template <bool Clear>
-__attribute__((target("avx2,avx512f,avx512bw,avx512vbmi,avx512vnni"), noinline)) u32
-dispCopyConvertRowAvx512(const u8* rgba, u32 width, u8* out, const DispCopyClear* clear)
+#define QK_GX_AVX512 "avx2,avx512f,avx512bw,avx512vbmi,avx512vnni"
+
+// A line's pixels as they are in a row.
+struct DispCopyRowAvx512
+{
+    const u8* rgba;
+    __attribute__((target(QK_GX_AVX512), always_inline)) inline void operator()(u32 x, __m512i& a, __m512i& b) const
+    {
+        a = _mm512_loadu_si512(rgba + size_t(x) * 4);
+        b = _mm512_loadu_si512(rgba + size_t(x) * 4 + 64);
+    }
+};
+
+// The vertical filter on 64 bytes of three rows (the byte form's weights,
+// as the AVX2 form's below): the line above and the line below interleaved
+// byte by byte, the line with a byte of 1, one multiply-add of unsigned
+// bytes by signed ones each.
+struct DispCopyFilterAvx512
+{
+    __m512i outer, inner, ones;
+};
+
+__attribute__((target(QK_GX_AVX512), always_inline)) inline DispCopyFilterAvx512 dispCopyFilterAvx512(s32 wPrev, s32 wCur, s32 wNext)
+{
+    return {_mm512_set1_epi16(s16(u16(u8(wPrev)) | u16(u8(wNext)) << 8)), _mm512_set1_epi16(s16(u16(u8(wCur)) | u16(32) << 8)),
+            _mm512_set1_epi8(1)};
+}
+
+__attribute__((target(QK_GX_AVX512), always_inline)) inline __m512i dispCopyFilter64Avx512(const DispCopyFilterAvx512& f, const u8* rowP,
+                                                                                         const u8* rowC, const u8* rowN)
+{
+    const __m512i p = _mm512_loadu_si512(rowP), c = _mm512_loadu_si512(rowC), nx = _mm512_loadu_si512(rowN);
+    const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(p, nx), f.outer),
+                                        _mm512_maddubs_epi16(_mm512_unpacklo_epi8(c, f.ones), f.inner));
+    const __m512i hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(p, nx), f.outer),
+                                        _mm512_maddubs_epi16(_mm512_unpackhi_epi8(c, f.ones), f.inner));
+    return _mm512_packus_epi16(_mm512_srli_epi16(lo, 6), _mm512_srli_epi16(hi, 6));
+}
+
+// A line's pixels filtered from the rows above, at and below it.
+struct DispCopyFilteredRowAvx512
+{
+    const u8 *rowP, *rowC, *rowN;
+    DispCopyFilterAvx512 f;
+    __attribute__((target(QK_GX_AVX512), always_inline)) inline void operator()(u32 x, __m512i& a, __m512i& b) const
+    {
+        const size_t at = size_t(x) * 4;
+        a = dispCopyFilter64Avx512(f, rowP + at, rowC + at, rowN + at);
+        b = dispCopyFilter64Avx512(f, rowP + at + 64, rowC + at + 64, rowN + at + 64);
+    }
+};
+
+// The conversion of a line's pixels as `Pixels` gives them, 32 at a time;
+// with `Clear`, a row none of whose pixels are read again is cleared along
+// the same pixels once they are (the row itself when the line is its
+// pixels, the row above a filtered line). Returns the pixels done.
+template <bool Clear, typename Pixels>
+__attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyConvertRowAvx512(Pixels pixels, u32 width, u8* out,
+                                                                             const DispCopyClear* clear)
 {
     const DispCopyAvx512Indices& ix = kDispCopyAvx512Indices;
     const __m512i rbEvenAt = _mm512_load_si512(ix.rbEven), rbOddAt = _mm512_load_si512(ix.rbOdd);
@@ -508,8 +564,8 @@ dispCopyConvertRowAvx512(const u8* rgba, u32 width, u8* out, const DispCopyClear
     u32 x = 0;
     for (; x + 32 <= width; x += 32)
     {
-        const __m512i a = _mm512_loadu_si512(rgba + size_t(x) * 4);
-        const __m512i b = _mm512_loadu_si512(rgba + size_t(x) * 4 + 64);
+        __m512i a, b;
+        pixels(x, a, b);
         if constexpr (Clear)
         {
             _mm512_storeu_si512(clear->color + size_t(x) * 4, colors);
@@ -539,7 +595,7 @@ __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* r
 {
     u32 x = 0;
     if (hostHasAvx512())
-        x = dispCopyConvertRowAvx512<Clear>(rgba, width, out, clear);
+        x = dispCopyConvertRowAvx512<Clear>(DispCopyRowAvx512{rgba}, width, out, clear);
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
     __m256i colors = _mm256_setzero_si256(), depths = _mm256_setzero_si256();
@@ -634,23 +690,25 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFilter32Av
 
 // The same filter on 64 bytes at a time (when the host has the AVX-512
 // forms); returns the bytes done.
-__attribute__((target("avx2,avx512f,avx512bw"), noinline)) u32 dispCopyFilterLineAvx512(const u8* rowP, const u8* rowC, const u8* rowN,
-                                                                                         u32 n, s32 wPrev, s32 wCur, s32 wNext, u8* out)
+__attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyFilterLineAvx512(const u8* rowP, const u8* rowC, const u8* rowN, u32 n,
+                                                                             s32 wPrev, s32 wCur, s32 wNext, u8* out)
 {
-    const __m512i outer = _mm512_set1_epi16(s16(u16(u8(wPrev)) | u16(u8(wNext)) << 8));
-    const __m512i inner = _mm512_set1_epi16(s16(u16(u8(wCur)) | u16(32) << 8));
-    const __m512i ones = _mm512_set1_epi8(1);
+    const DispCopyFilterAvx512 f = dispCopyFilterAvx512(wPrev, wCur, wNext);
     u32 i = 0;
     for (; i + 64 <= n; i += 64)
-    {
-        const __m512i p = _mm512_loadu_si512(rowP + i), c = _mm512_loadu_si512(rowC + i), nx = _mm512_loadu_si512(rowN + i);
-        const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(p, nx), outer),
-                                            _mm512_maddubs_epi16(_mm512_unpacklo_epi8(c, ones), inner));
-        const __m512i hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(p, nx), outer),
-                                            _mm512_maddubs_epi16(_mm512_unpackhi_epi8(c, ones), inner));
-        _mm512_storeu_si512(out + i, _mm512_packus_epi16(_mm512_srli_epi16(lo, 6), _mm512_srli_epi16(hi, 6)));
-    }
+        _mm512_storeu_si512(out + i, dispCopyFilter64Avx512(f, rowP + i, rowC + i, rowN + i));
     return i;
+}
+
+// A filtered line converted from registers (when the host has the AVX-512
+// forms and the weights fit the byte filter), 32 pixels at a time; with
+// `clear`, the row above cleared along them. Returns the pixels done.
+__attribute__((target(QK_GX_AVX512))) u32 dispCopyFilteredLineAvx512(const u8* rowP, const u8* rowC, const u8* rowN, u32 width, s32 wPrev,
+                                                                     s32 wCur, s32 wNext, u8* out, const DispCopyClear* clear)
+{
+    const DispCopyFilteredRowAvx512 pixels{rowP, rowC, rowN, dispCopyFilterAvx512(wPrev, wCur, wNext)};
+    return clear != nullptr ? dispCopyConvertRowAvx512<true>(pixels, width, out, clear)
+                            : dispCopyConvertRowAvx512<false>(pixels, width, out, nullptr);
 }
 
 // The filter over n bytes of a line; returns the bytes done.
@@ -858,9 +916,10 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const bool clearsEveryRow = job.clearInBands && job.alone;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
     const bool avx2 = gammaOne && hostHasAvx2();
-    // With the AVX-512 forms a line filtered whole and then converted takes
-    // fewer steps than the AVX2 pass that does both.
-    const bool fused = !passThrough && avx2 && !hostHasAvx512() && dispCopyFusedTaps(wPrev, wCur, wNext);
+    // With the AVX-512 forms, the filter's bytes go from registers into the
+    // 32-pixel conversion, in fewer steps than the AVX2 pass that does both.
+    const bool filtered512 = !passThrough && avx2 && hostHasAvx512() && dispCopyFilterFitsBytes(wPrev, wCur, wNext);
+    const bool fused = !passThrough && avx2 && !filtered512 && dispCopyFusedTaps(wPrev, wCur, wNext);
     // The split rows and pairs of rows a line leaves for the next.
     DispCopyFusedRows rows;
     rows.wPrev = wPrev;
@@ -895,7 +954,9 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
         if (clears)
             clear = {&ctx.efbColor[(size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]) * 4],
                      &ctx.efbDepth[size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]], job.clearPixel, job.clearDepth};
-        if (fused)
+        if (filtered512)
+            done = dispCopyFilteredLineAvx512(rowP, rowC, rowN, width, wPrev, wCur, wNext, out, clears ? &clear : nullptr);
+        else if (fused)
             done = dispCopyFusedLineAvx2(rows, rowP, rowC, rowN, yp, yc, yn, width, out, clears ? &clear : nullptr);
         else if (passThrough && avx2)
             done = dispCopyConvertAvx2(rowC, width, out, clears ? &clear : nullptr);
