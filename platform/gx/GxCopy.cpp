@@ -279,8 +279,29 @@ struct DispCopyJob
     bool clearInBands;  // the bands clear the rows dispCopyBandClears gives them
     bool alone;         // set by a band that is the job's only one: it clears every row
     u32 clearPixel, clearDepth;  // in the EFB's pixel format
-    u8 gammaTable[256];
+    const u8* gammaTable;  // each byte's value after the gamma
 };
+
+// The bytes after each gamma, worked out once (std::pow is slow enough to
+// show in a copy).
+const u8* dispCopyGammaTable(Gamma gamma)
+{
+    struct Tables
+    {
+        u8 table[Gamma_2_2 + 1][256];
+        Tables()
+        {
+            for (u32 g = 0; g <= Gamma_2_2; ++g)
+            {
+                const f64 exponent = g == Gamma_1_0 ? 1.0 : 1.0 / (g == Gamma_1_7 ? 1.7 : 2.2);
+                for (u32 i = 0; i < 256; ++i)
+                    table[g][i] = g == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
+            }
+        }
+    };
+    static const Tables tables;
+    return tables.table[gamma];
+}
 
 // With one output line per source row, the lines reading row `row` are the
 // row's own line, and with the filter on the lines either side of it too.
@@ -596,6 +617,8 @@ __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* r
     u32 x = 0;
     if (hostHasAvx512())
         x = dispCopyConvertRowAvx512<Clear>(DispCopyRowAvx512{rgba}, width, out, clear);
+    if (x + 16 > width)
+        return x;
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
     __m256i colors = _mm256_setzero_si256(), depths = _mm256_setzero_si256();
@@ -963,18 +986,19 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
 #endif
         const u32 rest = width - done;
         const u8* pixels = rowC + size_t(done) * 4;
-        if (!passThrough)
+        if (rest > 0 && !passThrough)
         {
             dispCopyFilterLine(rowP + size_t(done) * 4, pixels, rowN + size_t(done) * 4, rest, wPrev, wCur, wNext, line);
             pixels = line;
         }
-        if (!gammaOne)
+        if (rest > 0 && !gammaOne)
         {
             for (u32 i = 0; i < rest * 4; ++i)
                 line[i] = gammaTable[pixels[i]];
             pixels = line;
         }
-        dispCopyConvertLine(pixels, rest, out + size_t(done) * 2);
+        if (rest > 0)
+            dispCopyConvertLine(pixels, rest, out + size_t(done) * 2);
         if (clears)
         {
             dispCopyClearRow(d, cleared, done);
@@ -998,11 +1022,8 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     if (ctx.efbColor.empty())
         return;
     // With one line per source row the bands clear most rows as they go.
-    DispCopyJob job{&d, dest, clear && d.yScale == 256, false, 0, 0, {}};
+    DispCopyJob job{&d, dest, clear && d.yScale == 256, false, 0, 0, dispCopyGammaTable(d.gamma)};
     copyClearValues(d.clearColor, d.clearDepth, job.clearPixel, job.clearDepth);
-    const f64 exponent = d.gamma == Gamma_1_0 ? 1.0 : 1.0 / (d.gamma == Gamma_1_7 ? 1.7 : 2.2);
-    for (u32 i = 0; i < 256; ++i)
-        job.gammaTable[i] = d.gamma == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
     // Shared with the drawing threads that are up (as they are after the
     // draws of a frame). Waking sleeping ones costs more than the vector
     // conversion saves; the per-byte gamma table makes a copy long enough.
