@@ -385,6 +385,12 @@ u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// The factor pairs of the (R, B) and (G, G + 1024) lanes, of luma, U and V.
+enum DispCopyFactor { DispRbY, DispGY, DispRbU, DispGU, DispRbV, DispGV, DispFactors };
+constexpr s32 kDispCopyFactors[DispFactors] = {dispCopyPair(16829, 6416),  dispCopyPair(31983, 1056),
+                                               dispCopyPair(-9714, 28784), dispCopyPair(-19070 - 8224, 8224),
+                                               dispCopyPair(28784, -4681), dispCopyPair(-24103 - 8224, 8224)};
+
 // The same conversion sixteen pixels at a time (when the host has AVX2),
 // with fewer steps per pixel:
 // - The pixels are split into even and odd ones, so that a pair's chroma
@@ -398,12 +404,6 @@ u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
 // - Every sum is non-negative and below 2^25, its value therefore the
 //   sum's bits 16..23 (luma) or 17..24 (chroma) with nothing above, within
 //   0..255 without a clamp: the bytes are blended into place.
-// The factor pairs of the (R, B) and (G, G + 1024) lanes, of luma, U and V.
-enum DispCopyFactor { DispRbY, DispGY, DispRbU, DispGU, DispRbV, DispGV, DispFactors };
-constexpr s32 kDispCopyFactors[DispFactors] = {dispCopyPair(16829, 6416),  dispCopyPair(31983, 1056),
-                                               dispCopyPair(-9714, 28784), dispCopyPair(-19070 - 8224, 8224),
-                                               dispCopyPair(28784, -4681), dispCopyPair(-24103 - 8224, 8224)};
-
 struct DispCopyAvx2
 {
     __m256i rbMask, gLanes, gBias, yRb, yG, uRb, uG, vRb, vG, byte1, byte3;
@@ -483,7 +483,7 @@ __attribute__((target("avx2"), always_inline)) inline void dispCopyClearSixteenA
 // - The pairs are whole 32-bit lanes in order, so a pair's four bytes are
 //   picked straight out of the sums: bits 16..23 of the luma, 17..24 of the
 //   chroma, by bit-field selects within each 64-bit lane.
-
+//
 // The permutes' indices and the selects' bit offsets, byte by byte.
 struct DispCopyAvx512Indices
 {
