@@ -230,9 +230,33 @@ bool hostAvx2Detected()
 }
 } // namespace
 
-std::atomic<bool> g_hostAvx2{hostAvx2Detected()};
+namespace
+{
+bool hostAvx512Detected()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return hostAvx2Detected() && __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+               __builtin_cpu_supports("avx512vbmi") != 0 && __builtin_cpu_supports("avx512vnni") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+} // namespace
 
-void allowAvx2(bool allowed) { g_hostAvx2.store(allowed && hostAvx2Detected(), std::memory_order_relaxed); }
+std::atomic<bool> g_hostAvx2{hostAvx2Detected()};
+std::atomic<bool> g_hostAvx512{hostAvx512Detected()};
+
+void allowAvx2(bool allowed)
+{
+    g_hostAvx2.store(allowed && hostAvx2Detected(), std::memory_order_relaxed);
+    g_hostAvx512.store(allowed && hostAvx512Detected(), std::memory_order_relaxed);
+}
+
+void allowAvx512(bool allowed) { g_hostAvx512.store(allowed && hostHasAvx2() && hostAvx512Detected(), std::memory_order_relaxed); }
 
 void copyDisp(void* dest, u32 size, bool clear)
 {
@@ -255,8 +279,29 @@ struct DispCopyJob
     bool clearInBands;  // the bands clear the rows dispCopyBandClears gives them
     bool alone;         // set by a band that is the job's only one: it clears every row
     u32 clearPixel, clearDepth;  // in the EFB's pixel format
-    u8 gammaTable[256];
+    const u8* gammaTable;  // each byte's value after the gamma
 };
+
+// The bytes after each gamma, worked out once (std::pow is slow enough to
+// show in a copy).
+const u8* dispCopyGammaTable(Gamma gamma)
+{
+    struct Tables
+    {
+        u8 table[Gamma_2_2 + 1][256];
+        Tables()
+        {
+            for (u32 g = 0; g <= Gamma_2_2; ++g)
+            {
+                const f64 exponent = g == Gamma_1_0 ? 1.0 : 1.0 / (g == Gamma_1_7 ? 1.7 : 2.2);
+                for (u32 i = 0; i < 256; ++i)
+                    table[g][i] = g == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
+            }
+        }
+    };
+    static const Tables tables;
+    return tables.table[gamma];
+}
 
 // With one output line per source row, the lines reading row `row` are the
 // row's own line, and with the filter on the lines either side of it too.
@@ -340,6 +385,12 @@ u32 dispCopyConvertSse2(const u8* rgba, u32 width, u8* out)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// The factor pairs of the (R, B) and (G, G + 1024) lanes, of luma, U and V.
+enum DispCopyFactor { DispRbY, DispGY, DispRbU, DispGU, DispRbV, DispGV, DispFactors };
+constexpr s32 kDispCopyFactors[DispFactors] = {dispCopyPair(16829, 6416),  dispCopyPair(31983, 1056),
+                                               dispCopyPair(-9714, 28784), dispCopyPair(-19070 - 8224, 8224),
+                                               dispCopyPair(28784, -4681), dispCopyPair(-24103 - 8224, 8224)};
+
 // The same conversion sixteen pixels at a time (when the host has AVX2),
 // with fewer steps per pixel:
 // - The pixels are split into even and odd ones, so that a pair's chroma
@@ -364,12 +415,12 @@ __attribute__((target("avx2"))) inline void dispCopyAvx2Init(DispCopyAvx2& k)
     k.rbMask = _mm256_set1_epi32(0x00FF00FF);
     k.gLanes = _mm256_setr_epi8(1, z, 1, z, 5, z, 5, z, 9, z, 9, z, 13, z, 13, z, 1, z, 1, z, 5, z, 5, z, 9, z, 9, z, 13, z, 13, z);
     k.gBias = _mm256_set1_epi32(1024 << 16);
-    k.yRb = _mm256_set1_epi32(dispCopyPair(16829, 6416));
-    k.yG = _mm256_set1_epi32(dispCopyPair(31983, 1056));
-    k.uRb = _mm256_set1_epi32(dispCopyPair(-9714, 28784));
-    k.uG = _mm256_set1_epi32(dispCopyPair(-19070 - 8224, 8224));
-    k.vRb = _mm256_set1_epi32(dispCopyPair(28784, -4681));
-    k.vG = _mm256_set1_epi32(dispCopyPair(-24103 - 8224, 8224));
+    k.yRb = _mm256_set1_epi32(kDispCopyFactors[DispRbY]);
+    k.yG = _mm256_set1_epi32(kDispCopyFactors[DispGY]);
+    k.uRb = _mm256_set1_epi32(kDispCopyFactors[DispRbU]);
+    k.uG = _mm256_set1_epi32(kDispCopyFactors[DispGU]);
+    k.vRb = _mm256_set1_epi32(kDispCopyFactors[DispRbV]);
+    k.vG = _mm256_set1_epi32(kDispCopyFactors[DispGV]);
     k.byte1 = _mm256_set1_epi32(0x0000FF00);
     k.byte3 = _mm256_set1_epi32(s32(0xFF000000u));
 }
@@ -422,9 +473,152 @@ __attribute__((target("avx2"), always_inline)) inline void dispCopyClearSixteenA
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.depth + x + 8), depths);
 }
 
+// The same conversion 32 pixels at a time (when the host has the AVX-512
+// forms), on the same lanes and sums with fewer steps:
+// - Each of the even and odd pixels' (R, B) and (G, G + 1024) lanes is one
+//   byte permute of the two source vectors; the bytes it does not pick are
+//   zero, or taken from its index vector, which holds G + 1024's high byte
+//   (4) there.
+// - A multiply-add and the addition after it are one 16-bit dot product.
+// - The pairs are whole 32-bit lanes in order, so a pair's four bytes are
+//   picked straight out of the sums: bits 16..23 of the luma, 17..24 of the
+//   chroma, by bit-field selects within each 64-bit lane.
+//
+// The permutes' indices and the selects' bit offsets, byte by byte.
+struct DispCopyAvx512Indices
+{
+    alignas(64) u8 rbEven[64], rbOdd[64], gEven[64], gOdd[64], fields[64];
+    constexpr DispCopyAvx512Indices() : rbEven{}, rbOdd{}, gEven{}, gOdd{}, fields{}
+    {
+        for (u32 i = 0; i < 64; ++i)
+        {
+            // Pair p's lane takes pixel 2p's bytes (source byte 8p on) and
+            // pixel 2p + 1's (8p + 4 on).
+            const u32 p = i / 4, at = i % 4;
+            rbEven[i] = u8(at % 2 == 0 ? 8 * p + at : 0);
+            rbOdd[i] = u8(at % 2 == 0 ? 8 * p + 4 + at : 0);
+            gEven[i] = u8(at % 2 == 0 ? 8 * p + 1 : (at == 3 ? 4 : 0));
+            gOdd[i] = u8(at % 2 == 0 ? 8 * p + 5 : (at == 3 ? 4 : 0));
+            // Even luma, U, (odd luma in place), V of the lane (i / 4) % 2.
+            fields[i] = u8(32 * ((i / 4) % 2) + (at == 0 ? 16 : (at == 2 ? 0 : 17)));
+        }
+    }
+};
+constexpr DispCopyAvx512Indices kDispCopyAvx512Indices;
+
+#define QK_GX_AVX512 "avx2,avx512f,avx512bw,avx512vbmi,avx512vnni"
+
+// A line's pixels as they are in a row.
+struct DispCopyRowAvx512
+{
+    const u8* rgba;
+    __attribute__((target(QK_GX_AVX512), always_inline)) inline void operator()(u32 x, __m512i& a, __m512i& b) const
+    {
+        a = _mm512_loadu_si512(rgba + size_t(x) * 4);
+        b = _mm512_loadu_si512(rgba + size_t(x) * 4 + 64);
+    }
+};
+
+// The vertical filter on 64 bytes of three rows (the byte form's weights,
+// as the AVX2 form's below): the line above and the line below interleaved
+// byte by byte, the line with a byte of 1, one multiply-add of unsigned
+// bytes by signed ones each.
+struct DispCopyFilterAvx512
+{
+    __m512i outer, inner, ones;
+};
+
+__attribute__((target(QK_GX_AVX512), always_inline)) inline DispCopyFilterAvx512 dispCopyFilterAvx512(s32 wPrev, s32 wCur, s32 wNext)
+{
+    return {_mm512_set1_epi16(s16(u16(u8(wPrev)) | u16(u8(wNext)) << 8)), _mm512_set1_epi16(s16(u16(u8(wCur)) | u16(32) << 8)),
+            _mm512_set1_epi8(1)};
+}
+
+__attribute__((target(QK_GX_AVX512), always_inline)) inline __m512i dispCopyFilter64Avx512(const DispCopyFilterAvx512& f, const u8* rowP,
+                                                                                         const u8* rowC, const u8* rowN)
+{
+    const __m512i p = _mm512_loadu_si512(rowP), c = _mm512_loadu_si512(rowC), nx = _mm512_loadu_si512(rowN);
+    const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(p, nx), f.outer),
+                                        _mm512_maddubs_epi16(_mm512_unpacklo_epi8(c, f.ones), f.inner));
+    const __m512i hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(p, nx), f.outer),
+                                        _mm512_maddubs_epi16(_mm512_unpackhi_epi8(c, f.ones), f.inner));
+    return _mm512_packus_epi16(_mm512_srli_epi16(lo, 6), _mm512_srli_epi16(hi, 6));
+}
+
+// A line's pixels filtered from the rows above, at and below it.
+struct DispCopyFilteredRowAvx512
+{
+    const u8 *rowP, *rowC, *rowN;
+    DispCopyFilterAvx512 f;
+    __attribute__((target(QK_GX_AVX512), always_inline)) inline void operator()(u32 x, __m512i& a, __m512i& b) const
+    {
+        const size_t at = size_t(x) * 4;
+        a = dispCopyFilter64Avx512(f, rowP + at, rowC + at, rowN + at);
+        b = dispCopyFilter64Avx512(f, rowP + at + 64, rowC + at + 64, rowN + at + 64);
+    }
+};
+
+// The conversion of a line's pixels as `Pixels` gives them, 32 at a time;
+// with `Clear`, a row none of whose pixels are read again is cleared along
+// the same pixels once they are (the row itself when the line is its
+// pixels, the row above a filtered line). Returns the pixels done.
+template <bool Clear, typename Pixels>
+__attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyConvertRowAvx512(Pixels pixels, u32 width, u8* out,
+                                                                             const DispCopyClear* clear)
+{
+    const DispCopyAvx512Indices& ix = kDispCopyAvx512Indices;
+    const __m512i rbEvenAt = _mm512_load_si512(ix.rbEven), rbOddAt = _mm512_load_si512(ix.rbOdd);
+    const __m512i gEvenAt = _mm512_load_si512(ix.gEven), gOddAt = _mm512_load_si512(ix.gOdd);
+    const __m512i fields = _mm512_load_si512(ix.fields);
+    __m512i f[DispFactors];
+    for (u32 i = 0; i < DispFactors; ++i)
+        f[i] = _mm512_set1_epi32(kDispCopyFactors[i]);
+    // Bytes 0 and 2 of each 32-bit lane; byte 0, 1, 3 alone.
+    const __mmask64 halves = 0x5555555555555555ull, byte0 = 0x1111111111111111ull;
+    const __mmask64 byte1 = 0x2222222222222222ull, byte3 = 0x8888888888888888ull;
+    __m512i colors = _mm512_setzero_si512(), depths = _mm512_setzero_si512();
+    if constexpr (Clear)
+    {
+        colors = _mm512_set1_epi32(s32(clear->pixel));
+        depths = _mm512_set1_epi32(s32(clear->depthValue));
+    }
+    u32 x = 0;
+    for (; x + 32 <= width; x += 32)
+    {
+        __m512i a, b;
+        pixels(x, a, b);
+        if constexpr (Clear)
+        {
+            _mm512_storeu_si512(clear->color + size_t(x) * 4, colors);
+            _mm512_storeu_si512(clear->color + size_t(x) * 4 + 64, colors);
+            _mm512_storeu_si512(clear->depth + x, depths);
+            _mm512_storeu_si512(clear->depth + x + 16, depths);
+        }
+        const __m512i rbEven = _mm512_maskz_permutex2var_epi8(halves, a, rbEvenAt, b);
+        const __m512i rbOdd = _mm512_maskz_permutex2var_epi8(halves, a, rbOddAt, b);
+        const __m512i gEven = _mm512_mask2_permutex2var_epi8(a, gEvenAt, halves, b);
+        const __m512i gOdd = _mm512_mask2_permutex2var_epi8(a, gOddAt, halves, b);
+        const __m512i yEven = _mm512_dpwssd_epi32(_mm512_madd_epi16(rbEven, f[DispRbY]), gEven, f[DispGY]);
+        const __m512i yOdd = _mm512_dpwssd_epi32(_mm512_madd_epi16(rbOdd, f[DispRbY]), gOdd, f[DispGY]);
+        const __m512i rb = _mm512_add_epi32(rbEven, rbOdd), g = _mm512_add_epi32(gEven, gOdd);
+        const __m512i u = _mm512_dpwssd_epi32(_mm512_madd_epi16(rb, f[DispRbU]), g, f[DispGU]);
+        const __m512i v = _mm512_dpwssd_epi32(_mm512_madd_epi16(rb, f[DispRbV]), g, f[DispGV]);
+        __m512i pairs = _mm512_mask_multishift_epi64_epi8(yOdd, byte3, fields, v);
+        pairs = _mm512_mask_multishift_epi64_epi8(pairs, byte1, fields, u);
+        pairs = _mm512_mask_multishift_epi64_epi8(pairs, byte0, fields, yEven);
+        _mm512_storeu_si512(out + size_t(x) * 2, pairs);
+    }
+    return x;
+}
+
 template <bool Clear>
 __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* rgba, u32 width, u8* out, const DispCopyClear* clear)
 {
+    u32 x = 0;
+    if (hostHasAvx512())
+        x = dispCopyConvertRowAvx512<Clear>(DispCopyRowAvx512{rgba}, width, out, clear);
+    if (x + 16 > width)
+        return x;
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
     __m256i colors = _mm256_setzero_si256(), depths = _mm256_setzero_si256();
@@ -433,7 +627,6 @@ __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* r
         colors = _mm256_set1_epi32(s32(clear->pixel));
         depths = _mm256_set1_epi32(s32(clear->depthValue));
     }
-    u32 x = 0;
     for (; x + 16 <= width; x += 16)
     {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
@@ -518,6 +711,29 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFilter32Av
     return _mm256_packus_epi16(_mm256_srli_epi16(lo, 6), _mm256_srli_epi16(hi, 6));
 }
 
+// The same filter on 64 bytes at a time (when the host has the AVX-512
+// forms); returns the bytes done.
+__attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyFilterLineAvx512(const u8* rowP, const u8* rowC, const u8* rowN, u32 n,
+                                                                             s32 wPrev, s32 wCur, s32 wNext, u8* out)
+{
+    const DispCopyFilterAvx512 f = dispCopyFilterAvx512(wPrev, wCur, wNext);
+    u32 i = 0;
+    for (; i + 64 <= n; i += 64)
+        _mm512_storeu_si512(out + i, dispCopyFilter64Avx512(f, rowP + i, rowC + i, rowN + i));
+    return i;
+}
+
+// A filtered line converted from registers (when the host has the AVX-512
+// forms and the weights fit the byte filter), 32 pixels at a time; with
+// `clear`, the row above cleared along them. Returns the pixels done.
+__attribute__((target(QK_GX_AVX512))) u32 dispCopyFilteredLineAvx512(const u8* rowP, const u8* rowC, const u8* rowN, u32 width, s32 wPrev,
+                                                                     s32 wCur, s32 wNext, u8* out, const DispCopyClear* clear)
+{
+    const DispCopyFilteredRowAvx512 pixels{rowP, rowC, rowN, dispCopyFilterAvx512(wPrev, wCur, wNext)};
+    return clear != nullptr ? dispCopyConvertRowAvx512<true>(pixels, width, out, clear)
+                            : dispCopyConvertRowAvx512<false>(pixels, width, out, nullptr);
+}
+
 // The filter over n bytes of a line; returns the bytes done.
 __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const u8* rowC, const u8* rowN, u32 n,
                                                            s32 wPrev, s32 wCur, s32 wNext, u8* out)
@@ -525,6 +741,8 @@ __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const
     DispCopyFilterAvx2 f;
     dispCopyFilterAvx2Init(f, wPrev, wCur, wNext);
     u32 i = 0;
+    if (hostHasAvx512())
+        i = dispCopyFilterLineAvx512(rowP, rowC, rowN, n, wPrev, wCur, wNext, out);
     for (; i + 32 <= n; i += 32)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), dispCopyFilter32Avx2(f, rowP + i, rowC + i, rowN + i));
     return i;
@@ -721,7 +939,10 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     const bool clearsEveryRow = job.clearInBands && job.alone;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
     const bool avx2 = gammaOne && hostHasAvx2();
-    const bool fused = !passThrough && avx2 && dispCopyFusedTaps(wPrev, wCur, wNext);
+    // With the AVX-512 forms, the filter's bytes go from registers into the
+    // 32-pixel conversion, in fewer steps than the AVX2 pass that does both.
+    const bool filtered512 = !passThrough && avx2 && hostHasAvx512() && dispCopyFilterFitsBytes(wPrev, wCur, wNext);
+    const bool fused = !passThrough && avx2 && !filtered512 && dispCopyFusedTaps(wPrev, wCur, wNext);
     // The split rows and pairs of rows a line leaves for the next.
     DispCopyFusedRows rows;
     rows.wPrev = wPrev;
@@ -756,25 +977,28 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
         if (clears)
             clear = {&ctx.efbColor[(size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]) * 4],
                      &ctx.efbDepth[size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]], job.clearPixel, job.clearDepth};
-        if (fused)
+        if (filtered512)
+            done = dispCopyFilteredLineAvx512(rowP, rowC, rowN, width, wPrev, wCur, wNext, out, clears ? &clear : nullptr);
+        else if (fused)
             done = dispCopyFusedLineAvx2(rows, rowP, rowC, rowN, yp, yc, yn, width, out, clears ? &clear : nullptr);
         else if (passThrough && avx2)
             done = dispCopyConvertAvx2(rowC, width, out, clears ? &clear : nullptr);
 #endif
         const u32 rest = width - done;
         const u8* pixels = rowC + size_t(done) * 4;
-        if (!passThrough)
+        if (rest > 0 && !passThrough)
         {
             dispCopyFilterLine(rowP + size_t(done) * 4, pixels, rowN + size_t(done) * 4, rest, wPrev, wCur, wNext, line);
             pixels = line;
         }
-        if (!gammaOne)
+        if (rest > 0 && !gammaOne)
         {
             for (u32 i = 0; i < rest * 4; ++i)
                 line[i] = gammaTable[pixels[i]];
             pixels = line;
         }
-        dispCopyConvertLine(pixels, rest, out + size_t(done) * 2);
+        if (rest > 0)
+            dispCopyConvertLine(pixels, rest, out + size_t(done) * 2);
         if (clears)
         {
             dispCopyClearRow(d, cleared, done);
@@ -798,11 +1022,8 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     if (ctx.efbColor.empty())
         return;
     // With one line per source row the bands clear most rows as they go.
-    DispCopyJob job{&d, dest, clear && d.yScale == 256, false, 0, 0, {}};
+    DispCopyJob job{&d, dest, clear && d.yScale == 256, false, 0, 0, dispCopyGammaTable(d.gamma)};
     copyClearValues(d.clearColor, d.clearDepth, job.clearPixel, job.clearDepth);
-    const f64 exponent = d.gamma == Gamma_1_0 ? 1.0 : 1.0 / (d.gamma == Gamma_1_7 ? 1.7 : 2.2);
-    for (u32 i = 0; i < 256; ++i)
-        job.gammaTable[i] = d.gamma == Gamma_1_0 ? u8(i) : u8(std::lround(255.0 * std::pow(i / 255.0, exponent)));
     // Shared with the drawing threads that are up (as they are after the
     // draws of a frame). Waking sleeping ones costs more than the vector
     // conversion saves; the per-byte gamma table makes a copy long enough.

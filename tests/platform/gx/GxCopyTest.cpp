@@ -38,6 +38,17 @@ void pokeField()
             gx::pokeColor(x, y, fieldColor(x, y));
 }
 
+// The display copy's bytes as its formulas give them: a pixel's luma, and
+// the chroma (U for the pair's first pixel, V for its second) of a pair's
+// summed R, G and B.
+s32 clampByte(s64 v) { return s32(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+s32 wantLuma(s64 r, s64 g, s64 b) { return clampByte(((16 << 16) + 16829 * r + 33039 * g + 6416 * b + 32768) >> 16); }
+s32 wantChroma(bool u, s64 sr, s64 sg, s64 sb)
+{
+    return u ? clampByte(((128 << 17) - 9714 * sr - 19070 * sg + 28784 * sb + 65536) >> 17)
+             : clampByte(((128 << 17) + 28784 * sr - 24103 * sg - 4681 * sb + 65536) >> 17);
+}
+
 void filterOff()
 {
     u8 pattern[12][2] = {};
@@ -219,6 +230,12 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         {0, 3, 33, 5, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
         {11, 0, 17, 4, false, {}, gx::Gamma_2_2, 1.0f},
         {600, 450, 31, 6, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_7, 1.0f},
+        // And of the 32-pixel loop, with each shorter loop's pixels after it.
+        {1, 2, 31, 3, false, {}, gx::Gamma_1_0, 1.0f},
+        {3, 4, 32, 3, false, {}, gx::Gamma_1_0, 1.0f},
+        {0, 6, 63, 4, false, {}, gx::Gamma_1_0, 1.0f},
+        {9, 1, 89, 3, false, {}, gx::Gamma_1_0, 1.0f},
+        {6, 0, 97, 4, false, {}, gx::Gamma_2_2, 1.0f},
         // Taps on both sides of the limits of the byte-weight filter loop.
         {4, 20, 203, 7, true, {60, 10, 20, 20, 20, 50, 20}, gx::Gamma_1_0, 1.0f},
         {4, 20, 203, 7, true, {0, 0, 50, 50, 50, 0, 0}, gx::Gamma_1_0, 1.0f},
@@ -249,14 +266,13 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
     for (u32 y = 0; y < 3; ++y)
         for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
             gx::pokeColor(x, y, ends[(x * 5 + x / 8 + y * 3) % 8]);
-    auto clamp8 = [](s64 v) { return s32(v < 0 ? 0 : (v > 255 ? 255 : v)); };
-    // Both forms of the vector loops where the host has AVX2.
-    for (u32 pass = 0; pass < 2; ++pass)
+    // Every form of the vector loops the host has.
+    for (u32 form = 0; form < kVectorForms; ++form)
     for (const Case& c : cases)
     {
-        gx::allowAvx2(pass == 0);
+        const char* formName = useVectorForm(form);
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " filter " << c.filter
-                                        << " gamma " << c.gamma << (pass == 0 ? " avx2" : " sse2"));
+                                        << " gamma " << c.gamma << " " << formName);
         u8 pattern[12][2] = {};
         const u8 pass[7] = {0, 0, 21, 22, 21, 0, 0};
         gx::setCopyFilter(false, pattern, c.filter, c.filter ? c.taps : pass);
@@ -281,9 +297,9 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
             for (u32 x = 0; x < c.w; ++x)
                 for (u32 l = 0; l < 3; ++l)
                 {
-                    const s32 v = clamp8((wp * s32(lane(gx::peekColor(c.x + x, yp), l)) + wc * s32(lane(gx::peekColor(c.x + x, yc), l)) +
-                                          wn * s32(lane(gx::peekColor(c.x + x, yn), l)) + 32) >>
-                                         6);
+                    const s32 v = clampByte((wp * s32(lane(gx::peekColor(c.x + x, yp), l)) + wc * s32(lane(gx::peekColor(c.x + x, yc), l)) +
+                                             wn * s32(lane(gx::peekColor(c.x + x, yn), l)) + 32) >>
+                                            6);
                     rgb[x * 3 + l] = c.gamma == gx::Gamma_1_0 ? v : s32(std::lround(255.0 * std::pow(v / 255.0, exponent)));
                 }
             for (u32 l = 0; l < 3; ++l)
@@ -293,9 +309,8 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
                 const s32* p = &rgb[x * 3];
                 const s32* pair = &rgb[(x & ~1u) * 3];
                 const s64 sr = pair[0] + pair[3], sg = pair[1] + pair[4], sb = pair[2] + pair[5];
-                const s32 luma = clamp8(((16 << 16) + 16829 * p[0] + 33039 * p[1] + 6416 * p[2] + 32768) >> 16);
-                const s32 chroma = x % 2 == 0 ? clamp8(((128 << 17) - 9714 * sr - 19070 * sg + 28784 * sb + 65536) >> 17)
-                                              : clamp8(((128 << 17) + 28784 * sr - 24103 * sg - 4681 * sb + 65536) >> 17);
+                const s32 luma = wantLuma(p[0], p[1], p[2]);
+                const s32 chroma = wantChroma(x % 2 == 0, sr, sg, sb);
                 const u8* got = &xfb[(size_t(j) * stride + x) * 2];
                 if (got[0] != luma || got[1] != chroma)
                     ++mismatches;
@@ -309,6 +324,48 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
     }
     gx::allowAvx2(true);
     gx::setDispCopyGamma(gx::Gamma_1_0);
+}
+
+// Every colour as the first pixel of a pair and as the second, each pair
+// with another partner (the second pixel's colour an odd multiple of the
+// first's), through every vector form the host has: each byte as the
+// formulas give it, whatever the alpha.
+TEST(GxCopy, DisplayCopyOfEveryColourFollowsTheFormulas)
+{
+    setup2D();
+    filterOff();
+    gx::setDispCopyGamma(gx::Gamma_1_0);
+    gx::setDispCopySrc(0, 0, gx::EFB_WIDTH, gx::EFB_HEIGHT);
+    gx::setDispCopyDst(gx::EFB_WIDTH, gx::setDispCopyYScale(1.0f));
+    gx::Context& ctx = gx::context();
+    const u32 pairs = gx::EFB_WIDTH * gx::EFB_HEIGHT / 2;
+    std::vector<u8> want(gx::getDispCopySize()), got(want.size());
+    u32 mismatches[kVectorForms] = {};
+    for (u32 first = 0; first < (1u << 24); first += pairs)
+    {
+        for (u32 i = 0; i < pairs; ++i)
+        {
+            const u32 even = (first + i) & 0xFFFFFF, odd = (even * 0x2F0A3Bu + 0x71C5E9u) & 0xFFFFFF;
+            u8* px = &ctx.efbColor[size_t(i) * 8];
+            const u8 bytes[8] = {u8(even >> 16), u8(even >> 8), u8(even), u8(even * 7), u8(odd >> 16), u8(odd >> 8), u8(odd), u8(odd >> 5)};
+            std::copy(bytes, bytes + 8, px);
+            const s32 sr = px[0] + px[4], sg = px[1] + px[5], sb = px[2] + px[6];
+            const u8 out[4] = {u8(wantLuma(px[0], px[1], px[2])), u8(wantChroma(true, sr, sg, sb)), u8(wantLuma(px[4], px[5], px[6])),
+                               u8(wantChroma(false, sr, sg, sb))};
+            std::copy(out, out + 4, &want[size_t(i) * 4]);
+        }
+        for (u32 form = 0; form < kVectorForms; ++form)
+        {
+            useVectorForm(form);
+            std::fill(got.begin(), got.end(), u8(0xA5));
+            gx::copyDisp(got.data(), u32(got.size()), false);
+            for (size_t i = 0; i < got.size(); ++i)
+                mismatches[form] += got[i] != want[i];
+        }
+    }
+    for (u32 form = 0; form < kVectorForms; ++form)
+        EXPECT_EQ(mismatches[form], 0u) << useVectorForm(form);
+    useVectorForm(0);
 }
 
 TEST(GxCopy, TextureCopiesSampleBackToTheEfb)
@@ -497,16 +554,17 @@ TEST(GxCopy, ClearBehindACopyCoversItsRectangleOnly)
         {false, rgb8, 6, 7, 17, 3},     {false, rgb8, 630, 450, 10, 6},  {false, rgb8, 0, 100, 640, 4},
         {false, rgb565, 4, 4, 13, 4},   {false, rgb565, 0, 0, 640, 8},   {true, rgb8, 3, 5, 21, 9},
         {true, rgb565, 7, 2, 33, 10},   {true, rgb8, 11, 20, 12, 17},
+        {true, rgb8, 2, 40, 71, 6},
     };
     const u32 clearColor = 0x9C3F61A7, clearDepth = 0x00ABCDEF, oldDepth = 0x123456;
     u8 pattern[12][2] = {};
     const u8 pass[7] = {0, 0, 21, 22, 21, 0, 0};
-    for (u32 avx2 = 0; avx2 < 2; ++avx2)
+    for (u32 form = 0; form < kVectorForms; ++form)
         for (const Case& c : cases)
         {
+            const char* formName = useVectorForm(form);
             SCOPED_TRACE(testing::Message() << (c.display ? "display " : "texture ") << c.x << "," << c.y << " " << c.w << "x"
-                                            << c.h << " format " << c.format << (avx2 ? " avx2" : " sse2"));
-            gx::allowAvx2(avx2 == 1);
+                                            << c.h << " format " << c.format << " " << formName);
             gx::setPixelFormat(gx::PixelFormat_RGB8_Z24);
             setup2D();
             gx::clearEfb(0x000000FF, oldDepth);

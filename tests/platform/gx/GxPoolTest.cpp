@@ -465,8 +465,8 @@ TEST_F(GxPool, DisplayCopyFromAnotherThreadWaitsForDrawsHandedToThePool)
 // A display copy that clears: the lines are those of the same copy without
 // the clear, the source rectangle ends cleared and every other pixel is kept,
 // with the filter on and off, one line per row or stretched, a rectangle
-// whose edges are not on band edges, with and without gamma, both vector
-// forms, on every thread count: in bands the lines are those the caller
+// whose edges are not on band edges, with and without gamma, every vector
+// form, on every thread count: in bands the lines are those the caller
 // copies alone (where that one band also clears every row as it goes).
 TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
 {
@@ -476,7 +476,7 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
     const u32 rect[4] = {6, 13, 298, 171};
     // Copies without gamma leave sleeping helpers asleep: here they are woken.
     gx::wakeHelpersForEveryJob(true);
-    for (bool avx2 : {true, false})
+    for (u32 form = 0; form < kVectorForms; ++form)
         for (gx::Gamma gamma : {gx::Gamma_1_0, gx::Gamma_2_2})
         {
             // The lines the caller copies alone, which the bands must give too.
@@ -485,7 +485,7 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
                 for (bool filter : {false, true})
                     for (f32 scale : {1.0f, 1.5f})
                     {
-                        gx::allowAvx2(avx2);
+                        const std::string formName = useVectorForm(form);
                         gx::setDrawThreads(threads);
                         setup2D();
                         gx::setDispCopyGamma(gamma);
@@ -506,7 +506,7 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
                         }
                         const std::string what = std::to_string(threads) + " threads, filter " + (filter ? "on" : "off") +
                                                  ", scale " + std::to_string(scale) + ", gamma " + std::to_string(gamma) +
-                                                 (avx2 ? ", avx2" : ", sse2");
+                                                 ", " + formName;
                         EXPECT_TRUE(cleared == kept) << what;
                         std::vector<u8>& once = alone[filter][scale != 1.0f];
                         if (threads == 1)

@@ -1,5 +1,7 @@
 #include "platform/gx/GxTestSupport.h"
 
+#include "platform/gx/GxInternal.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -212,6 +214,14 @@ bool readPng(const std::string& path, std::vector<u8>& rgba, u32& w, u32& h)
     w = image.width;
     h = image.height;
     return true;
+}
+
+const char* useVectorForm(u32 form)
+{
+    gx::allowAvx2(form < 2);
+    if (form == 1)
+        gx::allowAvx512(false);
+    return form == 0 ? (gx::hostHasAvx512() ? "avx512" : "host") : (form == 1 ? "avx2" : "sse2");
 }
 
 int run(const std::string& command)

@@ -37,6 +37,12 @@ std::vector<u8> tileI8(const std::vector<u8>& rgba, u32 w, u32 h);
 // CMPR 8x8 tiles of four sub-blocks.
 std::vector<u8> dxt1ToCmpr(const u8* blocks, u32 w, u32 h);
 
+// The vector forms a test holds to the same bytes: 0 every form the host
+// has (AVX-512 where it has it), 1 AVX2 at most, 2 SSE2. Returns the form's
+// name; useVectorForm(0) puts the host's own forms back.
+const char* useVectorForm(u32 form);
+constexpr u32 kVectorForms = 3;
+
 // Reads an RGBA PNG with libpng; false when it cannot.
 bool readPng(const std::string& path, std::vector<u8>& rgba, u32& w, u32& h);
 // Runs a shell command; its exit status.
