@@ -1392,7 +1392,13 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     // (NaN, equal to nothing, before the first).
     __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
     bool oneRow = false;  // the eight samples share one t
-    TexRowPartAvx2 row{};
+    if (first + 8 > n)
+        return first;
+    // Set for the first eight here rather than zeroed, which took a string
+    // store on every run; the loop works it out for them again (rowT equals
+    // nothing) with the rest of what a new t gives.
+    TexRowPartAvx2 row;
+    texRowPartOfAvx2(_mm256_loadu_ps(t + first), vh, wrapT, lastT, rowStep, row);
     // RGBA8: the row part's vertical byte weights, worked out when first
     // needed (many row parts are read by the gathers or a decoded copy alone).
     TexDownBytesAvx2 down{};
