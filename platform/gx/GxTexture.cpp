@@ -1152,6 +1152,8 @@ TEX_AVX2 inline bool texDecodedBlockAvx2(const TexDecoded& d, __m256i x0, __m256
 // is texBlendAvx2's sum: the same four products, added in another order,
 // before the one shift. Worked out once per column, where the samples beside
 // it read it again (two at a texel a sample, about four at half a texel).
+// A stretch is the samples of one t from any sample on, not whole groups of
+// eight: its last group is the eight up to its end.
 template <bool Pair>
 struct TexI8ColumnsAvx2
 {
@@ -1161,9 +1163,10 @@ struct TexI8ColumnsAvx2
     // holding column lo on.
     alignas(32) s16 entries[Pair ? 2 : 1][capacity + 16];
     s32 lo;
-    u32 last;        // the last column (less lo) a window of eight entries starts at
-    u32 end;         // the samples the entries serve: up to here
-    u32 stretchEnd;  // the samples that share the row part's t: up to here
+    u32 last;   // the last column (less lo) a window of eight entries starts at
+    f32 t;      // the stretch's
+    u32 start;  // its first sample
+    u32 end;    // the samples the entries serve (or, not ready, none serve): up to here
     bool ready;
 };
 
@@ -1275,19 +1278,46 @@ TEX_AVX2 inline void texI8ColumnEntriesAvx2(const u8* const base[], u32 w, TexVe
     }
 }
 
-// The entries for the stretch of samples from i on (one row part, every
-// lane sharing it), where they pay: for at least two groups of eight, s
-// rising, at most about two columns a sample. Else none, and the samples up
-// to the stretch's end take the other paths. Every place x0 from lo to the
-// last window's end lies well inside the range the integer steps hold.
+// The entries for the stretch of samples of t[i] from i on (up to a run's
+// worth), where they pay: for at least two groups of eight, t inside the
+// range the integer steps hold, s rising, at most about two columns a
+// sample. Else none, and the samples up to the stretch's end take the other
+// paths. Every place x0 from lo to the last window's end lies well inside
+// that range too. Where the last sample has t[i] the stretch is taken to end
+// there (texI8ColumnsRunAvx2 stops it at any other t before).
 template <bool Pair>
-TEX_AVX2 void texI8ColumnsOfAvx2(const u8* base, const u8* base2, u32 w, TexVecWrap wrapS, const TexRowPartAvx2& row, const f32* s, u32 i,
-                                 TexI8ColumnsAvx2<Pair>& c)
+TEX_AVX2 void texI8ColumnsOfAvx2(const u8* base, const u8* base2, u32 w, TexVecWrap wrapS, TexVecWrap wrapT, __m256 vh, __m256i lastT,
+                                 __m256i rowStep, const f32* s, const f32* t, u32 i, u32 n, TexI8ColumnsAvx2<Pair>& c)
 {
+    // The stretch: equal values give equal row parts (-0 and +0 alike).
+    const __m256 t0 = _mm256_set1_ps(t[i]);
+    const u32 most = n - i > RUN_PIXELS ? i + RUN_PIXELS : n;
+    u32 end = t[most - 1] == t[i] ? most : i;
+    while (end < most)
+    {
+        if (end + 8 > most)
+        {
+            while (end < most && t[end] == t[i])
+                ++end;
+            break;
+        }
+        const u32 same = u32(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + end), t0, _CMP_EQ_OQ)));
+        if (same != 0xFF)
+        {
+            end += u32(__builtin_ctz(~same));
+            break;
+        }
+        end += 8;
+    }
     c.ready = false;
-    const u32 end = c.stretchEnd - i > RUN_PIXELS ? i + RUN_PIXELS : c.stretchEnd;
-    c.end = c.stretchEnd;
-    if (end - i < 16 || row.inside != 0xFF)
+    c.t = t[i];
+    c.start = i;
+    c.end = end > i ? end : i + 1;
+    if (end - i < 16)
+        return;
+    TexRowPartAvx2 row;
+    texRowPartOfAvx2(t0, vh, wrapT, lastT, rowStep, row);
+    if (row.inside != 0xFF)
         return;
     // The left columns of the first and last samples; every group is
     // checked against them.
@@ -1312,16 +1342,20 @@ TEX_AVX2 void texI8ColumnsOfAvx2(const u8* base, const u8* base2, u32 w, TexVecW
     c.ready = true;
 }
 
-// Samples of the stretch the entries serve from i on, eight at a time, each
-// group's two halves reading a window of eight entries from their first
-// sample's left column: until a group's columns leave the windows or the
-// entries. Returns where it stopped. The places of a group taken lie from lo
+// Samples of the stretch the entries serve from i on, eight at a time (the
+// last eight those up to its end, again for those before them; the end
+// moved to the first sample of another t), each group's two halves reading a
+// window of eight entries from their first sample's left column: until a
+// group's columns leave the windows or the entries. Returns where it
+// stopped. The places of a group taken lie from lo
 // to the last entry, inside the range the integer steps hold
 // (texI8ColumnsOfAvx2), so none of its coordinates is NaN, infinite or too
 // far for the steps (their floors would lie far outside).
 template <bool Pair, bool OneRow>
-TEX_AVX2 u32 texI8ColumnsRunAvx2(const TexI8ColumnsAvx2<Pair>& c, const f32* s, u32 i, __m256 vw, const TexLaneRows& out, const TexLaneRows& out2)
+TEX_AVX2 u32 texI8ColumnsRunAvx2(TexI8ColumnsAvx2<Pair>& c, const f32* s, const f32* t, u32 i, __m256 vw, const TexLaneRows& out,
+                                 const TexLaneRows& out2)
 {
+    const __m256 t0 = _mm256_set1_ps(c.t);
     const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
     const __m256i c256 = _mm256_set1_epi32(256), round = _mm256_set1_epi32(32768 * 256 + 32768);
     const __m256i lo = _mm256_set1_epi32(c.lo), last = _mm256_set1_epi32(s32(c.last));
@@ -1330,9 +1364,19 @@ TEX_AVX2 u32 texI8ColumnsRunAvx2(const TexI8ColumnsAvx2<Pair>& c, const f32* s, 
     // picks of its two entries' bytes.
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     const __m256i bytes = _mm256_set1_epi32(0x03020100);
-    for (; i + 8 <= c.end; i += 8)
+    while (i < c.end)
     {
-        const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
+        // The eight from i, or the last eight: those up to the end.
+        u32 j = i + 8 <= c.end ? i : c.end - 8;
+        const u32 same = u32(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + j), t0, _CMP_EQ_OQ)));
+        if (same != 0xFF)
+        {
+            c.end = j + u32(__builtin_ctz(~same));
+            if (c.end < c.start + 8 || c.end <= i)
+                return i;
+            j = c.end - 8;
+        }
+        const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + j), vw), half);
         // The floor as a float is exact, and so is its conversion where the
         // group is taken (texFloorAvx2's place there); NaN and places too far
         // for a 32-bit integer give one far outside the entries.
@@ -1344,7 +1388,7 @@ TEX_AVX2 u32 texI8ColumnsRunAvx2(const TexI8ColumnsAvx2<Pair>& c, const f32* s, 
         const __m256i places = _mm256_sub_epi32(k, _mm256_permutevar8x32_epi32(k, halves));
         const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(k, last), k), _mm256_cmpeq_epi32(_mm256_min_epu32(places, six), places));
         if (_mm256_movemask_ps(_mm256_castsi256_ps(in)) != 0xFF)
-            break;
+            return i;
         const u32 k0 = u32(_mm256_cvtsi256_si32(k)), k4 = u32(_mm_cvtsi128_si32(_mm256_extracti128_si256(k, 1)));
         const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, floors), steps));
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
@@ -1354,9 +1398,10 @@ TEX_AVX2 u32 texI8ColumnsRunAvx2(const TexI8ColumnsAvx2<Pair>& c, const f32* s, 
                 _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(entries + k4 + 8), reinterpret_cast<const __m128i*>(entries + k0 + 8));
             return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(window, picks), weights), round), 16);
         };
-        texStoreSameAvx2<OneRow>(out, i, blend(c.entries[0]));
+        texStoreSameAvx2<OneRow>(out, j, blend(c.entries[0]));
         if constexpr (Pair)
-            texStoreSameAvx2<OneRow>(out2, i, blend(c.entries[1]));
+            texStoreSameAvx2<OneRow>(out2, j, blend(c.entries[1]));
+        i = j + 8;
     }
     return i;
 }
@@ -1407,8 +1452,24 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     // sharing one t reads, where they pay.
     [[maybe_unused]] std::conditional_t<F == TexFmt_I8, TexI8ColumnsAvx2<Pair>, char> columns;
     u32 i = first;
+    if constexpr (F == TexFmt_I8)
+        columns.end = i;
     for (; i + 8 <= n; i += 8)
     {
+        if constexpr (F == TexFmt_I8)
+        {
+            if (i >= columns.end)
+                texI8ColumnsOfAvx2<Pair>(base, base2, w, wrapS, wrapT, vh, lastT, rowStep, s, t, i, n, columns);
+            if (columns.ready && i < columns.end)
+            {
+                const u32 to = texI8ColumnsRunAvx2<Pair, OneRow>(columns, s, t, i, vw, out, out2);
+                if (to != i)
+                {
+                    i = to - 8;
+                    continue;
+                }
+            }
+        }
         // Equal values give equal row parts (-0 and +0 alike: both give -0.5 below).
         const __m256 tv = _mm256_loadu_ps(t + i);
         if (_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)) != 0xFF)
@@ -1418,31 +1479,6 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
             const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
             oneRow = _mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) == 0xFF;
             rowT = oneRow ? first0 : _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
-            if constexpr (F == TexFmt_I8)
-            {
-                // The groups of eight from here on that share this t.
-                u32 e = i;
-                if (oneRow)
-                    for (e += 8; e + 8 <= n && _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + e), first0, _CMP_EQ_OQ)) == 0xFF;)
-                        e += 8;
-                columns.ready = false;
-                columns.end = i;
-                columns.stretchEnd = e;
-            }
-        }
-        if constexpr (F == TexFmt_I8)
-        {
-            if (i >= columns.end && i < columns.stretchEnd)
-                texI8ColumnsOfAvx2<Pair>(base, base2, w, wrapS, row, s, i, columns);
-            if (columns.ready && i < columns.end)
-            {
-                const u32 to = texI8ColumnsRunAvx2<Pair, OneRow>(columns, s, i, vw, out, out2);
-                if (to != i)
-                {
-                    i = to - 8;
-                    continue;
-                }
-            }
         }
         const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
         // NaN fails both compares.
