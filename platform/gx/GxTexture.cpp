@@ -1364,17 +1364,22 @@ TEX_AVX2 u32 texI8ColumnsRunAvx2(TexI8ColumnsAvx2<Pair>& c, const f32* s, const 
     // picks of its two entries' bytes.
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     const __m256i bytes = _mm256_set1_epi32(0x03020100);
-    while (i < c.end)
+    // In locals: the stores below could alias the stretch's and the rows' fields.
+    const TexLaneRows rows = out, rows2 = out2;
+    const s16* const entries0 = c.entries[0];
+    const s16* const entries1 = c.entries[Pair ? 1 : 0];
+    u32 end = c.end;
+    while (i < end)
     {
         // The eight from i, or the last eight: those up to the end.
-        u32 j = i + 8 <= c.end ? i : c.end - 8;
+        u32 j = i + 8 <= end ? i : end - 8;
         const u32 same = u32(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + j), t0, _CMP_EQ_OQ)));
         if (same != 0xFF)
         {
-            c.end = j + u32(__builtin_ctz(~same));
-            if (c.end < c.start + 8 || c.end <= i)
+            end = c.end = j + u32(__builtin_ctz(~same));
+            if (end < c.start + 8 || end <= i)
                 return i;
-            j = c.end - 8;
+            j = end - 8;
         }
         const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + j), vw), half);
         // The floor as a float is exact, and so is its conversion where the
@@ -1398,9 +1403,9 @@ TEX_AVX2 u32 texI8ColumnsRunAvx2(TexI8ColumnsAvx2<Pair>& c, const f32* s, const 
                 _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(entries + k4 + 8), reinterpret_cast<const __m128i*>(entries + k0 + 8));
             return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(window, picks), weights), round), 16);
         };
-        texStoreSameAvx2<OneRow>(out, j, blend(c.entries[0]));
+        texStoreSameAvx2<OneRow>(rows, j, blend(entries0));
         if constexpr (Pair)
-            texStoreSameAvx2<OneRow>(out2, j, blend(c.entries[1]));
+            texStoreSameAvx2<OneRow>(rows2, j, blend(entries1));
         i = j + 8;
     }
     return i;
