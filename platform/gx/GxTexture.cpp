@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -1260,6 +1261,274 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
     return i;
 }
 
+// The vertical blends of an I8 level's texel columns on one pair of texel
+// rows, for a stretch of samples that share their t: for column x from lo
+// on, T[ya][x] (256 - wy) + T[yb][x] wy less 32768 (in -32768..32512, a
+// signed 16-bit entry), x wrapped as the samples' places are, so that a
+// sample's two texel columns x0 and x0 + 1 are neighbouring entries whatever
+// the wrap. The horizontal blend of the two, plus 32768, shifted down by 16,
+// is texBlendAvx2's sum: the same four products, added in another order,
+// before the one shift. Worked out once per column, where the samples beside
+// it read it again (two at a texel a sample, about four at half a texel).
+// A stretch is the samples of one t from any sample on, not whole groups of
+// eight: its last group is the eight up to its end.
+template <bool Pair>
+struct TexI8ColumnsAvx2
+{
+    // Columns of a stretch: up to two a sample of a run, and a window past the last.
+    static constexpr u32 capacity = 2 * RUN_PIXELS + 8;
+    // Column lo + k at entry k + 8: blocks are written whole from the one
+    // holding column lo on.
+    alignas(32) s16 entries[Pair ? 2 : 1][capacity + 16];
+    s32 lo;
+    u32 last;   // the last column (less lo) a window of eight entries starts at
+    f32 t;      // the stretch's
+    u32 start;  // its first sample
+    u32 end;    // the samples the entries serve (or, not ready, none serve): up to here
+    bool ready;
+};
+
+// Which texel rows a stretch's entries weigh, by its vertical weight and its
+// rows' places: the upper one alone (wy 0), the lower one alone (wy 256; 256
+// is no byte, so each entry is then its texel less 128, times 256), or both,
+// the lower one 8 bytes on (the next row of the same blocks) or elsewhere.
+enum TexI8Rows : u32
+{
+    TexI8Rows_Upper,
+    TexI8Rows_Lower,
+    TexI8Rows_Next,
+    TexI8Rows_Apart,
+};
+
+// The entries of blocks b up to bEnd of each plane (Planes levels of one
+// shape), from at[p] on: each level's upper (or only) texel row's bytes of
+// block b at row[p], the lower one's `apart` bytes on.
+template <TexI8Rows Rows, u32 Planes>
+TEX_AVX2 inline void texI8ColumnBlocksAvx2(const u8* const row[], s32 apart, __m256i down, s32 b, s32 bEnd, s16* const at[])
+{
+    const __m256i flip = _mm256_set1_epi8(s8(0x80));
+    // A block row's two texel rows' bytes in turn: upper, lower.
+    const __m256i interleave = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7,
+                                                15);
+    auto rowBytes = [](const u8* p) TEX_AVX2 { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    // The entries of the block at p (low half) and of the one at q (high half).
+    auto two = [&](const u8* p, const u8* q) TEX_AVX2 {
+        if constexpr (Rows == TexI8Rows_Upper || Rows == TexI8Rows_Lower)
+        {
+            const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(rowBytes(p)), rowBytes(q), 1);
+            return _mm256_unpacklo_epi8(_mm256_setzero_si256(), _mm256_xor_si256(bytes, flip));
+        }
+        else
+        {
+            __m256i bytes;
+            if constexpr (Rows == TexI8Rows_Next)
+                bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(q), reinterpret_cast<const __m128i*>(p));
+            else
+                bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(rowBytes(p), rowBytes(p + apart))),
+                                                _mm_unpacklo_epi64(rowBytes(q), rowBytes(q + apart)), 1);
+            return _mm256_maddubs_epi16(down, _mm256_xor_si256(_mm256_shuffle_epi8(bytes, interleave), flip));
+        }
+    };
+    const s32 first = b;
+    for (; b + 2 <= bEnd; b += 2)
+        for (u32 p = 0; p < Planes; ++p)
+        {
+            const u8* const r = row[p] + 32 * (b - first);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at[p] + 8 * (b - first)), two(r, r + 32));
+        }
+    // The last block alone (twice: a block past the level's last is not read).
+    if (b < bEnd)
+        for (u32 p = 0; p < Planes; ++p)
+        {
+            const u8* const r = row[p] + 32 * (b - first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at[p] + 8 * (b - first)), _mm256_castsi256_si128(two(r, r)));
+        }
+}
+
+// TexI8ColumnsAvx2's entries of Planes levels of one shape (base[p] into
+// entries[p]) from block row offsets ra and rb: unwrapped columns lo + k, k
+// below count.
+template <u32 Planes>
+TEX_AVX2 inline void texI8ColumnEntriesAvx2(const u8* const base[], u32 w, TexVecWrap wrapS, s32 ra, s32 rb, s32 wy, s32 lo, u32 count,
+                                            s16* const entries[])
+{
+    // The columns inside the levels, by whole blocks (the entries of a last
+    // block's columns past the side are written over below).
+    const s32 sw = s32(w);
+    const s32 from = lo > 0 ? lo : 0, to = lo + s32(count) < sw ? lo + s32(count) : sw;
+    if (from < to)
+    {
+        const s32 b = from >> 3, bEnd = (to + 7) >> 3;
+        const u8* row[Planes];
+        s16* at[Planes];
+        for (u32 p = 0; p < Planes; ++p)
+        {
+            row[p] = base[p] + (wy == 256 ? rb : ra) + 32 * b;
+            at[p] = entries[p] + (8 * b - lo + 8);
+        }
+        const __m256i down = _mm256_set1_epi16(s16((256 - wy) | (wy << 8)));
+        if (wy == 0)
+            texI8ColumnBlocksAvx2<TexI8Rows_Upper, Planes>(row, 0, down, b, bEnd, at);
+        else if (wy == 256)
+            texI8ColumnBlocksAvx2<TexI8Rows_Lower, Planes>(row, 0, down, b, bEnd, at);
+        else if (rb == ra + 8)
+            texI8ColumnBlocksAvx2<TexI8Rows_Next, Planes>(row, 8, down, b, bEnd, at);
+        else
+            texI8ColumnBlocksAvx2<TexI8Rows_Apart, Planes>(row, rb - ra, down, b, bEnd, at);
+    }
+    // Columns outside the levels, wrapped one by one as single samples wrap
+    // them (a repeat by the remainder, however far).
+    for (u32 k = 0; k < count; ++k)
+    {
+        s32 x = lo + s32(k);
+        if (x >= 0 && x < sw)
+        {
+            k = u32(sw - lo) - 1;
+            continue;
+        }
+        if (wrapS == TexVec_Clamp)
+            x = x < 0 ? 0 : sw - 1;
+        else
+            x = (x % sw + sw) % sw;
+        const u32 at = u32(x >> 3) * 32 + u32(x & 7);
+        for (u32 p = 0; p < Planes; ++p)
+            entries[p][k + 8] = s16((s32(base[p][u32(ra) + at]) - 128) * (256 - wy) + (s32(base[p][u32(rb) + at]) - 128) * wy);
+    }
+}
+
+// The entries for the stretch of samples of t[i] from i on (up to a run's
+// worth), where they pay: for at least two groups of eight, t inside the
+// range the integer steps hold, s rising, at most about two columns a
+// sample. Else none, and the samples up to the stretch's end take the other
+// paths. Every place x0 from lo to the last window's end lies well inside
+// that range too. Where the last sample has t[i] the stretch is taken to end
+// there (texI8ColumnsRunAvx2 stops it at any other t before).
+template <bool Pair>
+TEX_AVX2 void texI8ColumnsOfAvx2(const u8* base, const u8* base2, u32 w, TexVecWrap wrapS, TexVecWrap wrapT, __m256 vh, __m256i lastT,
+                                 __m256i rowStep, const f32* s, const f32* t, u32 i, u32 n, TexI8ColumnsAvx2<Pair>& c)
+{
+    // The stretch: equal values give equal row parts (-0 and +0 alike).
+    const __m256 t0 = _mm256_set1_ps(t[i]);
+    const u32 most = n - i > RUN_PIXELS ? i + RUN_PIXELS : n;
+    u32 end = t[most - 1] == t[i] ? most : i;
+    while (end < most)
+    {
+        if (end + 8 > most)
+        {
+            while (end < most && t[end] == t[i])
+                ++end;
+            break;
+        }
+        const u32 same = u32(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + end), t0, _CMP_EQ_OQ)));
+        if (same != 0xFF)
+        {
+            end += u32(__builtin_ctz(~same));
+            break;
+        }
+        end += 8;
+    }
+    c.ready = false;
+    c.t = t[i];
+    c.start = i;
+    c.end = end > i ? end : i + 1;
+    if (end - i < 16)
+        return;
+    TexRowPartAvx2 row;
+    texRowPartOfAvx2(t0, vh, wrapT, lastT, rowStep, row);
+    if (row.inside != 0xFF)
+        return;
+    // The left columns of the first and last samples; every group is
+    // checked against them.
+    const f32 fw = f32(w), limit = 8388608.0f / 4.0f;
+    const f32 f0 = s[i] * fw - 0.5f, f1 = s[end - 1] * fw - 0.5f;
+    if (!(f0 > 1.0f - limit && f1 < limit - 16.0f && f1 >= f0))
+        return;
+    const s32 lo = s32(std::floor(f0)), hi = s32(std::floor(f1));
+    const u32 count = u32(hi - lo) + 8;
+    if (count > TexI8ColumnsAvx2<Pair>::capacity || count > 2 * (end - i) + 8)
+        return;
+    const s32 wy = _mm256_cvtsi256_si32(row.verticalWeights) >> 16;
+    const s32 ra = _mm256_cvtsi256_si32(row.ra), rb = _mm256_cvtsi256_si32(row.rb);
+    const u8* const bases[2] = {base, base2};
+    s16* entries[2] = {c.entries[0], nullptr};
+    if constexpr (Pair)
+        entries[1] = c.entries[1];
+    texI8ColumnEntriesAvx2<Pair ? 2 : 1>(bases, w, wrapS, ra, rb, wy, lo, count, entries);
+    c.lo = lo;
+    c.last = u32(hi - lo);
+    c.end = end;
+    c.ready = true;
+}
+
+// Samples of the stretch the entries serve from i on, eight at a time (the
+// last eight those up to its end, again for those before them; the end
+// moved to the first sample of another t), each group's two halves reading a
+// window of eight entries from their first sample's left column: until a
+// group's columns leave the windows or the entries. Returns where it
+// stopped. The places of a group taken lie from lo
+// to the last entry, inside the range the integer steps hold
+// (texI8ColumnsOfAvx2), so none of its coordinates is NaN, infinite or too
+// far for the steps (their floors would lie far outside).
+template <bool Pair, bool OneRow>
+TEX_AVX2 u32 texI8ColumnsRunAvx2(TexI8ColumnsAvx2<Pair>& c, const f32* s, const f32* t, u32 i, __m256 vw, const TexLaneRows& out,
+                                 const TexLaneRows& out2)
+{
+    const __m256 t0 = _mm256_set1_ps(c.t);
+    const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
+    const __m256i c256 = _mm256_set1_epi32(256), round = _mm256_set1_epi32(32768 * 256 + 32768);
+    const __m256i lo = _mm256_set1_epi32(c.lo), last = _mm256_set1_epi32(s32(c.last));
+    const __m256i halves = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), six = _mm256_set1_epi32(6);
+    // Each place's doubled byte spread to the four bytes of its lane, then the
+    // picks of its two entries' bytes.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i bytes = _mm256_set1_epi32(0x03020100);
+    // In locals: the stores below could alias the stretch's and the rows' fields.
+    const TexLaneRows rows = out, rows2 = out2;
+    const s16* const entries0 = c.entries[0];
+    const s16* const entries1 = c.entries[Pair ? 1 : 0];
+    u32 end = c.end;
+    while (i < end)
+    {
+        // The eight from i, or the last eight: those up to the end.
+        u32 j = i + 8 <= end ? i : end - 8;
+        const u32 same = u32(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + j), t0, _CMP_EQ_OQ)));
+        if (same != 0xFF)
+        {
+            end = c.end = j + u32(__builtin_ctz(~same));
+            if (end < c.start + 8 || end <= i)
+                return i;
+            j = end - 8;
+        }
+        const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + j), vw), half);
+        // The floor as a float is exact, and so is its conversion where the
+        // group is taken (texFloorAvx2's place there); NaN and places too far
+        // for a 32-bit integer give one far outside the entries.
+        const __m256 floors = _mm256_floor_ps(fs);
+        // Columns from lo, each lane's no farther than the last window's
+        // start, and from its half's first: 0..6, so that both its entries
+        // lie in that half's window.
+        const __m256i k = _mm256_sub_epi32(_mm256_cvttps_epi32(floors), lo);
+        const __m256i places = _mm256_sub_epi32(k, _mm256_permutevar8x32_epi32(k, halves));
+        const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(k, last), k), _mm256_cmpeq_epi32(_mm256_min_epu32(places, six), places));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(in)) != 0xFF)
+            return i;
+        const u32 k0 = u32(_mm256_cvtsi256_si32(k)), k4 = u32(_mm_cvtsi128_si32(_mm256_extracti128_si256(k, 1)));
+        const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, floors), steps));
+        const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
+        const __m256i picks = _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_add_epi32(places, places), spread), bytes);
+        auto blend = [&](const s16* entries) TEX_AVX2 {
+            const __m256i window =
+                _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(entries + k4 + 8), reinterpret_cast<const __m128i*>(entries + k0 + 8));
+            return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(window, picks), weights), round), 16);
+        };
+        texStoreSameAvx2<OneRow>(rows, j, blend(entries0));
+        if constexpr (Pair)
+            texStoreSameAvx2<OneRow>(rows2, j, blend(entries1));
+        i = j + 8;
+    }
+    return i;
+}
+
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
 // power-of-two side) from sample `first` on, eight at a time, into rows;
 // stops at the first eight with a coordinate outside the range the integer
@@ -1291,15 +1560,40 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     // (NaN, equal to nothing, before the first).
     __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
     bool oneRow = false;  // the eight samples share one t
-    TexRowPartAvx2 row{};
+    if (first + 8 > n)
+        return first;
+    // Set for the first eight here rather than zeroed, which took a string
+    // store on every run; the loop works it out for them again (rowT equals
+    // nothing) with the rest of what a new t gives.
+    TexRowPartAvx2 row;
+    texRowPartOfAvx2(_mm256_loadu_ps(t + first), vh, wrapT, lastT, rowStep, row);
     // RGBA8: the row part's vertical byte weights, worked out when first
     // needed (many row parts are read by the gathers or a decoded copy alone).
     TexDownBytesAvx2 down{};
     bool downDue = true;
     bool oneTDue = true;
+    // I8: the vertical blends of the texel columns a stretch of samples
+    // sharing one t reads, where they pay.
+    [[maybe_unused]] std::conditional_t<F == TexFmt_I8, TexI8ColumnsAvx2<Pair>, char> columns;
     u32 i = first;
+    if constexpr (F == TexFmt_I8)
+        columns.end = i;
     for (; i + 8 <= n; i += 8)
     {
+        if constexpr (F == TexFmt_I8)
+        {
+            if (i >= columns.end)
+                texI8ColumnsOfAvx2<Pair>(base, base2, w, wrapS, wrapT, vh, lastT, rowStep, s, t, i, n, columns);
+            if (columns.ready && i < columns.end)
+            {
+                const u32 to = texI8ColumnsRunAvx2<Pair, OneRow>(columns, s, t, i, vw, out, out2);
+                if (to != i)
+                {
+                    i = to - 8;
+                    continue;
+                }
+            }
+        }
         // Equal values give equal row parts (-0 and +0 alike: both give -0.5 below).
         const __m256 tv = _mm256_loadu_ps(t + i);
         if (_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)) != 0xFF)

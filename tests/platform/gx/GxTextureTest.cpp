@@ -768,7 +768,8 @@ TEST(GxTexture, BlendsOfExtremeTexelsEqualSamplesOneByOne)
 }
 
 // Groups of eight samples on one pair of texel rows whose vertical weights
-// differ lane by lane, or are one weight for the group, among on-centre rows
+// differ lane by lane, or are one weight for the group or for a stretch of
+// groups (sampled a texel column at a time), among on-centre rows
 // (the weight 0), the t just below the next centre whose fraction rounds up
 // to a whole texel (256), 1 and 255 of 256 and others, along spans of one or
 // more texels a sample (within one stretch of neighbouring blocks or not),
@@ -782,11 +783,12 @@ TEST(GxTexture, GroupsMixingVerticalWeightsEqualSamplesOneByOne)
     u32 compared = 0;
     forEachSampler(sides, 3, next, [&](const gx::Sampler& smp) {
         const f32 fh = f32(smp.height);
+        u32 turn = 0;  // which weight the stretches start from
         for (s32 k : {-1, 0, 3, s32(smp.height) - 1})
             for (f32 step : across)
-                for (const bool perLane : {true, false})
+                for (const u32 stretch : {0u, 8u, 40u})  // 0: a weight per lane
                 {
-                    SCOPED_TRACE(testing::Message() << "texel row " << k << ", step " << step << ", weights per lane " << perLane);
+                    SCOPED_TRACE(testing::Message() << "texel row " << k << ", step " << step << ", one weight over " << stretch);
                     // The t of texel rows k, k + 1 by their weight: 0, 1, 255 of
                     // 256, a half, random, and 256 where some t gives it.
                     std::vector<f32> ts;
@@ -801,12 +803,13 @@ TEST(GxTexture, GroupsMixingVerticalWeightsEqualSamplesOneByOne)
                     for (u32 i = 0; i < n; ++i)
                     {
                         s[i] = s0 + f32(i) * step / f32(smp.width);
-                        t[i] = ts[(perLane ? i + next() % 3 : i / 8) % ts.size()];
+                        t[i] = ts[(stretch == 0 ? i + next() % 3 : i / stretch + turn) % ts.size()];
                     }
                     compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                    ++turn;
                 }
     });
-    EXPECT_EQ(compared, 5u * 3 * 9 * 4 * 4 * 2 * 64);
+    EXPECT_EQ(compared, 5u * 3 * 9 * 4 * 4 * 3 * 64);
 }
 
 // Small IA8 and RGBA8 textures sampled inside a draw's stretch of sampling
