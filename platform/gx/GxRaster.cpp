@@ -333,10 +333,68 @@ void rasterCompile(Context& ctx)
 }
 
 // ---------------------------------------------------------------- vertex transform
-f32 rasterChannelByte(u32 rgba, u32 lane) { return f32((rgba >> (24 - 8 * lane)) & 0xFF); }
-
-void rasterTransform(const State& st, const RawVertex& in, ClipVertex& out)
+// What a draw's vertices are transformed by, set up once for the draw: the
+// projection's columns as doubles, and the columns of the position matrix
+// the last vertex named, kept while the next ones name it too.
+struct RasterTransform
 {
+#if defined(__SSE2__)
+    __m128d projection[4][2];  // column j: rows 0 and 1, then rows 2 and 3
+    u32 matrixId;
+    __m128 matrix[4];  // column j of its rows 0 to 2, then zero
+#endif
+};
+
+void rasterTransformSetup(const State& st, RasterTransform& x)
+{
+#if defined(__SSE2__)
+    for (u32 j = 0; j < 4; ++j)
+    {
+        x.projection[j][0] = _mm_setr_pd(st.projection[0][j], st.projection[1][j]);
+        x.projection[j][1] = _mm_setr_pd(st.projection[2][j], st.projection[3][j]);
+    }
+    // No vertex names this id: the first fills the columns.
+    x.matrixId = ~0u;
+    for (__m128& column : x.matrix)
+        column = _mm_setzero_ps();
+#else
+    (void)st;
+    (void)x;
+#endif
+}
+
+// The vertex in clip space with its colour and generated coordinates. The
+// vector form adds a row's products in the same order as the scalar one,
+// column after column, each row on a lane of its own.
+void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, ClipVertex& out)
+{
+#if defined(__SSE2__)
+    if (in.matrixId != x.matrixId)
+    {
+        const f32(*m)[4] = st.positionMatrices[in.matrixId / 3];
+        __m128 r0 = _mm_loadu_ps(m[0]), r1 = _mm_loadu_ps(m[1]), r2 = _mm_loadu_ps(m[2]), r3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        x.matrix[0] = r0;
+        x.matrix[1] = r1;
+        x.matrix[2] = r2;
+        x.matrix[3] = r3;
+        x.matrixId = in.matrixId;
+    }
+    const __m128 v = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x.matrix[0], _mm_set1_ps(in.pos[0])), _mm_mul_ps(x.matrix[1], _mm_set1_ps(in.pos[1]))),
+                                           _mm_mul_ps(x.matrix[2], _mm_set1_ps(in.pos[2]))),
+                                x.matrix[3]);
+    const __m128d v01 = _mm_cvtps_pd(v), v2 = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+    const __m128d each[3] = {_mm_unpacklo_pd(v01, v01), _mm_unpackhi_pd(v01, v01), _mm_unpacklo_pd(v2, v2)};
+    for (u32 h = 0; h < 2; ++h)
+    {
+        const __m128d(&pj)[4][2] = x.projection;
+        const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(pj[0][h], each[0]), _mm_mul_pd(pj[1][h], each[1])),
+                                                  _mm_mul_pd(pj[2][h], each[2])),
+                                       pj[3][h]);
+        _mm_storeu_pd(out.clip + 2 * h, sum);
+    }
+#else
+    (void)x;
     const f32(*m)[4] = st.positionMatrices[in.matrixId / 3];
     f32 v[3];
     for (u32 r = 0; r < 3; ++r)
@@ -344,6 +402,7 @@ void rasterTransform(const State& st, const RawVertex& in, ClipVertex& out)
     for (u32 r = 0; r < 4; ++r)
         out.clip[r] = f64(st.projection[r][0]) * v[0] + f64(st.projection[r][1]) * v[1] + f64(st.projection[r][2]) * v[2] +
                       f64(st.projection[r][3]);
+#endif
 
     if (st.channelCount == 0)
         std::memset(out.attr, 0, sizeof(f32) * 4);
@@ -351,12 +410,25 @@ void rasterTransform(const State& st, const RawVertex& in, ClipVertex& out)
     {
         const u32 material = st.materialSource == Source_Vertex ? in.color : st.material;
         const u32 ambient = st.ambientSource == Source_Vertex ? in.color : st.ambient;
+#if defined(__SSE2__)
+        // The four bytes, r first, as floats on four lanes.
+        auto bytes = [](u32 rgba) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i b = _mm_cvtsi32_si128(s32(__builtin_bswap32(rgba)));
+            return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero));
+        };
+        const __m128 mat = bytes(material);
+        // Lit with no lights: the material scaled by the ambient light.
+        _mm_storeu_ps(out.attr + ATTR_COLOR, st.lighting ? _mm_div_ps(_mm_mul_ps(mat, bytes(ambient)), _mm_set1_ps(255.0f)) : mat);
+#else
+        auto byte = [](u32 rgba, u32 lane) { return f32((rgba >> (24 - 8 * lane)) & 0xFF); };
         for (u32 l = 0; l < 4; ++l)
         {
-            const f32 mat = rasterChannelByte(material, l);
+            const f32 mat = byte(material, l);
             // Lit with no lights: the material scaled by the ambient light.
-            out.attr[ATTR_COLOR + l] = st.lighting ? mat * rasterChannelByte(ambient, l) / 255.0f : mat;
+            out.attr[ATTR_COLOR + l] = st.lighting ? mat * byte(ambient, l) / 255.0f : mat;
         }
+#endif
     }
 
     for (u32 i = 0; i < st.texGenCount; ++i)
@@ -401,10 +473,17 @@ constexpr f64 kRasterClipLimit = 1e13;
 
 bool rasterFinite(const ClipVertex& v)
 {
+#if defined(__SSE2__)
+    // |c| at most the limit, which neither a NaN nor an infinity is.
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)), limit = _mm_set1_pd(kRasterClipLimit);
+    const __m128d xy = _mm_and_pd(_mm_loadu_pd(v.clip), magnitude), zw = _mm_and_pd(_mm_loadu_pd(v.clip + 2), magnitude);
+    return _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(xy, limit), _mm_cmple_pd(zw, limit))) == 3;
+#else
     for (u32 i = 0; i < 4; ++i)
         if (!std::isfinite(v.clip[i]) || std::fabs(v.clip[i]) > kRasterClipLimit)
             return false;
     return true;
+#endif
 }
 
 // ---------------------------------------------------------------- screen mapping
@@ -412,12 +491,31 @@ void rasterToScreen(const State& st, const ClipVertex& c, u32 attrCount, ScreenV
 {
     const f32* vp = st.viewport;
     const f64 invW = 1.0 / c.clip[3];
-    s.x = f32(vp[0] + vp[2] * 0.5 + c.clip[0] * invW * vp[2] * 0.5);
-    s.y = f32(vp[1] + vp[3] * 0.5 - c.clip[1] * invW * vp[3] * 0.5);
     const f64 z = vp[5] + c.clip[2] * invW * (f64(vp[5]) - vp[4]);
     s.z = z < 0.0 ? 0.0f : (z > 1.0 ? 1.0f : f32(z));
     s.invW = f32(invW);
-    for (u32 i = 0; i < attrCount; ++i)
+    u32 i = 0;
+#if defined(__SSE2__)
+    // x and y on two lanes: y's term is subtracted, which is adding it with
+    // the viewport height's sign turned (the product's sign turns with it,
+    // its magnitude is the same).
+    const __m128d w = _mm_set1_pd(invW);
+    const __m128d half = _mm_set1_pd(0.5), size = _mm_setr_pd(vp[2], -f64(vp[3]));
+    const __m128d centre = _mm_add_pd(_mm_setr_pd(vp[0], vp[1]), _mm_mul_pd(_mm_setr_pd(vp[2], vp[3]), half));
+    const __m128d xy = _mm_add_pd(centre, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c.clip), w), size), half));
+    const __m128 fxy = _mm_cvtpd_ps(xy);
+    s.x = _mm_cvtss_f32(fxy);
+    s.y = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, 1));
+    for (; i + 2 <= attrCount; i += 2)
+    {
+        const __m128d a = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.attr + i))));
+        _mm_storel_pi(reinterpret_cast<__m64*>(s.attr + i), _mm_cvtpd_ps(_mm_mul_pd(a, w)));
+    }
+#else
+    s.x = f32(vp[0] + vp[2] * 0.5 + c.clip[0] * invW * vp[2] * 0.5);
+    s.y = f32(vp[1] + vp[3] * 0.5 - c.clip[1] * invW * vp[3] * 0.5);
+#endif
+    for (; i < attrCount; ++i)
         s.attr[i] = c.attr[i] * invW;
 }
 
@@ -956,6 +1054,10 @@ struct Plane
     f32 dx, dy, c;  // value = c + dx * x + dy * y
 };
 
+// std::ceil of a value above zero and below 2^31, as a whole number: one
+// more than its truncation where that is below it.
+inline s32 rasterCeilOfPositive(f64 v) { return s32(v) + (f64(s32(v)) < v ? 1 : 0); }
+
 Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, f32 a0, f32 a1, f32 a2, f64 invArea)
 {
     const f64 x0 = v0.x, y0 = v0.y;
@@ -965,6 +1067,38 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
     const f64 dx = (d1 * e2y - d2 * e1y) * invArea;
     const f64 dy = (d2 * e1x - d1 * e2x) * invArea;
     return {f32(dx), f32(dy), f32(f64(a0) - dx * x0 - dy * y0)};
+}
+
+// rasterPlane of n values of the corners at once (a0[k], a1[k], a2[k] the
+// k-th value of each), two at a time on the lanes of a vector where the host
+// has SSE2: the same double steps in the same order on each lane, rounded to
+// floats the same way, so the same planes.
+void rasterPlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, const f32* a0, const f32* a1, const f32* a2,
+                  u32 n, f64 invArea, Plane* out)
+{
+    u32 k = 0;
+#if defined(__SSE2__)
+    const f64 x0 = v0.x, y0 = v0.y;
+    const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), inv = _mm_set1_pd(invArea);
+    const __m128d e1x = _mm_set1_pd(f64(v1.x) - x0), e1y = _mm_set1_pd(f64(v1.y) - y0);
+    const __m128d e2x = _mm_set1_pd(f64(v2.x) - x0), e2y = _mm_set1_pd(f64(v2.y) - y0);
+    auto two = [](const f32* v) { return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)))); };
+    for (; k + 2 <= n; k += 2)
+    {
+        const __m128d p0 = two(a0 + k);
+        const __m128d d1 = _mm_sub_pd(two(a1 + k), p0), d2 = _mm_sub_pd(two(a2 + k), p0);
+        const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, e2y), _mm_mul_pd(d2, e1y)), inv);
+        const __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, e1x), _mm_mul_pd(d1, e2x)), inv);
+        const __m128d c = _mm_sub_pd(_mm_sub_pd(p0, _mm_mul_pd(dx, vx0)), _mm_mul_pd(dy, vy0));
+        const __m128 fx = _mm_cvtpd_ps(dx), fy = _mm_cvtpd_ps(dy), fc = _mm_cvtpd_ps(c);
+        // (dx, dy, c) of the first value, then of the second.
+        f32* const to = &out[k].dx;
+        _mm_storeu_ps(to, _mm_shuffle_ps(_mm_unpacklo_ps(fx, fy), _mm_unpacklo_ps(fc, fx), _MM_SHUFFLE(3, 0, 1, 0)));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(to + 4), _mm_unpacklo_ps(fy, fc));
+    }
+#endif
+    for (; k < n; ++k)
+        out[k] = rasterPlane(v0, v1, v2, a0[k], a1[k], a2[k], invArea);
 }
 
 #if defined(__SSE2__)
@@ -1798,8 +1932,10 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     maxY = lesser(maxY, f64(p.scissor[3]));
     if (minX >= maxX || minY >= maxY)
         return false;
-    const s32 x0 = s32(std::floor(minX)), x1 = s32(std::ceil(maxX));
-    const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
+    // Within the scissor the bounds are at or above zero, where truncation
+    // floors.
+    const s32 x0 = s32(minX), x1 = rasterCeilOfPositive(maxX);
+    const s32 y0 = s32(minY), y1 = rasterCeilOfPositive(maxY);
     // Nothing to set up when none of the rows belongs to this band.
     if (std::max(y0, std::max(p.scissor[1], band.rowFrom)) >= std::min(y1, std::min(p.scissor[3], band.rowTo)))
         return false;
@@ -1810,22 +1946,25 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
 
     // Edge functions: inside when all are positive, ties decided so that a
     // pixel on an edge shared by two triangles is drawn by exactly one.
-    const ScreenVertex* v[3] = {a, b, c};
-    for (u32 i = 0; i < 3; ++i)
-    {
-        const ScreenVertex* p0 = v[(i + 1) % 3];
-        const ScreenVertex* p1 = v[(i + 2) % 3];
-        t.ea[i] = -(f64(p1->y) - p0->y);
-        t.eb[i] = f64(p1->x) - p0->x;
-        t.ec[i] = -(t.ea[i] * p0->x + t.eb[i] * p0->y);
-        t.tieIn[i] = t.ea[i] > 0.0 || (t.ea[i] == 0.0 && t.eb[i] > 0.0);
-    }
+    // Edge i runs from corner i + 1 to corner i + 2.
+    auto edge = [&t](u32 i, f64 x0, f64 y0, f64 x1, f64 y1) {
+        const f64 ea = -(y1 - y0), eb = x1 - x0;
+        t.ea[i] = ea;
+        t.eb[i] = eb;
+        t.ec[i] = -(ea * x0 + eb * y0);
+        t.tieIn[i] = ea > 0.0 || (ea == 0.0 && eb > 0.0);
+    };
+    const f64 ax = a->x, ay = a->y, bx = b->x, by = b->y, cx = c->x, cy = c->y;
+    edge(0, bx, by, cx, cy);
+    edge(1, cx, cy, ax, ay);
+    edge(2, ax, ay, bx, by);
 
-    const u32 n = p.attrCount;
-    for (u32 k = 0; k < n; ++k)
-        t.planes[k] = rasterPlane(*a, *b, *c, a->attr[k], b->attr[k], c->attr[k], invArea);
-    t.zPlane = rasterPlane(*a, *b, *c, a->z, b->z, c->z, invArea);
-    t.wPlane = rasterPlane(*a, *b, *c, a->invW, b->invW, c->invW, invArea);
+    rasterPlanes(*a, *b, *c, a->attr, b->attr, c->attr, p.attrCount, invArea, t.planes);
+    const f32 zw0[2] = {a->z, a->invW}, zw1[2] = {b->z, b->invW}, zw2[2] = {c->z, c->invW};
+    Plane zw[2];
+    rasterPlanes(*a, *b, *c, zw0, zw1, zw2, 2, invArea, zw);
+    t.zPlane = zw[0];
+    t.wPlane = zw[1];
     return true;
 }
 
@@ -2939,10 +3078,20 @@ bool rasterUnclipped(const ClipVertex& v)
 {
     if (!rasterFinite(v))
         return false;
+#if defined(__SSE2__)
+    // The distances of rasterPlaneDistance, the same sums: x + w, y + w;
+    // w - x, w - y; z + w, w - 1e-6.
+    const __m128d xy = _mm_loadu_pd(v.clip), w = _mm_set1_pd(v.clip[3]);
+    const __m128d zw = _mm_setr_pd(v.clip[2] + v.clip[3], v.clip[3] - 1e-6), zero = _mm_setzero_pd();
+    const __m128d inside =
+        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(_mm_add_pd(xy, w), zero), _mm_cmpge_pd(_mm_sub_pd(w, xy), zero)), _mm_cmpge_pd(zw, zero));
+    return _mm_movemask_pd(inside) == 3;
+#else
     for (u32 plane = 0; plane < 6; ++plane)
         if (!(rasterPlaneDistance(v, plane) >= 0.0))
             return false;
     return true;
+#endif
 }
 
 // A quad's two triangles (a, b, c) and (a, c, d); unclipped, drawn as a pair.
@@ -3207,12 +3356,13 @@ void rasterKeepRows(Context& ctx, u32 firstItem)
         maxY = rasterLowerOf(f64(scissor[3]), maxY);
         if (!(minY < maxY))
             continue;  // no rows: drawn nowhere
-        const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
+        // At or above zero within the scissor: truncation floors.
+        const s32 y0 = s32(minY), y1 = rasterCeilOfPositive(maxY);
         it.rowStart = y0 < scissor[1] ? scissor[1] : y0;
         it.rowEnd = y1 < scissor[3] ? y1 : scissor[3];
         minX = rasterHigherOf(f64(scissor[0]), minX);
         maxX = rasterLowerOf(f64(scissor[2]), maxX);
-        it.rowWidth = minX < maxX ? s32(std::ceil(maxX - minX)) : 0;
+        it.rowWidth = minX < maxX ? rasterCeilOfPositive(maxX - minX) : 0;
     }
 }
 
@@ -3490,24 +3640,28 @@ void drawPrimitive(Context& ctx)
     const State& st = ctx.state;
     const u32 count = u32(ctx.vertices.size());
     ctx.transformed.resize(count);
+    RasterTransform transform;
+    rasterTransformSetup(st, transform);
     for (u32 i = 0; i < count; ++i)
-        rasterTransform(st, ctx.vertices[i], ctx.transformed[i]);
+        rasterTransform(st, transform, ctx.vertices[i], ctx.transformed[i]);
     const u32 firstItem = u32(ctx.screenItems.size());
     rasterKeepPrimitives(ctx);
     const u32 itemCount = u32(ctx.screenItems.size()) - firstItem;
     if (itemCount == 0)
         return;
     rasterKeepRows(ctx, firstItem);
-    const f64 area = rasterDrawArea(ctx);
     ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount});
-    ctx.recordedArea += area;
-    // One thread draws each draw at once. With helpers, the draws go to the
-    // pool once there is enough of them and the pool is free, at their cap
-    // in any case.
+    // One thread draws each draw at once (what it covers only matters to
+    // the pool). With helpers, the draws go to the pool once there is enough
+    // of them and the pool is free, at their cap in any case.
     if (getDrawThreads() <= 1)
+    {
         drawRecorded(ctx);
-    else if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
-             ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
+        return;
+    }
+    ctx.recordedArea += rasterDrawArea(ctx);
+    if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
+        ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
 }
 

@@ -694,6 +694,14 @@ TEST(GxDraw, QuadsDrawAsTheirTwoTriangles)
     quads.push_back({{{40.25f, 150.5f, 0.1f, 0, 0}, {70.75f, 160.25f, 0.4f, 2, 0}, {60.5f, 190.5f, 0.6f, 2, 2}, {30, 180.75f, 0.3f, 0, 2}},
                      0xFF8040C0u});
     quads.push_back({{{100, 150, 0.5f, 0, 0}, {180, 155, 0.5f, 1, 0}, {170, 195, 0.5f, 1, 1}, {110, 190, 0.5f, 0, 1}}, 0x40FF80A0u});
+    // Quads that clipping cuts (behind the near plane on one side; far over
+    // the left edge; far over the top), one with a corner exactly on the near
+    // plane, and one collapsed to a line.
+    quads.push_back({{{150, 20, -0.4f, 0, 0}, {190, 20, 0.6f, 1, 0}, {190, 60, 0.6f, 1, 1}, {150, 60, -0.4f, 0, 1}}, 0xC0FFC0B0u});
+    quads.push_back({{{-3000, 5, 0.2f, 0, 0}, {20.5f, 5, 0.5f, 9, 0}, {20.5f, 25.5f, 0.7f, 9, 1}, {-3000, 25.5f, 0.7f, 0, 1}}, 0xFFC080E0u});
+    quads.push_back({{{30, -2500, 0.2f, 0, 0}, {50.5f, -2500, 0.5f, 1, 0}, {50.5f, 15.5f, 0.7f, 1, 7}, {30, 15.5f, 0.7f, 0, 7}}, 0xFFC080E0u});
+    quads.push_back({{{120, 70, 0.0f, 0, 0}, {160, 70, 0.4f, 1, 0}, {160, 100, 0.4f, 1, 1}, {120, 100, 0.4f, 0, 1}}, 0x8080FFD0u});
+    quads.push_back({{{60, 60, 0.5f, 0, 0}, {80, 80, 0.5f, 1, 0}, {100, 100, 0.5f, 1, 1}, {70, 70, 0.5f, 0, 1}}, 0xFFFFFFFFu});
 
     enum Mode { AlphaBlend, Additive, EarlyDepth, LateDepthAlphaTest };
     struct Case
