@@ -169,22 +169,30 @@ namespace
 // ---------------------------------------------------------------- program set-up
 // The program reads the pixel format, the scissor and the state from the
 // channel count on (stages, registers, konst, swaps, indirect set-up, depth,
-// alpha, blend and update modes, texture maps). Bytes that differ in that
-// part make a new program, even where the program would not change
-// (padding, the lights, the coordinate generators, the poke modes).
-static_assert(offsetof(State, channelCount) < offsetof(State, tevStageCount) &&
-                  offsetof(State, channelCount) < offsetof(State, stages) && offsetof(State, channelCount) < offsetof(State, tevRegs) &&
-                  offsetof(State, channelCount) < offsetof(State, konst) && offsetof(State, channelCount) < offsetof(State, swapTables) &&
-                  offsetof(State, channelCount) < offsetof(State, indStageCount) &&
-                  offsetof(State, channelCount) < offsetof(State, zCompare) && offsetof(State, channelCount) < offsetof(State, alphaComp) &&
-                  offsetof(State, channelCount) < offsetof(State, blendMode) &&
-                  offsetof(State, channelCount) < offsetof(State, colorUpdate) && offsetof(State, channelCount) < offsetof(State, maps),
-              "the state a program reads lies from the channel count on, beside the pixel format and the scissor");
+// alpha, blend and update modes, texture maps), of the stages only those
+// below the stage count. Bytes that differ in that part make a new program,
+// even where the program would not change (padding, the lights, the
+// coordinate generators, the poke modes).
+static_assert(offsetof(State, channelCount) < offsetof(State, tevStageCount) && offsetof(State, tevStageCount) < offsetof(State, stages) &&
+                  offsetof(State, stages) + sizeof(State::stages) <= offsetof(State, tevRegs) &&
+                  offsetof(State, tevRegs) <= offsetof(State, konst) && offsetof(State, tevRegs) <= offsetof(State, swapTables) &&
+                  offsetof(State, tevRegs) <= offsetof(State, indStageCount) && offsetof(State, tevRegs) <= offsetof(State, zCompare) &&
+                  offsetof(State, tevRegs) <= offsetof(State, alphaComp) && offsetof(State, tevRegs) <= offsetof(State, blendMode) &&
+                  offsetof(State, tevRegs) <= offsetof(State, colorUpdate) && offsetof(State, tevRegs) <= offsetof(State, maps),
+              "the state a program reads lies from the channel count on, the stages between the stage count and the registers, "
+              "beside the pixel format and the scissor");
 bool rasterSameProgramState(const State& a, const State& b)
 {
-    constexpr size_t from = offsetof(State, channelCount);
-    return a.pixelFormat == b.pixelFormat && std::memcmp(a.scissor, b.scissor, sizeof(a.scissor)) == 0 &&
-           std::memcmp(reinterpret_cast<const u8*>(&a) + from, reinterpret_cast<const u8*>(&b) + from, sizeof(State) - from) == 0;
+    constexpr size_t from = offsetof(State, channelCount), stages = offsetof(State, stages), after = offsetof(State, tevRegs);
+    const u8* const pa = reinterpret_cast<const u8*>(&a);
+    const u8* const pb = reinterpret_cast<const u8*>(&b);
+    if (a.pixelFormat != b.pixelFormat || std::memcmp(a.scissor, b.scissor, sizeof(a.scissor)) != 0 ||
+        std::memcmp(pa + from, pb + from, stages - from) != 0)
+        return false;
+    // The same stage count (it lies in the bytes above) in both.
+    const u32 count = a.tevStageCount < MAX_TEV_STAGES ? a.tevStageCount : MAX_TEV_STAGES;
+    return std::memcmp(a.stages, b.stages, sizeof(TevStageState) * count) == 0 &&
+           std::memcmp(pa + after, pb + after, sizeof(State) - after) == 0;
 }
 
 void rasterCompile(Context& ctx)
