@@ -1066,6 +1066,9 @@ struct Plane
 // more than its truncation where that is below it.
 inline s32 rasterCeilOfPositive(f64 v) { return s32(v) + (f64(s32(v)) < v ? 1 : 0); }
 
+#if !defined(__SSE2__)
+// The plane of one value of the corners: the steps the vector form of
+// rasterTrianglePlanes takes on each lane.
 Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, f32 a0, f32 a1, f32 a2, f64 invArea)
 {
     const f64 x0 = v0.x, y0 = v0.y;
@@ -1076,38 +1079,7 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
     const f64 dy = (d2 * e1x - d1 * e2x) * invArea;
     return {f32(dx), f32(dy), f32(f64(a0) - dx * x0 - dy * y0)};
 }
-
-// rasterPlane of n values of the corners at once (a0[k], a1[k], a2[k] the
-// k-th value of each), two at a time on the lanes of a vector where the host
-// has SSE2: the same double steps in the same order on each lane, rounded to
-// floats the same way, so the same planes.
-void rasterPlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, const f32* a0, const f32* a1, const f32* a2,
-                  u32 n, f64 invArea, Plane* out)
-{
-    u32 k = 0;
-#if defined(__SSE2__)
-    const f64 x0 = v0.x, y0 = v0.y;
-    const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), inv = _mm_set1_pd(invArea);
-    const __m128d e1x = _mm_set1_pd(f64(v1.x) - x0), e1y = _mm_set1_pd(f64(v1.y) - y0);
-    const __m128d e2x = _mm_set1_pd(f64(v2.x) - x0), e2y = _mm_set1_pd(f64(v2.y) - y0);
-    auto two = [](const f32* v) { return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)))); };
-    for (; k + 2 <= n; k += 2)
-    {
-        const __m128d p0 = two(a0 + k);
-        const __m128d d1 = _mm_sub_pd(two(a1 + k), p0), d2 = _mm_sub_pd(two(a2 + k), p0);
-        const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, e2y), _mm_mul_pd(d2, e1y)), inv);
-        const __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, e1x), _mm_mul_pd(d1, e2x)), inv);
-        const __m128d c = _mm_sub_pd(_mm_sub_pd(p0, _mm_mul_pd(dx, vx0)), _mm_mul_pd(dy, vy0));
-        const __m128 fx = _mm_cvtpd_ps(dx), fy = _mm_cvtpd_ps(dy), fc = _mm_cvtpd_ps(c);
-        // (dx, dy, c) of the first value, then of the second.
-        f32* const to = &out[k].dx;
-        _mm_storeu_ps(to, _mm_shuffle_ps(_mm_unpacklo_ps(fx, fy), _mm_unpacklo_ps(fc, fx), _MM_SHUFFLE(3, 0, 1, 0)));
-        _mm_storeh_pi(reinterpret_cast<__m64*>(to + 4), _mm_unpacklo_ps(fy, fc));
-    }
 #endif
-    for (; k < n; ++k)
-        out[k] = rasterPlane(v0, v1, v2, a0[k], a1[k], a2[k], invArea);
-}
 
 #if defined(__SSE2__)
 // Two pixels' r g b a (16-bit lanes, 0..255) blended by their source alpha
@@ -1905,6 +1877,72 @@ struct RasterTri
     Plane zPlane, wPlane;
 };
 
+// Every plane of a triangle (its n attributes, depth and 1 / w): for corner
+// values a0, a1, a2, in doubles, with e1 and e2 the second and third corners
+// less the first, d1 = a1 - a0 and d2 = a2 - a0, dx = (d1 e2y - d2 e1y) /
+// area, dy = (d2 e1x - d1 e2x) / area, c = (a0 - dx x0) - dy y0, each
+// rounded to a float. Two values at a time on the lanes of a vector where the
+// host has SSE2, the same steps in the same order on each lane; an odd last
+// attribute shares its vector with depth, and 1 / w then fills both lanes.
+void rasterTrianglePlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, u32 n, f64 invArea, RasterTri& t)
+{
+#if defined(__SSE2__)
+    const f64 x0 = v0.x, y0 = v0.y;
+    const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), inv = _mm_set1_pd(invArea);
+    const __m128d e1x = _mm_set1_pd(f64(v1.x) - x0), e1y = _mm_set1_pd(f64(v1.y) - y0);
+    const __m128d e2x = _mm_set1_pd(f64(v2.x) - x0), e2y = _mm_set1_pd(f64(v2.y) - y0);
+    // The planes of the two values on the lanes of p0, p1 and p2 (the
+    // corners' values), as floats: dx, dy and c each on the two lanes.
+    struct Two
+    {
+        __m128 dx, dy, c;
+    };
+    auto planes = [&](__m128d p0, __m128d p1, __m128d p2) {
+        const __m128d d1 = _mm_sub_pd(p1, p0), d2 = _mm_sub_pd(p2, p0);
+        const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, e2y), _mm_mul_pd(d2, e1y)), inv);
+        const __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, e1x), _mm_mul_pd(d1, e2x)), inv);
+        const __m128d c = _mm_sub_pd(_mm_sub_pd(p0, _mm_mul_pd(dx, vx0)), _mm_mul_pd(dy, vy0));
+        return Two{_mm_cvtpd_ps(dx), _mm_cvtpd_ps(dy), _mm_cvtpd_ps(c)};
+    };
+    auto lane = [](const Two& two, u32 l) {
+        const __m128 dx = l == 0 ? two.dx : _mm_shuffle_ps(two.dx, two.dx, 1);
+        const __m128 dy = l == 0 ? two.dy : _mm_shuffle_ps(two.dy, two.dy, 1);
+        const __m128 c = l == 0 ? two.c : _mm_shuffle_ps(two.c, two.c, 1);
+        return Plane{_mm_cvtss_f32(dx), _mm_cvtss_f32(dy), _mm_cvtss_f32(c)};
+    };
+    auto attrs = [](const ScreenVertex& v, u32 k) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.attr + k))));
+    };
+    u32 k = 0;
+    for (; k + 2 <= n; k += 2)
+    {
+        const Two two = planes(attrs(v0, k), attrs(v1, k), attrs(v2, k));
+        // (dx, dy, c) of the first value, then of the second.
+        f32* const to = &t.planes[k].dx;
+        _mm_storeu_ps(to, _mm_shuffle_ps(_mm_unpacklo_ps(two.dx, two.dy), _mm_unpacklo_ps(two.c, two.dx), _MM_SHUFFLE(3, 0, 1, 0)));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(to + 4), _mm_unpacklo_ps(two.dy, two.c));
+    }
+    if (k < n)
+    {
+        const Two two = planes(_mm_setr_pd(v0.attr[k], v0.z), _mm_setr_pd(v1.attr[k], v1.z), _mm_setr_pd(v2.attr[k], v2.z));
+        t.planes[k] = lane(two, 0);
+        t.zPlane = lane(two, 1);
+        t.wPlane = lane(planes(_mm_set1_pd(v0.invW), _mm_set1_pd(v1.invW), _mm_set1_pd(v2.invW)), 0);
+    }
+    else
+    {
+        const Two two = planes(_mm_setr_pd(v0.z, v0.invW), _mm_setr_pd(v1.z, v1.invW), _mm_setr_pd(v2.z, v2.invW));
+        t.zPlane = lane(two, 0);
+        t.wPlane = lane(two, 1);
+    }
+#else
+    for (u32 k = 0; k < n; ++k)
+        t.planes[k] = rasterPlane(v0, v1, v2, v0.attr[k], v1.attr[k], v2.attr[k], invArea);
+    t.zPlane = rasterPlane(v0, v1, v2, v0.z, v1.z, v2.z, invArea);
+    t.wPlane = rasterPlane(v0, v1, v2, v0.invW, v1.invW, v2.invW, invArea);
+#endif
+}
+
 // False when the triangle draws nothing in this band: no area, culled, or
 // none of its rows within the scissor and the band.
 bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* a, const ScreenVertex* b,
@@ -1967,12 +2005,7 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     edge(1, cx, cy, ax, ay);
     edge(2, ax, ay, bx, by);
 
-    rasterPlanes(*a, *b, *c, a->attr, b->attr, c->attr, p.attrCount, invArea, t.planes);
-    const f32 zw0[2] = {a->z, a->invW}, zw1[2] = {b->z, b->invW}, zw2[2] = {c->z, c->invW};
-    Plane zw[2];
-    rasterPlanes(*a, *b, *c, zw0, zw1, zw2, 2, invArea, zw);
-    t.zPlane = zw[0];
-    t.wPlane = zw[1];
+    rasterTrianglePlanes(*a, *b, *c, p.attrCount, invArea, t);
     return true;
 }
 
@@ -2050,12 +2083,29 @@ struct ExactEdges
 ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
 {
     ExactEdges x{};
+#if defined(__SSE2__)
+    // Edges 0 and 1 on two lanes, edge 2 on one (zero on the other, which
+    // passes): rasterOnGrain and the size, the same sums.
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)), shift = _mm_set1_pd(6442450944.0);
+    const __m128d width = _mm_set1_pd(f64(EFB_WIDTH + 1)), height = _mm_set1_pd(f64(EFB_HEIGHT + 1)), limit = _mm_set1_pd(1073741824.0);
+    auto passes = [&](__m128d a, __m128d b, __m128d c) {
+        auto onGrain = [&](__m128d v) { return _mm_cmpeq_pd(_mm_sub_pd(_mm_add_pd(v, shift), shift), v); };
+        const __m128d size = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_and_pd(a, magnitude), width), _mm_mul_pd(_mm_and_pd(b, magnitude), height)),
+                                        _mm_and_pd(c, magnitude));
+        return _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(size, limit), onGrain(a)), _mm_and_pd(onGrain(b), onGrain(c)));
+    };
+    const __m128d first = passes(_mm_loadu_pd(t.ea), _mm_loadu_pd(t.eb), _mm_loadu_pd(t.ec));
+    const __m128d last = passes(_mm_load_sd(t.ea + 2), _mm_load_sd(t.eb + 2), _mm_load_sd(t.ec + 2));
+    if (_mm_movemask_pd(_mm_and_pd(first, last)) != 3)
+        return x;
+#else
     for (u32 i = 0; i < 3; ++i)
     {
         const f64 size = std::fabs(t.ea[i]) * f64(EFB_WIDTH + 1) + std::fabs(t.eb[i]) * f64(EFB_HEIGHT + 1) + std::fabs(t.ec[i]);
         if (!(size < 1073741824.0) || !rasterOnGrain(t.ea[i]) || !rasterOnGrain(t.eb[i]) || !rasterOnGrain(t.ec[i]))
             return x;
     }
+#endif
     x.valid = true;
     x.lo = std::max(t.x0, p.scissor[0]);
     x.hi = std::min(t.x1, p.scissor[2]);
