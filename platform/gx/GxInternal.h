@@ -306,6 +306,8 @@ struct Context
     u32 attrCursor = 0;  // index into activeAttrs
     u32 activeAttrs[Attribute_Count];
     u32 activeCount = 0;
+    // activeAttrs no longer follows the descriptors (they were set since).
+    bool activeStale = true;
 
     // Scratch of the draw, kept to avoid allocating per draw.
     std::vector<ClipVertex> transformed;
@@ -334,7 +336,13 @@ struct Context
     u64 drawing = 0;
 };
 
-Context& context();
+// The one context, made at its first use. Inline: every vertex value asks
+// for it.
+inline Context& context()
+{
+    static Context s_context;
+    return s_context;
+}
 
 // ---- drawing (GxRaster.cpp)
 // Transforms, assembles and clips the received primitive and records it; the

@@ -169,22 +169,30 @@ namespace
 // ---------------------------------------------------------------- program set-up
 // The program reads the pixel format, the scissor and the state from the
 // channel count on (stages, registers, konst, swaps, indirect set-up, depth,
-// alpha, blend and update modes, texture maps). Bytes that differ in that
-// part make a new program, even where the program would not change
-// (padding, the lights, the coordinate generators, the poke modes).
-static_assert(offsetof(State, channelCount) < offsetof(State, tevStageCount) &&
-                  offsetof(State, channelCount) < offsetof(State, stages) && offsetof(State, channelCount) < offsetof(State, tevRegs) &&
-                  offsetof(State, channelCount) < offsetof(State, konst) && offsetof(State, channelCount) < offsetof(State, swapTables) &&
-                  offsetof(State, channelCount) < offsetof(State, indStageCount) &&
-                  offsetof(State, channelCount) < offsetof(State, zCompare) && offsetof(State, channelCount) < offsetof(State, alphaComp) &&
-                  offsetof(State, channelCount) < offsetof(State, blendMode) &&
-                  offsetof(State, channelCount) < offsetof(State, colorUpdate) && offsetof(State, channelCount) < offsetof(State, maps),
-              "the state a program reads lies from the channel count on, beside the pixel format and the scissor");
+// alpha, blend and update modes, texture maps), of the stages only those
+// below the stage count. Bytes that differ in that part make a new program,
+// even where the program would not change (padding, the lights, the
+// coordinate generators, the poke modes).
+static_assert(offsetof(State, channelCount) < offsetof(State, tevStageCount) && offsetof(State, tevStageCount) < offsetof(State, stages) &&
+                  offsetof(State, stages) + sizeof(State::stages) <= offsetof(State, tevRegs) &&
+                  offsetof(State, tevRegs) <= offsetof(State, konst) && offsetof(State, tevRegs) <= offsetof(State, swapTables) &&
+                  offsetof(State, tevRegs) <= offsetof(State, indStageCount) && offsetof(State, tevRegs) <= offsetof(State, zCompare) &&
+                  offsetof(State, tevRegs) <= offsetof(State, alphaComp) && offsetof(State, tevRegs) <= offsetof(State, blendMode) &&
+                  offsetof(State, tevRegs) <= offsetof(State, colorUpdate) && offsetof(State, tevRegs) <= offsetof(State, maps),
+              "the state a program reads lies from the channel count on, the stages between the stage count and the registers, "
+              "beside the pixel format and the scissor");
 bool rasterSameProgramState(const State& a, const State& b)
 {
-    constexpr size_t from = offsetof(State, channelCount);
-    return a.pixelFormat == b.pixelFormat && std::memcmp(a.scissor, b.scissor, sizeof(a.scissor)) == 0 &&
-           std::memcmp(reinterpret_cast<const u8*>(&a) + from, reinterpret_cast<const u8*>(&b) + from, sizeof(State) - from) == 0;
+    constexpr size_t from = offsetof(State, channelCount), stages = offsetof(State, stages), after = offsetof(State, tevRegs);
+    const u8* const pa = reinterpret_cast<const u8*>(&a);
+    const u8* const pb = reinterpret_cast<const u8*>(&b);
+    if (a.pixelFormat != b.pixelFormat || std::memcmp(a.scissor, b.scissor, sizeof(a.scissor)) != 0 ||
+        std::memcmp(pa + from, pb + from, stages - from) != 0)
+        return false;
+    // The same stage count (it lies in the bytes above) in both.
+    const u32 count = a.tevStageCount < MAX_TEV_STAGES ? a.tevStageCount : MAX_TEV_STAGES;
+    return std::memcmp(a.stages, b.stages, sizeof(TevStageState) * count) == 0 &&
+           std::memcmp(pa + after, pb + after, sizeof(State) - after) == 0;
 }
 
 void rasterCompile(Context& ctx)
@@ -333,10 +341,68 @@ void rasterCompile(Context& ctx)
 }
 
 // ---------------------------------------------------------------- vertex transform
-f32 rasterChannelByte(u32 rgba, u32 lane) { return f32((rgba >> (24 - 8 * lane)) & 0xFF); }
-
-void rasterTransform(const State& st, const RawVertex& in, ClipVertex& out)
+// What a draw's vertices are transformed by, set up once for the draw: the
+// projection's columns as doubles, and the columns of the position matrix
+// the last vertex named, kept while the next ones name it too.
+struct RasterTransform
 {
+#if defined(__SSE2__)
+    __m128d projection[4][2];  // column j: rows 0 and 1, then rows 2 and 3
+    u32 matrixId;
+    __m128 matrix[4];  // column j of its rows 0 to 2, then zero
+#endif
+};
+
+void rasterTransformSetup(const State& st, RasterTransform& x)
+{
+#if defined(__SSE2__)
+    for (u32 j = 0; j < 4; ++j)
+    {
+        x.projection[j][0] = _mm_setr_pd(st.projection[0][j], st.projection[1][j]);
+        x.projection[j][1] = _mm_setr_pd(st.projection[2][j], st.projection[3][j]);
+    }
+    // No vertex names this id: the first fills the columns.
+    x.matrixId = ~0u;
+    for (__m128& column : x.matrix)
+        column = _mm_setzero_ps();
+#else
+    (void)st;
+    (void)x;
+#endif
+}
+
+// The vertex in clip space with its colour and generated coordinates. The
+// vector form adds a row's products in the same order as the scalar one,
+// column after column, each row on a lane of its own.
+void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, ClipVertex& out)
+{
+#if defined(__SSE2__)
+    if (in.matrixId != x.matrixId)
+    {
+        const f32(*m)[4] = st.positionMatrices[in.matrixId / 3];
+        __m128 r0 = _mm_loadu_ps(m[0]), r1 = _mm_loadu_ps(m[1]), r2 = _mm_loadu_ps(m[2]), r3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        x.matrix[0] = r0;
+        x.matrix[1] = r1;
+        x.matrix[2] = r2;
+        x.matrix[3] = r3;
+        x.matrixId = in.matrixId;
+    }
+    const __m128 v = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x.matrix[0], _mm_set1_ps(in.pos[0])), _mm_mul_ps(x.matrix[1], _mm_set1_ps(in.pos[1]))),
+                                           _mm_mul_ps(x.matrix[2], _mm_set1_ps(in.pos[2]))),
+                                x.matrix[3]);
+    const __m128d v01 = _mm_cvtps_pd(v), v2 = _mm_cvtps_pd(_mm_movehl_ps(v, v));
+    const __m128d each[3] = {_mm_unpacklo_pd(v01, v01), _mm_unpackhi_pd(v01, v01), _mm_unpacklo_pd(v2, v2)};
+    for (u32 h = 0; h < 2; ++h)
+    {
+        const __m128d(&pj)[4][2] = x.projection;
+        const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(pj[0][h], each[0]), _mm_mul_pd(pj[1][h], each[1])),
+                                                  _mm_mul_pd(pj[2][h], each[2])),
+                                       pj[3][h]);
+        _mm_storeu_pd(out.clip + 2 * h, sum);
+    }
+#else
+    (void)x;
     const f32(*m)[4] = st.positionMatrices[in.matrixId / 3];
     f32 v[3];
     for (u32 r = 0; r < 3; ++r)
@@ -344,6 +410,7 @@ void rasterTransform(const State& st, const RawVertex& in, ClipVertex& out)
     for (u32 r = 0; r < 4; ++r)
         out.clip[r] = f64(st.projection[r][0]) * v[0] + f64(st.projection[r][1]) * v[1] + f64(st.projection[r][2]) * v[2] +
                       f64(st.projection[r][3]);
+#endif
 
     if (st.channelCount == 0)
         std::memset(out.attr, 0, sizeof(f32) * 4);
@@ -351,12 +418,25 @@ void rasterTransform(const State& st, const RawVertex& in, ClipVertex& out)
     {
         const u32 material = st.materialSource == Source_Vertex ? in.color : st.material;
         const u32 ambient = st.ambientSource == Source_Vertex ? in.color : st.ambient;
+#if defined(__SSE2__)
+        // The four bytes, r first, as floats on four lanes.
+        auto bytes = [](u32 rgba) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i b = _mm_cvtsi32_si128(s32(__builtin_bswap32(rgba)));
+            return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero));
+        };
+        const __m128 mat = bytes(material);
+        // Lit with no lights: the material scaled by the ambient light.
+        _mm_storeu_ps(out.attr + ATTR_COLOR, st.lighting ? _mm_div_ps(_mm_mul_ps(mat, bytes(ambient)), _mm_set1_ps(255.0f)) : mat);
+#else
+        auto byte = [](u32 rgba, u32 lane) { return f32((rgba >> (24 - 8 * lane)) & 0xFF); };
         for (u32 l = 0; l < 4; ++l)
         {
-            const f32 mat = rasterChannelByte(material, l);
+            const f32 mat = byte(material, l);
             // Lit with no lights: the material scaled by the ambient light.
-            out.attr[ATTR_COLOR + l] = st.lighting ? mat * rasterChannelByte(ambient, l) / 255.0f : mat;
+            out.attr[ATTR_COLOR + l] = st.lighting ? mat * byte(ambient, l) / 255.0f : mat;
         }
+#endif
     }
 
     for (u32 i = 0; i < st.texGenCount; ++i)
@@ -401,10 +481,17 @@ constexpr f64 kRasterClipLimit = 1e13;
 
 bool rasterFinite(const ClipVertex& v)
 {
+#if defined(__SSE2__)
+    // |c| at most the limit, which neither a NaN nor an infinity is.
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)), limit = _mm_set1_pd(kRasterClipLimit);
+    const __m128d xy = _mm_and_pd(_mm_loadu_pd(v.clip), magnitude), zw = _mm_and_pd(_mm_loadu_pd(v.clip + 2), magnitude);
+    return _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(xy, limit), _mm_cmple_pd(zw, limit))) == 3;
+#else
     for (u32 i = 0; i < 4; ++i)
         if (!std::isfinite(v.clip[i]) || std::fabs(v.clip[i]) > kRasterClipLimit)
             return false;
     return true;
+#endif
 }
 
 // ---------------------------------------------------------------- screen mapping
@@ -412,12 +499,31 @@ void rasterToScreen(const State& st, const ClipVertex& c, u32 attrCount, ScreenV
 {
     const f32* vp = st.viewport;
     const f64 invW = 1.0 / c.clip[3];
-    s.x = f32(vp[0] + vp[2] * 0.5 + c.clip[0] * invW * vp[2] * 0.5);
-    s.y = f32(vp[1] + vp[3] * 0.5 - c.clip[1] * invW * vp[3] * 0.5);
     const f64 z = vp[5] + c.clip[2] * invW * (f64(vp[5]) - vp[4]);
     s.z = z < 0.0 ? 0.0f : (z > 1.0 ? 1.0f : f32(z));
     s.invW = f32(invW);
-    for (u32 i = 0; i < attrCount; ++i)
+    u32 i = 0;
+#if defined(__SSE2__)
+    // x and y on two lanes: y's term is subtracted, which is adding it with
+    // the viewport height's sign turned (the product's sign turns with it,
+    // its magnitude is the same).
+    const __m128d w = _mm_set1_pd(invW);
+    const __m128d half = _mm_set1_pd(0.5), size = _mm_setr_pd(vp[2], -f64(vp[3]));
+    const __m128d centre = _mm_add_pd(_mm_setr_pd(vp[0], vp[1]), _mm_mul_pd(_mm_setr_pd(vp[2], vp[3]), half));
+    const __m128d xy = _mm_add_pd(centre, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c.clip), w), size), half));
+    const __m128 fxy = _mm_cvtpd_ps(xy);
+    s.x = _mm_cvtss_f32(fxy);
+    s.y = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, 1));
+    for (; i + 2 <= attrCount; i += 2)
+    {
+        const __m128d a = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.attr + i))));
+        _mm_storel_pi(reinterpret_cast<__m64*>(s.attr + i), _mm_cvtpd_ps(_mm_mul_pd(a, w)));
+    }
+#else
+    s.x = f32(vp[0] + vp[2] * 0.5 + c.clip[0] * invW * vp[2] * 0.5);
+    s.y = f32(vp[1] + vp[3] * 0.5 - c.clip[1] * invW * vp[3] * 0.5);
+#endif
+    for (; i < attrCount; ++i)
         s.attr[i] = c.attr[i] * invW;
 }
 
@@ -956,6 +1062,13 @@ struct Plane
     f32 dx, dy, c;  // value = c + dx * x + dy * y
 };
 
+// std::ceil of a value above zero and below 2^31, as a whole number: one
+// more than its truncation where that is below it.
+inline s32 rasterCeilOfPositive(f64 v) { return s32(v) + (f64(s32(v)) < v ? 1 : 0); }
+
+#if !defined(__SSE2__)
+// The plane of one value of the corners: the steps the vector form of
+// rasterTrianglePlanes takes on each lane.
 Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, f32 a0, f32 a1, f32 a2, f64 invArea)
 {
     const f64 x0 = v0.x, y0 = v0.y;
@@ -966,6 +1079,7 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
     const f64 dy = (d2 * e1x - d1 * e2x) * invArea;
     return {f32(dx), f32(dy), f32(f64(a0) - dx * x0 - dy * y0)};
 }
+#endif
 
 #if defined(__SSE2__)
 // Two pixels' r g b a (16-bit lanes, 0..255) blended by their source alpha
@@ -1763,6 +1877,72 @@ struct RasterTri
     Plane zPlane, wPlane;
 };
 
+// Every plane of a triangle (its n attributes, depth and 1 / w): for corner
+// values a0, a1, a2, in doubles, with e1 and e2 the second and third corners
+// less the first, d1 = a1 - a0 and d2 = a2 - a0, dx = (d1 e2y - d2 e1y) /
+// area, dy = (d2 e1x - d1 e2x) / area, c = (a0 - dx x0) - dy y0, each
+// rounded to a float. Two values at a time on the lanes of a vector where the
+// host has SSE2, the same steps in the same order on each lane; an odd last
+// attribute shares its vector with depth, and 1 / w then fills both lanes.
+void rasterTrianglePlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, u32 n, f64 invArea, RasterTri& t)
+{
+#if defined(__SSE2__)
+    const f64 x0 = v0.x, y0 = v0.y;
+    const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), inv = _mm_set1_pd(invArea);
+    const __m128d e1x = _mm_set1_pd(f64(v1.x) - x0), e1y = _mm_set1_pd(f64(v1.y) - y0);
+    const __m128d e2x = _mm_set1_pd(f64(v2.x) - x0), e2y = _mm_set1_pd(f64(v2.y) - y0);
+    // The planes of the two values on the lanes of p0, p1 and p2 (the
+    // corners' values), as floats: dx, dy and c each on the two lanes.
+    struct Two
+    {
+        __m128 dx, dy, c;
+    };
+    auto planes = [&](__m128d p0, __m128d p1, __m128d p2) {
+        const __m128d d1 = _mm_sub_pd(p1, p0), d2 = _mm_sub_pd(p2, p0);
+        const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, e2y), _mm_mul_pd(d2, e1y)), inv);
+        const __m128d dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, e1x), _mm_mul_pd(d1, e2x)), inv);
+        const __m128d c = _mm_sub_pd(_mm_sub_pd(p0, _mm_mul_pd(dx, vx0)), _mm_mul_pd(dy, vy0));
+        return Two{_mm_cvtpd_ps(dx), _mm_cvtpd_ps(dy), _mm_cvtpd_ps(c)};
+    };
+    auto lane = [](const Two& two, u32 l) {
+        const __m128 dx = l == 0 ? two.dx : _mm_shuffle_ps(two.dx, two.dx, 1);
+        const __m128 dy = l == 0 ? two.dy : _mm_shuffle_ps(two.dy, two.dy, 1);
+        const __m128 c = l == 0 ? two.c : _mm_shuffle_ps(two.c, two.c, 1);
+        return Plane{_mm_cvtss_f32(dx), _mm_cvtss_f32(dy), _mm_cvtss_f32(c)};
+    };
+    auto attrs = [](const ScreenVertex& v, u32 k) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.attr + k))));
+    };
+    u32 k = 0;
+    for (; k + 2 <= n; k += 2)
+    {
+        const Two two = planes(attrs(v0, k), attrs(v1, k), attrs(v2, k));
+        // (dx, dy, c) of the first value, then of the second.
+        f32* const to = &t.planes[k].dx;
+        _mm_storeu_ps(to, _mm_shuffle_ps(_mm_unpacklo_ps(two.dx, two.dy), _mm_unpacklo_ps(two.c, two.dx), _MM_SHUFFLE(3, 0, 1, 0)));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(to + 4), _mm_unpacklo_ps(two.dy, two.c));
+    }
+    if (k < n)
+    {
+        const Two two = planes(_mm_setr_pd(v0.attr[k], v0.z), _mm_setr_pd(v1.attr[k], v1.z), _mm_setr_pd(v2.attr[k], v2.z));
+        t.planes[k] = lane(two, 0);
+        t.zPlane = lane(two, 1);
+        t.wPlane = lane(planes(_mm_set1_pd(v0.invW), _mm_set1_pd(v1.invW), _mm_set1_pd(v2.invW)), 0);
+    }
+    else
+    {
+        const Two two = planes(_mm_setr_pd(v0.z, v0.invW), _mm_setr_pd(v1.z, v1.invW), _mm_setr_pd(v2.z, v2.invW));
+        t.zPlane = lane(two, 0);
+        t.wPlane = lane(two, 1);
+    }
+#else
+    for (u32 k = 0; k < n; ++k)
+        t.planes[k] = rasterPlane(v0, v1, v2, v0.attr[k], v1.attr[k], v2.attr[k], invArea);
+    t.zPlane = rasterPlane(v0, v1, v2, v0.z, v1.z, v2.z, invArea);
+    t.wPlane = rasterPlane(v0, v1, v2, v0.invW, v1.invW, v2.invW, invArea);
+#endif
+}
+
 // False when the triangle draws nothing in this band: no area, culled, or
 // none of its rows within the scissor and the band.
 bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* a, const ScreenVertex* b,
@@ -1798,8 +1978,10 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     maxY = lesser(maxY, f64(p.scissor[3]));
     if (minX >= maxX || minY >= maxY)
         return false;
-    const s32 x0 = s32(std::floor(minX)), x1 = s32(std::ceil(maxX));
-    const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
+    // Within the scissor the bounds are at or above zero, where truncation
+    // floors.
+    const s32 x0 = s32(minX), x1 = rasterCeilOfPositive(maxX);
+    const s32 y0 = s32(minY), y1 = rasterCeilOfPositive(maxY);
     // Nothing to set up when none of the rows belongs to this band.
     if (std::max(y0, std::max(p.scissor[1], band.rowFrom)) >= std::min(y1, std::min(p.scissor[3], band.rowTo)))
         return false;
@@ -1810,22 +1992,20 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
 
     // Edge functions: inside when all are positive, ties decided so that a
     // pixel on an edge shared by two triangles is drawn by exactly one.
-    const ScreenVertex* v[3] = {a, b, c};
-    for (u32 i = 0; i < 3; ++i)
-    {
-        const ScreenVertex* p0 = v[(i + 1) % 3];
-        const ScreenVertex* p1 = v[(i + 2) % 3];
-        t.ea[i] = -(f64(p1->y) - p0->y);
-        t.eb[i] = f64(p1->x) - p0->x;
-        t.ec[i] = -(t.ea[i] * p0->x + t.eb[i] * p0->y);
-        t.tieIn[i] = t.ea[i] > 0.0 || (t.ea[i] == 0.0 && t.eb[i] > 0.0);
-    }
+    // Edge i runs from corner i + 1 to corner i + 2.
+    auto edge = [&t](u32 i, f64 x0, f64 y0, f64 x1, f64 y1) {
+        const f64 ea = -(y1 - y0), eb = x1 - x0;
+        t.ea[i] = ea;
+        t.eb[i] = eb;
+        t.ec[i] = -(ea * x0 + eb * y0);
+        t.tieIn[i] = ea > 0.0 || (ea == 0.0 && eb > 0.0);
+    };
+    const f64 ax = a->x, ay = a->y, bx = b->x, by = b->y, cx = c->x, cy = c->y;
+    edge(0, bx, by, cx, cy);
+    edge(1, cx, cy, ax, ay);
+    edge(2, ax, ay, bx, by);
 
-    const u32 n = p.attrCount;
-    for (u32 k = 0; k < n; ++k)
-        t.planes[k] = rasterPlane(*a, *b, *c, a->attr[k], b->attr[k], c->attr[k], invArea);
-    t.zPlane = rasterPlane(*a, *b, *c, a->z, b->z, c->z, invArea);
-    t.wPlane = rasterPlane(*a, *b, *c, a->invW, b->invW, c->invW, invArea);
+    rasterTrianglePlanes(*a, *b, *c, p.attrCount, invArea, t);
     return true;
 }
 
@@ -1903,12 +2083,29 @@ struct ExactEdges
 ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
 {
     ExactEdges x{};
+#if defined(__SSE2__)
+    // Edges 0 and 1 on two lanes, edge 2 on one (zero on the other, which
+    // passes): rasterOnGrain and the size, the same sums.
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)), shift = _mm_set1_pd(6442450944.0);
+    const __m128d width = _mm_set1_pd(f64(EFB_WIDTH + 1)), height = _mm_set1_pd(f64(EFB_HEIGHT + 1)), limit = _mm_set1_pd(1073741824.0);
+    auto passes = [&](__m128d a, __m128d b, __m128d c) {
+        auto onGrain = [&](__m128d v) { return _mm_cmpeq_pd(_mm_sub_pd(_mm_add_pd(v, shift), shift), v); };
+        const __m128d size = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_and_pd(a, magnitude), width), _mm_mul_pd(_mm_and_pd(b, magnitude), height)),
+                                        _mm_and_pd(c, magnitude));
+        return _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(size, limit), onGrain(a)), _mm_and_pd(onGrain(b), onGrain(c)));
+    };
+    const __m128d first = passes(_mm_loadu_pd(t.ea), _mm_loadu_pd(t.eb), _mm_loadu_pd(t.ec));
+    const __m128d last = passes(_mm_load_sd(t.ea + 2), _mm_load_sd(t.eb + 2), _mm_load_sd(t.ec + 2));
+    if (_mm_movemask_pd(_mm_and_pd(first, last)) != 3)
+        return x;
+#else
     for (u32 i = 0; i < 3; ++i)
     {
         const f64 size = std::fabs(t.ea[i]) * f64(EFB_WIDTH + 1) + std::fabs(t.eb[i]) * f64(EFB_HEIGHT + 1) + std::fabs(t.ec[i]);
         if (!(size < 1073741824.0) || !rasterOnGrain(t.ea[i]) || !rasterOnGrain(t.eb[i]) || !rasterOnGrain(t.ec[i]))
             return x;
     }
+#endif
     x.valid = true;
     x.lo = std::max(t.x0, p.scissor[0]);
     x.hi = std::min(t.x1, p.scissor[2]);
@@ -2939,10 +3136,20 @@ bool rasterUnclipped(const ClipVertex& v)
 {
     if (!rasterFinite(v))
         return false;
+#if defined(__SSE2__)
+    // The distances of rasterPlaneDistance, the same sums: x + w, y + w;
+    // w - x, w - y; z + w, w - 1e-6.
+    const __m128d xy = _mm_loadu_pd(v.clip), w = _mm_set1_pd(v.clip[3]);
+    const __m128d zw = _mm_setr_pd(v.clip[2] + v.clip[3], v.clip[3] - 1e-6), zero = _mm_setzero_pd();
+    const __m128d inside =
+        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(_mm_add_pd(xy, w), zero), _mm_cmpge_pd(_mm_sub_pd(w, xy), zero)), _mm_cmpge_pd(zw, zero));
+    return _mm_movemask_pd(inside) == 3;
+#else
     for (u32 plane = 0; plane < 6; ++plane)
         if (!(rasterPlaneDistance(v, plane) >= 0.0))
             return false;
     return true;
+#endif
 }
 
 // A quad's two triangles (a, b, c) and (a, c, d); unclipped, drawn as a pair.
@@ -3207,12 +3414,13 @@ void rasterKeepRows(Context& ctx, u32 firstItem)
         maxY = rasterLowerOf(f64(scissor[3]), maxY);
         if (!(minY < maxY))
             continue;  // no rows: drawn nowhere
-        const s32 y0 = s32(std::floor(minY)), y1 = s32(std::ceil(maxY));
+        // At or above zero within the scissor: truncation floors.
+        const s32 y0 = s32(minY), y1 = rasterCeilOfPositive(maxY);
         it.rowStart = y0 < scissor[1] ? scissor[1] : y0;
         it.rowEnd = y1 < scissor[3] ? y1 : scissor[3];
         minX = rasterHigherOf(f64(scissor[0]), minX);
         maxX = rasterLowerOf(f64(scissor[2]), maxX);
-        it.rowWidth = minX < maxX ? s32(std::ceil(maxX - minX)) : 0;
+        it.rowWidth = minX < maxX ? rasterCeilOfPositive(maxX - minX) : 0;
     }
 }
 
@@ -3490,24 +3698,28 @@ void drawPrimitive(Context& ctx)
     const State& st = ctx.state;
     const u32 count = u32(ctx.vertices.size());
     ctx.transformed.resize(count);
+    RasterTransform transform;
+    rasterTransformSetup(st, transform);
     for (u32 i = 0; i < count; ++i)
-        rasterTransform(st, ctx.vertices[i], ctx.transformed[i]);
+        rasterTransform(st, transform, ctx.vertices[i], ctx.transformed[i]);
     const u32 firstItem = u32(ctx.screenItems.size());
     rasterKeepPrimitives(ctx);
     const u32 itemCount = u32(ctx.screenItems.size()) - firstItem;
     if (itemCount == 0)
         return;
     rasterKeepRows(ctx, firstItem);
-    const f64 area = rasterDrawArea(ctx);
     ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount});
-    ctx.recordedArea += area;
-    // One thread draws each draw at once. With helpers, the draws go to the
-    // pool once there is enough of them and the pool is free, at their cap
-    // in any case.
+    // One thread draws each draw at once (what it covers only matters to
+    // the pool). With helpers, the draws go to the pool once there is enough
+    // of them and the pool is free, at their cap in any case.
     if (getDrawThreads() <= 1)
+    {
         drawRecorded(ctx);
-    else if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
-             ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
+        return;
+    }
+    ctx.recordedArea += rasterDrawArea(ctx);
+    if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
+        ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
 }
 

@@ -35,24 +35,30 @@ bool recorderOnCurrentThread(Context& ctx)
     return false;
 }
 
-// Attribute slots enabled by the descriptors, in stream order.
+// Attribute slots enabled by the descriptors, in stream order: collected
+// again only once a descriptor was set.
 void recorderCollectAttributes(Context& ctx)
 {
+    if (!ctx.activeStale)
+        return;
+    ctx.activeStale = false;
     ctx.activeCount = 0;
     for (u32 a = 0; a < Attribute_Count; ++a)
         if (ctx.state.attributes[a].input != Input_None)
             ctx.activeAttrs[ctx.activeCount++] = a;
 }
 
+// The next vertex starts from the last one's values: every attribute the
+// descriptors enable is sent whole for each vertex of an unbroken primitive
+// (else its vertices are dropped), and the rest keep the defaults begin
+// gave them; only the matrix, which a call between vertices may change,
+// is set again.
 void recorderVertexDone(Context& ctx)
 {
     if (!ctx.primitiveBroken)
         ctx.vertices.push_back(ctx.current);
     ++ctx.received;
-    const u32 matrix = ctx.state.currentMatrix;
-    ctx.current = RawVertex{};
-    ctx.current.matrixId = matrix;
-    ctx.current.color = 0xFFFFFFFF;
+    ctx.current.matrixId = ctx.state.currentMatrix;
     ctx.attrCursor = 0;
     if (ctx.received == ctx.expected)
     {
@@ -68,7 +74,7 @@ void recorderVertexDone(Context& ctx)
 
 // Next attribute of the stream, checked against what the caller sends. Null
 // when the value is refused (the primitive is then dropped).
-const AttributeState* recorderNextAttribute(Context& ctx, u32& attribute, bool indexed, InputType width)
+__attribute__((always_inline)) inline const AttributeState* recorderNextAttribute(Context& ctx, u32& attribute, bool indexed, InputType width)
 {
     if (!ctx.inPrimitive)
     {
@@ -94,7 +100,7 @@ const AttributeState* recorderNextAttribute(Context& ctx, u32& attribute, bool i
     return &st;
 }
 
-void recorderAdvance(Context& ctx)
+__attribute__((always_inline)) inline void recorderAdvance(Context& ctx)
 {
     if (++ctx.attrCursor == ctx.activeCount)
         recorderVertexDone(ctx);
@@ -203,12 +209,6 @@ void recorderSetOp(u32 stage, TevOp op, TevBias bias, TevScale scale, bool clamp
 
 } // namespace
 
-Context& context()
-{
-    static Context s_context;
-    return s_context;
-}
-
 const State& getState() { return context().state; }
 
 void reportMisuse(Misuse kind, const char* what)
@@ -256,6 +256,7 @@ void resetState()
     for (auto& logged : ctx.misuseLogged)
         logged = false;
     ctx.inPrimitive = false;
+    ctx.activeStale = true;
     ctx.vertices.clear();
     ctx.vertices.reserve(4096);
     ctx.transformed.reserve(4096);
@@ -458,8 +459,10 @@ void setLineWidth(f32 pixels)
 // ---------------------------------------------------------------- vertices
 void clearVertexDescriptors()
 {
-    for (AttributeState& a : context().state.attributes)
+    Context& ctx = context();
+    for (AttributeState& a : ctx.state.attributes)
         a.input = Input_None;
+    ctx.activeStale = true;
 }
 
 void setVertexDescriptor(Attribute attribute, InputType type)
@@ -468,7 +471,9 @@ void setVertexDescriptor(Attribute attribute, InputType type)
         return;
     if (!recorderCheck(attribute != Attribute_MatrixIndex || type == Input_Direct || type == Input_None, "indexed matrix index"))
         return;
-    context().state.attributes[attribute].input = type;
+    Context& ctx = context();
+    ctx.state.attributes[attribute].input = type;
+    ctx.activeStale = true;
 }
 
 void setVertexFormat(Attribute attribute, u32 components, ComponentType type, u32 fractionBits)

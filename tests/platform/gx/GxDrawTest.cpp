@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -626,6 +627,122 @@ TEST(GxDraw, StateRecordedAndBadArgumentsRefused)
     }
 }
 
+// Draws keep what they can of the last draw's set-up: each state change made
+// between draws must still reach the next draw. A run of quads, each after
+// one more change (stages added, changed while unused and used again, konst
+// colours, vertex descriptions without and with colour, blending, another
+// texture), is held to the same quads each drawn from its state set anew
+// (after a draw of another set-up, so nothing is kept).
+TEST(GxDraw, StateSetBetweenDrawsReachesTheNextDraw)
+{
+    std::vector<u8> rgba[2];
+    for (u32 k = 0; k < 2; ++k)
+    {
+        rgba[k].resize(16 * 16 * 4);
+        for (size_t i = 0; i < rgba[k].size(); ++i)
+            rgba[k][i] = u8(i * (k == 0 ? 37 : 11) + (i >> 4) * (k + 3));
+    }
+    const std::vector<u8> tiled[2] = {tileRGBA8(rgba[0], 16, 16), tileRGBA8(rgba[1], 16, 16)};
+    gx::TexObject tex[2];
+    for (u32 k = 0; k < 2; ++k)
+        gx::initTexObject(tex[k], tiled[k].data(), u32(tiled[k].size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    bool coloured = true;
+    auto describe = [&] {
+        gx::clearVertexDescriptors();
+        gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Direct);
+        if (coloured)
+            gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
+        gx::setVertexDescriptor(gx::Attribute_TexCoord0, gx::Input_Direct);
+    };
+    auto secondStage = [] {
+        gx::setTevOrder(1, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+        gx::setTevColorIn(1, gx::CC_Zero, gx::CC_CPrev, gx::CC_Konst, gx::CC_Zero);
+        gx::setTevAlphaIn(1, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_APrev);
+        gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+        gx::setTevAlphaOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+        gx::setTevKonstColorSel(1, gx::KSel_K0);
+        gx::setTevStageCount(2);
+    };
+    const std::function<void()> changes[] = {
+        [] {},
+        [] { gx::setTevKonstColor(0, 0xFF8040FFu); },
+        secondStage,
+        [] { gx::setTevKonstColor(0, 0x40C0FFFFu); },
+        [] { gx::setTevStageCount(1); },
+        [] { gx::setTevColorIn(1, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_Konst); },
+        [] { gx::setTevStageCount(2); },
+        [&] {
+            coloured = false;
+            gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_None);
+        },
+        [] { gx::setTevStageCount(1); },
+        [&] {
+            coloured = true;
+            gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
+        },
+        [&] {
+            coloured = false;
+            describe();
+        },
+        [] { gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy); },
+        [&] { gx::loadTexObject(tex[1], 0); },
+        [] { gx::setTevSwapTable(1, gx::Ch_Blue, gx::Ch_Green, gx::Ch_Red, gx::Ch_Alpha); },
+        [] { gx::setTevSwapMode(0, 0, 1); },
+    };
+    const u32 count = u32(sizeof(changes) / sizeof(changes[0]));
+    auto vertex = [&](f32 x, f32 y, u32 colour, f32 s, f32 t) {
+        gx::vertexPosition(x, y, 0.5f);
+        if (coloured)
+            gx::vertexColor(colour);
+        gx::vertexTexCoord(s, t);
+    };
+    auto quad = [&](u32 k) {
+        const f32 x = f32(10 + (k % 8) * 60), y = f32(10 + (k / 8) * 60);
+        gx::begin(gx::Primitive_Quads, 4);
+        vertex(x, y, 0xFF0000C0u, 0.0f, 0.0f);
+        vertex(x + 40.5f, y, 0x00FF0080u, 1.25f, 0.0f);
+        vertex(x + 40.5f, y + 36.0f, 0x0000FFFFu, 1.25f, 1.0f);
+        vertex(x, y + 36.0f, 0xFFFFFF40u, 0.0f, 1.0f);
+        gx::end();
+    };
+    auto start = [&] {
+        state2D();
+        coloured = true;
+        describe();
+        modulateStage();
+        gx::loadTexObject(tex[0], 0);
+    };
+    setup2D();
+    start();
+    for (u32 k = 0; k < count; ++k)
+    {
+        changes[k]();
+        quad(k);
+    }
+    const u8* efb = gx::efbColorBytes();
+    const std::vector<u8> kept(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+
+    setup2D();
+    for (u32 k = 0; k < count; ++k)
+    {
+        gx::resetState();
+        start();
+        for (u32 c = 0; c <= k; ++c)
+            changes[c]();
+        // A draw of nothing with another set-up first.
+        gx::setAlphaUpdate(false);
+        gx::begin(gx::Primitive_Triangles, 3);
+        for (u32 v = 0; v < 3; ++v)
+            vertex(5.0f, 5.0f, 0xFFFFFFFFu, 0.0f, 0.0f);
+        gx::end();
+        gx::setAlphaUpdate(true);
+        quad(k);
+    }
+    efb = gx::efbColorBytes();
+    EXPECT_TRUE(std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4) == kept);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
 TEST(GxDraw, TheRemoteTargetKeepsItsOwnPictureBesideTheMainOne)
 {
     setup2D();
@@ -694,6 +811,14 @@ TEST(GxDraw, QuadsDrawAsTheirTwoTriangles)
     quads.push_back({{{40.25f, 150.5f, 0.1f, 0, 0}, {70.75f, 160.25f, 0.4f, 2, 0}, {60.5f, 190.5f, 0.6f, 2, 2}, {30, 180.75f, 0.3f, 0, 2}},
                      0xFF8040C0u});
     quads.push_back({{{100, 150, 0.5f, 0, 0}, {180, 155, 0.5f, 1, 0}, {170, 195, 0.5f, 1, 1}, {110, 190, 0.5f, 0, 1}}, 0x40FF80A0u});
+    // Quads that clipping cuts (behind the near plane on one side; far over
+    // the left edge; far over the top), one with a corner exactly on the near
+    // plane, and one collapsed to a line.
+    quads.push_back({{{150, 20, -0.4f, 0, 0}, {190, 20, 0.6f, 1, 0}, {190, 60, 0.6f, 1, 1}, {150, 60, -0.4f, 0, 1}}, 0xC0FFC0B0u});
+    quads.push_back({{{-3000, 5, 0.2f, 0, 0}, {20.5f, 5, 0.5f, 9, 0}, {20.5f, 25.5f, 0.7f, 9, 1}, {-3000, 25.5f, 0.7f, 0, 1}}, 0xFFC080E0u});
+    quads.push_back({{{30, -2500, 0.2f, 0, 0}, {50.5f, -2500, 0.5f, 1, 0}, {50.5f, 15.5f, 0.7f, 1, 7}, {30, 15.5f, 0.7f, 0, 7}}, 0xFFC080E0u});
+    quads.push_back({{{120, 70, 0.0f, 0, 0}, {160, 70, 0.4f, 1, 0}, {160, 100, 0.4f, 1, 1}, {120, 100, 0.4f, 0, 1}}, 0x8080FFD0u});
+    quads.push_back({{{60, 60, 0.5f, 0, 0}, {80, 80, 0.5f, 1, 0}, {100, 100, 0.5f, 1, 1}, {70, 70, 0.5f, 0, 1}}, 0xFFFFFFFFu});
 
     enum Mode { AlphaBlend, Additive, EarlyDepth, LateDepthAlphaTest };
     struct Case
