@@ -136,6 +136,37 @@ inline void tevCombineShifted(const s32* a, const s32* b, const s32* c, const s3
 }
 #endif
 
+// How an operation's rounded lerp is found: read (as b), or worked out from
+// b c, or from a (255 - c) + b c.
+enum TevFusedLerp : u32
+{
+    FusedLerp_Given,
+    FusedLerp_AZero,
+    FusedLerp_Full,
+    FusedLerp_Count,
+};
+
+// Where an operation's result goes: its slot, its slot and its low bytes
+// (into the next slot), or straight into the shaded colour's row of its
+// lane, widened to 32 bits (it lies within 0..255, and nothing else reads it).
+enum TevFusedOut : u32
+{
+    FusedOut_Slot,
+    FusedOut_Bytes,
+    FusedOut_Row,
+    FusedOut_Count,
+};
+
+// The kinds of operation: the lanes by shift (scale 1, 2, 4), subtract,
+// clamp, lerp and output, then the rounded lerps by shift and a zero.
+constexpr u32 kFusedLaneKinds = 3 * 2 * 2 * FusedLerp_Count * FusedOut_Count;
+constexpr u32 kFusedKinds = kFusedLaneKinds + 3 * 2;
+constexpr u32 tevFusedLaneKind(u32 shift, bool subtract, bool clamp, u32 lerp, u32 out)
+{
+    return (((shift * 2 + subtract) * 2 + clamp) * FusedLerp_Count + lerp) * FusedOut_Count + out;
+}
+constexpr u32 tevFusedRoundKind(u32 shift, bool aZero) { return kFusedLaneKinds + shift * 2 + aZero; }
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 // The 16-bit forms above sixteen pixels at a time where the host has AVX2:
 // the same integer steps on twice the lanes. Packing 32-bit lanes into
@@ -258,16 +289,6 @@ struct alignas(32) TevFusedHeld
     s32 (*out)[RUN_PIXELS];          // the run's shaded colour
 };
 
-// How an operation's rounded lerp is found: read (as b), or worked out from
-// b c, or from a (255 - c) + b c.
-enum TevFusedLerp : u32
-{
-    FusedLerp_Given,
-    FusedLerp_AZero,
-    FusedLerp_Full,
-    FusedLerp_Count,
-};
-
 template <u32 Lerp>
 TEV_AVX2 inline __m256i tevFusedLerpAvx2(const __m256i* a, const __m256i* b, const __m256i* c, u32 i)
 {
@@ -277,17 +298,6 @@ TEV_AVX2 inline __m256i tevFusedLerpAvx2(const __m256i* a, const __m256i* b, con
         return lerp;
     return _mm256_add_epi16(lerp, _mm256_mullo_epi16(a[i], _mm256_sub_epi16(_mm256_set1_epi16(255), vc)));
 }
-
-// Where an operation's result goes: its slot, its slot and its low bytes
-// (into the next slot), or straight into the shaded colour's row of its
-// lane, widened to 32 bits (it lies within 0..255, and nothing else reads it).
-enum TevFusedOut : u32
-{
-    FusedOut_Slot,
-    FusedOut_Bytes,
-    FusedOut_Row,
-    FusedOut_Count,
-};
 
 // Sixteen values within 0..255 into 32-bit lanes, in pixel order.
 TEV_AVX2 inline void tevFusedStoreRowAvx2(__m256i x, s32* to)
@@ -344,15 +354,6 @@ TEV_AVX2 void tevFusedRoundAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 bl
 }
 
 using TevFusedKernel = void (*)(TevFusedHeld&, const TevFusedOp&, u32);
-// The kinds of operation: the lanes by shift (scale 1, 2, 4), subtract,
-// clamp, lerp and output, then the rounded lerps by shift and a zero.
-constexpr u32 kFusedLaneKinds = 3 * 2 * 2 * FusedLerp_Count * FusedOut_Count;
-constexpr u32 kFusedKinds = kFusedLaneKinds + 3 * 2;
-constexpr u32 tevFusedLaneKind(u32 shift, bool subtract, bool clamp, u32 lerp, u32 out)
-{
-    return (((shift * 2 + subtract) * 2 + clamp) * FusedLerp_Count + lerp) * FusedOut_Count + out;
-}
-constexpr u32 tevFusedRoundKind(u32 shift, bool aZero) { return kFusedLaneKinds + shift * 2 + aZero; }
 
 template <u32 Kind>
 constexpr TevFusedKernel tevFusedKernelOf()
@@ -572,6 +573,8 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(q, zero));
         i += 4;
     }
+#else
+    (void)aZero;  // only the wider loops leave a's product out
 #endif
     for (; i < n; ++i)
         out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, Scale_1, true);
