@@ -140,56 +140,59 @@ inline constexpr u32 RUN_PIXELS = 128;
 // of the whole run (see TevFused).
 inline constexpr u32 FUSED_STAGES = 4;
 // The rows a fused program may load: the rasterised colour's four lanes,
-// then four rows of each stage's texture.
+// then four rows of each stage's texture. Every one holds values in 0..255.
 inline constexpr u32 FUSED_ROWS = 4 + 4 * FUSED_STAGES;
-// Values a fused program holds for every pixel: the 16 register lanes, then
-// the loaded rows.
-inline constexpr u32 FUSED_HELD = 16 + FUSED_ROWS;
-inline constexpr u32 FUSED_CONSTANTS = 32;
+// Values a fused program holds for every pixel, each in a slot of its own:
+// the loaded rows (slot = row), then the results of its operations, then
+// its constants.
+inline constexpr u32 FUSED_RESULTS = 40;
+inline constexpr u32 FUSED_CONSTANTS = 64;
+inline constexpr u32 FUSED_FIRST_RESULT = FUSED_ROWS;
+inline constexpr u32 FUSED_FIRST_CONSTANT = FUSED_FIRST_RESULT + FUSED_RESULTS;
+inline constexpr u32 FUSED_SLOTS = FUSED_FIRST_CONSTANT + FUSED_CONSTANTS;
+inline constexpr u32 FUSED_OPS = 24;
 
-// One lane of one stage as tevCombine over values of the fused program:
-// below FUSED_HELD a value held for every pixel (below 16 the result of the
-// step of that number, then the loaded rows), else constant (value -
-// FUSED_HELD). a, b and c are read through their low bytes, d whole; a
-// held value is read from its low bytes' vectors or from its whole ones (the
-// same where it lies within 0..255) as `bytesRead` says.
-struct TevFusedStep
+// One operation of a fused program over the slots: either one lane of one
+// stage as tevCombine computes it (its lerp rounded, then added to or taken
+// from d + bias at the lane's scale, then held to lowest..highest where its
+// inputs' ranges do not already keep it there), or the rounded lerp alone,
+// where lanes share it (the same a, b, c and scale).
+struct TevFusedOp
 {
-    u8 a, b, c, d;
-    // a, b, c and d as places: vectors from the held values or (from 1)
-    // the constants.
-    u8 from[4];
+    // a, b, c (read through their low bytes: slots whose values are bytes)
+    // and d; a lane whose rounded lerp is worked out already reads it as b.
     u16 at[4];
-    u8 out;        // held value written
-    u8 kind;       // shift (scale 1, 2, 4) x 8 + subtract x 4 + clamp x 2 + a reads zero
-    bool outBytes;  // a later step reads its low bytes
-    u8 bytesRead;   // bit per input (a, b, c, d) read from the low bytes' vectors
+    u16 out;  // slot written; where a later read takes its low bytes, out + 1 gets them
+    u8 kind;  // which operation (see GxTev.cpp)
     s16 bias;
+    s16 lowest, highest;
 };
 
-// The whole stage chain of a run evaluated on 16-bit lanes, one step over
-// every pixel of the run before the next, inputs that are the same on
+// The whole stage chain of a run evaluated on 16-bit lanes, one operation
+// over every pixel of the run before the next, inputs that are the same on
 // every pixel read as constants. Worked out when the draw is compiled:
-// lanes whose inputs are all constant are worked out then, and lanes that
-// pass a value on unchanged only name it, so only the lanes left run.
-// `usable` is false where the chain does not pay or fit (fewer than three
-// stages, more stages or constants than here, a halving scale), and its
-// stages then run one at a time.
+// lanes whose inputs are all constant are worked out then, lanes that pass
+// a value on unchanged only name it, lanes that round the same lerp share
+// it, and each value's range is followed so that clamps that cannot move a
+// value are left out: only what is left runs. `usable` is false where the
+// chain does not pay or fit (fewer than three stages, more stages or
+// constants than here, a halving scale), and its stages then run one at a
+// time.
 struct TevFused
 {
     bool usable;
-    u32 stepCount;
-    TevFusedStep steps[4 * FUSED_STAGES];
+    u32 stepCount;  // lanes of stages that run
+    u32 opCount;
+    TevFusedOp ops[FUSED_OPS];
     u32 constCount;
-    s16 constVec[2][FUSED_CONSTANTS][16];  // each constant's low byte, then whole, on sixteen lanes
-    u32 rowBytes, rowWhole;  // bit per row (held value 16 + row) read through its low bytes / whole
+    s16 constants[FUSED_CONSTANTS];  // zero past constCount
     u32 rowCount;
     u8 rowList[FUSED_ROWS];  // the rows read
-    // The values shaded (r, g, b, a), as the steps' inputs name them, and
-    // which are read through their low bytes.
-    u8 result[4];
-    bool resultBytes[4];
-    bool resultInRange;      // within 0..255 already (the program's shadedInRange)
+    // The slots shaded (r, g, b, a), whether each must still be held to
+    // 0..255, and whether the operation that works it out stores it itself.
+    u16 result[4];
+    bool resultClamp[4];
+    bool resultStored[4];
 };
 
 struct PixelProgram

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -135,6 +136,37 @@ inline void tevCombineShifted(const s32* a, const s32* b, const s32* c, const s3
 }
 #endif
 
+// How an operation's rounded lerp is found: read (as b), or worked out from
+// b c, or from a (255 - c) + b c.
+enum TevFusedLerp : u32
+{
+    FusedLerp_Given,
+    FusedLerp_AZero,
+    FusedLerp_Full,
+    FusedLerp_Count,
+};
+
+// Where an operation's result goes: its slot, its slot and its low bytes
+// (into the next slot), or straight into the shaded colour's row of its
+// lane, widened to 32 bits (it lies within 0..255, and nothing else reads it).
+enum TevFusedOut : u32
+{
+    FusedOut_Slot,
+    FusedOut_Bytes,
+    FusedOut_Row,
+    FusedOut_Count,
+};
+
+// The kinds of operation: the lanes by shift (scale 1, 2, 4), subtract,
+// clamp, lerp and output, then the rounded lerps by shift and a zero.
+constexpr u32 kFusedLaneKinds = 3 * 2 * 2 * FusedLerp_Count * FusedOut_Count;
+constexpr u32 kFusedKinds = kFusedLaneKinds + 3 * 2;
+constexpr u32 tevFusedLaneKind(u32 shift, bool subtract, bool clamp, u32 lerp, u32 out)
+{
+    return (((shift * 2 + subtract) * 2 + clamp) * FusedLerp_Count + lerp) * FusedOut_Count + out;
+}
+constexpr u32 tevFusedRoundKind(u32 shift, bool aZero) { return kFusedLaneKinds + shift * 2 + aZero; }
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 // The 16-bit forms above sixteen pixels at a time where the host has AVX2:
 // the same integer steps on twice the lanes. Packing 32-bit lanes into
@@ -178,26 +210,41 @@ TEV_AVX2 inline void tevStore16Avx2(__m256i v, s32* out)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_srai_epi32(_mm256_unpackhi_epi16(v, v), 16));
 }
 
-// tevCombineShifted's steps from the lerp and k = d + bias (held to 16
-// bits) on, sixteen pixels at a time, the result held to lowest..highest.
-template <u32 Shift, bool Subtract>
-TEV_AVX2 inline __m256i tevShifted16Avx2(__m256i lerp, __m256i base, __m256i lowest, __m256i highest)
+// floor((2^Shift lerp + 127) / 255) on sixteen lanes of lerps (see
+// tevCombineShifted): the rounded lerp a lane adds to or takes from its
+// whole part.
+template <u32 Shift>
+TEV_AVX2 inline __m256i tevRounded16Avx2(__m256i lerp)
 {
-    __m256i rounded;
     if constexpr (Shift == 0)
-        rounded = tevLerpQuotient16Avx2(lerp);
-    else
-    {
-        const __m256i q = tevDiv255Avx2(lerp);
-        const __m256i r = _mm256_sub_epi16(lerp, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
-        rounded = _mm256_slli_epi16(q, Shift);
-        for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
-            rounded = _mm256_sub_epi16(rounded, _mm256_cmpgt_epi16(r, _mm256_set1_epi16(s16(step - 1))));
-    }
+        return tevLerpQuotient16Avx2(lerp);
+    const __m256i q = tevDiv255Avx2(lerp);
+    const __m256i r = _mm256_sub_epi16(lerp, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
+    __m256i rounded = _mm256_slli_epi16(q, Shift);
+    for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
+        rounded = _mm256_sub_epi16(rounded, _mm256_cmpgt_epi16(r, _mm256_set1_epi16(s16(step - 1))));
+    return rounded;
+}
+
+// tevCombineShifted's steps from the rounded lerp and k = d + bias (held to
+// 16 bits) on, sixteen pixels at a time, the result held to lowest..highest
+// with Clamp.
+template <u32 Shift, bool Subtract, bool Clamp = true>
+TEV_AVX2 inline __m256i tevWhole16Avx2(__m256i rounded, __m256i base, __m256i lowest, __m256i highest)
+{
     for (u32 k = 0; k < Shift; ++k)
         base = _mm256_adds_epi16(base, base);
     const __m256i v = Subtract ? _mm256_subs_epi16(base, rounded) : _mm256_adds_epi16(base, rounded);
+    if constexpr (!Clamp)
+        return v;
     return _mm256_min_epi16(_mm256_max_epi16(v, lowest), highest);
+}
+
+// Both of the above from the lerp.
+template <u32 Shift, bool Subtract>
+TEV_AVX2 inline __m256i tevShifted16Avx2(__m256i lerp, __m256i base, __m256i lowest, __m256i highest)
+{
+    return tevWhole16Avx2<Shift, Subtract>(tevRounded16Avx2<Shift>(lerp), base, lowest, highest);
 }
 
 // tevCombineShifted over sixteen pixels at a time from i on; returns where
@@ -227,174 +274,177 @@ TEV_AVX2 u32 tevLerpRunAvx2(const s32* a, const s32* b, const s32* c, u32 i, u32
     return i;
 }
 
-// The inputs and result of one fused step over the blocks of sixteen pixels
-// of a run: each input steps to the next block's value, or (a constant)
-// stays put.
-struct TevFusedLane
+// The fused chain's values on 16-bit lanes, block by block of sixteen
+// pixels of a run.
+constexpr u32 kFusedBlocks = RUN_PIXELS / 16;
+using TevFusedSlots = __m256i[FUSED_SLOTS][kFusedBlocks];
+
+// A thread's slots, kept from run to run: the constants' blocks are filled
+// again only when a program with other constants runs.
+struct alignas(32) TevFusedHeld
 {
-    const __m256i *a, *b, *c, *d;
-    u32 stepA, stepB, stepC, stepD;
-    s16 bias;
-    __m256i* whole;
-    __m256i* bytes;  // used only where a later step reads the result's low bytes
+    TevFusedSlots slots;
+    s16 constants[FUSED_CONSTANTS];  // the values the constants' blocks hold
+    u32 filled;                      // constants whose blocks hold them
+    s32 (*out)[RUN_PIXELS];          // the run's shaded colour
 };
 
-// tevCombineShiftedAvx2's arithmetic on values already on 16-bit lanes (a,
-// b, c their low bytes, d held to 16 bits, which moves no result: every
-// result is held to at most +/-1024 after).
-// With Bytes, the result's low bytes are kept too.
-template <u32 Shift, bool Subtract, bool Clamp, bool AZero, bool Bytes>
-TEV_AVX2 void tevFusedLaneAvx2(const TevFusedLane& o, u32 blocks)
+template <u32 Lerp>
+TEV_AVX2 inline __m256i tevFusedLerpAvx2(const __m256i* a, const __m256i* b, const __m256i* c, u32 i)
 {
-    const __m256i bias = _mm256_set1_epi16(o.bias);
-    const __m256i lowest = _mm256_set1_epi16(Clamp ? 0 : -1024), highest = _mm256_set1_epi16(Clamp ? 255 : 1023);
-    // Held in locals: the stores below could otherwise alias o.
-    const __m256i *a = o.a, *b = o.b, *c = o.c, *d = o.d;
-    const u32 stepA = o.stepA, stepB = o.stepB, stepC = o.stepC, stepD = o.stepD;
-    __m256i* const whole = o.whole;
-    __m256i* const bytes = o.bytes;
-    for (u32 i = 0; i < blocks; ++i, a += stepA, b += stepB, c += stepC, d += stepD)
-    {
-        // The constants live in the program, which may not be aligned to 32 bytes.
-        const __m256i vc = _mm256_loadu_si256(c);
-        __m256i lerp = _mm256_mullo_epi16(_mm256_loadu_si256(b), vc);
-        if constexpr (!AZero)
-            lerp = _mm256_add_epi16(lerp, _mm256_mullo_epi16(_mm256_loadu_si256(a), _mm256_sub_epi16(_mm256_set1_epi16(255), vc)));
-        const __m256i held =
-            tevShifted16Avx2<Shift, Subtract>(lerp, _mm256_adds_epi16(_mm256_loadu_si256(d), bias), lowest, highest);
-        whole[i] = held;
-        if constexpr (Bytes)
-            bytes[i] = _mm256_and_si256(held, _mm256_set1_epi16(0xFF));
-    }
+    const __m256i vc = c[i];
+    const __m256i lerp = _mm256_mullo_epi16(b[i], vc);
+    if constexpr (Lerp == FusedLerp_AZero)
+        return lerp;
+    return _mm256_add_epi16(lerp, _mm256_mullo_epi16(a[i], _mm256_sub_epi16(_mm256_set1_epi16(255), vc)));
 }
 
-using TevFusedLaneRun = void (*)(const TevFusedLane&, u32);
-// Kinds of step: three shifts by eight flags (see TevFusedStep::kind).
-constexpr u32 kFusedKinds = 24;
-template <u32 Shift, u32 Flags, bool Bytes>
-constexpr TevFusedLaneRun tevFusedLaneOf()
+// Sixteen values within 0..255 into 32-bit lanes, in pixel order.
+TEV_AVX2 inline void tevFusedStoreRowAvx2(__m256i x, s32* to)
 {
-    return tevFusedLaneAvx2<Shift, (Flags & 4) != 0, (Flags & 2) != 0, (Flags & 1) != 0, Bytes>;
+    const __m256i zero = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_unpacklo_epi16(x, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 8), _mm256_unpackhi_epi16(x, zero));
 }
-template <u32 Shift, bool Bytes>
-constexpr void tevFusedLanesOf(TevFusedLaneRun* to)
-{
-    to[0] = tevFusedLaneOf<Shift, 0, Bytes>(), to[1] = tevFusedLaneOf<Shift, 1, Bytes>(), to[2] = tevFusedLaneOf<Shift, 2, Bytes>();
-    to[3] = tevFusedLaneOf<Shift, 3, Bytes>(), to[4] = tevFusedLaneOf<Shift, 4, Bytes>(), to[5] = tevFusedLaneOf<Shift, 5, Bytes>();
-    to[6] = tevFusedLaneOf<Shift, 6, Bytes>(), to[7] = tevFusedLaneOf<Shift, 7, Bytes>();
-}
-// Every operation of a step, by whether its low bytes are kept, then its kind.
-struct TevFusedLanes
-{
-    TevFusedLaneRun run[2][kFusedKinds];
-    constexpr TevFusedLanes() : run{}
-    {
-        tevFusedLanesOf<0, false>(run[0]), tevFusedLanesOf<1, false>(run[0] + 8), tevFusedLanesOf<2, false>(run[0] + 16);
-        tevFusedLanesOf<0, true>(run[1]), tevFusedLanesOf<1, true>(run[1] + 8), tevFusedLanesOf<2, true>(run[1] + 16);
-    }
-};
-constexpr TevFusedLanes kTevFusedLanes;
 
-// A run's row of 32-bit values on 16-bit lanes, block by block: its low
-// bytes, and it whole (held to 16 bits).
-template <bool Bytes, bool Whole>
-TEV_AVX2 inline void tevFusedLoadRowAvx2(const s32* row, u32 blocks, __m256i* bytes, __m256i* whole)
+// One lane of one stage over the blocks of a run (see TevFusedOp), as
+// tevCombineShiftedAvx2 computes it from values already on 16-bit lanes (a,
+// b, c bytes, d held to 16 bits, which moves no result: every result is
+// held to at most +/-1024 after). Without Clamp the inputs' ranges keep the
+// result within the op's bounds.
+template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Out>
+TEV_AVX2 void tevFusedLaneAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blocks)
 {
-    const __m256i mask = _mm256_set1_epi32(0xFF);
+    TevFusedSlots& v = held.slots;
+    const __m256i *a = v[op.at[0]], *b = v[op.at[1]], *c = v[op.at[2]], *d = v[op.at[3]];
+    __m256i* const whole = v[Out == FusedOut_Row ? 0 : op.out];
+    __m256i* const bytes = v[Out == FusedOut_Bytes ? op.out + 1 : 0];
+    s32* row = held.out[Out == FusedOut_Row ? op.out : 0];
+    const __m256i bias = _mm256_set1_epi16(op.bias);
+    const __m256i lowest = _mm256_set1_epi16(op.lowest), highest = _mm256_set1_epi16(op.highest);
     for (u32 i = 0; i < blocks; ++i)
     {
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i + 8));
-        if constexpr (Bytes)
-            bytes[i] = _mm256_packs_epi32(_mm256_and_si256(lo, mask), _mm256_and_si256(hi, mask));
-        if constexpr (Whole)
-            whole[i] = _mm256_packs_epi32(lo, hi);
+        __m256i rounded;
+        if constexpr (Lerp == FusedLerp_Given)
+            rounded = b[i];
+        else
+            rounded = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<Lerp>(a, b, c, i));
+        const __m256i result = tevWhole16Avx2<Shift, Subtract, Clamp>(rounded, _mm256_adds_epi16(d[i], bias), lowest, highest);
+        if constexpr (Out == FusedOut_Row)
+        {
+            tevFusedStoreRowAvx2(result, row);
+            row += 16;
+        }
+        else
+            whole[i] = result;
+        if constexpr (Out == FusedOut_Bytes)
+            bytes[i] = _mm256_and_si256(result, _mm256_set1_epi16(0xFF));
     }
 }
 
-// tevFusedRun: the rows a step reads on 16-bit lanes first, then each step
+// The rounded lerp alone, for the lanes that share it.
+template <u32 Shift, bool AZero>
+TEV_AVX2 void tevFusedRoundAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blocks)
+{
+    TevFusedSlots& v = held.slots;
+    const __m256i *a = v[op.at[0]], *b = v[op.at[1]], *c = v[op.at[2]];
+    __m256i* const out = v[op.out];
+    for (u32 i = 0; i < blocks; ++i)
+        out[i] = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<AZero ? FusedLerp_AZero : FusedLerp_Full>(a, b, c, i));
+}
+
+using TevFusedKernel = void (*)(TevFusedHeld&, const TevFusedOp&, u32);
+
+template <u32 Kind>
+constexpr TevFusedKernel tevFusedKernelOf()
+{
+    if constexpr (Kind >= kFusedLaneKinds)
+        return tevFusedRoundAvx2<(Kind - kFusedLaneKinds) / 2, (Kind - kFusedLaneKinds) % 2 != 0>;
+    else
+    {
+        constexpr u32 out = FusedOut_Count, lerp = FusedLerp_Count;
+        return tevFusedLaneAvx2<Kind / (2 * 2 * lerp * out), (Kind / (2 * lerp * out)) % 2 != 0, (Kind / (lerp * out)) % 2 != 0,
+                                (Kind / out) % lerp, Kind % out>;
+    }
+}
+struct TevFusedKernels
+{
+    TevFusedKernel run[kFusedKinds];
+};
+template <size_t... Kinds>
+constexpr TevFusedKernels tevFusedKernels(std::index_sequence<Kinds...>)
+{
+    return {{tevFusedKernelOf<Kinds>()...}};
+}
+constexpr TevFusedKernels kTevFusedKernels = tevFusedKernels(std::make_index_sequence<kFusedKinds>());
+
+// tevFusedRun: the rows read on 16-bit lanes first, then each operation
 // over every block of sixteen pixels of the run, then the results back to
 // 32-bit rows. Blocks past n hold what the rows hold there and are not used.
-constexpr u32 kFusedBlocks = RUN_PIXELS / 16;
 TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 sameRows, u32 n, s32 (*out)[RUN_PIXELS])
 {
-    // The held values' low bytes, then the values whole, block by block.
-    __m256i held[2][FUSED_HELD][kFusedBlocks];
-    __m256i(&bytes)[FUSED_HELD][kFusedBlocks] = held[0];
-    __m256i(&whole)[FUSED_HELD][kFusedBlocks] = held[1];
-    const __m256i* const bases[2] = {held[0][0], reinterpret_cast<const __m256i*>(f.constVec[0][0])};
+    thread_local TevFusedHeld held{};
+    TevFusedSlots& v = held.slots;
+    // The constants as the thread's slots hold them, sixteen compared at a time.
+    static_assert(FUSED_CONSTANTS % 16 == 0);
+    bool same = held.filled >= f.constCount;
+    for (u32 j = 0; same && j < f.constCount; j += 16)
+    {
+        const __m256i want = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f.constants + j));
+        const __m256i have = _mm256_load_si256(reinterpret_cast<const __m256i*>(held.constants + j));
+        const u32 equal = u32(_mm256_movemask_epi8(_mm256_cmpeq_epi16(want, have)));
+        const u32 left = f.constCount - j;
+        same = (left >= 16 ? ~equal : ~equal & ((1u << (2 * left)) - 1)) == 0;
+    }
+    if (!same)
+    {
+        for (u32 j = 0; j < f.constCount; ++j)
+        {
+            const __m256i k = _mm256_set1_epi16(f.constants[j]);
+            for (u32 i = 0; i < kFusedBlocks; ++i)
+                v[FUSED_FIRST_CONSTANT + j][i] = k;
+            held.constants[j] = f.constants[j];
+        }
+        held.filled = held.filled > f.constCount ? held.filled : f.constCount;
+    }
     const u32 blocks = (n + 15) / 16;
     for (u32 k = 0; k < f.rowCount; ++k)
     {
         const u32 r = f.rowList[k];
-        const bool wantBytes = (f.rowBytes >> r) & 1, wantWhole = (f.rowWhole >> r) & 1;
         const s32* const row = rows[r];
+        __m256i* const to = v[r];
         if ((sameRows >> r) & 1)
         {
-            // One value on every pixel: its first block stands for all.
-            bytes[16 + r][0] = _mm256_set1_epi16(s16(row[0] & 0xFF));
-            whole[16 + r][0] = _mm256_set1_epi16(s16(row[0] < -32768 ? -32768 : (row[0] > 32767 ? 32767 : row[0])));
+            // One value on every pixel.
+            const __m256i one = _mm256_set1_epi16(s16(row[0]));
+            for (u32 i = 0; i < blocks; ++i)
+                to[i] = one;
             continue;
         }
-        if (wantBytes && wantWhole)
-            tevFusedLoadRowAvx2<true, true>(row, blocks, bytes[16 + r], whole[16 + r]);
-        else if (wantBytes)
-            tevFusedLoadRowAvx2<true, false>(row, blocks, bytes[16 + r], whole[16 + r]);
-        else
-            tevFusedLoadRowAvx2<false, true>(row, blocks, bytes[16 + r], whole[16 + r]);
+        // Bytes already: packed as they are.
+        for (u32 i = 0; i < blocks; ++i)
+            to[i] = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i + 8)));
     }
-    for (u32 s = 0; s < f.stepCount; ++s)
+    held.out = out;
+    for (u32 o = 0; o < f.opCount; ++o)
     {
-        const TevFusedStep& st = f.steps[s];
-        TevFusedLane lane;
-        lane.a = bases[st.from[0]] + st.at[0];
-        lane.b = bases[st.from[1]] + st.at[1];
-        lane.c = bases[st.from[2]] + st.at[2];
-        lane.d = bases[st.from[3]] + st.at[3];
-        // Held values step from block to block, but for rows of one value.
-        lane.stepA = 1 - st.from[0];
-        lane.stepB = 1 - st.from[1];
-        lane.stepC = 1 - st.from[2];
-        lane.stepD = 1 - st.from[3];
-        if (sameRows != 0)
-        {
-            // Only held values (below FUSED_HELD) are shifted by.
-            const u64 held = ~(u64(sameRows) << 16);
-            lane.stepA = lane.stepA != 0 ? u32(held >> st.a) & 1 : 0;
-            lane.stepB = lane.stepB != 0 ? u32(held >> st.b) & 1 : 0;
-            lane.stepC = lane.stepC != 0 ? u32(held >> st.c) & 1 : 0;
-            lane.stepD = lane.stepD != 0 ? u32(held >> st.d) & 1 : 0;
-        }
-        lane.bias = st.bias;
-        lane.whole = whole[st.out];
-        lane.bytes = bytes[st.out];
-        kTevFusedLanes.run[st.outBytes ? 1 : 0][st.kind](lane, blocks);
+        const TevFusedOp& op = f.ops[o];
+        kTevFusedKernels.run[op.kind](held, op, blocks);
     }
+    const __m256i zero = _mm256_setzero_si256(), highest = _mm256_set1_epi16(255);
     for (u32 l = 0; l < 4; ++l)
     {
-        const u32 v = f.result[l];
-        if (v >= FUSED_HELD)
-        {
-            // A constant (within the signed 10-bit range, as every result).
-            const s32 k = f.constVec[1][v - FUSED_HELD][0];
-            const __m256i c = _mm256_set1_epi32(f.resultInRange ? k : (k < 0 ? 0 : (k > 255 ? 255 : k)));
-            for (u32 i = 0; i < blocks; ++i)
-            {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[l] + 16 * i), c);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[l] + 16 * i + 8), c);
-            }
+        if (f.resultStored[l])
             continue;
-        }
-        const __m256i* const from = (f.resultBytes[l] ? bytes : whole)[v];
-        // A row of one value has only its first block.
-        const u32 step = v >= 16 && ((sameRows >> (v - 16)) & 1) != 0 ? 0 : 1;
-        if (f.resultInRange)
+        const __m256i* const from = v[f.result[l]];
+        s32* const to = out[l];
+        if (f.resultClamp[l])
             for (u32 i = 0; i < blocks; ++i)
-                tevStore16Avx2(from[i * step], out[l] + 16 * i);
+                tevFusedStoreRowAvx2(_mm256_min_epi16(_mm256_max_epi16(from[i], zero), highest), to + 16 * i);
         else
             for (u32 i = 0; i < blocks; ++i)
-                tevStore16Avx2(_mm256_min_epi16(_mm256_max_epi16(from[i * step], _mm256_setzero_si256()), _mm256_set1_epi16(255)),
-                               out[l] + 16 * i);
+                tevFusedStoreRowAvx2(from[i], to + 16 * i);
     }
 }
 #undef TEV_AVX2
@@ -523,6 +573,8 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(q, zero));
         i += 4;
     }
+#else
+    (void)aZero;  // only the wider loops leave a's product out
 #endif
     for (; i < n; ++i)
         out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, Scale_1, true);
@@ -559,56 +611,61 @@ void compileTevFused(PixelProgram& p)
     TevFused& f = p.fused;
     f.usable = false;
     f.stepCount = 0;
+    f.opCount = 0;
     f.constCount = 0;
-    f.rowBytes = 0;
-    f.rowWhole = 0;
+    f.rowCount = 0;
+    for (s16& k : f.constants)
+        k = 0;
     // With fewer than three stages the rows the chain loads and stores on
     // 16-bit lanes cost about what the registers passed on between stages
     // save (measured on the blended quads' two stages): stage by stage there.
     if (p.stageCount < 3 || p.stageCount > FUSED_STAGES)
         return;
-    // A value as the chain is followed through: a constant, or a held value
-    // (whole, or its low bytes) and the range it lies in.
+    // A value as the chain is followed through: a constant, or the slot
+    // holding it, and the range it lies in.
     struct Value
     {
         bool constant;
         s32 k;
-        u8 id;
-        bool bytes;
+        u16 slot;
         s32 lo, hi;
     };
-    auto constantValue = [](s32 k) { return Value{true, k, 0, false, k, k}; };
-    // Rows loaded for the chain: nothing known of their range.
-    auto rowValue = [](u32 row) { return Value{false, 0, u8(16 + row), false, -32768, 32767}; };
-    // A value read through its low bytes: a held value within 0..255 is its
-    // own low bytes.
-    auto lowBytes = [](Value v) {
+    auto constantValue = [](s32 k) { return Value{true, k, 0, k, k}; };
+    // Loaded rows hold bytes (texels and the rasterised colour).
+    auto rowValue = [](u32 row) { return Value{false, 0, u16(row), 0, 255}; };
+    // A lane that runs, as it is followed through: its inputs, operation and
+    // the slot of its result, and how its rounded lerp is found (given:
+    // read as `rounded`).
+    struct Lane
+    {
+        Value a, b, c, d, rounded;
+        u32 lerp;
+        u32 shift;
+        bool subtract, clamp, bytes;
+        s16 bias, lowest, highest;
+        u16 out;
+    };
+    Lane lanes[4 * FUSED_STAGES];
+    u32 laneCount = 0;
+    // Each lane's result takes two slots: it whole and its low bytes.
+    u32 nextSlot = FUSED_FIRST_RESULT;
+    u8 laneOfSlot[FUSED_SLOTS] = {};
+    // A value read through its low bytes: a value within 0..255 is its own
+    // low bytes; any other held value is a lane's result, whose low bytes
+    // that lane keeps.
+    auto lowBytes = [&](Value v) {
         if (v.constant)
-            return Value{true, v.k & 0xFF, 0, false, v.k & 0xFF, v.k & 0xFF};
-        if (v.bytes || (v.lo >= 0 && v.hi <= 255))
+            return constantValue(v.k & 0xFF);
+        if (v.lo >= 0 && v.hi <= 255)
             return v;
-        return Value{false, 0, v.id, true, 0, 255};
+        lanes[laneOfSlot[v.slot]].bytes = true;
+        return Value{false, 0, u16(v.slot + 1), 0, 255};
     };
     // The registers as the stage being compiled reads them; before any stage
     // writes them, the values every pixel starts with.
     Value regs[16];
     for (u32 place = 0; place < 16; ++place)
         regs[place] = constantValue(p.regFile[place]);
-    s32 constants[FUSED_CONSTANTS];
-    bool full = false;
-    auto constant = [&](s32 v) -> u32 {
-        for (u32 j = 0; j < f.constCount; ++j)
-            if (constants[j] == v)
-                return FUSED_HELD + j;
-        if (f.constCount == FUSED_CONSTANTS)
-        {
-            full = true;
-            return FUSED_HELD;
-        }
-        constants[f.constCount] = v;
-        return FUSED_HELD + f.constCount++;
-    };
-    auto name = [&](const Value& v) -> u8 { return u8(v.constant ? constant(v.k) : v.id); };
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& cs = p.stages[s];
@@ -645,6 +702,7 @@ void compileTevFused(PixelProgram& p)
             const bool subtract = alpha ? cs.alphaSub : cs.colorSub;
             const bool clamp = alpha ? cs.alphaClamp : cs.colorClamp;
             const s16 bias = alpha ? cs.alphaBias : cs.colorBias;
+            const s32 lowest = clamp ? 0 : -1024, highest = clamp ? 255 : 1023;
             // a weighs 255 - c and b weighs c: an input of no weight reads as zero.
             if (c.constant && c.k == 255)
                 a = constantValue(0);
@@ -661,7 +719,7 @@ void compileTevFused(PixelProgram& p)
             }
             const bool plain = shift == 0 && bias == 0;
             const bool lerpZero = c.constant && c.k == 0 && a.constant && a.k == 0;
-            if (plain && lerpZero && d.lo >= (clamp ? 0 : -1024) && d.hi <= (clamp ? 255 : 1023))
+            if (plain && lerpZero && d.lo >= lowest && d.hi <= highest)
             {
                 // Nothing blended in at scale 1: d, already within the range.
                 result = d;
@@ -673,88 +731,196 @@ void compileTevFused(PixelProgram& p)
                 result = b;
                 continue;
             }
-            TevFusedStep& st = f.steps[f.stepCount];
-            st.a = name(a);
-            st.b = name(b);
-            st.c = name(c);
-            st.d = name(d);
-            st.bytesRead = u8((a.bytes ? 1 : 0) | (b.bytes ? 2 : 0) | (c.bytes ? 4 : 0) | (d.bytes ? 8 : 0));
-            // A constant a whose low byte is zero adds nothing to the lerp.
-            const bool aZero = a.constant && a.k == 0;
-            st.kind = u8(shift * 8 + subtract * 4 + clamp * 2 + aZero);
-            st.bias = bias;
-            st.out = u8(f.stepCount);
-            st.outBytes = false;
-            result = Value{false, 0, st.out, false, clamp ? 0 : -1024, clamp ? 255 : 1023};
-            ++f.stepCount;
+            Lane& ln = lanes[laneCount];
+            ln.a = a, ln.b = b, ln.c = c, ln.d = d;
+            ln.shift = shift;
+            ln.subtract = subtract;
+            ln.clamp = false;
+            ln.bytes = false;
+            ln.bias = bias;
+            ln.lowest = s16(lowest);
+            ln.highest = s16(highest);
+            // The lerp a (255 - c) + b c lies between 255 min(a, b) and 255
+            // max(a, b), tighter where c is known; its rounding
+            // floor((2^shift lerp + 127) / 255) only rises with it.
+            s32 lerpLo = 255 * (a.lo < b.lo ? a.lo : b.lo), lerpHi = 255 * (a.hi > b.hi ? a.hi : b.hi);
+            if (c.constant)
+            {
+                lerpLo = a.lo * (255 - c.k) + b.lo * c.k;
+                lerpHi = a.hi * (255 - c.k) + b.hi * c.k;
+            }
+            auto rounding = [shift](s32 lerp) { return ((lerp << shift) + 127) / 255; };
+            if (a.constant && b.constant && c.constant)
+            {
+                // Worked out here.
+                ln.lerp = FusedLerp_Given;
+                ln.rounded = constantValue(rounding(a.k * (255 - c.k) + b.k * c.k));
+            }
+            else if (shift == 0 && c.constant && c.k == 255)
+            {
+                // b itself: 255 b over 255.
+                ln.lerp = FusedLerp_Given;
+                ln.rounded = b;
+            }
+            else
+            {
+                ln.lerp = a.constant && a.k == 0 ? FusedLerp_AZero : FusedLerp_Full;
+                ln.rounded = Value{false, 0, 0, rounding(lerpLo), rounding(lerpHi)};
+            }
+            // d + bias at the scale, the rounded lerp added or taken away:
+            // held to the range only where it could leave it.
+            const s32 baseLo = (d.lo + bias) * (1 << shift), baseHi = (d.hi + bias) * (1 << shift);
+            const s32 lo = subtract ? baseLo - ln.rounded.hi : baseLo + ln.rounded.lo;
+            const s32 hi = subtract ? baseHi - ln.rounded.lo : baseHi + ln.rounded.hi;
+            ln.clamp = lo < lowest || hi > highest;
+            auto held = [&](s32 x) { return x < lowest ? lowest : (x > highest ? highest : x); };
+            if (nextSlot + 2 > FUSED_FIRST_CONSTANT)
+                return;
+            ln.out = u16(nextSlot);
+            laneOfSlot[nextSlot] = u8(laneCount);
+            nextSlot += 2;
+            result = Value{false, 0, ln.out, held(lo), held(hi)};
+            ++laneCount;
         }
-        if (full)
-            return;
         for (u32 l = 0; l < 3; ++l)
             regs[cs.colorOut * 4 + l] = results[l];
         regs[cs.alphaOut * 4 + 3] = results[3];
     }
     const CompiledStage& last = p.stages[p.stageCount - 1];
-    const Value* shaded[4] = {&regs[last.colorOut * 4], &regs[last.colorOut * 4 + 1], &regs[last.colorOut * 4 + 2],
-                              &regs[last.alphaOut * 4 + 3]};
+    Value shaded[4] = {regs[last.colorOut * 4], regs[last.colorOut * 4 + 1], regs[last.colorOut * 4 + 2], regs[last.alphaOut * 4 + 3]};
+    // A lane runs only where the shaded colour or a lane that runs reads
+    // its result (whole or its low bytes).
+    bool live[FUSED_SLOTS] = {};
+    auto reads = [&](const Value& v) {
+        if (!v.constant)
+            live[v.slot] = true;
+    };
+    for (const Value& v : shaded)
+        reads(v);
+    bool runs[4 * FUSED_STAGES];
+    for (u32 i = laneCount; i-- > 0;)
+    {
+        const Lane& ln = lanes[i];
+        runs[i] = live[ln.out] || live[ln.out + 1];
+        if (!runs[i])
+            continue;
+        if (ln.lerp == FusedLerp_Full)
+            reads(ln.a);
+        reads(ln.lerp == FusedLerp_Given ? ln.rounded : ln.b);
+        if (ln.lerp != FusedLerp_Given)
+            reads(ln.c);
+        reads(ln.d);
+    }
+    // Constants get slots of their own; rows read are loaded.
+    bool full = false;
+    u32 rowsRead = 0;
+    auto name = [&](const Value& v) -> u16 {
+        if (!v.constant)
+        {
+            rowsRead |= v.slot < FUSED_ROWS ? 1u << v.slot : 0;
+            return v.slot;
+        }
+        const s16 k = s16(v.k < -32768 ? -32768 : (v.k > 32767 ? 32767 : v.k));
+        for (u32 j = 0; j < f.constCount; ++j)
+            if (f.constants[j] == k)
+                return u16(FUSED_FIRST_CONSTANT + j);
+        if (f.constCount == FUSED_CONSTANTS)
+        {
+            full = true;
+            return u16(FUSED_FIRST_CONSTANT);
+        }
+        f.constants[f.constCount] = k;
+        return u16(FUSED_FIRST_CONSTANT + f.constCount++);
+    };
+    // Lanes that round the same lerp (the same a, b and c at the same
+    // scale) share it, worked out once before the first of them.
+    u32 form[4 * FUSED_STAGES];
+    u16 roundedSlot[4 * FUSED_STAGES] = {};
+    for (u32 i = 0; i < laneCount; ++i)
+        form[i] = runs[i] ? lanes[i].lerp : FusedLerp_Given;
+    auto sameLerp = [&](u32 x, u32 y) {
+        auto same = [](const Value& u, const Value& w) { return u.constant == w.constant && (u.constant ? u.k == w.k : u.slot == w.slot); };
+        const Lane &lx = lanes[x], &ly = lanes[y];
+        return form[x] != FusedLerp_Given && form[x] == form[y] && lx.shift == ly.shift && same(lx.b, ly.b) && same(lx.c, ly.c) &&
+               (form[x] == FusedLerp_AZero || same(lx.a, ly.a));
+    };
+    for (u32 i = 0; i < laneCount; ++i)
+    {
+        if (!runs[i])
+            continue;
+        Lane& ln = lanes[i];
+        for (u32 j = 0; j < i && ln.lerp != FusedLerp_Given; ++j)
+            if (roundedSlot[j] != 0 && sameLerp(j, i))
+            {
+                // Shared with an earlier lane, which has it worked out.
+                ln.lerp = FusedLerp_Given;
+                ln.rounded.slot = roundedSlot[j];
+            }
+        bool shared = false;
+        for (u32 j = i + 1; j < laneCount && !shared && ln.lerp != FusedLerp_Given; ++j)
+            shared = sameLerp(i, j);
+        if (shared)
+        {
+            if (nextSlot == FUSED_FIRST_CONSTANT)
+                return;
+            TevFusedOp& op = f.ops[f.opCount++];
+            op = TevFusedOp{};
+            op.at[1] = name(ln.b);
+            op.at[0] = ln.lerp == FusedLerp_Full ? name(ln.a) : op.at[1];
+            op.at[2] = name(ln.c);
+            op.at[3] = op.at[2];
+            op.out = u16(nextSlot++);
+            op.kind = u8(tevFusedRoundKind(ln.shift, ln.lerp == FusedLerp_AZero));
+            roundedSlot[i] = op.out;
+            ln.lerp = FusedLerp_Given;
+            ln.rounded.slot = op.out;
+        }
+        TevFusedOp& op = f.ops[f.opCount++];
+        op.at[1] = name(ln.lerp == FusedLerp_Given ? ln.rounded : ln.b);
+        op.at[0] = ln.lerp == FusedLerp_Full ? name(ln.a) : op.at[1];
+        op.at[2] = ln.lerp != FusedLerp_Given ? name(ln.c) : op.at[1];
+        op.at[3] = name(ln.d);
+        op.out = ln.out;
+        op.kind = u8(tevFusedLaneKind(ln.shift, ln.subtract, ln.clamp, ln.lerp, ln.bytes ? FusedOut_Bytes : FusedOut_Slot));
+        op.bias = ln.bias;
+        op.lowest = ln.lowest;
+        op.highest = ln.highest;
+        ++f.stepCount;
+    }
     for (u32 l = 0; l < 4; ++l)
     {
-        f.result[l] = name(*shaded[l]);
-        f.resultBytes[l] = shaded[l]->bytes;
+        // A constant is held to 0..255 here.
+        const Value& v = shaded[l];
+        f.result[l] = name(v.constant ? constantValue(v.k < 0 ? 0 : (v.k > 255 ? 255 : v.k)) : v);
+        f.resultClamp[l] = !v.constant && (v.lo < 0 || v.hi > 255);
+        f.resultStored[l] = false;
     }
     if (full)
         return;
-    f.resultInRange = p.shadedInRange;
-    // Low bytes are kept of the results some later step (or the shaded
-    // colour) reads them of, and loaded of the rows read so; rows read
-    // whole are loaded whole.
-    auto mark = [&](u32 v, bool bytes) {
-        if (v >= FUSED_HELD)
-            return;
-        if (v < 16)
-            f.steps[v].outBytes = f.steps[v].outBytes || bytes;
-        else if (bytes)
-            f.rowBytes |= 1u << (v - 16);
-        else
-            f.rowWhole |= 1u << (v - 16);
-    };
-    for (u32 i = 0; i < f.stepCount; ++i)
-    {
-        TevFusedStep& st = f.steps[i];
-        const u8 values[4] = {st.a, st.b, st.c, st.d};
-        for (u32 k = (st.kind & 1) != 0 ? 1 : 0; k < 4; ++k)
-            mark(values[k], (st.bytesRead >> k) & 1);
-    }
+    // A lane's result that is only shaded, as one lane within 0..255, is
+    // stored into that lane's row by the lane itself.
+    u32 readBy[FUSED_SLOTS] = {};
+    for (u32 i = 0; i < f.opCount; ++i)
+        for (const u16 at : f.ops[i].at)
+            ++readBy[at];
     for (u32 l = 0; l < 4; ++l)
-        mark(f.result[l], f.resultBytes[l]);
-    for (u32 j = 0; j < f.constCount; ++j)
+        ++readBy[f.result[l]];
+    for (u32 i = 0; i < f.opCount; ++i)
     {
-        const s32 v = constants[j];
-        for (u32 i = 0; i < 16; ++i)
-        {
-            f.constVec[0][j][i] = s16(v & 0xFF);
-            f.constVec[1][j][i] = s16(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
-        }
+        TevFusedOp& op = f.ops[i];
+        if (op.kind >= kFusedLaneKinds || op.kind % FusedOut_Count != FusedOut_Slot || readBy[op.out] != 1)
+            continue;
+        for (u32 l = 0; l < 4; ++l)
+            if (f.result[l] == op.out && !f.resultClamp[l])
+            {
+                op.kind = u8(op.kind - FusedOut_Slot + FusedOut_Row);
+                op.out = u16(l);
+                f.resultStored[l] = true;
+                break;
+            }
     }
-    // Where each input is found, in vectors of sixteen lanes from the held
-    // values' low bytes (each value's blocks in a row, then the values
-    // whole), or from the constants' low bytes (then the constants whole).
-    // Constants read through their low bytes are low bytes already.
-    for (u32 i = 0; i < f.stepCount; ++i)
-    {
-        TevFusedStep& st = f.steps[i];
-        const u8 values[4] = {st.a, st.b, st.c, st.d};
-        for (u32 k = 0; k < 4; ++k)
-        {
-            const u32 v = values[k];
-            const u32 whole = v >= FUSED_HELD ? k == 3 : ((st.bytesRead >> k) & 1) == 0;
-            st.from[k] = v >= FUSED_HELD;
-            st.at[k] = u16(v >= FUSED_HELD ? whole * FUSED_CONSTANTS + (v - FUSED_HELD) : (whole * FUSED_HELD + v) * (RUN_PIXELS / 16));
-        }
-    }
-    f.rowCount = 0;
     for (u32 r = 0; r < FUSED_ROWS; ++r)
-        if (((f.rowBytes | f.rowWhole) >> r) & 1)
+        if ((rowsRead >> r) & 1)
             f.rowList[f.rowCount++] = u8(r);
     f.usable = true;
 }

@@ -739,6 +739,9 @@ struct Chain
     // Coordinate 1 shifted from coordinate 0 (through a texture matrix), so
     // that stages on either sample other texels.
     bool shiftedCoord = false;
+    // Texels of 0 and 255 in patches (so that samples reach both ends of
+    // their range) and registers next to the ends of the signed range.
+    bool extremes = false;
 };
 
 // A quad with a colour of its own at each corner, so that the rasterised
@@ -770,8 +773,14 @@ std::vector<u8> drawChain(const Chain& chain, bool& fused, u32& steps)
         return seed >> 8;
     };
     std::vector<u8> rgba(8 * 8 * 4);
-    for (u8& v : rgba)
-        v = u8(next());
+    for (u32 i = 0; i < rgba.size(); ++i)
+    {
+        // Extremes: each lane 0 or 255 in its own patches of 2 x 2 texels
+        // or more, a few texels between.
+        const u32 x = (i / 4) % 8, y = i / 32, lane = i % 4;
+        const u32 patch = ((x / 2) + 3 * (y / 2) + lane) % 5;
+        rgba[i] = chain.extremes ? u8(patch == 4 ? next() : (patch % 2 == 0 ? 255 : 0)) : u8(next());
+    }
     static std::vector<u8> tex[3];
     tex[0] = tileRGBA8(rgba, 8, 8);
     tex[1] = tileI8(rgba, 8, 8);
@@ -792,10 +801,20 @@ std::vector<u8> drawChain(const Chain& chain, bool& fused, u32& steps)
         gx::loadTextureMatrix(shift, 0);
         gx::setTexCoordGen(1, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, 0);
     }
-    gx::setTevColorS10(gx::Reg_Prev, -300, 700, 20, 255);
-    gx::setTevColorS10(gx::Reg_0, -1024, 1023, 128, -5);
-    gx::setTevColorS10(gx::Reg_1, 255, 0, 300, 77);
-    gx::setTevColorS10(gx::Reg_2, 40, -128, 600, -1);
+    if (chain.extremes)
+    {
+        gx::setTevColorS10(gx::Reg_Prev, 768, 769, -1024, -769);
+        gx::setTevColorS10(gx::Reg_0, -1023, 1023, 1, 254);
+        gx::setTevColorS10(gx::Reg_1, 256, -1, 512, -768);
+        gx::setTevColorS10(gx::Reg_2, 895, 896, -896, -897);
+    }
+    else
+    {
+        gx::setTevColorS10(gx::Reg_Prev, -300, 700, 20, 255);
+        gx::setTevColorS10(gx::Reg_0, -1024, 1023, 128, -5);
+        gx::setTevColorS10(gx::Reg_1, 255, 0, 300, 77);
+        gx::setTevColorS10(gx::Reg_2, 40, -128, 600, -1);
+    }
     gx::setTevKonstColor(0, 0x0000FF32);
     gx::setTevKonstColor(1, 0xCC000068);
     gx::setTevKonstColor(2, 0x95009595);
@@ -983,6 +1002,101 @@ TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
         ChainStage third = chainStage(CC_C2, CC_CPrev, CC_A2, CC_C2, CA_APrev, CA_A1, CA_A2, CA_APrev, TEX_MAP_NONE);
         third.colorClamp = third.alphaClamp = false;
         chains.push_back({{first, second, third}, true});
+    }
+    // Values at the ends of their ranges (texels of 0 and 255, registers
+    // next to +/-1024): lanes whose range just fits their bounds (no clamp
+    // needed) and lanes one past (clamped), values just past 0..255 read
+    // through their low bytes, lanes scaled past the signed range, and
+    // results shaded out of 0..255.
+    {
+        ChainStage edges = chainStage(CC_Zero, CC_TexC, CC_One, CC_CPrev, CA_Zero, CA_TexA, CA_Konst, CA_APrev, 0);
+        edges.colorClamp = edges.alphaClamp = false;
+        edges.alphaOp = TevOp_Sub;
+        edges.konstAlpha = KSel_1;
+        edges.colorOut = edges.alphaOut = Reg_2;
+        ChainStage edgesOfC0 = edges;
+        edgesOfC0.color[3] = CC_C0;
+        edgesOfC0.alpha[3] = CA_A0;
+        edgesOfC0.map = 2;
+        edgesOfC0.colorOut = edgesOfC0.alphaOut = Reg_Prev;
+        // Both read through their low bytes, which show every step past an end.
+        ChainStage mix = chainStage(CC_C2, CC_CPrev, CC_TexC, CC_Zero, CA_A2, CA_APrev, CA_TexA, CA_Zero, 1);
+        mix.colorOut = mix.alphaOut = Reg_1;
+        ChainStage wide = chainStage(CC_C1, CC_C2, CC_TexC, CC_CPrev, CA_A1, CA_APrev, CA_A2, CA_A2, 1);
+        wide.colorScale = Scale_4;
+        wide.colorOp = TevOp_Sub;
+        wide.colorClamp = false;
+        wide.colorBias = Bias_SubHalf;
+        wide.alphaScale = Scale_2;
+        ChainStage shaded = chainStage(CC_Zero, CC_Zero, CC_Zero, CC_C1, CA_Zero, CA_Zero, CA_Zero, CA_A1, TEX_MAP_NONE);
+        // Shaded as they are, just past 0..255.
+        ChainStage shadedPrev = shaded;
+        shadedPrev.color[3] = CC_CPrev;
+        shadedPrev.alpha[3] = CA_APrev;
+        shadedPrev.colorClamp = shadedPrev.alphaClamp = false;
+        // Lanes adding half of a texel: a lerp of known weight, up to just
+        // the end of the range and one past.
+        ChainStage halves = edges;
+        halves.color[2] = CC_Konst;
+        halves.alpha[2] = CA_Konst;
+        halves.konstColor = halves.konstAlpha = KSel_1_2;
+        halves.color[3] = CC_C2;
+        halves.alpha[3] = CA_A2;
+        halves.colorOut = halves.alphaOut = Reg_2;
+        Chain c{{edges, edgesOfC0, mix, shaded}, true};
+        c.extremes = true;
+        chains.push_back(c);
+        c.stages = {halves, edgesOfC0, mix, shaded};
+        chains.push_back(c);
+        c.stages = {edges, edgesOfC0, shadedPrev};
+        chains.push_back(c);
+        c.stages = {edges, edgesOfC0, wide};
+        chains.push_back(c);
+        // The same lanes with the ordinary registers and texels.
+        c.extremes = false;
+        chains.push_back(c);
+    }
+    // Lanes that round the same lerp (an intensity texture read by every
+    // lane, weighed alike): shared at one scale, with b c alone and with a
+    // too, and not shared at another scale; the last stage mixes them
+    // through their low bytes, which show any step of difference.
+    {
+        ChainStage alike = chainStage(CC_Zero, CC_TexC, CC_Konst, CC_Zero, CA_Zero, CA_TexA, CA_Konst, CA_Zero, 1);
+        alike.konstColor = KSel_3_8;
+        alike.konstAlpha = KSel_3_8;
+        alike.colorClamp = alike.alphaClamp = false;
+        alike.colorOut = alike.alphaOut = Reg_1;
+        ChainStage full = chainStage(CC_TexC, CC_RasA, CC_Half, CC_Zero, CA_TexA, CA_RasA, CA_Konst, CA_Zero, 1);
+        full.konstAlpha = KSel_1_2;
+        full.colorScale = full.alphaScale = Scale_2;
+        full.colorClamp = full.alphaClamp = false;
+        full.colorOut = full.alphaOut = Reg_2;
+        ChainStage mix = chainStage(CC_C1, CC_C2, CC_TexC, CC_Zero, CA_A1, CA_A2, CA_TexA, CA_Zero, 0);
+        ChainStage alikeDoubled = alike;
+        alikeDoubled.alphaScale = Scale_2;
+        ChainStage fullApart = full;
+        fullApart.alphaScale = Scale_4;
+        chains.push_back({{alike, full, mix}, true});
+        chains.push_back({{alikeDoubled, fullApart, mix}, true});
+        Chain c{{alike, full, mix}, true};
+        c.extremes = true;
+        chains.push_back(c);
+    }
+    // Results stored by the lane that works them out, and the lanes that
+    // cannot: a result read again by the last stage, one value shaded in
+    // three lanes, a result of an earlier stage passed on.
+    {
+        ChainStage first = chainStage(CC_Zero, CC_TexC, CC_Konst, CC_C0, CA_Zero, CA_TexA, CA_Konst, CA_A0, 0);
+        first.konstColor = KSel_5_8;
+        first.konstAlpha = KSel_1_8;
+        ChainStage second = chainStage(CC_CPrev, CC_TexC, CC_RasC, CC_Zero, CA_APrev, CA_TexA, CA_RasA, CA_Zero, 2);
+        ChainStage lerpByAlpha = chainStage(CC_Zero, CC_TexC, CC_APrev, CC_Zero, CA_Zero, CA_Zero, CA_Zero, CA_APrev, 1);
+        ChainStage alphaEverywhere = chainStage(CC_Zero, CC_Zero, CC_Zero, CC_APrev, CA_Zero, CA_Zero, CA_Zero, CA_APrev, TEX_MAP_NONE);
+        ChainStage lerpByGreen = chainStage(CC_Zero, CC_TexC, CC_CPrev, CC_Zero, CA_Zero, CA_Zero, CA_Zero, CA_APrev, 1);
+        chains.push_back({{first, second, lerpByAlpha}, true});
+        chains.push_back({{first, second, alphaEverywhere}, true});
+        chains.push_back({{first, second, lerpByGreen}, true});
+        chains.push_back({{first, second, lerpByGreen, alphaEverywhere}, true});
     }
     // Fall-backs: a lone stage, five stages, a halving scale.
     {
