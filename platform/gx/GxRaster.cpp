@@ -158,11 +158,14 @@ namespace
 {
 std::atomic<bool> g_rasterSpans{true};
 std::atomic<bool> g_rasterClippedPairs{true};
+std::atomic<bool> g_rasterRunWrites{true};
 } // namespace
 
 void allowRasterSpans(bool allowed) { g_rasterSpans.store(allowed, std::memory_order_relaxed); }
 
 void allowClippedPairs(bool allowed) { g_rasterClippedPairs.store(allowed, std::memory_order_relaxed); }
+
+void allowRunWrites(bool allowed) { g_rasterRunWrites.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -968,19 +971,6 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
 }
 
 #if defined(__SSE2__)
-// Two pixels' r g b a (16-bit lanes, 0..255) blended by their source alpha
-// over the frame buffer's, exactly as blendPixel does it. Every term of the
-// blend is below 2^16, so it runs on 16-bit lanes, and x / 255 is
-// (x + 1 + (x >> 8)) >> 8 for every x it can take (up to 255 * 255 + 127).
-inline __m128i rasterBlendTwo(__m128i src, __m128i dstPair)
-{
-    const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, alpha), _mm_mullo_epi16(dstPair, _mm_sub_epi16(c255, alpha)));
-    v = _mm_add_epi16(v, _mm_set1_epi16(127));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
-}
-
 // The depth plane along one row, four pixels at a time.
 struct DepthRowFour
 {
@@ -1045,10 +1035,11 @@ struct FlatFill
 // Pixels [px, to) of a row of a flat draw; returns where it stopped.
 using FlatFillRow = s32 (*)(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s32 px, s32 to);
 
-// The flat fill's operations at one vector width (four pixels with SSE2,
-// eight with AVX2), so that one body serves both. Results go out through
-// references: a value return would carry a wide vector across a call of a
-// body compiled for the baseline (the AVX2 form inlines the body whole).
+// The operations of the flat fill and of the run's write at one vector
+// width (four pixels with SSE2, eight with AVX2), so that one body serves
+// both. Results go out through references: a value return would carry a wide
+// vector across a call of a body compiled for the baseline (the AVX2 form
+// inlines the body whole).
 struct FlatSse2
 {
     using I = __m128i;
@@ -1074,7 +1065,16 @@ struct FlatSse2
         hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
     }
     static void pack16(I& r, const I& lo, const I& hi) { r = _mm_packus_epi16(lo, hi); }
+    static void packs32(I& r, const I& lo, const I& hi) { r = _mm_packs_epi32(lo, hi); }
+    static void unpack16(I& lo, I& hi, const I& a, const I& b)
+    {
+        lo = _mm_unpacklo_epi16(a, b);
+        hi = _mm_unpackhi_epi16(a, b);
+    }
+    // Each group of four 16-bit lanes given its last lane's value.
+    static void spreadFourth16(I& r, const I& a) { r = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)); }
     static void add16(I& r, const I& a, const I& b) { r = _mm_add_epi16(a, b); }
+    static void sub16(I& r, const I& a, const I& b) { r = _mm_sub_epi16(a, b); }
     static void mullo16(I& r, const I& a, const I& b) { r = _mm_mullo_epi16(a, b); }
     static void mulhi16(I& r, const I& a, const I& b) { r = _mm_mulhi_epu16(a, b); }
     static void srli16(I& r, const I& a, int n) { r = _mm_srli_epi16(a, n); }
@@ -1123,7 +1123,20 @@ struct FlatAvx2
         hi = _mm256_unpackhi_epi8(v, _mm256_setzero_si256());
     }
     GX_AVX2 static void pack16(I& r, const I& lo, const I& hi) { r = _mm256_packus_epi16(lo, hi); }
+    GX_AVX2 static void packs32(I& r, const I& lo, const I& hi) { r = _mm256_packs_epi32(lo, hi); }
+    GX_AVX2 static void unpack16(I& lo, I& hi, const I& a, const I& b)
+    {
+        lo = _mm256_unpacklo_epi16(a, b);
+        hi = _mm256_unpackhi_epi16(a, b);
+    }
+    // By one byte shuffle.
+    GX_AVX2 static void spreadFourth16(I& r, const I& a)
+    {
+        r = _mm256_shuffle_epi8(a, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15,
+                                                    14, 15, 14, 15, 14, 15));
+    }
     GX_AVX2 static void add16(I& r, const I& a, const I& b) { r = _mm256_add_epi16(a, b); }
+    GX_AVX2 static void sub16(I& r, const I& a, const I& b) { r = _mm256_sub_epi16(a, b); }
     GX_AVX2 static void mullo16(I& r, const I& a, const I& b) { r = _mm256_mullo_epi16(a, b); }
     GX_AVX2 static void mulhi16(I& r, const I& a, const I& b) { r = _mm256_mulhi_epu16(a, b); }
     GX_AVX2 static void srli16(I& r, const I& a, int n) { r = _mm256_srli_epi16(a, n); }
@@ -1141,6 +1154,18 @@ struct FlatAvx2
     }
 };
 #endif
+
+// The blend's sum d f + term on 16-bit lanes (below 2^16 - 1: the source's
+// term c a + 128 holds the division's 1), divided by 255 as its product with
+// 257, high half.
+template <class W>
+void rasterBlendDivide(typename W::I& r, const typename W::I& d, const typename W::I& f, const typename W::I& term, const typename W::I& by257)
+{
+    typename W::I v;
+    W::mullo16(v, d, f);
+    W::add16(v, v, term);
+    W::mulhi16(r, v, by257);
+}
 
 // Pixels [px, to) of a row of a flat draw, N at a time from where the
 // colour's vectors are aligned; fewer than N, at the range's ends, are taken
@@ -1260,12 +1285,8 @@ s32 rasterFlatFillRow(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s3
             {
                 I lo, hi;
                 W::unpack8(lo, hi, dst);
-                W::mullo16(lo, lo, dstFactor);
-                W::mullo16(hi, hi, dstFactor);
-                W::add16(lo, lo, srcTerm);
-                W::add16(hi, hi, srcTerm);
-                W::mulhi16(lo, lo, divisor);
-                W::mulhi16(hi, hi, divisor);
+                rasterBlendDivide<W>(lo, lo, dstFactor, srcTerm, divisor);
+                rasterBlendDivide<W>(hi, hi, dstFactor, srcTerm, divisor);
                 W::pack16(color, lo, hi);
             }
             if constexpr (keeps)
@@ -1312,7 +1333,6 @@ GX_AVX2 __attribute__((flatten)) s32 rasterFlatFillAvx2(const FlatFill& f, u32* 
 {
     return rasterFlatFillRow<FlatAvx2, ZCompare, ZFunc, Blend>(f, depthRow, colorRow, fy, px, to);
 }
-#undef GX_AVX2
 #endif
 
 template <bool ZCompare, Compare ZFunc, bool Blend>
@@ -1346,31 +1366,6 @@ FlatFillRow rasterFlatFillFor(bool avx2, bool zCompare, Compare zFunc)
     }
 }
 
-// Writes four neighbouring shaded pixels: replaced, or blended by their
-// alpha exactly as blendPixel does it.
-void rasterWriteFour(u8* out, const s32* const* shaded, u32 first, bool blend)
-{
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[0] + first));
-    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[1] + first));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[2] + first));
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[3] + first));
-    // r0..r3 g0..g3 and b0..b3 a0..a3 into r g b a per pixel, two pixels per register.
-    const __m128i rg = _mm_packs_epi32(r, g);
-    const __m128i ba = _mm_packs_epi32(b, a);
-    const __m128i rb = _mm_unpacklo_epi16(rg, ba);
-    const __m128i ga = _mm_unpackhi_epi16(rg, ba);
-    __m128i src01 = _mm_unpacklo_epi16(rb, ga);
-    __m128i src23 = _mm_unpackhi_epi16(rb, ga);
-    __m128i* const to = reinterpret_cast<__m128i*>(out);
-    if (blend)
-    {
-        const __m128i dst = _mm_loadu_si128(to);
-        const __m128i zero = _mm_setzero_si128();
-        src01 = rasterBlendTwo(src01, _mm_unpacklo_epi8(dst, zero));
-        src23 = rasterBlendTwo(src23, _mm_unpackhi_epi8(dst, zero));
-    }
-    _mm_storeu_si128(to, _mm_packus_epi16(src01, src23));
-}
 #endif
 
 // Writes one shaded pixel (lanes 0..255): replaced, or blended by its alpha
@@ -1401,63 +1396,121 @@ inline void rasterWriteAt(u8* colorBase, const u32* at, const s32* const* shaded
 }
 
 #if defined(__SSE2__)
-#if defined(__x86_64__) || defined(__i386__)
-// rasterBlendTwo on two pixels in each half.
-__attribute__((target("avx2"))) inline __m256i rasterBlendTwoAvx2(__m256i src, __m256i dstPair)
+// Writes a run's shaded pixels (none rejected, each place once), N
+// neighbours at a time: their r, g, b and a rows packed into bytes,
+// replaced, or blended by their alpha as blendPixel does it on 16-bit lanes,
+// where every term is below 2^16 and x / 255 is ((x + 1) * 257) >> 16 for
+// every x the blend can take (up to 255 * 255 + 127). Fewer than N
+// neighbours (a row's last pixels in the run, a row narrower than N) are
+// written as N places of their row that hold them, the other places written
+// back as they were: a row is drawn by one thread alone, and a pixel of the
+// run among those places is written before or after, from what is there
+// then. The run's entries read for those places lie within its rows; where
+// no such places fit, the pixels go one by one. The places only grow within
+// a run, so a last place N - 1 past the first makes N neighbours.
+template <class W, bool Blend>
+void rasterWriteRunOf(u8* colorBase, const u32* at, const s32* const* shaded, u32 count)
 {
-    const __m256i c255 = _mm256_set1_epi16(255);
-    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(src, alpha), _mm256_mullo_epi16(dstPair, _mm256_sub_epi16(c255, alpha)));
-    v = _mm256_add_epi16(v, _mm256_set1_epi16(127));
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
-}
-
-// rasterWriteRun with eight neighbours at a time: the four-pixel steps work
-// within each half of the registers, so the half of pixels 0..3 and the half
-// of 4..7 keep their places.
-__attribute__((target("avx2"))) void rasterWriteRunAvx2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
-{
+    using I = typename W::I;
+    constexpr u32 N = W::N;
+    I lanes, c255, c128, c257;
+    W::lanes(lanes);
+    W::set1(c255, 255u * 0x10001u);
+    W::set1(c128, 128u * 0x10001u);
+    W::set1(c257, 257u * 0x10001u);
     const s32 *const r = shaded[0], *const g = shaded[1], *const b = shaded[2], *const a = shaded[3];
-    const __m256i zero = _mm256_setzero_si256();
+    // Two pixels' r g b a (16-bit lanes) in each 128-bit half blended over the frame buffer's.
+    auto blend = [&](I& src, const I& dst) {
+        I alpha, inverse, term;
+        W::spreadFourth16(alpha, src);
+        W::sub16(inverse, c255, alpha);
+        W::mullo16(term, src, alpha);
+        W::add16(term, term, c128);
+        rasterBlendDivide<W>(src, dst, inverse, term, c257);
+    };
+    // The N places from `place`, lane k from the run's entry first + k;
+    // where Part, only lanes [from, to).
+    auto group = [&]<bool Part>(u32 first, u32 place, u32 from, u32 to) {
+        I vr, vg, vb, va, rg, ba, rb, ga, lo, hi, color, dst;
+        W::load(vr, r + first);
+        W::load(vg, g + first);
+        W::load(vb, b + first);
+        W::load(va, a + first);
+        // r0..r3 g0..g3 and b0..b3 a0..a3 into r g b a per pixel, two pixels per 128 bits.
+        W::packs32(rg, vr, vg);
+        W::packs32(ba, vb, va);
+        W::unpack16(rb, ga, rg, ba);
+        W::unpack16(lo, hi, rb, ga);
+        u8* const out = colorBase + size_t(place) * 4;
+        if constexpr (Blend || Part)
+            W::load(dst, out);
+        if constexpr (Blend)
+        {
+            I dlo, dhi;
+            W::unpack8(dlo, dhi, dst);
+            blend(lo, dlo);
+            blend(hi, dhi);
+        }
+        W::pack16(color, lo, hi);
+        if constexpr (Part)
+        {
+            I before, end, after, within, in;
+            W::set1(before, from - 1);
+            W::set1(end, to);
+            W::cmpgt32(after, lanes, before);
+            W::cmpgt32(within, end, lanes);
+            W::andv(in, after, within);
+            W::select(color, in, color, dst);
+        }
+        W::store(out, color);
+    };
     u32 i = 0;
     while (i < count)
     {
-        if (i + 8 > count || at[i + 7] - at[i] != 7)
+        if (i + N <= count && at[i + N - 1] - at[i] == N - 1)
         {
-            if (i + 4 <= count && at[i + 3] - at[i] == 3)
-            {
-                rasterWriteFour(colorBase + size_t(at[i]) * 4, shaded, i, blend);
-                i += 4;
-            }
-            else
-                rasterWriteAt(colorBase, at, shaded, i++, blend);
+            group.template operator()<false>(i, at[i], 0, N);
+            i += N;
             continue;
         }
-        const __m256i rg = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)),
-                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)));
-        const __m256i ba = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)),
-                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)));
-        const __m256i rb = _mm256_unpacklo_epi16(rg, ba);
-        const __m256i ga = _mm256_unpackhi_epi16(rg, ba);
-        __m256i src01 = _mm256_unpacklo_epi16(rb, ga);
-        __m256i src23 = _mm256_unpackhi_epi16(rb, ga);
-        __m256i* const out = reinterpret_cast<__m256i*>(colorBase + size_t(at[i]) * 4);
-        if (blend)
-        {
-            const __m256i dst = _mm256_loadu_si256(out);
-            src01 = rasterBlendTwoAvx2(src01, _mm256_unpacklo_epi8(dst, zero));
-            src23 = rasterBlendTwoAvx2(src23, _mm256_unpackhi_epi8(dst, zero));
-        }
-        _mm256_storeu_si256(out, _mm256_packus_epi16(src01, src23));
-        i += 8;
+        // The j < N neighbours from i, at lane o: as few lanes before them as
+        // keep the entries read within the run's rows and the places within
+        // the row of at[i].
+        u32 j = 1;
+        while (i + j < count && j < N && at[i + j] - at[i] == j)
+            ++j;
+        const u32 rowStart = at[i] / EFB_WIDTH * EFB_WIDTH;
+        u32 o = i + N > kSpan ? i + N - kSpan : 0;
+        if (at[i] + N > rowStart + EFB_WIDTH)
+            o = std::max(o, at[i] + N - (rowStart + EFB_WIDTH));
+        if (o + j <= N && o <= i && o <= at[i] - rowStart)
+            group.template operator()<true>(i - o, at[i] - o, o, o + j);
+        else
+            for (u32 k = 0; k < j; ++k)
+                rasterWriteAt(colorBase, at, shaded, i + k, Blend);
+        i += j;
     }
+}
+
+__attribute__((flatten)) void rasterWriteRunSse2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
+{
+    if (blend)
+        rasterWriteRunOf<FlatSse2, true>(colorBase, at, shaded, count);
+    else
+        rasterWriteRunOf<FlatSse2, false>(colorBase, at, shaded, count);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+GX_AVX2 __attribute__((flatten)) void rasterWriteRunAvx2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
+{
+    if (blend)
+        rasterWriteRunOf<FlatAvx2, true>(colorBase, at, shaded, count);
+    else
+        rasterWriteRunOf<FlatAvx2, false>(colorBase, at, shaded, count);
 }
 #endif
 
-// Writes a run's shaded pixels (none rejected, each place once): four
-// neighbours at a time (eight with AVX2), the others one by one. The places
-// only grow within a run, so a last place three past the first makes four
-// neighbours.
+// A run's shaded pixels written, eight at a time where the host has AVX2, else four.
 void rasterWriteRun(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend, bool avx2)
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -1469,17 +1522,7 @@ void rasterWriteRun(u8* colorBase, const u32* at, const s32* const* shaded, u32 
 #else
     (void)avx2;
 #endif
-    u32 i = 0;
-    while (i < count)
-    {
-        if (i + 4 <= count && at[i + 3] - at[i] == 3)
-        {
-            rasterWriteFour(colorBase + size_t(at[i]) * 4, shaded, i, blend);
-            i += 4;
-        }
-        else
-            rasterWriteAt(colorBase, at, shaded, i++, blend);
-    }
+    rasterWriteRunSse2(colorBase, at, shaded, count, blend);
 }
 #endif
 
@@ -2048,7 +2091,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     const bool passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
     enum WriteKind { Write_Any, Write_Replace, Write_AlphaBlend };
     WriteKind writeKind = Write_Any;
-    if (p.colorUpdate && p.alphaUpdate && !p.rgb565)
+    if (p.colorUpdate && p.alphaUpdate && !p.rgb565 && g_rasterRunWrites.load(std::memory_order_relaxed))
     {
         if (p.blendMode == Blend_None)
             writeKind = Write_Replace;
