@@ -159,6 +159,7 @@ namespace
 std::atomic<bool> g_rasterSpans{true};
 std::atomic<bool> g_rasterClippedPairs{true};
 std::atomic<bool> g_rasterRunWrites{true};
+std::atomic<bool> g_rasterRowPicks{true};
 } // namespace
 
 void allowRasterSpans(bool allowed) { g_rasterSpans.store(allowed, std::memory_order_relaxed); }
@@ -166,6 +167,8 @@ void allowRasterSpans(bool allowed) { g_rasterSpans.store(allowed, std::memory_o
 void allowClippedPairs(bool allowed) { g_rasterClippedPairs.store(allowed, std::memory_order_relaxed); }
 
 void allowRunWrites(bool allowed) { g_rasterRunWrites.store(allowed, std::memory_order_relaxed); }
+
+void allowRowPicks(bool allowed) { g_rasterRowPicks.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -634,6 +637,10 @@ inline s32 rasterLerpPicksRow(u32 aAt, u32 bAt, s32 sameC)
     return at / 4 >= Slot_Tex ? s32(at) : -1;
 }
 
+// The same for a lane that passes d on with no bias: d + 0 is d, within
+// either clamp's range.
+inline s32 rasterPassPicksRow(u32 dAt, s32 bias) { return bias == 0 && dAt / 4 >= Slot_Tex ? s32(dAt) : -1; }
+
 // Runs the stages for a run of pixels in the caller's registers; shaded
 // gets the rows of each pixel's colour (0..255), good until the thread's
 // next run: the last stage's registers themselves (or the texture or colour
@@ -732,6 +739,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
 
     u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
     s32 color[3][kSpan];
+    const bool picksAllowed = g_rasterRowPicks.load(std::memory_order_relaxed);
     // The rows of each stage's texture (a fused chain reads all of them at
     // once; stage by stage, a stage's rows are read before the rows of the
     // stage FUSED_STAGES on are written). A texture sampled with the stage
@@ -877,11 +885,15 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
                 tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp, rows[st.colorAt[0][l]] == zeroRow);
             s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
             if (st.colorPass)
-                rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
+            {
+                colorPicks[l] = picksAllowed ? rasterPassPicksRow(st.colorAt[3][l], st.colorBias) : -1;
+                if (colorPicks[l] < 0)
+                    rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
+            }
             else if (st.colorLerp)
             {
                 const s32 sameC = rasterSameOnEveryPixel(st, in, st.colorAt[2][l]);
-                colorPicks[l] = rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC);
+                colorPicks[l] = picksAllowed ? rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC) : -1;
                 if (colorPicks[l] < 0)
                     rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], sameC, n, result);
             }
@@ -892,11 +904,15 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         // Nothing reads a lane after the alpha: it is always written in place.
         s32 alphaPick = -1;
         if (st.alphaPass)
-            rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
+        {
+            alphaPick = picksAllowed ? rasterPassPicksRow(st.alphaAt[3], st.alphaBias) : -1;
+            if (alphaPick < 0)
+                rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
+        }
         else if (st.alphaLerp)
         {
             const s32 sameC = rasterSameOnEveryPixel(st, in, st.alphaAt[2]);
-            alphaPick = rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC);
+            alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
             if (alphaPick < 0)
                 rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], sameC, n, regs[alphaOut * 4 + 3]);
         }
