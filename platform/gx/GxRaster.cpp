@@ -668,10 +668,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     const s32* const zeroRow = kConstRows[2];
     const s32* rows[Slot_Count * 4];
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
-    {
         rows[r] = regs[r];
-        if ((p.regsReadFirst & (1u << r)) == 0)
-            continue;
+    for (u32 m = p.regsReadFirst; m != 0; m &= m - 1)
+    {
+        const u32 r = u32(__builtin_ctz(m));
         const s32 v = p.regFile[r];
         if ((start.filled & (1u << r)) == 0 || start.value[r] != v)
         {
@@ -708,10 +708,9 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     f32 cs[MAX_TEX_COORDS][kSpan], ct[MAX_TEX_COORDS][kSpan];
     const f32* coordS[MAX_TEX_COORDS] = {};
     const f32* coordT[MAX_TEX_COORDS] = {};
-    for (u32 c = 0; c < MAX_TEX_COORDS; ++c)
+    for (u32 m = p.coordsUsed; m != 0; m &= m - 1)
     {
-        if ((p.coordsUsed & (1u << c)) == 0)
-            continue;
+        const u32 c = u32(__builtin_ctz(m));
         const u32 k = ATTR_TEX + 3 * c;
         if ((in.qIsOne & (1u << c)) != 0)
         {
@@ -2061,6 +2060,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         if (st.map >= 0 && st.coord >= 0 && ATTR_TEX + 3 * u32(st.coord) + 2 < n && p.samplers[st.map].needsLod)
             planesRead |= 4u << (ATTR_TEX + 3 * u32(st.coord));
     }
+    planesRead &= n < 32 ? (1u << n) - 1u : ~0u;
     // A colour lane whose plane does not change across the screen (one
     // vertex colour), without perspective: c + 0 x + 0 y is c on every
     // pixel, so its rounded value is worked out once for the draw.
@@ -2189,10 +2189,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         else
         {
             // Attributes: stored as value / w, colours multiplied back by w.
-            for (u32 k = 0; k < n; ++k)
+            for (u32 m = planesRead; m != 0; m &= m - 1)
             {
-                if ((planesRead & (1u << k)) == 0)
-                    continue;
+                const u32 k = u32(__builtin_ctz(m));
                 rasterPlaneRow<false>(planes[k], in.x, in.y, count, in.attr[k], avx2);
             }
             if (!wIsOne)
