@@ -986,54 +986,6 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
 }
 
 #if defined(__SSE2__)
-// The depth plane along one row, four pixels at a time.
-struct DepthRowFour
-{
-    __m128 c, dx, dyfy;
-    __m128i mask;
-};
-
-inline DepthRowFour rasterDepthRow(const Plane& z, f32 fy, u32 mask)
-{
-    return {_mm_set1_ps(z.c), _mm_set1_ps(z.dx), _mm_set1_ps(z.dy * fy), _mm_set1_epi32(s32(mask))};
-}
-
-// Four pixels' depth as the row walk works it out for one pixel: the plane
-// at their centres, held to 0..1, scaled and rounded. False when a value is
-// not a number (its conversion is left to the one-pixel form).
-inline bool rasterDepthFour(const DepthRowFour& z, __m128 fx, __m128i& out)
-{
-    __m128 v = _mm_add_ps(_mm_add_ps(z.c, _mm_mul_ps(z.dx, fx)), z.dyfy);
-    if (_mm_movemask_ps(_mm_cmpunord_ps(v, v)) != 0)
-        return false;
-    const __m128 one = _mm_set1_ps(1.0f);
-    v = _mm_andnot_ps(_mm_cmplt_ps(v, _mm_setzero_ps()), v);
-    const __m128 above = _mm_cmpgt_ps(v, one);
-    v = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, v));
-    v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(f32(DEPTH_MAX))), _mm_set1_ps(0.5f));
-    out = _mm_and_si128(_mm_cvttps_epi32(v), z.mask);
-    return true;
-}
-
-// rasterCompare on four pairs of unsigned values: all ones where it passes.
-inline __m128i rasterCompareFour(Compare f, __m128i a, __m128i b)
-{
-    const __m128i bias = _mm_set1_epi32(s32(0x80000000u));
-    const __m128i sa = _mm_xor_si128(a, bias), sb = _mm_xor_si128(b, bias);
-    const __m128i all = _mm_set1_epi32(-1);
-    switch (f)
-    {
-    case Compare_Never: return _mm_setzero_si128();
-    case Compare_Less: return _mm_cmpgt_epi32(sb, sa);
-    case Compare_Equal: return _mm_cmpeq_epi32(a, b);
-    case Compare_LessEqual: return _mm_xor_si128(_mm_cmpgt_epi32(sa, sb), all);
-    case Compare_Greater: return _mm_cmpgt_epi32(sa, sb);
-    case Compare_NotEqual: return _mm_xor_si128(_mm_cmpeq_epi32(a, b), all);
-    case Compare_GreaterEqual: return _mm_xor_si128(_mm_cmpgt_epi32(sb, sa), all);
-    default: return all;
-    }
-}
-
 // A flat draw's fill: one colour, the depth plane (or its one value where it
 // is level), the depth test and the replace or source-alpha blend, the same
 // on every row. Worked out once, when the draw's colour is known.
@@ -1050,9 +1002,9 @@ struct FlatFill
 // Pixels [px, to) of a row of a flat draw; returns where it stopped.
 using FlatFillRow = s32 (*)(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s32 px, s32 to);
 
-// The operations of the flat fill and of the run's write at one vector
-// width (four pixels with SSE2, eight with AVX2), so that one body serves
-// both. Results go out through references: a value return would carry a wide
+// The operations of the flat fill and of the run's take and write at one
+// vector width (four pixels with SSE2, eight with AVX2), so that one body
+// serves both. Results go out through references: a value return would carry a wide
 // vector across a call of a body compiled for the baseline (the AVX2 form
 // inlines the body whole).
 struct FlatSse2
@@ -1093,6 +1045,9 @@ struct FlatSse2
     static void mullo16(I& r, const I& a, const I& b) { r = _mm_mullo_epi16(a, b); }
     static void mulhi16(I& r, const I& a, const I& b) { r = _mm_mulhi_epu16(a, b); }
     static void srli16(I& r, const I& a, int n) { r = _mm_srli_epi16(a, n); }
+    static void storef(void* p, const F& v) { _mm_storeu_ps(static_cast<f32*>(p), v); }
+    // A bit for each lane whose highest bit is set.
+    static int signs32(const I& a) { return _mm_movemask_ps(_mm_castsi128_ps(a)); }
     static void cvt(F& r, const I& a) { r = _mm_cvtepi32_ps(a); }
     static void cvtt(I& r, const F& a) { r = _mm_cvttps_epi32(a); }
     static void addf(F& r, const F& a, const F& b) { r = _mm_add_ps(a, b); }
@@ -1155,6 +1110,8 @@ struct FlatAvx2
     GX_AVX2 static void mullo16(I& r, const I& a, const I& b) { r = _mm256_mullo_epi16(a, b); }
     GX_AVX2 static void mulhi16(I& r, const I& a, const I& b) { r = _mm256_mulhi_epu16(a, b); }
     GX_AVX2 static void srli16(I& r, const I& a, int n) { r = _mm256_srli_epi16(a, n); }
+    GX_AVX2 static void storef(void* p, const F& v) { _mm256_storeu_ps(static_cast<f32*>(p), v); }
+    GX_AVX2 static int signs32(const I& a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a)); }
     GX_AVX2 static void cvt(F& r, const I& a) { r = _mm256_cvtepi32_ps(a); }
     GX_AVX2 static void cvtt(I& r, const F& a) { r = _mm256_cvttps_epi32(a); }
     GX_AVX2 static void addf(F& r, const F& a, const F& b) { r = _mm256_add_ps(a, b); }
@@ -1182,6 +1139,65 @@ void rasterBlendDivide(typename W::I& r, const typename W::I& d, const typename 
     W::mulhi16(r, v, by257);
 }
 
+// N pixels' depth plane at their centres fx: c + dx x + dy y, in that order.
+template <class W>
+void rasterDepthPlane(typename W::F& v, const typename W::F& fx, const typename W::F& c, const typename W::F& dx, const typename W::F& dyfy)
+{
+    W::mulf(v, dx, fx);
+    W::addf(v, c, v);
+    W::addf(v, v, dyfy);
+}
+
+// N pixels' depth from their plane's values, as the one-pixel form works it
+// out: held to 0..1, scaled, rounded and masked.
+template <class W>
+void rasterDepthRound(typename W::I& depth, typename W::F v, const typename W::F& scale, const typename W::F& half, const typename W::I& mask)
+{
+    W::clamp01(v, v);
+    W::mulf(v, v, scale);
+    W::addf(v, v, half);
+    W::cvtt(depth, v);
+    W::andv(depth, depth, mask);
+}
+
+// The depth compares whose cheaper form finds the pixels that fail.
+template <Compare ZFunc>
+constexpr bool kDepthKeeps = ZFunc == Compare_LessEqual || ZFunc == Compare_NotEqual || ZFunc == Compare_GreaterEqual;
+
+// rasterCompare of N new depths with the old ones, unsigned (through their
+// values with the highest bit flipped, `biased`): all ones in the lanes that
+// pass, or where kDepthKeeps in the lanes that fail.
+template <class W, Compare ZFunc>
+void rasterDepthTest(typename W::I& mask, const typename W::I& depth, const typename W::I& biased, const typename W::I& old,
+                     const typename W::I& bias)
+{
+    typename W::I sb;
+    W::xorv(sb, old, bias);
+    if constexpr (ZFunc == Compare_Never)
+        W::set1(mask, 0u);
+    else if constexpr (ZFunc == Compare_Always)
+        W::set1(mask, ~0u);
+    else if constexpr (ZFunc == Compare_Less || ZFunc == Compare_GreaterEqual)
+        W::cmpgt32(mask, sb, biased);
+    else if constexpr (ZFunc == Compare_Greater || ZFunc == Compare_LessEqual)
+        W::cmpgt32(mask, biased, sb);
+    else
+        W::cmpeq32(mask, depth, old);
+}
+
+// N depths written where their mask (of rasterDepthTest, with Keeps of the
+// lanes that fail) lets them, the old ones written back elsewhere.
+template <class W, bool Keeps>
+void rasterDepthWrite(u32* to, const typename W::I& mask, const typename W::I& depth, const typename W::I& old)
+{
+    typename W::I written;
+    if constexpr (Keeps)
+        W::select(written, mask, old, depth);
+    else
+        W::select(written, mask, depth, old);
+    W::store(to, written);
+}
+
 // Pixels [px, to) of a row of a flat draw, N at a time from where the
 // colour's vectors are aligned; fewer than N, at the range's ends, are taken
 // as the N pixels of the row that hold them, the others written back as
@@ -1204,7 +1220,7 @@ s32 rasterFlatFillRow(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s3
     constexpr bool tested = ZCompare && ZFunc != Compare_Always;
     // The compares whose cheaper form finds the pixels that fail: their mask
     // is of the pixels kept as they were, the others' of those written.
-    constexpr bool keeps = tested && (ZFunc == Compare_LessEqual || ZFunc == Compare_NotEqual || ZFunc == Compare_GreaterEqual);
+    constexpr bool keeps = tested && kDepthKeeps<ZFunc>;
     // Held in locals: the frame buffer's stores may alias anything behind a pointer.
     const bool zUpdate = ZCompare && f.zUpdate, colour = f.colour;
     I lanes, bias, all, src, srcTerm, dstFactor, divisor, depthMask, levelDepth, levelBiased;
@@ -1238,32 +1254,20 @@ s32 rasterFlatFillRow(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s3
                 F fx, v;
                 W::cvt(fx, at);
                 W::addf(fx, fx, half);
-                W::mulf(v, zdx, fx);
-                W::addf(v, zc, v);
-                W::addf(v, v, zdyfy);
+                rasterDepthPlane<W>(v, fx, zc, zdx, zdyfy);
                 const int outside = Part ? (1 << N) - (1 << (stop - base)) + (1 << (from - base)) - 1 : 0;
                 if ((W::unordered(v) & ~outside) != 0)
                     return false;
-                W::clamp01(v, v);
-                W::mulf(v, v, scale);
-                W::addf(v, v, half);
-                W::cvtt(depth, v);
-                W::andv(depth, depth, depthMask);
+                rasterDepthRound<W>(depth, v, scale, half, depthMask);
             }
             W::load(old, depthRow + base);
         }
         if constexpr (tested)
         {
-            I sa = levelBiased, sb;
+            I biased = levelBiased;
             if constexpr (!Level)
-                W::xorv(sa, depth, bias);
-            W::xorv(sb, old, bias);
-            if constexpr (ZFunc == Compare_Less || ZFunc == Compare_GreaterEqual)
-                W::cmpgt32(mask, sb, sa);
-            else if constexpr (ZFunc == Compare_Greater || ZFunc == Compare_LessEqual)
-                W::cmpgt32(mask, sa, sb);
-            else
-                W::cmpeq32(mask, depth, old);
+                W::xorv(biased, depth, bias);
+            rasterDepthTest<W, ZFunc>(mask, depth, biased, old, bias);
         }
         if constexpr (Part)
         {
@@ -1283,14 +1287,7 @@ s32 rasterFlatFillRow(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s3
                 W::andv(mask, mask, in);
         }
         if (zUpdate)
-        {
-            I written;
-            if constexpr (keeps)
-                W::select(written, mask, old, depth);
-            else
-                W::select(written, mask, depth, old);
-            W::store(depthRow + base, written);
-        }
+            rasterDepthWrite<W, keeps>(depthRow + base, mask, depth, old);
         if (colour)
         {
             u8* const out = colorRow + size_t(base) * 4;
@@ -1659,92 +1656,99 @@ inline void rasterTakePassed(const RunRow& r, s32 px, s32 lanes, s32 passed, u32
     }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// rasterCompareFour on eight pairs.
-__attribute__((target("avx2"))) inline __m256i rasterCompareEight(Compare f, __m256i a, __m256i b)
+#if defined(__SSE2__)
+// Covered pixels [px, stop) of one row into the run at count, N neighbours
+// at a time while N remain: x, y, place and depth as vectors, the early
+// depth test with the one-pixel form's operations in the same order (no
+// fused multiply-add); N whose depth is not a number go pixel by pixel.
+// Returns where it stopped.
+template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
+s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
 {
-    const __m256i bias = _mm256_set1_epi32(s32(0x80000000u));
-    const __m256i sa = _mm256_xor_si256(a, bias), sb = _mm256_xor_si256(b, bias);
-    const __m256i all = _mm256_set1_epi32(-1);
-    switch (f)
-    {
-    case Compare_Never: return _mm256_setzero_si256();
-    case Compare_Less: return _mm256_cmpgt_epi32(sb, sa);
-    case Compare_Equal: return _mm256_cmpeq_epi32(a, b);
-    case Compare_LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(sa, sb), all);
-    case Compare_Greater: return _mm256_cmpgt_epi32(sa, sb);
-    case Compare_NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), all);
-    case Compare_GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(sb, sa), all);
-    default: return all;
-    }
-}
-
-// The four-at-a-time taking below, eight neighbours at a time, with the
-// same operations on each pixel (no fused multiply-add); eights whose depth
-// is not a number go pixel by pixel. Returns where it stopped.
-template <bool ZCompare, bool ZEarly, Compare ZFunc>
-__attribute__((target("avx2"))) s32 rasterTakeEightsAvx2(const RunRow& row, s32 px, s32 stop, u32& runCount)
-{
+    using I = typename W::I;
+    using F = typename W::F;
+    constexpr s32 N = W::N;
+    // In locals, which the run's stores cannot alias.
     const RunRow r = row;
     u32 count = runCount;
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256 fys = _mm256_set1_ps(r.fy);
-    const __m256 zc = _mm256_set1_ps(r.z.c), zdx = _mm256_set1_ps(r.z.dx), zdyfy = _mm256_set1_ps(r.z.dy * r.fy);
-    const __m256i mask = _mm256_set1_epi32(s32(r.depthMask));
-    const __m256 one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(f32(DEPTH_MAX)), half = _mm256_set1_ps(0.5f);
     const bool zUpdate = r.zUpdate;
+    // Worked out where it is tested, written or kept for a late test.
     const bool depthUsed = ZCompare && !(ZEarly && ZFunc == Compare_Always && !zUpdate);
+    I lanes, rowAt, depthMask, bias;
+    F fys, half, zc, zdx, zdyfy, scale;
+    W::lanes(lanes);
+    W::set1(rowAt, r.rowAt);
+    W::set1(depthMask, r.depthMask);
+    W::set1(bias, 0x80000000u);
+    W::setf(fys, r.fy);
+    W::setf(half, 0.5f);
+    W::setf(zc, r.z.c);
+    W::setf(zdx, r.z.dx);
+    W::setf(zdyfy, r.z.dy * r.fy);
+    W::setf(scale, f32(DEPTH_MAX));
     u32* const dRow = r.depthRow;
-    for (; px + 8 <= stop; px += 8)
+    for (; px + N <= stop; px += N)
     {
-        const __m256i pxs = _mm256_add_epi32(_mm256_set1_epi32(px), lanes);
-        const __m256 fx = _mm256_add_ps(_mm256_cvtepi32_ps(pxs), half);
-        __m256i depth = _mm256_setzero_si256();
+        I pxs, depth;
+        F fx;
+        W::set1(pxs, u32(px));
+        W::add32(pxs, pxs, lanes);
+        W::cvt(fx, pxs);
+        W::addf(fx, fx, half);
+        W::set1(depth, 0u);
         if (depthUsed)
         {
-            __m256 v = _mm256_add_ps(_mm256_add_ps(zc, _mm256_mul_ps(zdx, fx)), zdyfy);
-            if (_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)) != 0)
+            F v;
+            rasterDepthPlane<W>(v, fx, zc, zdx, zdyfy);
+            if (W::unordered(v) != 0)
             {
-                for (s32 j = 0; j < 8; ++j)
+                for (s32 j = 0; j < N; ++j)
                     rasterTake<ZCompare, ZEarly, ZFunc>(r, px + j, count);
                 continue;
             }
-            v = _mm256_andnot_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OS), v);
-            const __m256 above = _mm256_cmp_ps(v, one, _CMP_GT_OS);
-            v = _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v));
-            v = _mm256_add_ps(_mm256_mul_ps(v, scale), half);
-            depth = _mm256_and_si256(_mm256_cvttps_epi32(v), mask);
+            rasterDepthRound<W>(depth, v, scale, half, depthMask);
             if constexpr (ZEarly)
             {
-                __m256i* const dst = reinterpret_cast<__m256i*>(dRow + px);
-                const __m256i old = _mm256_loadu_si256(dst);
-                const __m256i pass = rasterCompareEight(ZFunc, depth, old);
+                I old, biased, mask;
+                W::load(old, dRow + px);
+                W::xorv(biased, depth, bias);
+                rasterDepthTest<W, ZFunc>(mask, depth, biased, old, bias);
+                constexpr bool keeps = kDepthKeeps<ZFunc>;
                 if (zUpdate)
-                    _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, depth, pass));
-                const s32 passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-                if (passed != 255)
+                    rasterDepthWrite<W, keeps>(dRow + px, mask, depth, old);
+                const s32 passed = keeps ? ~W::signs32(mask) & ((1 << N) - 1) : W::signs32(mask);
+                if (passed != (1 << N) - 1)
                 {
-                    rasterTakePassed(r, px, 8, passed, count);
+                    rasterTakePassed(r, px, N, passed, count);
                     continue;
                 }
             }
         }
-        _mm256_storeu_ps(r.x + count, fx);
-        _mm256_storeu_ps(r.y + count, fys);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.at + count), _mm256_add_epi32(_mm256_set1_epi32(s32(r.rowAt)), pxs));
+        I at;
+        W::add32(at, rowAt, pxs);
+        W::storef(r.x + count, fx);
+        W::storef(r.y + count, fys);
+        W::store(r.at + count, at);
         if constexpr (ZCompare && !ZEarly)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.depth + count), depth);
-        count += 8;
+            W::store(r.depth + count, depth);
+        count += N;
     }
     runCount = count;
     return px;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+GX_AVX2 __attribute__((flatten)) s32 rasterTakeEightsAvx2(const RunRow& row, s32 px, s32 stop, u32& runCount)
+{
+    return rasterTakeGroups<FlatAvx2, ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+}
+#undef GX_AVX2
+#endif
 #endif
 
-// Covered pixels [px, stop) of one row into the run at count, four
-// neighbours at a time: x, y, place and depth as vectors, the early depth
-// test on four pixels with the one-pixel form's operations in the same
-// order (a depth that is not a number is left to the one-pixel form).
+// Covered pixels [px, stop) of one row into the run at count: eight at a
+// time where the host has AVX2 (and eight remain), then four, then one.
 template <bool ZCompare, bool ZEarly, Compare ZFunc>
 inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount, bool avx2 = false)
 {
@@ -1758,53 +1762,11 @@ inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount, 
 #else
     (void)avx2;
 #endif
-    // In locals, which the run's stores cannot alias.
+#if defined(__SSE2__)
+    px = rasterTakeGroups<FlatSse2, ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+#endif
     const RunRow r = row;
     u32 count = runCount;
-#if defined(__SSE2__)
-    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128 fys = _mm_set1_ps(r.fy);
-    const DepthRowFour zRow = rasterDepthRow(r.z, r.fy, r.depthMask);
-    const bool zUpdate = r.zUpdate;
-    // Worked out where it is tested, written or kept for a late test.
-    const bool depthUsed = ZCompare && !(ZEarly && ZFunc == Compare_Always && !zUpdate);
-    u32* const dRow = r.depthRow;
-    for (; px + 4 <= stop; px += 4)
-    {
-        const __m128i pxs = _mm_add_epi32(_mm_set1_epi32(px), lanes);
-        const __m128 fx = _mm_add_ps(_mm_cvtepi32_ps(pxs), _mm_set1_ps(0.5f));
-        __m128i depth = _mm_setzero_si128();
-        if (depthUsed)
-        {
-            if (!rasterDepthFour(zRow, fx, depth))
-            {
-                for (s32 j = 0; j < 4; ++j)
-                    rasterTake<ZCompare, ZEarly, ZFunc>(r, px + j, count);
-                continue;
-            }
-            if constexpr (ZEarly)
-            {
-                __m128i* const dst = reinterpret_cast<__m128i*>(dRow + px);
-                const __m128i old = _mm_loadu_si128(dst);
-                const __m128i pass = rasterCompareFour(ZFunc, depth, old);
-                if (zUpdate)
-                    _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
-                const s32 passed = _mm_movemask_ps(_mm_castsi128_ps(pass));
-                if (passed != 15)
-                {
-                    rasterTakePassed(r, px, 4, passed, count);
-                    continue;
-                }
-            }
-        }
-        _mm_storeu_ps(r.x + count, fx);
-        _mm_storeu_ps(r.y + count, fys);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.at + count), _mm_add_epi32(_mm_set1_epi32(s32(r.rowAt)), pxs));
-        if constexpr (ZCompare && !ZEarly)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + count), depth);
-        count += 4;
-    }
-#endif
     for (; px < stop; ++px)
         rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
     runCount = count;
