@@ -667,6 +667,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     thread_local StartRows start{};
     const s32* const zeroRow = kConstRows[2];
     const s32* rows[Slot_Count * 4];
+#pragma GCC unroll 16
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
         rows[r] = regs[r];
     for (u32 m = p.regsReadFirst; m != 0; m &= m - 1)
@@ -682,6 +683,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         }
         rows[r] = start.rows[r];
     }
+#pragma GCC unroll 4
     for (u32 l = 0; l < 4; ++l)
         rows[Slot_Const * 4 + l] = kConstRows[l];
 
@@ -757,8 +759,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // lane (I8: every lane) the same value, so those lanes share one row,
     // written once.
     auto lanesOf = [](const Sampler& smp, s32 (&to)[4][kSpan], s32* (&lanes)[4]) {
+        const TexFormat format = smp.format;
+#pragma GCC unroll 4
         for (u32 l = 0; l < 4; ++l)
-            lanes[l] = to[texLaneRow(smp.format, l)];
+            lanes[l] = to[texLaneRow(format, l)];
     };
     // Register lanes that read a texture row where it is (a lerp that picks
     // it whole), 16 bits per set of texture rows: copied into their
@@ -797,6 +801,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         {
             s32* lanes[4];
             lanesOf(p.samplers[st.map], stageRows, lanes);
+#pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
             sampledBefore = false;
@@ -852,24 +857,29 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             }
             else
                 sampleTextureRows(smp, u, v, smp.needsLod ? lod : nullptr, n, lanes);
+#pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
         }
         else
         {
+#pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = zeroRow;
         }
         if (fused)
         {
+#pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
                 fusedRows[4 + 4 * s + l] = stageRows[l];
             continue;
         }
+#pragma GCC unroll 4
         for (u32 l = 0; l < 4; ++l)
             rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
         // The konst rows, filled when the draw was compiled.
         if (st.konstRead)
+#pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Konst * 4 + l] = p.konstRows[s][l];
 
@@ -949,6 +959,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             shaded[l] = out[l];
         return;
     }
+#pragma GCC unroll 4
     for (u32 l = 0; l < 4; ++l)
     {
         const s32* const result = rows[(l < 3 ? colorOut : alphaOut) * 4 + l];
