@@ -1672,7 +1672,7 @@ inline void rasterTakePassed(const RunRow& r, s32 px, s32 lanes, s32 passed, u32
 // at a time while N remain: x, y, place and depth as vectors, the early
 // depth test with the one-pixel form's operations in the same order (no
 // fused multiply-add); N whose depth is not a number go pixel by pixel.
-// Returns where it stopped.
+// Returns where it stopped: at stop, or fewer than N before it.
 template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
 s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
 {
@@ -1698,14 +1698,26 @@ s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
     W::setf(zdyfy, r.z.dy * r.fy);
     W::setf(scale, f32(DEPTH_MAX));
     u32* const dRow = r.depthRow;
-    for (; px + N <= stop; px += N)
-    {
-        I pxs, depth;
-        F fx;
+    // The N columns from px and their centres.
+    auto columns = [&](I& pxs, F& fx) {
         W::set1(pxs, u32(px));
         W::add32(pxs, pxs, lanes);
         W::cvt(fx, pxs);
         W::addf(fx, fx, half);
+    };
+    // Their x, y and place into the run at count.
+    auto keep = [&](const I& pxs, const F& fx) {
+        I at;
+        W::add32(at, rowAt, pxs);
+        W::storef(r.x + count, fx);
+        W::storef(r.y + count, fys);
+        W::store(r.at + count, at);
+    };
+    for (; px + N <= stop; px += N)
+    {
+        I pxs, depth;
+        F fx;
+        columns(pxs, fx);
         W::set1(depth, 0u);
         if (depthUsed)
         {
@@ -1735,14 +1747,21 @@ s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
                 }
             }
         }
-        I at;
-        W::add32(at, rowAt, pxs);
-        W::storef(r.x + count, fx);
-        W::storef(r.y + count, fys);
-        W::store(r.at + count, at);
+        keep(pxs, fx);
         if constexpr (ZCompare && !ZEarly)
             W::store(r.depth + count, depth);
         count += N;
+    }
+    // Fewer than N left where no depth is worked out: N stored where the
+    // run has room for them, only those pixels counted.
+    if (!depthUsed && px < stop && count + N <= kSpan)
+    {
+        I pxs;
+        F fx;
+        columns(pxs, fx);
+        keep(pxs, fx);
+        count += u32(stop - px);
+        px = stop;
     }
     runCount = count;
     return px;
