@@ -448,6 +448,14 @@ void allowRasterSpans(bool allowed);
 // one by one, never two of them together: tests hold the pairs to the same
 // bytes.
 void allowClippedPairs(bool allowed);
+// With false, every shaded pixel is written through blendPixel one by one:
+// tests hold the vector writes of the replace and source-alpha blend to the
+// same bytes.
+void allowRunWrites(bool allowed);
+// With false, a stage lane that lerps by 0 or 255 or passes a row on works
+// its result out rather than reading that row where it is: tests hold the
+// picks to the same bytes.
+void allowRowPicks(bool allowed);
 
 // True when the host runs AVX2 code, asked once (loops that have an AVX2
 // form give the same bytes as their SSE2 one). Inline: runs of a few pixels

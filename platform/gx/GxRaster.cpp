@@ -158,11 +158,17 @@ namespace
 {
 std::atomic<bool> g_rasterSpans{true};
 std::atomic<bool> g_rasterClippedPairs{true};
+std::atomic<bool> g_rasterRunWrites{true};
+std::atomic<bool> g_rasterRowPicks{true};
 } // namespace
 
 void allowRasterSpans(bool allowed) { g_rasterSpans.store(allowed, std::memory_order_relaxed); }
 
 void allowClippedPairs(bool allowed) { g_rasterClippedPairs.store(allowed, std::memory_order_relaxed); }
+
+void allowRunWrites(bool allowed) { g_rasterRunWrites.store(allowed, std::memory_order_relaxed); }
+
+void allowRowPicks(bool allowed) { g_rasterRowPicks.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -737,6 +743,10 @@ inline s32 rasterLerpPicksRow(u32 aAt, u32 bAt, s32 sameC)
     return at / 4 >= Slot_Tex ? s32(at) : -1;
 }
 
+// The same for a lane that passes d on with no bias: d + 0 is d, within
+// either clamp's range.
+inline s32 rasterPassPicksRow(u32 dAt, s32 bias) { return bias == 0 && dAt / 4 >= Slot_Tex ? s32(dAt) : -1; }
+
 // Runs the stages for a run of pixels in the caller's registers; shaded
 // gets the rows of each pixel's colour (0..255), good until the thread's
 // next run: the last stage's registers themselves (or the texture or colour
@@ -763,11 +773,12 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     thread_local StartRows start{};
     const s32* const zeroRow = kConstRows[2];
     const s32* rows[Slot_Count * 4];
+#pragma GCC unroll 16
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
-    {
         rows[r] = regs[r];
-        if ((p.regsReadFirst & (1u << r)) == 0)
-            continue;
+    for (u32 m = p.regsReadFirst; m != 0; m &= m - 1)
+    {
+        const u32 r = u32(__builtin_ctz(m));
         const s32 v = p.regFile[r];
         if ((start.filled & (1u << r)) == 0 || start.value[r] != v)
         {
@@ -778,6 +789,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         }
         rows[r] = start.rows[r];
     }
+#pragma GCC unroll 4
     for (u32 l = 0; l < 4; ++l)
         rows[Slot_Const * 4 + l] = kConstRows[l];
 
@@ -804,10 +816,9 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     f32 cs[MAX_TEX_COORDS][kSpan], ct[MAX_TEX_COORDS][kSpan];
     const f32* coordS[MAX_TEX_COORDS] = {};
     const f32* coordT[MAX_TEX_COORDS] = {};
-    for (u32 c = 0; c < MAX_TEX_COORDS; ++c)
+    for (u32 m = p.coordsUsed; m != 0; m &= m - 1)
     {
-        if ((p.coordsUsed & (1u << c)) == 0)
-            continue;
+        const u32 c = u32(__builtin_ctz(m));
         const u32 k = ATTR_TEX + 3 * c;
         if ((in.qIsOne & (1u << c)) != 0)
         {
@@ -835,6 +846,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
 
     u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
     s32 color[3][kSpan];
+    const bool picksAllowed = g_rasterRowPicks.load(std::memory_order_relaxed);
     // The rows of each stage's texture (a fused chain reads all of them at
     // once; stage by stage, a stage's rows are read before the rows of the
     // stage FUSED_STAGES on are written). A texture sampled with the stage
@@ -853,8 +865,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // lane (I8: every lane) the same value, so those lanes share one row,
     // written once.
     auto lanesOf = [](const Sampler& smp, s32 (&to)[4][kSpan], s32* (&lanes)[4]) {
+        const TexFormat format = smp.format;
+#pragma GCC unroll 4
         for (u32 l = 0; l < 4; ++l)
-            lanes[l] = to[texLaneRow(smp.format, l)];
+            lanes[l] = to[texLaneRow(format, l)];
     };
     // Register lanes that read a texture row where it is (a lerp that picks
     // it whole), 16 bits per set of texture rows: copied into their
@@ -893,6 +907,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         {
             s32* lanes[4];
             lanesOf(p.samplers[st.map], stageRows, lanes);
+#pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
             sampledBefore = false;
@@ -948,24 +963,29 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             }
             else
                 sampleTextureRows(smp, u, v, smp.needsLod ? lod : nullptr, n, lanes);
+#pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
         }
         else
         {
+#pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Tex * 4 + l] = zeroRow;
         }
         if (fused)
         {
+#pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
                 fusedRows[4 + 4 * s + l] = stageRows[l];
             continue;
         }
+#pragma GCC unroll 4
         for (u32 l = 0; l < 4; ++l)
             rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
         // The konst rows, filled when the draw was compiled.
         if (st.konstRead)
+#pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
                 rows[Slot_Konst * 4 + l] = p.konstRows[s][l];
 
@@ -980,11 +1000,15 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
                 tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp, rows[st.colorAt[0][l]] == zeroRow);
             s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
             if (st.colorPass)
-                rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
+            {
+                colorPicks[l] = picksAllowed ? rasterPassPicksRow(st.colorAt[3][l], st.colorBias) : -1;
+                if (colorPicks[l] < 0)
+                    rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
+            }
             else if (st.colorLerp)
             {
                 const s32 sameC = rasterSameOnEveryPixel(st, in, st.colorAt[2][l]);
-                colorPicks[l] = rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC);
+                colorPicks[l] = picksAllowed ? rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC) : -1;
                 if (colorPicks[l] < 0)
                     rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], sameC, n, result);
             }
@@ -995,11 +1019,15 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         // Nothing reads a lane after the alpha: it is always written in place.
         s32 alphaPick = -1;
         if (st.alphaPass)
-            rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
+        {
+            alphaPick = picksAllowed ? rasterPassPicksRow(st.alphaAt[3], st.alphaBias) : -1;
+            if (alphaPick < 0)
+                rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
+        }
         else if (st.alphaLerp)
         {
             const s32 sameC = rasterSameOnEveryPixel(st, in, st.alphaAt[2]);
-            alphaPick = rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC);
+            alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
             if (alphaPick < 0)
                 rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], sameC, n, regs[alphaOut * 4 + 3]);
         }
@@ -1037,6 +1065,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             shaded[l] = out[l];
         return;
     }
+#pragma GCC unroll 4
     for (u32 l = 0; l < 4; ++l)
     {
         const s32* const result = rows[(l < 3 ? colorOut : alphaOut) * 4 + l];
@@ -1082,67 +1111,6 @@ Plane rasterPlane(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVe
 #endif
 
 #if defined(__SSE2__)
-// Two pixels' r g b a (16-bit lanes, 0..255) blended by their source alpha
-// over the frame buffer's, exactly as blendPixel does it. Every term of the
-// blend is below 2^16, so it runs on 16-bit lanes, and x / 255 is
-// (x + 1 + (x >> 8)) >> 8 for every x it can take (up to 255 * 255 + 127).
-inline __m128i rasterBlendTwo(__m128i src, __m128i dstPair)
-{
-    const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    __m128i v = _mm_add_epi16(_mm_mullo_epi16(src, alpha), _mm_mullo_epi16(dstPair, _mm_sub_epi16(c255, alpha)));
-    v = _mm_add_epi16(v, _mm_set1_epi16(127));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
-}
-
-// The depth plane along one row, four pixels at a time.
-struct DepthRowFour
-{
-    __m128 c, dx, dyfy;
-    __m128i mask;
-};
-
-inline DepthRowFour rasterDepthRow(const Plane& z, f32 fy, u32 mask)
-{
-    return {_mm_set1_ps(z.c), _mm_set1_ps(z.dx), _mm_set1_ps(z.dy * fy), _mm_set1_epi32(s32(mask))};
-}
-
-// Four pixels' depth as the row walk works it out for one pixel: the plane
-// at their centres, held to 0..1, scaled and rounded. False when a value is
-// not a number (its conversion is left to the one-pixel form).
-inline bool rasterDepthFour(const DepthRowFour& z, __m128 fx, __m128i& out)
-{
-    __m128 v = _mm_add_ps(_mm_add_ps(z.c, _mm_mul_ps(z.dx, fx)), z.dyfy);
-    if (_mm_movemask_ps(_mm_cmpunord_ps(v, v)) != 0)
-        return false;
-    const __m128 one = _mm_set1_ps(1.0f);
-    v = _mm_andnot_ps(_mm_cmplt_ps(v, _mm_setzero_ps()), v);
-    const __m128 above = _mm_cmpgt_ps(v, one);
-    v = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, v));
-    v = _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(f32(DEPTH_MAX))), _mm_set1_ps(0.5f));
-    out = _mm_and_si128(_mm_cvttps_epi32(v), z.mask);
-    return true;
-}
-
-// rasterCompare on four pairs of unsigned values: all ones where it passes.
-inline __m128i rasterCompareFour(Compare f, __m128i a, __m128i b)
-{
-    const __m128i bias = _mm_set1_epi32(s32(0x80000000u));
-    const __m128i sa = _mm_xor_si128(a, bias), sb = _mm_xor_si128(b, bias);
-    const __m128i all = _mm_set1_epi32(-1);
-    switch (f)
-    {
-    case Compare_Never: return _mm_setzero_si128();
-    case Compare_Less: return _mm_cmpgt_epi32(sb, sa);
-    case Compare_Equal: return _mm_cmpeq_epi32(a, b);
-    case Compare_LessEqual: return _mm_xor_si128(_mm_cmpgt_epi32(sa, sb), all);
-    case Compare_Greater: return _mm_cmpgt_epi32(sa, sb);
-    case Compare_NotEqual: return _mm_xor_si128(_mm_cmpeq_epi32(a, b), all);
-    case Compare_GreaterEqual: return _mm_xor_si128(_mm_cmpgt_epi32(sb, sa), all);
-    default: return all;
-    }
-}
-
 // A flat draw's fill: one colour, the depth plane (or its one value where it
 // is level), the depth test and the replace or source-alpha blend, the same
 // on every row. Worked out once, when the draw's colour is known.
@@ -1159,10 +1127,11 @@ struct FlatFill
 // Pixels [px, to) of a row of a flat draw; returns where it stopped.
 using FlatFillRow = s32 (*)(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s32 px, s32 to);
 
-// The flat fill's operations at one vector width (four pixels with SSE2,
-// eight with AVX2), so that one body serves both. Results go out through
-// references: a value return would carry a wide vector across a call of a
-// body compiled for the baseline (the AVX2 form inlines the body whole).
+// The operations of the flat fill and of the run's take and write at one
+// vector width (four pixels with SSE2, eight with AVX2), so that one body
+// serves both. Results go out through references: a value return would carry a wide
+// vector across a call of a body compiled for the baseline (the AVX2 form
+// inlines the body whole).
 struct FlatSse2
 {
     using I = __m128i;
@@ -1188,10 +1157,22 @@ struct FlatSse2
         hi = _mm_unpackhi_epi8(v, _mm_setzero_si128());
     }
     static void pack16(I& r, const I& lo, const I& hi) { r = _mm_packus_epi16(lo, hi); }
+    static void packs32(I& r, const I& lo, const I& hi) { r = _mm_packs_epi32(lo, hi); }
+    static void unpack16(I& lo, I& hi, const I& a, const I& b)
+    {
+        lo = _mm_unpacklo_epi16(a, b);
+        hi = _mm_unpackhi_epi16(a, b);
+    }
+    // Each group of four 16-bit lanes given its last lane's value.
+    static void spreadFourth16(I& r, const I& a) { r = _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)); }
     static void add16(I& r, const I& a, const I& b) { r = _mm_add_epi16(a, b); }
+    static void sub16(I& r, const I& a, const I& b) { r = _mm_sub_epi16(a, b); }
     static void mullo16(I& r, const I& a, const I& b) { r = _mm_mullo_epi16(a, b); }
     static void mulhi16(I& r, const I& a, const I& b) { r = _mm_mulhi_epu16(a, b); }
     static void srli16(I& r, const I& a, int n) { r = _mm_srli_epi16(a, n); }
+    static void storef(void* p, const F& v) { _mm_storeu_ps(static_cast<f32*>(p), v); }
+    // A bit for each lane whose highest bit is set.
+    static int signs32(const I& a) { return _mm_movemask_ps(_mm_castsi128_ps(a)); }
     static void cvt(F& r, const I& a) { r = _mm_cvtepi32_ps(a); }
     static void cvtt(I& r, const F& a) { r = _mm_cvttps_epi32(a); }
     static void addf(F& r, const F& a, const F& b) { r = _mm_add_ps(a, b); }
@@ -1237,10 +1218,25 @@ struct FlatAvx2
         hi = _mm256_unpackhi_epi8(v, _mm256_setzero_si256());
     }
     GX_AVX2 static void pack16(I& r, const I& lo, const I& hi) { r = _mm256_packus_epi16(lo, hi); }
+    GX_AVX2 static void packs32(I& r, const I& lo, const I& hi) { r = _mm256_packs_epi32(lo, hi); }
+    GX_AVX2 static void unpack16(I& lo, I& hi, const I& a, const I& b)
+    {
+        lo = _mm256_unpacklo_epi16(a, b);
+        hi = _mm256_unpackhi_epi16(a, b);
+    }
+    // By one byte shuffle.
+    GX_AVX2 static void spreadFourth16(I& r, const I& a)
+    {
+        r = _mm256_shuffle_epi8(a, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15,
+                                                    14, 15, 14, 15, 14, 15));
+    }
     GX_AVX2 static void add16(I& r, const I& a, const I& b) { r = _mm256_add_epi16(a, b); }
+    GX_AVX2 static void sub16(I& r, const I& a, const I& b) { r = _mm256_sub_epi16(a, b); }
     GX_AVX2 static void mullo16(I& r, const I& a, const I& b) { r = _mm256_mullo_epi16(a, b); }
     GX_AVX2 static void mulhi16(I& r, const I& a, const I& b) { r = _mm256_mulhi_epu16(a, b); }
     GX_AVX2 static void srli16(I& r, const I& a, int n) { r = _mm256_srli_epi16(a, n); }
+    GX_AVX2 static void storef(void* p, const F& v) { _mm256_storeu_ps(static_cast<f32*>(p), v); }
+    GX_AVX2 static int signs32(const I& a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a)); }
     GX_AVX2 static void cvt(F& r, const I& a) { r = _mm256_cvtepi32_ps(a); }
     GX_AVX2 static void cvtt(I& r, const F& a) { r = _mm256_cvttps_epi32(a); }
     GX_AVX2 static void addf(F& r, const F& a, const F& b) { r = _mm256_add_ps(a, b); }
@@ -1255,6 +1251,77 @@ struct FlatAvx2
     }
 };
 #endif
+
+// The blend's sum d f + term on 16-bit lanes (below 2^16 - 1: the source's
+// term c a + 128 holds the division's 1), divided by 255 as its product with
+// 257, high half.
+template <class W>
+void rasterBlendDivide(typename W::I& r, const typename W::I& d, const typename W::I& f, const typename W::I& term, const typename W::I& by257)
+{
+    typename W::I v;
+    W::mullo16(v, d, f);
+    W::add16(v, v, term);
+    W::mulhi16(r, v, by257);
+}
+
+// N pixels' depth plane at their centres fx: c + dx x + dy y, in that order.
+template <class W>
+void rasterDepthPlane(typename W::F& v, const typename W::F& fx, const typename W::F& c, const typename W::F& dx, const typename W::F& dyfy)
+{
+    W::mulf(v, dx, fx);
+    W::addf(v, c, v);
+    W::addf(v, v, dyfy);
+}
+
+// N pixels' depth from their plane's values, as the one-pixel form works it
+// out: held to 0..1, scaled, rounded and masked.
+template <class W>
+void rasterDepthRound(typename W::I& depth, typename W::F v, const typename W::F& scale, const typename W::F& half, const typename W::I& mask)
+{
+    W::clamp01(v, v);
+    W::mulf(v, v, scale);
+    W::addf(v, v, half);
+    W::cvtt(depth, v);
+    W::andv(depth, depth, mask);
+}
+
+// The depth compares whose cheaper form finds the pixels that fail.
+template <Compare ZFunc>
+constexpr bool kDepthKeeps = ZFunc == Compare_LessEqual || ZFunc == Compare_NotEqual || ZFunc == Compare_GreaterEqual;
+
+// rasterCompare of N new depths with the old ones, unsigned (through their
+// values with the highest bit flipped, `biased`): all ones in the lanes that
+// pass, or where kDepthKeeps in the lanes that fail.
+template <class W, Compare ZFunc>
+void rasterDepthTest(typename W::I& mask, const typename W::I& depth, const typename W::I& biased, const typename W::I& old,
+                     const typename W::I& bias)
+{
+    typename W::I sb;
+    W::xorv(sb, old, bias);
+    if constexpr (ZFunc == Compare_Never)
+        W::set1(mask, 0u);
+    else if constexpr (ZFunc == Compare_Always)
+        W::set1(mask, ~0u);
+    else if constexpr (ZFunc == Compare_Less || ZFunc == Compare_GreaterEqual)
+        W::cmpgt32(mask, sb, biased);
+    else if constexpr (ZFunc == Compare_Greater || ZFunc == Compare_LessEqual)
+        W::cmpgt32(mask, biased, sb);
+    else
+        W::cmpeq32(mask, depth, old);
+}
+
+// N depths written where their mask (of rasterDepthTest, with Keeps of the
+// lanes that fail) lets them, the old ones written back elsewhere.
+template <class W, bool Keeps>
+void rasterDepthWrite(u32* to, const typename W::I& mask, const typename W::I& depth, const typename W::I& old)
+{
+    typename W::I written;
+    if constexpr (Keeps)
+        W::select(written, mask, old, depth);
+    else
+        W::select(written, mask, depth, old);
+    W::store(to, written);
+}
 
 // Pixels [px, to) of a row of a flat draw, N at a time from where the
 // colour's vectors are aligned; fewer than N, at the range's ends, are taken
@@ -1278,7 +1345,7 @@ s32 rasterFlatFillRow(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s3
     constexpr bool tested = ZCompare && ZFunc != Compare_Always;
     // The compares whose cheaper form finds the pixels that fail: their mask
     // is of the pixels kept as they were, the others' of those written.
-    constexpr bool keeps = tested && (ZFunc == Compare_LessEqual || ZFunc == Compare_NotEqual || ZFunc == Compare_GreaterEqual);
+    constexpr bool keeps = tested && kDepthKeeps<ZFunc>;
     // Held in locals: the frame buffer's stores may alias anything behind a pointer.
     const bool zUpdate = ZCompare && f.zUpdate, colour = f.colour;
     I lanes, bias, all, src, srcTerm, dstFactor, divisor, depthMask, levelDepth, levelBiased;
@@ -1312,32 +1379,20 @@ s32 rasterFlatFillRow(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s3
                 F fx, v;
                 W::cvt(fx, at);
                 W::addf(fx, fx, half);
-                W::mulf(v, zdx, fx);
-                W::addf(v, zc, v);
-                W::addf(v, v, zdyfy);
+                rasterDepthPlane<W>(v, fx, zc, zdx, zdyfy);
                 const int outside = Part ? (1 << N) - (1 << (stop - base)) + (1 << (from - base)) - 1 : 0;
                 if ((W::unordered(v) & ~outside) != 0)
                     return false;
-                W::clamp01(v, v);
-                W::mulf(v, v, scale);
-                W::addf(v, v, half);
-                W::cvtt(depth, v);
-                W::andv(depth, depth, depthMask);
+                rasterDepthRound<W>(depth, v, scale, half, depthMask);
             }
             W::load(old, depthRow + base);
         }
         if constexpr (tested)
         {
-            I sa = levelBiased, sb;
+            I biased = levelBiased;
             if constexpr (!Level)
-                W::xorv(sa, depth, bias);
-            W::xorv(sb, old, bias);
-            if constexpr (ZFunc == Compare_Less || ZFunc == Compare_GreaterEqual)
-                W::cmpgt32(mask, sb, sa);
-            else if constexpr (ZFunc == Compare_Greater || ZFunc == Compare_LessEqual)
-                W::cmpgt32(mask, sa, sb);
-            else
-                W::cmpeq32(mask, depth, old);
+                W::xorv(biased, depth, bias);
+            rasterDepthTest<W, ZFunc>(mask, depth, biased, old, bias);
         }
         if constexpr (Part)
         {
@@ -1357,14 +1412,7 @@ s32 rasterFlatFillRow(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s3
                 W::andv(mask, mask, in);
         }
         if (zUpdate)
-        {
-            I written;
-            if constexpr (keeps)
-                W::select(written, mask, old, depth);
-            else
-                W::select(written, mask, depth, old);
-            W::store(depthRow + base, written);
-        }
+            rasterDepthWrite<W, keeps>(depthRow + base, mask, depth, old);
         if (colour)
         {
             u8* const out = colorRow + size_t(base) * 4;
@@ -1374,12 +1422,8 @@ s32 rasterFlatFillRow(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s3
             {
                 I lo, hi;
                 W::unpack8(lo, hi, dst);
-                W::mullo16(lo, lo, dstFactor);
-                W::mullo16(hi, hi, dstFactor);
-                W::add16(lo, lo, srcTerm);
-                W::add16(hi, hi, srcTerm);
-                W::mulhi16(lo, lo, divisor);
-                W::mulhi16(hi, hi, divisor);
+                rasterBlendDivide<W>(lo, lo, dstFactor, srcTerm, divisor);
+                rasterBlendDivide<W>(hi, hi, dstFactor, srcTerm, divisor);
                 W::pack16(color, lo, hi);
             }
             if constexpr (keeps)
@@ -1426,7 +1470,6 @@ GX_AVX2 __attribute__((flatten)) s32 rasterFlatFillAvx2(const FlatFill& f, u32* 
 {
     return rasterFlatFillRow<FlatAvx2, ZCompare, ZFunc, Blend>(f, depthRow, colorRow, fy, px, to);
 }
-#undef GX_AVX2
 #endif
 
 template <bool ZCompare, Compare ZFunc, bool Blend>
@@ -1460,31 +1503,6 @@ FlatFillRow rasterFlatFillFor(bool avx2, bool zCompare, Compare zFunc)
     }
 }
 
-// Writes four neighbouring shaded pixels: replaced, or blended by their
-// alpha exactly as blendPixel does it.
-void rasterWriteFour(u8* out, const s32* const* shaded, u32 first, bool blend)
-{
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[0] + first));
-    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[1] + first));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[2] + first));
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shaded[3] + first));
-    // r0..r3 g0..g3 and b0..b3 a0..a3 into r g b a per pixel, two pixels per register.
-    const __m128i rg = _mm_packs_epi32(r, g);
-    const __m128i ba = _mm_packs_epi32(b, a);
-    const __m128i rb = _mm_unpacklo_epi16(rg, ba);
-    const __m128i ga = _mm_unpackhi_epi16(rg, ba);
-    __m128i src01 = _mm_unpacklo_epi16(rb, ga);
-    __m128i src23 = _mm_unpackhi_epi16(rb, ga);
-    __m128i* const to = reinterpret_cast<__m128i*>(out);
-    if (blend)
-    {
-        const __m128i dst = _mm_loadu_si128(to);
-        const __m128i zero = _mm_setzero_si128();
-        src01 = rasterBlendTwo(src01, _mm_unpacklo_epi8(dst, zero));
-        src23 = rasterBlendTwo(src23, _mm_unpackhi_epi8(dst, zero));
-    }
-    _mm_storeu_si128(to, _mm_packus_epi16(src01, src23));
-}
 #endif
 
 // Writes one shaded pixel (lanes 0..255): replaced, or blended by its alpha
@@ -1515,63 +1533,121 @@ inline void rasterWriteAt(u8* colorBase, const u32* at, const s32* const* shaded
 }
 
 #if defined(__SSE2__)
-#if defined(__x86_64__) || defined(__i386__)
-// rasterBlendTwo on two pixels in each half.
-__attribute__((target("avx2"))) inline __m256i rasterBlendTwoAvx2(__m256i src, __m256i dstPair)
+// Writes a run's shaded pixels (none rejected, each place once), N
+// neighbours at a time: their r, g, b and a rows packed into bytes,
+// replaced, or blended by their alpha as blendPixel does it on 16-bit lanes,
+// where every term is below 2^16 and x / 255 is ((x + 1) * 257) >> 16 for
+// every x the blend can take (up to 255 * 255 + 127). Fewer than N
+// neighbours (a row's last pixels in the run, a row narrower than N) are
+// written as N places of their row that hold them, the other places written
+// back as they were: a row is drawn by one thread alone, and a pixel of the
+// run among those places is written before or after, from what is there
+// then. The run's entries read for those places lie within its rows; where
+// no such places fit, the pixels go one by one. The places only grow within
+// a run, so a last place N - 1 past the first makes N neighbours.
+template <class W, bool Blend>
+void rasterWriteRunOf(u8* colorBase, const u32* at, const s32* const* shaded, u32 count)
 {
-    const __m256i c255 = _mm256_set1_epi16(255);
-    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(src, alpha), _mm256_mullo_epi16(dstPair, _mm256_sub_epi16(c255, alpha)));
-    v = _mm256_add_epi16(v, _mm256_set1_epi16(127));
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
-}
-
-// rasterWriteRun with eight neighbours at a time: the four-pixel steps work
-// within each half of the registers, so the half of pixels 0..3 and the half
-// of 4..7 keep their places.
-__attribute__((target("avx2"))) void rasterWriteRunAvx2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
-{
+    using I = typename W::I;
+    constexpr u32 N = W::N;
+    I lanes, c255, c128, c257;
+    W::lanes(lanes);
+    W::set1(c255, 255u * 0x10001u);
+    W::set1(c128, 128u * 0x10001u);
+    W::set1(c257, 257u * 0x10001u);
     const s32 *const r = shaded[0], *const g = shaded[1], *const b = shaded[2], *const a = shaded[3];
-    const __m256i zero = _mm256_setzero_si256();
+    // Two pixels' r g b a (16-bit lanes) in each 128-bit half blended over the frame buffer's.
+    auto blend = [&](I& src, const I& dst) {
+        I alpha, inverse, term;
+        W::spreadFourth16(alpha, src);
+        W::sub16(inverse, c255, alpha);
+        W::mullo16(term, src, alpha);
+        W::add16(term, term, c128);
+        rasterBlendDivide<W>(src, dst, inverse, term, c257);
+    };
+    // The N places from `place`, lane k from the run's entry first + k;
+    // where Part, only lanes [from, to).
+    auto group = [&]<bool Part>(u32 first, u32 place, u32 from, u32 to) {
+        I vr, vg, vb, va, rg, ba, rb, ga, lo, hi, color, dst;
+        W::load(vr, r + first);
+        W::load(vg, g + first);
+        W::load(vb, b + first);
+        W::load(va, a + first);
+        // r0..r3 g0..g3 and b0..b3 a0..a3 into r g b a per pixel, two pixels per 128 bits.
+        W::packs32(rg, vr, vg);
+        W::packs32(ba, vb, va);
+        W::unpack16(rb, ga, rg, ba);
+        W::unpack16(lo, hi, rb, ga);
+        u8* const out = colorBase + size_t(place) * 4;
+        if constexpr (Blend || Part)
+            W::load(dst, out);
+        if constexpr (Blend)
+        {
+            I dlo, dhi;
+            W::unpack8(dlo, dhi, dst);
+            blend(lo, dlo);
+            blend(hi, dhi);
+        }
+        W::pack16(color, lo, hi);
+        if constexpr (Part)
+        {
+            I before, end, after, within, in;
+            W::set1(before, from - 1);
+            W::set1(end, to);
+            W::cmpgt32(after, lanes, before);
+            W::cmpgt32(within, end, lanes);
+            W::andv(in, after, within);
+            W::select(color, in, color, dst);
+        }
+        W::store(out, color);
+    };
     u32 i = 0;
     while (i < count)
     {
-        if (i + 8 > count || at[i + 7] - at[i] != 7)
+        if (i + N <= count && at[i + N - 1] - at[i] == N - 1)
         {
-            if (i + 4 <= count && at[i + 3] - at[i] == 3)
-            {
-                rasterWriteFour(colorBase + size_t(at[i]) * 4, shaded, i, blend);
-                i += 4;
-            }
-            else
-                rasterWriteAt(colorBase, at, shaded, i++, blend);
+            group.template operator()<false>(i, at[i], 0, N);
+            i += N;
             continue;
         }
-        const __m256i rg = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i)),
-                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + i)));
-        const __m256i ba = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)),
-                                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)));
-        const __m256i rb = _mm256_unpacklo_epi16(rg, ba);
-        const __m256i ga = _mm256_unpackhi_epi16(rg, ba);
-        __m256i src01 = _mm256_unpacklo_epi16(rb, ga);
-        __m256i src23 = _mm256_unpackhi_epi16(rb, ga);
-        __m256i* const out = reinterpret_cast<__m256i*>(colorBase + size_t(at[i]) * 4);
-        if (blend)
-        {
-            const __m256i dst = _mm256_loadu_si256(out);
-            src01 = rasterBlendTwoAvx2(src01, _mm256_unpacklo_epi8(dst, zero));
-            src23 = rasterBlendTwoAvx2(src23, _mm256_unpackhi_epi8(dst, zero));
-        }
-        _mm256_storeu_si256(out, _mm256_packus_epi16(src01, src23));
-        i += 8;
+        // The j < N neighbours from i, at lane o: as few lanes before them as
+        // keep the entries read within the run's rows and the places within
+        // the row of at[i].
+        u32 j = 1;
+        while (i + j < count && j < N && at[i + j] - at[i] == j)
+            ++j;
+        const u32 rowStart = at[i] / EFB_WIDTH * EFB_WIDTH;
+        u32 o = i + N > kSpan ? i + N - kSpan : 0;
+        if (at[i] + N > rowStart + EFB_WIDTH)
+            o = std::max(o, at[i] + N - (rowStart + EFB_WIDTH));
+        if (o + j <= N && o <= i && o <= at[i] - rowStart)
+            group.template operator()<true>(i - o, at[i] - o, o, o + j);
+        else
+            for (u32 k = 0; k < j; ++k)
+                rasterWriteAt(colorBase, at, shaded, i + k, Blend);
+        i += j;
     }
+}
+
+__attribute__((flatten)) void rasterWriteRunSse2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
+{
+    if (blend)
+        rasterWriteRunOf<FlatSse2, true>(colorBase, at, shaded, count);
+    else
+        rasterWriteRunOf<FlatSse2, false>(colorBase, at, shaded, count);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+GX_AVX2 __attribute__((flatten)) void rasterWriteRunAvx2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
+{
+    if (blend)
+        rasterWriteRunOf<FlatAvx2, true>(colorBase, at, shaded, count);
+    else
+        rasterWriteRunOf<FlatAvx2, false>(colorBase, at, shaded, count);
 }
 #endif
 
-// Writes a run's shaded pixels (none rejected, each place once): four
-// neighbours at a time (eight with AVX2), the others one by one. The places
-// only grow within a run, so a last place three past the first makes four
-// neighbours.
+// A run's shaded pixels written, eight at a time where the host has AVX2, else four.
 void rasterWriteRun(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend, bool avx2)
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -1583,17 +1659,7 @@ void rasterWriteRun(u8* colorBase, const u32* at, const s32* const* shaded, u32 
 #else
     (void)avx2;
 #endif
-    u32 i = 0;
-    while (i < count)
-    {
-        if (i + 4 <= count && at[i + 3] - at[i] == 3)
-        {
-            rasterWriteFour(colorBase + size_t(at[i]) * 4, shaded, i, blend);
-            i += 4;
-        }
-        else
-            rasterWriteAt(colorBase, at, shaded, i++, blend);
-    }
+    rasterWriteRunSse2(colorBase, at, shaded, count, blend);
 }
 #endif
 
@@ -1715,92 +1781,118 @@ inline void rasterTakePassed(const RunRow& r, s32 px, s32 lanes, s32 passed, u32
     }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-// rasterCompareFour on eight pairs.
-__attribute__((target("avx2"))) inline __m256i rasterCompareEight(Compare f, __m256i a, __m256i b)
+#if defined(__SSE2__)
+// Covered pixels [px, stop) of one row into the run at count, N neighbours
+// at a time while N remain: x, y, place and depth as vectors, the early
+// depth test with the one-pixel form's operations in the same order (no
+// fused multiply-add); N whose depth is not a number go pixel by pixel.
+// Returns where it stopped: at stop, or fewer than N before it.
+template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
+s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
 {
-    const __m256i bias = _mm256_set1_epi32(s32(0x80000000u));
-    const __m256i sa = _mm256_xor_si256(a, bias), sb = _mm256_xor_si256(b, bias);
-    const __m256i all = _mm256_set1_epi32(-1);
-    switch (f)
-    {
-    case Compare_Never: return _mm256_setzero_si256();
-    case Compare_Less: return _mm256_cmpgt_epi32(sb, sa);
-    case Compare_Equal: return _mm256_cmpeq_epi32(a, b);
-    case Compare_LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(sa, sb), all);
-    case Compare_Greater: return _mm256_cmpgt_epi32(sa, sb);
-    case Compare_NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), all);
-    case Compare_GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(sb, sa), all);
-    default: return all;
-    }
-}
-
-// The four-at-a-time taking below, eight neighbours at a time, with the
-// same operations on each pixel (no fused multiply-add); eights whose depth
-// is not a number go pixel by pixel. Returns where it stopped.
-template <bool ZCompare, bool ZEarly, Compare ZFunc>
-__attribute__((target("avx2"))) s32 rasterTakeEightsAvx2(const RunRow& row, s32 px, s32 stop, u32& runCount)
-{
+    using I = typename W::I;
+    using F = typename W::F;
+    constexpr s32 N = W::N;
+    // In locals, which the run's stores cannot alias.
     const RunRow r = row;
     u32 count = runCount;
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256 fys = _mm256_set1_ps(r.fy);
-    const __m256 zc = _mm256_set1_ps(r.z.c), zdx = _mm256_set1_ps(r.z.dx), zdyfy = _mm256_set1_ps(r.z.dy * r.fy);
-    const __m256i mask = _mm256_set1_epi32(s32(r.depthMask));
-    const __m256 one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(f32(DEPTH_MAX)), half = _mm256_set1_ps(0.5f);
     const bool zUpdate = r.zUpdate;
+    // Worked out where it is tested, written or kept for a late test.
     const bool depthUsed = ZCompare && !(ZEarly && ZFunc == Compare_Always && !zUpdate);
+    I lanes, rowAt, depthMask, bias;
+    F fys, half, zc, zdx, zdyfy, scale;
+    W::lanes(lanes);
+    W::set1(rowAt, r.rowAt);
+    W::set1(depthMask, r.depthMask);
+    W::set1(bias, 0x80000000u);
+    W::setf(fys, r.fy);
+    W::setf(half, 0.5f);
+    W::setf(zc, r.z.c);
+    W::setf(zdx, r.z.dx);
+    W::setf(zdyfy, r.z.dy * r.fy);
+    W::setf(scale, f32(DEPTH_MAX));
     u32* const dRow = r.depthRow;
-    for (; px + 8 <= stop; px += 8)
+    // The N columns from px and their centres.
+    auto columns = [&](I& pxs, F& fx) {
+        W::set1(pxs, u32(px));
+        W::add32(pxs, pxs, lanes);
+        W::cvt(fx, pxs);
+        W::addf(fx, fx, half);
+    };
+    // Their x, y and place into the run at count.
+    auto keep = [&](const I& pxs, const F& fx) {
+        I at;
+        W::add32(at, rowAt, pxs);
+        W::storef(r.x + count, fx);
+        W::storef(r.y + count, fys);
+        W::store(r.at + count, at);
+    };
+    for (; px + N <= stop; px += N)
     {
-        const __m256i pxs = _mm256_add_epi32(_mm256_set1_epi32(px), lanes);
-        const __m256 fx = _mm256_add_ps(_mm256_cvtepi32_ps(pxs), half);
-        __m256i depth = _mm256_setzero_si256();
+        I pxs, depth;
+        F fx;
+        columns(pxs, fx);
+        W::set1(depth, 0u);
         if (depthUsed)
         {
-            __m256 v = _mm256_add_ps(_mm256_add_ps(zc, _mm256_mul_ps(zdx, fx)), zdyfy);
-            if (_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)) != 0)
+            F v;
+            rasterDepthPlane<W>(v, fx, zc, zdx, zdyfy);
+            if (W::unordered(v) != 0)
             {
-                for (s32 j = 0; j < 8; ++j)
+                for (s32 j = 0; j < N; ++j)
                     rasterTake<ZCompare, ZEarly, ZFunc>(r, px + j, count);
                 continue;
             }
-            v = _mm256_andnot_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OS), v);
-            const __m256 above = _mm256_cmp_ps(v, one, _CMP_GT_OS);
-            v = _mm256_or_ps(_mm256_and_ps(above, one), _mm256_andnot_ps(above, v));
-            v = _mm256_add_ps(_mm256_mul_ps(v, scale), half);
-            depth = _mm256_and_si256(_mm256_cvttps_epi32(v), mask);
+            rasterDepthRound<W>(depth, v, scale, half, depthMask);
             if constexpr (ZEarly)
             {
-                __m256i* const dst = reinterpret_cast<__m256i*>(dRow + px);
-                const __m256i old = _mm256_loadu_si256(dst);
-                const __m256i pass = rasterCompareEight(ZFunc, depth, old);
+                I old, biased, mask;
+                W::load(old, dRow + px);
+                W::xorv(biased, depth, bias);
+                rasterDepthTest<W, ZFunc>(mask, depth, biased, old, bias);
+                constexpr bool keeps = kDepthKeeps<ZFunc>;
                 if (zUpdate)
-                    _mm256_storeu_si256(dst, _mm256_blendv_epi8(old, depth, pass));
-                const s32 passed = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-                if (passed != 255)
+                    rasterDepthWrite<W, keeps>(dRow + px, mask, depth, old);
+                const s32 passed = keeps ? ~W::signs32(mask) & ((1 << N) - 1) : W::signs32(mask);
+                if (passed != (1 << N) - 1)
                 {
-                    rasterTakePassed(r, px, 8, passed, count);
+                    rasterTakePassed(r, px, N, passed, count);
                     continue;
                 }
             }
         }
-        _mm256_storeu_ps(r.x + count, fx);
-        _mm256_storeu_ps(r.y + count, fys);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.at + count), _mm256_add_epi32(_mm256_set1_epi32(s32(r.rowAt)), pxs));
+        keep(pxs, fx);
         if constexpr (ZCompare && !ZEarly)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.depth + count), depth);
-        count += 8;
+            W::store(r.depth + count, depth);
+        count += N;
+    }
+    // Fewer than N left where no depth is worked out: N stored where the
+    // run has room for them, only those pixels counted.
+    if (!depthUsed && px < stop && count + N <= kSpan)
+    {
+        I pxs;
+        F fx;
+        columns(pxs, fx);
+        keep(pxs, fx);
+        count += u32(stop - px);
+        px = stop;
     }
     runCount = count;
     return px;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+GX_AVX2 __attribute__((flatten)) s32 rasterTakeEightsAvx2(const RunRow& row, s32 px, s32 stop, u32& runCount)
+{
+    return rasterTakeGroups<FlatAvx2, ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+}
+#undef GX_AVX2
+#endif
 #endif
 
-// Covered pixels [px, stop) of one row into the run at count, four
-// neighbours at a time: x, y, place and depth as vectors, the early depth
-// test on four pixels with the one-pixel form's operations in the same
-// order (a depth that is not a number is left to the one-pixel form).
+// Covered pixels [px, stop) of one row into the run at count: eight at a
+// time where the host has AVX2 (and eight remain), then four, then one.
 template <bool ZCompare, bool ZEarly, Compare ZFunc>
 inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount, bool avx2 = false)
 {
@@ -1814,53 +1906,11 @@ inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount, 
 #else
     (void)avx2;
 #endif
-    // In locals, which the run's stores cannot alias.
+#if defined(__SSE2__)
+    px = rasterTakeGroups<FlatSse2, ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+#endif
     const RunRow r = row;
     u32 count = runCount;
-#if defined(__SSE2__)
-    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128 fys = _mm_set1_ps(r.fy);
-    const DepthRowFour zRow = rasterDepthRow(r.z, r.fy, r.depthMask);
-    const bool zUpdate = r.zUpdate;
-    // Worked out where it is tested, written or kept for a late test.
-    const bool depthUsed = ZCompare && !(ZEarly && ZFunc == Compare_Always && !zUpdate);
-    u32* const dRow = r.depthRow;
-    for (; px + 4 <= stop; px += 4)
-    {
-        const __m128i pxs = _mm_add_epi32(_mm_set1_epi32(px), lanes);
-        const __m128 fx = _mm_add_ps(_mm_cvtepi32_ps(pxs), _mm_set1_ps(0.5f));
-        __m128i depth = _mm_setzero_si128();
-        if (depthUsed)
-        {
-            if (!rasterDepthFour(zRow, fx, depth))
-            {
-                for (s32 j = 0; j < 4; ++j)
-                    rasterTake<ZCompare, ZEarly, ZFunc>(r, px + j, count);
-                continue;
-            }
-            if constexpr (ZEarly)
-            {
-                __m128i* const dst = reinterpret_cast<__m128i*>(dRow + px);
-                const __m128i old = _mm_loadu_si128(dst);
-                const __m128i pass = rasterCompareFour(ZFunc, depth, old);
-                if (zUpdate)
-                    _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, old)));
-                const s32 passed = _mm_movemask_ps(_mm_castsi128_ps(pass));
-                if (passed != 15)
-                {
-                    rasterTakePassed(r, px, 4, passed, count);
-                    continue;
-                }
-            }
-        }
-        _mm_storeu_ps(r.x + count, fx);
-        _mm_storeu_ps(r.y + count, fys);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(r.at + count), _mm_add_epi32(_mm_set1_epi32(s32(r.rowAt)), pxs));
-        if constexpr (ZCompare && !ZEarly)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + count), depth);
-        count += 4;
-    }
-#endif
     for (; px < stop; ++px)
         rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
     runCount = count;
@@ -2199,6 +2249,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         if (st.map >= 0 && st.coord >= 0 && ATTR_TEX + 3 * u32(st.coord) + 2 < n && p.samplers[st.map].needsLod)
             planesRead |= 4u << (ATTR_TEX + 3 * u32(st.coord));
     }
+    planesRead &= n < 32 ? (1u << n) - 1u : ~0u;
     // A colour lane whose plane does not change across the screen (one
     // vertex colour), without perspective: c + 0 x + 0 y is c on every
     // pixel, so its rounded value is worked out once for the draw.
@@ -2245,7 +2296,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     const bool passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
     enum WriteKind { Write_Any, Write_Replace, Write_AlphaBlend };
     WriteKind writeKind = Write_Any;
-    if (p.colorUpdate && p.alphaUpdate && !p.rgb565)
+    if (p.colorUpdate && p.alphaUpdate && !p.rgb565 && g_rasterRunWrites.load(std::memory_order_relaxed))
     {
         if (p.blendMode == Blend_None)
             writeKind = Write_Replace;
@@ -2327,10 +2378,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         else
         {
             // Attributes: stored as value / w, colours multiplied back by w.
-            for (u32 k = 0; k < n; ++k)
+            for (u32 m = planesRead; m != 0; m &= m - 1)
             {
-                if ((planesRead & (1u << k)) == 0)
-                    continue;
+                const u32 k = u32(__builtin_ctz(m));
                 rasterPlaneRow<false>(planes[k], in.x, in.y, count, in.attr[k], avx2);
             }
             if (!wIsOne)

@@ -1234,11 +1234,13 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
             const u32 c = 0x20406080u + w * 0x10101010u;
             quad({{x, 60, z, c}, {x + f32(w), 60, z, c}, {x + f32(w), 60 + f32(3 * w), z, c}, {x, 60 + f32(3 * w), z, c}}, textured);
         }
-        // Ranges of 1 to 9 pixels and a long one at both ends of the frame
+        // Ranges of 1 to 17 pixels and a long one at both ends of the frame
         // buffer's rows, and ending one short of the right end: the last
-        // pixels of a range are written as part of a vector reaching back.
-        // Tall enough that most of their pixels come after the first run.
-        for (u32 w = 1; w < 10; ++w)
+        // pixels of a range are written as part of a vector reaching back,
+        // or on, or alone where neither fits in the row. Tall enough that
+        // most of their pixels come after the first run, and that runs end
+        // within their rows.
+        for (u32 w = 1; w < 18; ++w)
         {
             const f32 y = 96.0f + f32(w * 2), z = (w % 2) != 0 ? 0.3f : 0.6f;
             const u32 c = 0x30507090u + w * 0x0F0E0D0Cu;
@@ -1357,14 +1359,16 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
     for (size_t n = 0; n < cases.size(); ++n)
     {
         const Case& c = cases[n];
-        // Walked with a clipped polygon's triangles one by one; in whole
-        // spans on SSE2 and with AVX2 where the host has it, and walked,
-        // with those triangles two at a time.
+        // Walked with a clipped polygon's triangles one by one, every pixel
+        // written alone through the general blend; in whole spans on SSE2
+        // and with AVX2 where the host has it, and walked, with those
+        // triangles two at a time.
         std::vector<u32> pictures[4];
         for (u32 form = 0; form < 4; ++form)
         {
             gx::allowRasterSpans(form == 1 || form == 2);
             gx::allowClippedPairs(form != 0);
+            gx::allowRunWrites(form != 0);
             gx::allowAvx2(form == 2);
             setup2D();
             gx::setDrawThreads(c.threads);
@@ -1417,6 +1421,7 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         }
         gx::allowRasterSpans(true);
         gx::allowClippedPairs(true);
+        gx::allowRunWrites(true);
         gx::allowAvx2(true);
         gx::setDrawThreads(1);
         for (u32 form = 1; form < 4; ++form)

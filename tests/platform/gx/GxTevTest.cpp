@@ -1186,7 +1186,8 @@ TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
 // reads, textures sampled in pairs at shared coordinates, the last stage's
 // result such a row) give the same bytes as the same chains with each pick
 // written as that input passed on as d, with and without the host's wider
-// vectors.
+// vectors. A lane passing such an input on with no bias reads it in place
+// too: both chains are held to the bytes of their lanes worked out.
 TEST(GxTev, LerpsPickingAByteRowEqualThatRowPassedOn)
 {
     using namespace gx;
@@ -1239,7 +1240,15 @@ TEST(GxTev, LerpsPickingAByteRowEqualThatRowPassedOn)
             }
             ChainStage pass = st;
             const bool pick = (kept && s == 0) || (!kept && (s + 1 == count || next(3) != 0));
-            if (!pick)
+            if (!pick && next(3) == 0)
+            {
+                // Its d passed on (a register's signed value held to the
+                // clamp's range, or a row that is already a byte).
+                st.color[0] = st.color[2] = CC_Zero;
+                st.alpha[0] = st.alpha[2] = CA_Zero;
+                pass = st;
+            }
+            else if (!pick)
             {
                 st.colorScale = TevScale(next(3));
                 st.colorOp = TevOp(next(2));
@@ -1281,14 +1290,25 @@ TEST(GxTev, LerpsPickingAByteRowEqualThatRowPassedOn)
         u32 steps = 0;
         allowTevFused(false);
         allowAvx2(true);
+        allowRowPicks(false);
         const std::vector<u8> want = drawChain(passed, fused, steps);
-        const std::vector<u8> got = drawChain(picked, fused, steps);
-        allowAvx2(false);
-        const std::vector<u8> sse2 = drawChain(picked, fused, steps);
+        const std::vector<u8> worked = drawChain(picked, fused, steps);
+        allowRowPicks(true);
+        struct Form
+        {
+            const Chain& chain;
+            bool avx2;
+            const char* name;
+        };
+        for (const Form& f : {Form{picked, true, "picked"}, Form{passed, true, "passed on"}, Form{picked, false, "SSE2 picked"},
+                              Form{passed, false, "SSE2 passed on"}})
+        {
+            allowAvx2(f.avx2);
+            EXPECT_TRUE(want == drawChain(f.chain, fused, steps)) << "chain " << k << " (" << count << " stages): " << f.name << " differs";
+        }
         allowAvx2(true);
         allowTevFused(true);
-        EXPECT_TRUE(want == got) << "chain " << k << " (" << count << " stages): picked and passed on differ";
-        EXPECT_TRUE(want == sse2) << "chain " << k << " (" << count << " stages): SSE2 picked and passed on differ";
+        EXPECT_TRUE(want == worked) << "chain " << k << " (" << count << " stages): picks worked out and passed on differ";
     }
     EXPECT_GT(picks, 100u);
 }
