@@ -772,10 +772,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     };
     thread_local StartRows start{};
     const s32* const zeroRow = kConstRows[2];
+    // A register lane's row is set by the first stage that writes it, or
+    // here where it is read before that (its final colour lanes included):
+    // no lane is read through `rows` otherwise.
     const s32* rows[Slot_Count * 4];
-#pragma GCC unroll 16
-    for (u32 r = 0; r < Slot_Tex * 4; ++r)
-        rows[r] = regs[r];
     for (u32 m = p.regsReadFirst; m != 0; m &= m - 1)
     {
         const u32 r = u32(__builtin_ctz(m));
