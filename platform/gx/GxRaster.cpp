@@ -772,10 +772,10 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     };
     thread_local StartRows start{};
     const s32* const zeroRow = kConstRows[2];
+    // A register lane's row is set by the first stage that writes it, or
+    // here where it is read before that (its final colour lanes included):
+    // no lane is read through `rows` otherwise.
     const s32* rows[Slot_Count * 4];
-#pragma GCC unroll 16
-    for (u32 r = 0; r < Slot_Tex * 4; ++r)
-        rows[r] = regs[r];
     for (u32 m = p.regsReadFirst; m != 0; m &= m - 1)
     {
         const u32 r = u32(__builtin_ctz(m));
@@ -1881,11 +1881,52 @@ s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
     return px;
 }
 
+// Columns [from, to) of rows y, y + 1, ... before yEnd into the run at
+// count, each row whole while it fits: N at a time, then four, then one, as
+// rasterTakeRange takes a row, with the constants set once for all of them.
+// Returns the first row not taken.
+template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
+inline __attribute__((always_inline)) s32 rasterTakeRowsOf(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase,
+                                                           u32& runCount)
+{
+    RunRow r = row;
+    u32 count = runCount;
+    const u32 width = u32(to - from);
+    for (; y < yEnd && count + width <= kSpan; ++y)
+    {
+        r.fy = f32(y + 0.5);
+        r.rowAt = u32(y) * EFB_WIDTH;
+        r.depthRow = depthBase + r.rowAt;
+        s32 px = from;
+        if (W::N > 4 && to - px >= W::N)
+            px = rasterTakeGroups<W, ZCompare, ZEarly, ZFunc>(r, px, to, count);
+        if (px < to)
+            px = rasterTakeGroups<FlatSse2, ZCompare, ZEarly, ZFunc>(r, px, to, count);
+        for (; px < to; ++px)
+            rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+    }
+    runCount = count;
+    return y;
+}
+
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+s32 rasterTakeRowsSse2(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase, u32& runCount)
+{
+    return rasterTakeRowsOf<FlatSse2, ZCompare, ZEarly, ZFunc>(row, from, to, y, yEnd, depthBase, runCount);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 template <bool ZCompare, bool ZEarly, Compare ZFunc>
 GX_AVX2 __attribute__((flatten)) s32 rasterTakeEightsAvx2(const RunRow& row, s32 px, s32 stop, u32& runCount)
 {
     return rasterTakeGroups<FlatAvx2, ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+}
+
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+GX_AVX2 __attribute__((flatten)) s32 rasterTakeRowsAvx2(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase,
+                                                        u32& runCount)
+{
+    return rasterTakeRowsOf<FlatAvx2, ZCompare, ZEarly, ZFunc>(row, from, to, y, yEnd, depthBase, runCount);
 }
 #undef GX_AVX2
 #endif
@@ -2883,6 +2924,23 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                     u32 count = in.count;
                     for (; row < blockTo; ++row)
                     {
+#if defined(__SSE2__)
+                        // The rows that fit in the run whole, in one call.
+                        const s32 fit = std::min(blockTo - row, s32(kSpan - count) / (to - from));
+                        if (fit >= 2)
+                        {
+                            for (s32 k = 0; k < fit; ++k)
+                                prefetchAhead(row + k, from, to);
+#if defined(__x86_64__) || defined(__i386__)
+                            if (avx2)
+                                row = rasterTakeRowsAvx2<ZCompare, ZEarly, ZFunc>(r, from, to, row, row + fit, depthBase, count);
+                            else
+#endif
+                                row = rasterTakeRowsSse2<ZCompare, ZEarly, ZFunc>(r, from, to, row, row + fit, depthBase, count);
+                            --row;
+                            continue;
+                        }
+#endif
                         r.fy = f32(row + 0.5);
                         r.rowAt = u32(row) * EFB_WIDTH;
                         r.depthRow = depthBase + r.rowAt;

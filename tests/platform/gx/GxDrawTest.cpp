@@ -1441,6 +1441,22 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
     }
 }
 
+namespace
+{
+// A cleared 2D frame for one of the forms a test holds to each other: the
+// pixel walk (0), the spans in SSE2 (1) and in AVX2 (2); the source added
+// at factor one onto the destination at dst.
+void beginSpanForm(u32 form, gx::BlendMode mode, gx::BlendFactor dst)
+{
+    gx::allowRasterSpans(form != 0);
+    gx::allowAvx2(form == 2);
+    setup2D();
+    gx::setCullMode(gx::Cull_None);
+    gx::setBlendMode(mode, gx::Factor_One, dst, gx::Logic_Copy);
+    gx::clearEfb(0x00000000u, gx::DEPTH_MAX);
+}
+} // namespace
+
 // Upright quads, whose halves cover the same columns on most rows before
 // their shared diagonal splits them, drawn with every corner first and both
 // windings (both diagonals, either half first), added onto black: every
@@ -1480,12 +1496,7 @@ TEST(GxDraw, UprightQuadHalvesAddEachPixelOnce)
             std::vector<u32> frames[3];
             for (u32 form = 0; form < 3; ++form)
             {
-                gx::allowRasterSpans(form != 0);
-                gx::allowAvx2(form == 2);
-                setup2D();
-                gx::setCullMode(gx::Cull_None);
-                gx::setBlendMode(gx::Blend_Blend, gx::Factor_One, gx::Factor_One, gx::Logic_Copy);
-                gx::clearEfb(0x00000000u, gx::DEPTH_MAX);
+                beginSpanForm(form, gx::Blend_Blend, gx::Factor_One);
                 for (u32 r = 0; r < std::size(rects); ++r)
                 {
                     const Rect& q = rects[r];
@@ -1537,4 +1548,81 @@ TEST(GxDraw, UprightQuadHalvesAddEachPixelOnce)
             EXPECT_EQ(wrong, 0u) << "shaded " << shaded << " order " << order;
             EXPECT_GT(covered, 15000u) << "shaded " << shaded << " order " << order;
         }
+}
+
+// Shaded upright quads whose middle rows are taken several at a time into a
+// run: widths below, at and past four, eight and a run's length, so runs fill
+// with whole rows, split a row or take one row over several, under every
+// depth set-up (none, early and late, passing, failing on a slope, with and
+// without its write) over a sloped depth already drawn. The spans in SSE2 and
+// AVX2 give the pixel walk's colour and depth bytes.
+TEST(GxDraw, UprightQuadRowsTakenTogetherMatchThePixelWalk)
+{
+    using C = gx::Compare;
+    const f32 widths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 33, 64, 127, 128, 129, 300};
+    struct DepthCase
+    {
+        bool test, early, update;
+        C func;
+    };
+    const DepthCase depths[] = {
+        {false, true, false, C::Compare_Always}, {true, true, true, C::Compare_Less},    {true, true, false, C::Compare_LessEqual},
+        {true, true, true, C::Compare_Always},   {true, true, false, C::Compare_Always}, {true, false, true, C::Compare_Greater},
+        {true, false, false, C::Compare_NotEqual}, {true, true, true, C::Compare_Never},
+    };
+    for (u32 d = 0; d < std::size(depths); ++d)
+    {
+        const DepthCase& dc = depths[d];
+        std::vector<u32> frames[3];
+        for (u32 form = 0; form < 3; ++form)
+        {
+            beginSpanForm(form, gx::Blend_None, gx::Factor_Zero);
+            // A depth sloping across the screen, for the tests to pass and fail on.
+            gx::setZMode(true, C::Compare_Always, true);
+            gx::begin(gx::Primitive_Quads, 4);
+            const f32 under[4][3] = {{0, 0, 0.2f}, {640, 0, 0.8f}, {640, 456, 0.7f}, {0, 456, 0.3f}};
+            for (const auto& v : under)
+            {
+                gx::vertexPosition(v[0], v[1], v[2]);
+                gx::vertexColor(0x20202020u);
+            }
+            gx::end();
+            gx::setZMode(dc.test, dc.func, dc.update);
+            gx::setZCompareBeforeTexture(dc.early);
+            f32 y = 1;
+            for (u32 w = 0; w < std::size(widths); ++w)
+            {
+                // Heights from two rows to enough for several runs.
+                const f32 x0 = f32(w * 37 % 300), h = 2.0f + f32(w * 5 % 23);
+                const f32 cx[4] = {x0, x0 + widths[w], x0 + widths[w], x0}, cy[4] = {y, y, y + h, y + h};
+                gx::begin(gx::Primitive_Quads, 4);
+                for (u32 c = 0; c < 4; ++c)
+                {
+                    gx::vertexPosition(cx[c], cy[c], c == 1 || c == 2 ? 0.9f : 0.1f);
+                    gx::vertexColor(c == 1 || c == 2 ? 0xF08020FFu : 0x1040C0FFu);
+                }
+                gx::end();
+                y += h + 1;
+            }
+            gx::drawDone();
+            for (u32 py = 0; py < gx::EFB_HEIGHT; ++py)
+                for (u32 px = 0; px < gx::EFB_WIDTH; ++px)
+                {
+                    frames[form].push_back(gx::peekColor(px, py));
+                    frames[form].push_back(gx::peekDepth(px, py));
+                }
+        }
+        gx::allowRasterSpans(true);
+        gx::allowAvx2(true);
+        EXPECT_TRUE(frames[0] == frames[1]) << "depth case " << d << ": SSE2 spans";
+        EXPECT_TRUE(frames[0] == frames[2]) << "depth case " << d << ": AVX2 spans";
+        // The quads were drawn, or where their test never passes, not.
+        u32 shaded = 0;
+        for (size_t i = 0; i < frames[0].size(); i += 2)
+            shaded += frames[0][i] != 0x20202020u && frames[0][i] != 0u ? 1u : 0u;
+        if (dc.test && dc.func == C::Compare_Never)
+            EXPECT_EQ(shaded, 0u) << "depth case " << d;
+        else
+            EXPECT_GT(shaded, 2000u) << "depth case " << d;
+    }
 }
