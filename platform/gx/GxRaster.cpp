@@ -3540,9 +3540,15 @@ struct RecordedJob
 RecordedJob g_drawingJob;
 
 // Every recorded draw in its order over the rows of one band: each pixel
-// sees the draws' operations in the order they were made.
+// sees the draws' operations in the order they were made. Texel memory
+// stays as it is over the whole job: the draws of one are recorded between
+// syncs, and texels rewritten on the CPU reach a draw only through a sync
+// (which draws what was recorded before it), or, on one thread, only
+// between draws, each of which is then a job of its own. So each decoded
+// copy is compared with its texels once a job, not once a triangle.
 void rasterRecordedJob(void* argument, u32 band, u32 bands)
 {
+    const TexDrawScope texelsFixed;
     const RecordedJob& job = *static_cast<const RecordedJob*>(argument);
     const Band rows = bands > 1 ? Band{job.rowCut[band], job.rowCut[band + 1]} : Band{0, s32(EFB_HEIGHT)};
     for (u32 i = 0; i < job.drawCount; ++i)
