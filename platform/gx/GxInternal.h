@@ -489,7 +489,8 @@ void sampleTextureRowsPair(const Sampler& a, const Sampler& b, const f32* s, con
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
 // A stretch of sampling on this thread in which texel memory does not change
-// (one triangle or quad being drawn): while one is open, a small texture
+// (one triangle or quad being drawn, or a job of recorded draws; stretches
+// opened inside one belong to it): while one is open, a small texture
 // sampled by many more pixels than it holds may be read from this thread's
 // decoded copy of it, which is used only after its texels were compared
 // with the texture's in that stretch and found the same. Sampling outside

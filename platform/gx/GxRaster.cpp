@@ -485,7 +485,7 @@ void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, C
 // double precision; such geometry is dropped rather than drawn wrongly.
 constexpr f64 kRasterClipLimit = 1e13;
 
-bool rasterFinite(const ClipVertex& v)
+inline bool rasterFinite(const ClipVertex& v)
 {
 #if defined(__SSE2__)
     // |c| at most the limit, which neither a NaN nor an infinity is.
@@ -501,23 +501,51 @@ bool rasterFinite(const ClipVertex& v)
 }
 
 // ---------------------------------------------------------------- screen mapping
-void rasterToScreen(const State& st, const ClipVertex& c, u32 attrCount, ScreenVertex& s)
+// The viewport's terms of the screen mapping, worked out once a draw: the
+// same values the mapping's expressions give on every vertex.
+struct RasterViewport
 {
+    const f32* vp;
+    f64 zFar, zRange;  // vp[5], vp[5] - vp[4]
+#if defined(__SSE2__)
+    __m128d centre, size;  // x and y: vp[0 | 1] + vp[2 | 3] * 0.5; vp[2], -vp[3]
+#endif
+};
+
+RasterViewport rasterViewport(const State& st)
+{
+    RasterViewport v;
+    v.vp = st.viewport;
     const f32* vp = st.viewport;
-    const f64 invW = 1.0 / c.clip[3];
-    const f64 z = vp[5] + c.clip[2] * invW * (f64(vp[5]) - vp[4]);
+    v.zFar = vp[5];
+    v.zRange = f64(vp[5]) - vp[4];
+#if defined(__SSE2__)
+    v.centre = _mm_add_pd(_mm_setr_pd(vp[0], vp[1]), _mm_mul_pd(_mm_setr_pd(vp[2], vp[3]), _mm_set1_pd(0.5)));
+    v.size = _mm_setr_pd(vp[2], -f64(vp[3]));
+#endif
+    return v;
+}
+
+#if defined(__SSE2__)
+// x and y on the screen in double precision, on two lanes: y's term is
+// subtracted, which is adding it with the viewport height's sign turned (the
+// product's sign turns with it, its magnitude is the same).
+inline __m128d rasterScreenXY(const RasterViewport& view, const ClipVertex& c, __m128d invW)
+{
+    return _mm_add_pd(view.centre, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c.clip), invW), view.size), _mm_set1_pd(0.5)));
+}
+#endif
+
+// The vertex on the screen, given 1 / w.
+inline void rasterToScreen(const RasterViewport& view, const ClipVertex& c, f64 invW, u32 attrCount, ScreenVertex& s)
+{
+    const f64 z = view.zFar + c.clip[2] * invW * view.zRange;
     s.z = z < 0.0 ? 0.0f : (z > 1.0 ? 1.0f : f32(z));
     s.invW = f32(invW);
     u32 i = 0;
 #if defined(__SSE2__)
-    // x and y on two lanes: y's term is subtracted, which is adding it with
-    // the viewport height's sign turned (the product's sign turns with it,
-    // its magnitude is the same).
     const __m128d w = _mm_set1_pd(invW);
-    const __m128d half = _mm_set1_pd(0.5), size = _mm_setr_pd(vp[2], -f64(vp[3]));
-    const __m128d centre = _mm_add_pd(_mm_setr_pd(vp[0], vp[1]), _mm_mul_pd(_mm_setr_pd(vp[2], vp[3]), half));
-    const __m128d xy = _mm_add_pd(centre, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c.clip), w), size), half));
-    const __m128 fxy = _mm_cvtpd_ps(xy);
+    const __m128 fxy = _mm_cvtpd_ps(rasterScreenXY(view, c, w));
     s.x = _mm_cvtss_f32(fxy);
     s.y = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, 1));
     for (; i + 2 <= attrCount; i += 2)
@@ -526,11 +554,17 @@ void rasterToScreen(const State& st, const ClipVertex& c, u32 attrCount, ScreenV
         _mm_storel_pi(reinterpret_cast<__m64*>(s.attr + i), _mm_cvtpd_ps(_mm_mul_pd(a, w)));
     }
 #else
+    const f32* vp = view.vp;
     s.x = f32(vp[0] + vp[2] * 0.5 + c.clip[0] * invW * vp[2] * 0.5);
     s.y = f32(vp[1] + vp[3] * 0.5 - c.clip[1] * invW * vp[3] * 0.5);
 #endif
     for (; i < attrCount; ++i)
         s.attr[i] = c.attr[i] * invW;
+}
+
+inline void rasterToScreen(const RasterViewport& view, const ClipVertex& c, u32 attrCount, ScreenVertex& s)
+{
+    rasterToScreen(view, c, 1.0 / c.clip[3], attrCount, s);
 }
 
 // ---------------------------------------------------------------- per-pixel work
@@ -3168,7 +3202,7 @@ void rasterLerp(const ClipVertex& a, const ClipVertex& b, f64 t, u32 attrCount, 
         out.attr[i] = f32(a.attr[i] + (b.attr[i] - a.attr[i]) * t);
 }
 
-void rasterClippedTriangle(Context& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+void rasterClippedTriangle(Context& ctx, const RasterViewport& view, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
 {
     if (!rasterFinite(a) || !rasterFinite(b) || !rasterFinite(c))
         return;
@@ -3210,7 +3244,7 @@ void rasterClippedTriangle(Context& ctx, const ClipVertex& a, const ClipVertex& 
     {
         const u32 base = rasterKeepVertices(ctx, count);
         for (u32 i = 0; i < count; ++i)
-            rasterToScreen(ctx.state, in[i], n, ctx.screenVertices[base + i]);
+            rasterToScreen(view, in[i], n, ctx.screenVertices[base + i]);
         for (u32 i = 1; i + 1 < count; ++i)
             rasterKeepTriangle(ctx, base, base + i, base + i + 1, true);
         return;
@@ -3221,7 +3255,7 @@ void rasterClippedTriangle(Context& ctx, const ClipVertex& a, const ClipVertex& 
     // other, and either way each pixel sees the two in the fan's order.
     ScreenVertex sv[12];
     for (u32 i = 0; i < count; ++i)
-        rasterToScreen(ctx.state, in[i], n, sv[i]);
+        rasterToScreen(view, in[i], n, sv[i]);
     u32 i = 1;
     for (; i + 2 < count; i += 2)
     {
@@ -3240,7 +3274,7 @@ void rasterClippedTriangle(Context& ctx, const ClipVertex& a, const ClipVertex& 
 
 // True when a vertex lies within every plane clipping tests: a triangle of
 // such vertices is drawn as it is.
-bool rasterUnclipped(const ClipVertex& v)
+inline bool rasterUnclipped(const ClipVertex& v)
 {
     if (!rasterFinite(v))
         return false;
@@ -3261,21 +3295,30 @@ bool rasterUnclipped(const ClipVertex& v)
 }
 
 // A quad's two triangles (a, b, c) and (a, c, d); unclipped, drawn as a pair.
-void rasterQuad(Context& ctx, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d)
+void rasterQuad(Context& ctx, const RasterViewport& view, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d)
 {
     if (!rasterUnclipped(a) || !rasterUnclipped(b) || !rasterUnclipped(c) || !rasterUnclipped(d))
     {
-        rasterClippedTriangle(ctx, a, b, c);
-        rasterClippedTriangle(ctx, a, c, d);
+        rasterClippedTriangle(ctx, view, a, b, c);
+        rasterClippedTriangle(ctx, view, a, c, d);
         return;
     }
     const u32 n = ctx.program.attrCount;
     const u32 base = rasterKeepVertices(ctx, 4);
     ScreenVertex* sv = &ctx.screenVertices[base];
-    rasterToScreen(ctx.state, a, n, sv[0]);
-    rasterToScreen(ctx.state, b, n, sv[1]);
-    rasterToScreen(ctx.state, c, n, sv[2]);
-    rasterToScreen(ctx.state, d, n, sv[3]);
+#if defined(__SSE2__)
+    // The four 1 / w two at a time (each lane's quotient is the scalar one).
+    alignas(16) f64 invW[4];
+    const __m128d one = _mm_set1_pd(1.0);
+    _mm_store_pd(invW, _mm_div_pd(one, _mm_setr_pd(a.clip[3], b.clip[3])));
+    _mm_store_pd(invW + 2, _mm_div_pd(one, _mm_setr_pd(c.clip[3], d.clip[3])));
+#else
+    const f64 invW[4] = {1.0 / a.clip[3], 1.0 / b.clip[3], 1.0 / c.clip[3], 1.0 / d.clip[3]};
+#endif
+    rasterToScreen(view, a, invW[0], n, sv[0]);
+    rasterToScreen(view, b, invW[1], n, sv[1]);
+    rasterToScreen(view, c, invW[2], n, sv[2]);
+    rasterToScreen(view, d, invW[3], n, sv[3]);
     ctx.screenItems.push_back(ScreenItem{{base, 0, 0}, true, true});
 }
 
@@ -3286,12 +3329,12 @@ bool rasterVisiblePoint(const ClipVertex& v)
 
 // Points and lines become screen-aligned quads, never culled; the whole
 // thing is dropped when a vertex lies behind the near plane.
-void rasterPoint(Context& ctx, const ClipVertex& v)
+void rasterPoint(Context& ctx, const RasterViewport& view, const ClipVertex& v)
 {
     if (!rasterVisiblePoint(v))
         return;
     ScreenVertex s;
-    rasterToScreen(ctx.state, v, ctx.program.attrCount, s);
+    rasterToScreen(view, v, ctx.program.attrCount, s);
     const f32 h = ctx.state.pointSize * 0.5f;
     ScreenVertex q[4] = {s, s, s, s};
     q[0].x -= h; q[0].y -= h;
@@ -3301,13 +3344,13 @@ void rasterPoint(Context& ctx, const ClipVertex& v)
     rasterKeepPair(ctx, q, false);
 }
 
-void rasterLine(Context& ctx, const ClipVertex& a, const ClipVertex& b)
+void rasterLine(Context& ctx, const RasterViewport& view, const ClipVertex& a, const ClipVertex& b)
 {
     if (!rasterVisiblePoint(a) || !rasterVisiblePoint(b))
         return;
     ScreenVertex s0, s1;
-    rasterToScreen(ctx.state, a, ctx.program.attrCount, s0);
-    rasterToScreen(ctx.state, b, ctx.program.attrCount, s1);
+    rasterToScreen(view, a, ctx.program.attrCount, s0);
+    rasterToScreen(view, b, ctx.program.attrCount, s1);
     const f32 h = ctx.state.lineWidth * 0.5f;
     const bool wide = std::fabs(s1.x - s0.x) >= std::fabs(s1.y - s0.y);
     ScreenVertex q[4] = {s0, s1, s1, s0};
@@ -3413,7 +3456,7 @@ void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, Blend
 namespace
 {
 // Every primitive of the draw, in order, as screen items.
-void rasterKeepPrimitives(Context& ctx)
+void rasterKeepPrimitives(Context& ctx, const RasterViewport& view)
 {
     const u32 count = u32(ctx.transformed.size());
     const ClipVertex* v = ctx.transformed.data();
@@ -3421,37 +3464,37 @@ void rasterKeepPrimitives(Context& ctx)
     {
     case Primitive_Points:
         for (u32 i = 0; i < count; ++i)
-            rasterPoint(ctx, v[i]);
+            rasterPoint(ctx, view, v[i]);
         break;
     case Primitive_Lines:
         for (u32 i = 0; i + 1 < count; i += 2)
-            rasterLine(ctx, v[i], v[i + 1]);
+            rasterLine(ctx, view, v[i], v[i + 1]);
         break;
     case Primitive_LineStrip:
         for (u32 i = 0; i + 1 < count; ++i)
-            rasterLine(ctx, v[i], v[i + 1]);
+            rasterLine(ctx, view, v[i], v[i + 1]);
         break;
     case Primitive_Triangles:
         for (u32 i = 0; i + 2 < count; i += 3)
-            rasterClippedTriangle(ctx, v[i], v[i + 1], v[i + 2]);
+            rasterClippedTriangle(ctx, view, v[i], v[i + 1], v[i + 2]);
         break;
     case Primitive_TriangleStrip:
         // Every other triangle is flipped so that the strip keeps one winding.
         for (u32 i = 0; i + 2 < count; ++i)
         {
             if (i % 2 == 0)
-                rasterClippedTriangle(ctx, v[i], v[i + 1], v[i + 2]);
+                rasterClippedTriangle(ctx, view, v[i], v[i + 1], v[i + 2]);
             else
-                rasterClippedTriangle(ctx, v[i + 1], v[i], v[i + 2]);
+                rasterClippedTriangle(ctx, view, v[i + 1], v[i], v[i + 2]);
         }
         break;
     case Primitive_TriangleFan:
         for (u32 i = 1; i + 1 < count; ++i)
-            rasterClippedTriangle(ctx, v[0], v[i], v[i + 1]);
+            rasterClippedTriangle(ctx, view, v[0], v[i], v[i + 1]);
         break;
     case Primitive_Quads:
         for (u32 i = 0; i + 3 < count; i += 4)
-            rasterQuad(ctx, v[i], v[i + 1], v[i + 2], v[i + 3]);
+            rasterQuad(ctx, view, v[i], v[i + 1], v[i + 2], v[i + 3]);
         break;
     }
 }
@@ -3471,7 +3514,7 @@ constexpr f64 kRasterPoolArea = 8192.0;
 // A bound of the pixels the draw may touch: its vertices' screen rectangle,
 // grown by the point size or line width, within the scissor. A vertex at or
 // behind the eye may throw its triangles anywhere: the whole scissor then.
-f64 rasterDrawArea(const Context& ctx)
+f64 rasterDrawArea(const Context& ctx, const RasterViewport& view)
 {
     const State& st = ctx.state;
     const PixelProgram& p = ctx.program;
@@ -3481,8 +3524,14 @@ f64 rasterDrawArea(const Context& ctx)
         if (!(c.clip[3] > 1e-6) || !rasterFinite(c))
             return f64(p.scissor[2] - p.scissor[0]) * f64(p.scissor[3] - p.scissor[1]);
         const f64 invW = 1.0 / c.clip[3];
+#if defined(__SSE2__)
+        const __m128d xy = rasterScreenXY(view, c, _mm_set1_pd(invW));
+        const f64 x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
+#else
+        (void)view;
         const f64 x = st.viewport[0] + st.viewport[2] * 0.5 + c.clip[0] * invW * st.viewport[2] * 0.5;
         const f64 y = st.viewport[1] + st.viewport[3] * 0.5 - c.clip[1] * invW * st.viewport[3] * 0.5;
+#endif
         minX = rasterLowerOf(minX, x);
         maxX = rasterHigherOf(maxX, x);
         minY = rasterLowerOf(minY, y);
@@ -3598,9 +3647,15 @@ struct RecordedJob
 RecordedJob g_drawingJob;
 
 // Every recorded draw in its order over the rows of one band: each pixel
-// sees the draws' operations in the order they were made.
+// sees the draws' operations in the order they were made. Texel memory
+// stays as it is over the whole job: the draws of one are recorded between
+// syncs, and texels rewritten on the CPU reach a draw only through a sync
+// (which draws what was recorded before it), or, on one thread, only
+// between draws, each of which is then a job of its own. So each decoded
+// copy is compared with its texels once a job, not once a triangle.
 void rasterRecordedJob(void* argument, u32 band, u32 bands)
 {
+    const TexDrawScope texelsFixed;
     const RecordedJob& job = *static_cast<const RecordedJob*>(argument);
     const Band rows = bands > 1 ? Band{job.rowCut[band], job.rowCut[band + 1]} : Band{0, s32(EFB_HEIGHT)};
     for (u32 i = 0; i < job.drawCount; ++i)
@@ -3794,10 +3849,14 @@ void dropRecorded(Context& ctx)
 
 void drawPrimitive(Context& ctx)
 {
-    if (!ctx.recorded.empty() && ctx.recorded.back().program == &ctx.program &&
-        !(ctx.programValid && rasterSameProgramState(ctx.programState, ctx.state)))
-        rasterKeepProgram(ctx);
-    rasterCompile(ctx);
+    // The state is compared with the program's once: keeping the program
+    // for the recorded draws changes neither.
+    if (!(ctx.programValid && rasterSameProgramState(ctx.programState, ctx.state)))
+    {
+        if (!ctx.recorded.empty() && ctx.recorded.back().program == &ctx.program)
+            rasterKeepProgram(ctx);
+        rasterCompile(ctx);
+    }
     if (ctx.program.missingTexture)
     {
         reportMisuse(Misuse_BadTexture, "draw samples a map without a usable texture");
@@ -3811,7 +3870,8 @@ void drawPrimitive(Context& ctx)
     for (u32 i = 0; i < count; ++i)
         rasterTransform(st, transform, ctx.vertices[i], ctx.transformed[i]);
     const u32 firstItem = u32(ctx.screenItems.size());
-    rasterKeepPrimitives(ctx);
+    const RasterViewport view = rasterViewport(st);
+    rasterKeepPrimitives(ctx, view);
     const u32 itemCount = u32(ctx.screenItems.size()) - firstItem;
     if (itemCount == 0)
         return;
@@ -3825,7 +3885,7 @@ void drawPrimitive(Context& ctx)
         drawRecorded(ctx);
         return;
     }
-    ctx.recordedArea += rasterDrawArea(ctx);
+    ctx.recordedArea += rasterDrawArea(ctx, view);
     if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);

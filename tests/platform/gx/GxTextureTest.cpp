@@ -944,7 +944,9 @@ TEST(GxTexture, DecodedCopiesOfSmallTexturesSampleAsTheirTexels)
 // thread and after a sync with four, show the texels as they are at each draw: a byte changed at the start, the middle or the end of
 // the level, changed back, every byte rewritten, and the first pattern
 // again. The bytes are those drawn with the AVX2 forms off, which read the
-// texels themselves.
+// texels themselves. Small quads leave a set of draws to the caller alone;
+// large ones hand it to the pool, cut into bands, each band drawing several
+// of the set's draws.
 TEST(GxTexture, TexelsRewrittenBetweenDrawsReachTheLaterDraws)
 {
     struct Texture
@@ -954,62 +956,65 @@ TEST(GxTexture, TexelsRewrittenBetweenDrawsReachTheLaterDraws)
         gx::WrapMode wrap;
     };
     const Texture textures[] = {{gx::TexFmt_RGBA8, 32, 32, gx::Wrap_Repeat}, {gx::TexFmt_IA8, 32, 16, gx::Wrap_Clamp}};
+    // Side and pitch of the quads.
+    const f32 layouts[][2] = {{24.0f, 30.0f}, {56.0f, 64.0f}};
     for (const Texture& tex : textures)
-    {
-        SCOPED_TRACE(testing::Message() << "format " << tex.format);
-        const std::vector<u8> first = tex.format == gx::TexFmt_RGBA8 ? tileRGBA8(pattern(tex.w, tex.h), tex.w, tex.h)
-                                                                     : tileIA8(pattern(tex.w, tex.h), tex.w, tex.h);
-        const size_t size = first.size();
-        auto flip = [](std::vector<u8>& t, size_t at) { t[at] = u8(t[at] ^ 0x5A); };
-        const std::function<void(std::vector<u8>&)> rewrites[] = {
-            [&](std::vector<u8>& t) { flip(t, 1); },
-            [&](std::vector<u8>& t) { flip(t, 1); },
-            [&](std::vector<u8>& t) { flip(t, size - 1); },
-            [&](std::vector<u8>& t) { flip(t, size / 2 + 1); },
-            [&](std::vector<u8>& t) {
-                for (size_t i = 0; i < t.size(); ++i)
-                    t[i] = u8(t[i] * 7 + 3);
-            },
-            [&](std::vector<u8>& t) { t = first; },
-        };
-        u64 blocks = 0;
-        auto drawWith = [&](bool avx2, u32 threads) {
-            gx::allowAvx2(avx2);
-            setup2D();
-            gx::setDrawThreads(threads);
-            textureOnlyStage();
-            std::vector<u8> texels = first;
-            gx::TexObject obj;
-            gx::initTexObject(obj, texels.data(), u32(texels.size()), tex.w, tex.h, tex.format, tex.wrap, tex.wrap, false);
-            gx::loadTexObject(obj, 0);
-            const u64 blocksBefore = gx::texDecodedBlocks();
-            for (u32 step = 0; step <= 6; ++step)
-            {
-                // Eight quads a step, each in a place of its own.
-                for (u32 k = 0; k < 8; ++k)
-                {
-                    const f32 x = f32(k * 30 + 4), y = f32(step * 30 + 4);
-                    quadTextured(x, y, x + 24.0f, y + 24.0f, 0.5f, 0xFFFFFFFFu, -0.02f, 0.01f, 1.0f, 1.03f);
-                }
-                if (step == 6)
-                    break;
-                if (threads > 1)
-                    gx::drawDone();
-                rewrites[step](texels);
-            }
-            const u8* efb = gx::efbColorBytes();
-            std::vector<u8> drawn(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
-            blocks = gx::texDecodedBlocks() - blocksBefore;
-            gx::setDrawThreads(1);
-            gx::allowAvx2(true);
-            return drawn;
-        };
-        const std::vector<u8> reference = drawWith(false, 1);
-        EXPECT_TRUE(drawWith(true, 1) == reference) << "one thread, no sync";
-        if (gx::hostHasAvx2())
+        for (const auto& layout : layouts)
         {
-            EXPECT_GT(blocks, 0u);
+            SCOPED_TRACE(testing::Message() << "format " << tex.format << ", quads of " << layout[0]);
+            const std::vector<u8> first = tex.format == gx::TexFmt_RGBA8 ? tileRGBA8(pattern(tex.w, tex.h), tex.w, tex.h)
+                                                                         : tileIA8(pattern(tex.w, tex.h), tex.w, tex.h);
+            const size_t size = first.size();
+            auto flip = [](std::vector<u8>& t, size_t at) { t[at] = u8(t[at] ^ 0x5A); };
+            const std::function<void(std::vector<u8>&)> rewrites[] = {
+                [&](std::vector<u8>& t) { flip(t, 1); },
+                [&](std::vector<u8>& t) { flip(t, 1); },
+                [&](std::vector<u8>& t) { flip(t, size - 1); },
+                [&](std::vector<u8>& t) { flip(t, size / 2 + 1); },
+                [&](std::vector<u8>& t) {
+                    for (size_t i = 0; i < t.size(); ++i)
+                        t[i] = u8(t[i] * 7 + 3);
+                },
+                [&](std::vector<u8>& t) { t = first; },
+            };
+            u64 blocks = 0;
+            auto drawWith = [&](bool avx2, u32 threads) {
+                gx::allowAvx2(avx2);
+                setup2D();
+                gx::setDrawThreads(threads);
+                textureOnlyStage();
+                std::vector<u8> texels = first;
+                gx::TexObject obj;
+                gx::initTexObject(obj, texels.data(), u32(texels.size()), tex.w, tex.h, tex.format, tex.wrap, tex.wrap, false);
+                gx::loadTexObject(obj, 0);
+                const u64 blocksBefore = gx::texDecodedBlocks();
+                for (u32 step = 0; step <= 6; ++step)
+                {
+                    // Eight quads a step, each in a place of its own.
+                    for (u32 k = 0; k < 8; ++k)
+                    {
+                        const f32 x = f32(k) * layout[1] + 4.0f, y = f32(step) * layout[1] + 4.0f;
+                        quadTextured(x, y, x + layout[0], y + layout[0], 0.5f, 0xFFFFFFFFu, -0.02f, 0.01f, 1.0f, 1.03f);
+                    }
+                    if (step == 6)
+                        break;
+                    if (threads > 1)
+                        gx::drawDone();
+                    rewrites[step](texels);
+                }
+                const u8* efb = gx::efbColorBytes();
+                std::vector<u8> drawn(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+                blocks = gx::texDecodedBlocks() - blocksBefore;
+                gx::setDrawThreads(1);
+                gx::allowAvx2(true);
+                return drawn;
+            };
+            const std::vector<u8> reference = drawWith(false, 1);
+            EXPECT_TRUE(drawWith(true, 1) == reference) << "one thread, no sync";
+            if (gx::hostHasAvx2())
+            {
+                EXPECT_GT(blocks, 0u);
+            }
+            EXPECT_TRUE(drawWith(true, 4) == reference) << "four threads, a sync before each rewrite";
         }
-        EXPECT_TRUE(drawWith(true, 4) == reference) << "four threads, a sync before each rewrite";
-    }
 }
