@@ -1564,9 +1564,17 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         return first;
     // Set for the first eight here rather than zeroed, which took a string
     // store on every run; the loop works it out for them again (rowT equals
-    // nothing) with the rest of what a new t gives.
+    // nothing) with the rest of what a new t gives. I8 runs mostly start on
+    // a stretch of one t that reads no row part: theirs are set field by
+    // field.
     TexRowPartAvx2 row;
-    texRowPartOfAvx2(_mm256_loadu_ps(t + first), vh, wrapT, lastT, rowStep, row);
+    if constexpr (F == TexFmt_I8)
+    {
+        row.ra = row.rb = row.verticalWeights = row.y0 = _mm256_setzero_si256();
+        row.inside = 0;
+    }
+    else
+        texRowPartOfAvx2(_mm256_loadu_ps(t + first), vh, wrapT, lastT, rowStep, row);
     // RGBA8: the row part's vertical byte weights, worked out when first
     // needed (many row parts are read by the gathers or a decoded copy alone).
     TexDownBytesAvx2 down{};
