@@ -258,6 +258,11 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         {1, 0, 35, 7, true, {0, 0, 30, 4, 30, 0, 0}, gx::Gamma_1_0, 1.0f},
         {3, 2, 50, 9, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.3f},
         {0, 0, 640, 456, true, {7, 7, 12, 12, 12, 7, 7}, gx::Gamma_1_0, 2.0f},
+        // The one-pass forms' taps off the usual shape: the row below not
+        // weighed at all, a sum under 64; and a line too short for a step.
+        {0, 0, 96, 6, true, {32, 0, 32, 0, 0, 0, 0}, gx::Gamma_1_0, 1.0f},
+        {7, 1, 161, 8, true, {1, 0, 1, 0, 1, 0, 1}, gx::Gamma_1_0, 1.0f},
+        {4, 3, 31, 4, true, {0, 0, 30, 4, 30, 0, 0}, gx::Gamma_1_0, 1.0f},
     };
     pokeRandomEfb(12345);
     // The EFB's first rows also hold the colours at the ends of each lane
