@@ -98,6 +98,10 @@ private:
     void finish(Lock& lock, Command& command, s32 result, s32 status);
     void waitIdle(Lock& lock, OpenFile& file);
     void clearFaultsLocked();
+    // A new condition; one that no longer holds reads back counts the read
+    // it parked as work again at once, so a fixed-step pass that follows
+    // waits for that read however late the worker wakes.
+    void setConditionLocked(s32 status);
     // Without the drive's lock: a window's alarm may be waiting for it.
     void cancelSchedule();
     static void onWindowStart(os::Alarm*, void* drive);
@@ -126,6 +130,8 @@ private:
     u32 m_stallCount = 0;
     u32 m_stallMilliseconds = 0;
     s32 m_condition = Status_Idle;
+    // The running read is held back by the condition and not counted as work.
+    bool m_parked = false;
 
     os::Alarm m_windowStart;
     os::Alarm m_windowEnd;
@@ -371,7 +377,6 @@ void Drive::run()
         const os::Tick stallEnd = os::getRealTime() + os::millisecondsToTicks(command.stallMilliseconds);
         // A read held back by a drive condition waits for the player, not for
         // the frame: it does not count as work in progress meanwhile.
-        bool parked = false;
         for (;;)
         {
             if (m_worker.stopping() || file.cancelRequested)
@@ -379,15 +384,15 @@ void Drive::run()
             if (heldBack())
             {
                 file.status = m_condition;
-                if (!parked)
+                if (!m_parked)
                     os::workDone(m_lane);
-                parked = true;
+                m_parked = true;
                 m_workCv.wait(lock);
                 continue;
             }
-            if (parked)
+            if (m_parked)
                 os::workQueued(m_lane);
-            parked = false;
+            m_parked = false;
             file.status = Status_Busy;
             const os::Tick left = stallEnd - os::getRealTime();
             if (left <= 0)
@@ -395,8 +400,9 @@ void Drive::run()
             m_workCv.wait_for(lock, std::chrono::microseconds(os::ticksToMicroseconds(left)));
         }
 
-        if (parked)
+        if (m_parked)
             os::workQueued(m_lane); // finish counts it done
+        m_parked = false;
         if (m_worker.stopping() || file.cancelRequested)
         {
             finish(lock, command, Result_Cancelled, Status_Cancelled);
@@ -491,7 +497,17 @@ void Drive::stallNextReads(u32 count, u32 milliseconds)
 void Drive::setDriveCondition(s32 status)
 {
     Lock lock(m_mutex);
+    setConditionLocked(status);
+}
+
+void Drive::setConditionLocked(s32 status)
+{
     m_condition = status;
+    if (m_parked && !heldBack())
+    {
+        os::workQueued(m_lane);
+        m_parked = false;
+    }
     m_workCv.notify_all();
 }
 
@@ -533,8 +549,7 @@ void Drive::clearFaultsLocked()
 {
     m_failCount = 0;
     m_stallCount = 0;
-    m_condition = Status_Idle;
-    m_workCv.notify_all();
+    setConditionLocked(Status_Idle);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/dvd/dvd.h"
 #include "platform/os/os.h"
+#include "platform/os/work.h"
 
 #include "platform/hostfs/TempTree.h"
 
@@ -222,6 +223,32 @@ TEST_F(DvdTest, DriveConditionHoldsReadsUntilLiftedOrCancelled)
     dvd::close(file);
     EXPECT_EQ(completion.calls.load(), 3);
     EXPECT_EQ(file.entry, dvd::INVALID_ENTRY);
+}
+
+// A read parked by a condition is no work in progress; once the condition
+// is lifted it is again, at once, before the drive's worker has woken: a
+// fixed-step pass that follows the lift waits for the read.
+TEST_F(DvdTest, ALiftedConditionCountsItsHeldReadAsWorkAtOnce)
+{
+    os::WorkLane* lane = os::workLane("disc reads");
+    const u64 before = os::workOutstanding(lane);
+    dvd::FileInfo file;
+    ASSERT_TRUE(dvd::open("small.bin", file));
+    AlignedBuffer buffer(32);
+    dvd::setDriveCondition(dvd::Status_NoDisc);
+    // The stall outlasts the check below, so the read is still running then.
+    dvd::stallNextReads(1, 5000);
+    ASSERT_TRUE(dvd::readAsync(file, buffer.data(), 32, 0, nullptr, dvd::PRIORITY_NORMAL));
+    for (int i = 0; i < 2000 && dvd::getCommandStatus(file) != dvd::Status_NoDisc; ++i)
+        os::sleepMilliseconds(1);
+    ASSERT_EQ(dvd::getCommandStatus(file), dvd::Status_NoDisc);
+    EXPECT_EQ(os::workOutstanding(lane), before);
+    dvd::setDriveCondition(dvd::Status_Idle);
+    EXPECT_EQ(os::workOutstanding(lane), before + 1);
+    EXPECT_EQ(dvd::cancel(file), 0);
+    EXPECT_EQ(dvd::waitCommand(file), dvd::Result_Cancelled);
+    EXPECT_EQ(os::workOutstanding(lane), before);
+    dvd::close(file);
 }
 
 // The window follows the console clock only: on the fixed-step clock it
