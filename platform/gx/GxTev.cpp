@@ -183,6 +183,13 @@ TEV_AVX2 inline __m256i tevBytes16Avx2(const s32* p)
                               _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), mask));
 }
 
+// Sixteen 32-bit lanes within 16 bits onto 16-bit lanes (interleaved as
+// tevBytes16Avx2's).
+TEV_AVX2 inline __m256i tevPackRowAvx2(const s32* p)
+{
+    return _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+}
+
 // a (255 - c) + b c on 16-bit lanes; with AZero (a zero on every pixel) b c alone.
 template <bool AZero>
 TEV_AVX2 inline __m256i tevLerp16Avx2(const s32* a, __m256i vb, __m256i vc)
@@ -335,6 +342,7 @@ TEV_AVX2 void tevFusedLaneAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blo
         termC[t] = v[op.term[t][1]];
         termSign[t] = _mm256_set1_epi16(op.termSign[t]);
     }
+#pragma GCC unroll 4
     for (u32 i = 0; i < blocks; ++i)
     {
         __m256i rounded;
@@ -365,6 +373,7 @@ TEV_AVX2 void tevFusedRoundAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 bl
     TevFusedSlots& v = held.slots;
     const __m256i *a = v[op.at[0]], *b = v[op.at[1]], *c = v[op.at[2]];
     __m256i* const out = v[op.out];
+#pragma GCC unroll 4
     for (u32 i = 0; i < blocks; ++i)
         out[i] = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<AZero ? FusedLerp_AZero : FusedLerp_Full>(a, b, c, i));
 }
@@ -438,9 +447,9 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
             continue;
         }
         // Bytes already: packed as they are.
+#pragma GCC unroll 4
         for (u32 i = 0; i < blocks; ++i)
-            to[i] = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i)),
-                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i + 8)));
+            to[i] = tevPackRowAvx2(row + 16 * i);
     }
     held.out = out;
     for (u32 o = 0; o < f.opCount; ++o)
@@ -455,7 +464,17 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
             continue;
         const __m256i* const from = v[f.result[l]];
         s32* const to = out[l];
-        if (f.resultClamp[l])
+        if (f.result[l] >= FUSED_FIRST_CONSTANT)
+        {
+            // A constant (within 0..255): its 32-bit lanes stored as they are.
+            const __m256i k = _mm256_set1_epi32(f.constants[f.result[l] - FUSED_FIRST_CONSTANT]);
+            for (u32 i = 0; i < blocks; ++i)
+            {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16 * i), k);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16 * i + 8), k);
+            }
+        }
+        else if (f.resultClamp[l])
             for (u32 i = 0; i < blocks; ++i)
                 tevFusedStoreRowAvx2(_mm256_min_epi16(_mm256_max_epi16(from[i], zero), highest), to + 16 * i);
         else
