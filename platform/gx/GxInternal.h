@@ -156,16 +156,21 @@ inline constexpr u32 FUSED_OPS = 24;
 // stage as tevCombine computes it (its lerp rounded, then added to or taken
 // from d + bias at the lane's scale, then held to lowest..highest where its
 // inputs' ranges do not already keep it there), or the rounded lerp alone,
-// where lanes share it (the same a, b, c and scale).
+// where lanes share it (the same a, b, c and scale). A lane's d may carry
+// the rounded lerps b c of unclamped lanes before it, added or taken away
+// (terms), in place of their results.
+inline constexpr u32 FUSED_TERMS = 2;
 struct TevFusedOp
 {
     // a, b, c (read through their low bytes: slots whose values are bytes)
     // and d; a lane whose rounded lerp is worked out already reads it as b.
     u16 at[4];
-    u16 out;  // slot written; where a later read takes its low bytes, out + 1 gets them
-    u8 kind;  // which operation (see GxTev.cpp)
+    u16 out;   // slot written; where a later read takes its low bytes, out + 1 gets them
+    u16 kind;  // which operation (see GxTev.cpp)
     s16 bias;
     s16 lowest, highest;
+    u16 term[FUSED_TERMS][2];   // b and c of each term
+    s16 termSign[FUSED_TERMS];  // 1 added, -1 taken away
 };
 
 // The whole stage chain of a run evaluated on 16-bit lanes, one operation

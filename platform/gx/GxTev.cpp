@@ -157,13 +157,15 @@ enum TevFusedOut : u32
     FusedOut_Count,
 };
 
-// The kinds of operation: the lanes by shift (scale 1, 2, 4), subtract,
-// clamp, lerp and output, then the rounded lerps by shift and a zero.
-constexpr u32 kFusedLaneKinds = 3 * 2 * 2 * FusedLerp_Count * FusedOut_Count;
+// The kinds of operation: the lanes by the terms their d carries, shift
+// (scale 1, 2, 4), subtract, clamp, lerp and output, then the rounded lerps
+// by shift and a zero.
+constexpr u32 kFusedLaneForms = 3 * 2 * 2 * FusedLerp_Count * FusedOut_Count;
+constexpr u32 kFusedLaneKinds = kFusedLaneForms * (FUSED_TERMS + 1);
 constexpr u32 kFusedKinds = kFusedLaneKinds + 3 * 2;
-constexpr u32 tevFusedLaneKind(u32 shift, bool subtract, bool clamp, u32 lerp, u32 out)
+constexpr u32 tevFusedLaneKind(u32 terms, u32 shift, bool subtract, bool clamp, u32 lerp, u32 out)
 {
-    return (((shift * 2 + subtract) * 2 + clamp) * FusedLerp_Count + lerp) * FusedOut_Count + out;
+    return ((((terms * 3 + shift) * 2 + subtract) * 2 + clamp) * FusedLerp_Count + lerp) * FusedOut_Count + out;
 }
 constexpr u32 tevFusedRoundKind(u32 shift, bool aZero) { return kFusedLaneKinds + shift * 2 + aZero; }
 
@@ -179,6 +181,13 @@ TEV_AVX2 inline __m256i tevBytes16Avx2(const s32* p)
     const __m256i mask = _mm256_set1_epi32(0xFF);
     return _mm256_packs_epi32(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask),
                               _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), mask));
+}
+
+// Sixteen 32-bit lanes within 16 bits onto 16-bit lanes (interleaved as
+// tevBytes16Avx2's).
+TEV_AVX2 inline __m256i tevPackRowAvx2(const s32* p)
+{
+    return _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
 }
 
 // a (255 - c) + b c on 16-bit lanes; with AZero (a zero on every pixel) b c alone.
@@ -311,8 +320,11 @@ TEV_AVX2 inline void tevFusedStoreRowAvx2(__m256i x, s32* to)
 // tevCombineShiftedAvx2 computes it from values already on 16-bit lanes (a,
 // b, c bytes, d held to 16 bits, which moves no result: every result is
 // held to at most +/-1024 after). Without Clamp the inputs' ranges keep the
-// result within the op's bounds.
-template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Out>
+// result within the op's bounds. With Terms, d carries the rounded lerps b c
+// (at scale 1) of that many terms, each added or taken away: what d would
+// have been, had the lanes they come from stored it (their sum lies within
+// +/-1024, so the wrapping 16-bit sums give it exactly).
+template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Out, u32 Terms>
 TEV_AVX2 void tevFusedLaneAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blocks)
 {
     TevFusedSlots& v = held.slots;
@@ -322,6 +334,15 @@ TEV_AVX2 void tevFusedLaneAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blo
     s32* row = held.out[Out == FusedOut_Row ? op.out : 0];
     const __m256i bias = _mm256_set1_epi16(op.bias);
     const __m256i lowest = _mm256_set1_epi16(op.lowest), highest = _mm256_set1_epi16(op.highest);
+    const __m256i *termB[FUSED_TERMS], *termC[FUSED_TERMS];
+    __m256i termSign[FUSED_TERMS];
+    for (u32 t = 0; t < Terms; ++t)
+    {
+        termB[t] = v[op.term[t][0]];
+        termC[t] = v[op.term[t][1]];
+        termSign[t] = _mm256_set1_epi16(op.termSign[t]);
+    }
+#pragma GCC unroll 4
     for (u32 i = 0; i < blocks; ++i)
     {
         __m256i rounded;
@@ -329,7 +350,10 @@ TEV_AVX2 void tevFusedLaneAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blo
             rounded = b[i];
         else
             rounded = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<Lerp>(a, b, c, i));
-        const __m256i result = tevWhole16Avx2<Shift, Subtract, Clamp>(rounded, _mm256_adds_epi16(d[i], bias), lowest, highest);
+        __m256i dWhole = d[i];
+        for (u32 t = 0; t < Terms; ++t)
+            dWhole = _mm256_add_epi16(dWhole, _mm256_sign_epi16(tevLerpQuotient16Avx2(_mm256_mullo_epi16(termB[t][i], termC[t][i])), termSign[t]));
+        const __m256i result = tevWhole16Avx2<Shift, Subtract, Clamp>(rounded, _mm256_adds_epi16(dWhole, bias), lowest, highest);
         if constexpr (Out == FusedOut_Row)
         {
             tevFusedStoreRowAvx2(result, row);
@@ -349,6 +373,7 @@ TEV_AVX2 void tevFusedRoundAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 bl
     TevFusedSlots& v = held.slots;
     const __m256i *a = v[op.at[0]], *b = v[op.at[1]], *c = v[op.at[2]];
     __m256i* const out = v[op.out];
+#pragma GCC unroll 4
     for (u32 i = 0; i < blocks; ++i)
         out[i] = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<AZero ? FusedLerp_AZero : FusedLerp_Full>(a, b, c, i));
 }
@@ -363,8 +388,8 @@ constexpr TevFusedKernel tevFusedKernelOf()
     else
     {
         constexpr u32 out = FusedOut_Count, lerp = FusedLerp_Count;
-        return tevFusedLaneAvx2<Kind / (2 * 2 * lerp * out), (Kind / (2 * lerp * out)) % 2 != 0, (Kind / (lerp * out)) % 2 != 0,
-                                (Kind / out) % lerp, Kind % out>;
+        return tevFusedLaneAvx2<(Kind / (2 * 2 * lerp * out)) % 3, (Kind / (2 * lerp * out)) % 2 != 0, (Kind / (lerp * out)) % 2 != 0,
+                                (Kind / out) % lerp, Kind % out, Kind / kFusedLaneForms>;
     }
 }
 struct TevFusedKernels
@@ -422,9 +447,9 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
             continue;
         }
         // Bytes already: packed as they are.
+#pragma GCC unroll 4
         for (u32 i = 0; i < blocks; ++i)
-            to[i] = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i)),
-                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 16 * i + 8)));
+            to[i] = tevPackRowAvx2(row + 16 * i);
     }
     held.out = out;
     for (u32 o = 0; o < f.opCount; ++o)
@@ -439,7 +464,17 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
             continue;
         const __m256i* const from = v[f.result[l]];
         s32* const to = out[l];
-        if (f.resultClamp[l])
+        if (f.result[l] >= FUSED_FIRST_CONSTANT)
+        {
+            // A constant (within 0..255): its 32-bit lanes stored as they are.
+            const __m256i k = _mm256_set1_epi32(f.constants[f.result[l] - FUSED_FIRST_CONSTANT]);
+            for (u32 i = 0; i < blocks; ++i)
+            {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16 * i), k);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16 * i + 8), k);
+            }
+        }
+        else if (f.resultClamp[l])
             for (u32 i = 0; i < blocks; ++i)
                 tevFusedStoreRowAvx2(_mm256_min_epi16(_mm256_max_epi16(from[i], zero), highest), to + 16 * i);
         else
@@ -635,7 +670,9 @@ void compileTevFused(PixelProgram& p)
     auto rowValue = [](u32 row) { return Value{false, 0, u16(row), 0, 255}; };
     // A lane that runs, as it is followed through: its inputs, operation and
     // the slot of its result, and how its rounded lerp is found (given:
-    // read as `rounded`).
+    // read as `rounded`). d is read as base + k + the terms (each the
+    // rounded lerp b c at scale 1, added or taken away): base alone until
+    // the lane it comes from is folded in.
     struct Lane
     {
         Value a, b, c, d, rounded;
@@ -644,6 +681,11 @@ void compileTevFused(PixelProgram& p)
         bool subtract, clamp, bytes;
         s16 bias, lowest, highest;
         u16 out;
+        Value base;
+        s32 k;
+        u32 termCount;
+        Value termB[FUSED_TERMS], termC[FUSED_TERMS];
+        bool termSub[FUSED_TERMS];
     };
     Lane lanes[4 * FUSED_STAGES];
     u32 laneCount = 0;
@@ -733,6 +775,9 @@ void compileTevFused(PixelProgram& p)
             }
             Lane& ln = lanes[laneCount];
             ln.a = a, ln.b = b, ln.c = c, ln.d = d;
+            ln.base = d;
+            ln.k = 0;
+            ln.termCount = 0;
             ln.shift = shift;
             ln.subtract = subtract;
             ln.clamp = false;
@@ -797,19 +842,74 @@ void compileTevFused(PixelProgram& p)
     };
     for (const Value& v : shaded)
         reads(v);
+    // The values a lane reads: its lerp's inputs (or the lerp given) and d.
+    auto eachRead = [](const Lane& ln, auto&& read) {
+        if (ln.lerp == FusedLerp_Full)
+            read(ln.a);
+        read(ln.lerp == FusedLerp_Given ? ln.rounded : ln.b);
+        if (ln.lerp != FusedLerp_Given)
+            read(ln.c);
+        read(ln.d);
+    };
     bool runs[4 * FUSED_STAGES];
     for (u32 i = laneCount; i-- > 0;)
     {
-        const Lane& ln = lanes[i];
-        runs[i] = live[ln.out] || live[ln.out + 1];
-        if (!runs[i])
+        runs[i] = live[lanes[i].out] || live[lanes[i].out + 1];
+        if (runs[i])
+            eachRead(lanes[i], reads);
+    }
+    // An unclamped lane at scale 1 whose result only one lane reads, as its
+    // d, is folded into that lane: its d + bias, plus or minus its rounded
+    // lerp, is exactly the value it would have stored, so the reader works
+    // it out in place as the sum of those terms. Read as anything else, read
+    // twice, held to its range or scaled, a lane runs on its own.
+    u32 uses[FUSED_SLOTS] = {};
+    auto used = [&](const Value& v) {
+        if (!v.constant)
+            ++uses[v.slot];
+    };
+    for (const Value& v : shaded)
+        used(v);
+    for (u32 i = 0; i < laneCount; ++i)
+        if (runs[i])
+            eachRead(lanes[i], used);
+    for (u32 i = 0; i < laneCount; ++i)
+    {
+        Lane& ln = lanes[i];
+        if (!runs[i] || ln.d.constant || ln.d.slot < FUSED_FIRST_RESULT || uses[ln.d.slot] != 1 || live[ln.d.slot + 1])
             continue;
-        if (ln.lerp == FusedLerp_Full)
-            reads(ln.a);
-        reads(ln.lerp == FusedLerp_Given ? ln.rounded : ln.b);
-        if (ln.lerp != FusedLerp_Given)
-            reads(ln.c);
-        reads(ln.d);
+        const u32 from = laneOfSlot[ln.d.slot];
+        const Lane& p = lanes[from];
+        if (p.out != ln.d.slot || !runs[from] || p.clamp || p.shift != 0 || p.lerp == FusedLerp_Full)
+            continue;
+        Lane folded = ln;
+        folded.base = p.base;
+        folded.k = p.k + p.bias;
+        folded.termCount = p.termCount;
+        for (u32 t = 0; t < p.termCount; ++t)
+            folded.termB[t] = p.termB[t], folded.termC[t] = p.termC[t], folded.termSub[t] = p.termSub[t];
+        const Value& r = p.rounded;
+        if (p.lerp == FusedLerp_Given && r.constant)
+            folded.k += p.subtract ? -r.k : r.k;
+        else if (p.lerp == FusedLerp_Given && p.base.constant && !p.subtract)
+        {
+            // The value given (b whole) as the base, the constant base into k.
+            folded.k += p.base.k;
+            folded.base = r;
+        }
+        else
+        {
+            if (folded.termCount == FUSED_TERMS)
+                continue;
+            // b c rounded; b whole is b 255 rounded.
+            const bool whole = p.lerp == FusedLerp_Given;
+            folded.termB[folded.termCount] = whole ? r : p.b;
+            folded.termC[folded.termCount] = whole ? constantValue(255) : p.c;
+            folded.termSub[folded.termCount] = p.subtract;
+            ++folded.termCount;
+        }
+        ln = folded;
+        runs[from] = false;
     }
     // Constants get slots of their own; rows read are loaded.
     bool full = false;
@@ -870,19 +970,27 @@ void compileTevFused(PixelProgram& p)
             op.at[2] = name(ln.c);
             op.at[3] = op.at[2];
             op.out = u16(nextSlot++);
-            op.kind = u8(tevFusedRoundKind(ln.shift, ln.lerp == FusedLerp_AZero));
+            op.kind = u16(tevFusedRoundKind(ln.shift, ln.lerp == FusedLerp_AZero));
             roundedSlot[i] = op.out;
             ln.lerp = FusedLerp_Given;
             ln.rounded.slot = op.out;
         }
         TevFusedOp& op = f.ops[f.opCount++];
+        op = TevFusedOp{};
         op.at[1] = name(ln.lerp == FusedLerp_Given ? ln.rounded : ln.b);
         op.at[0] = ln.lerp == FusedLerp_Full ? name(ln.a) : op.at[1];
         op.at[2] = ln.lerp != FusedLerp_Given ? name(ln.c) : op.at[1];
-        op.at[3] = name(ln.d);
+        // A constant base goes into the bias, with k.
+        op.at[3] = name(ln.base.constant ? constantValue(0) : ln.base);
         op.out = ln.out;
-        op.kind = u8(tevFusedLaneKind(ln.shift, ln.subtract, ln.clamp, ln.lerp, ln.bytes ? FusedOut_Bytes : FusedOut_Slot));
-        op.bias = ln.bias;
+        op.kind = u16(tevFusedLaneKind(ln.termCount, ln.shift, ln.subtract, ln.clamp, ln.lerp, ln.bytes ? FusedOut_Bytes : FusedOut_Slot));
+        op.bias = s16(ln.bias + ln.k + (ln.base.constant ? ln.base.k : 0));
+        for (u32 t = 0; t < ln.termCount; ++t)
+        {
+            op.term[t][0] = name(ln.termB[t]);
+            op.term[t][1] = name(ln.termC[t]);
+            op.termSign[t] = s16(ln.termSub[t] ? -1 : 1);
+        }
         op.lowest = ln.lowest;
         op.highest = ln.highest;
         ++f.stepCount;
@@ -901,8 +1009,13 @@ void compileTevFused(PixelProgram& p)
     // stored into that lane's row by the lane itself.
     u32 readBy[FUSED_SLOTS] = {};
     for (u32 i = 0; i < f.opCount; ++i)
-        for (const u16 at : f.ops[i].at)
+    {
+        const TevFusedOp& op = f.ops[i];
+        for (const u16 at : op.at)
             ++readBy[at];
+        for (u32 t = 0; op.kind < kFusedLaneKinds && t < op.kind / kFusedLaneForms; ++t)
+            ++readBy[op.term[t][0]], ++readBy[op.term[t][1]];
+    }
     for (u32 l = 0; l < 4; ++l)
         ++readBy[f.result[l]];
     for (u32 i = 0; i < f.opCount; ++i)
@@ -913,7 +1026,7 @@ void compileTevFused(PixelProgram& p)
         for (u32 l = 0; l < 4; ++l)
             if (f.result[l] == op.out && !f.resultClamp[l])
             {
-                op.kind = u8(op.kind - FusedOut_Slot + FusedOut_Row);
+                op.kind = u16(op.kind - FusedOut_Slot + FusedOut_Row);
                 op.out = u16(l);
                 f.resultStored[l] = true;
                 break;

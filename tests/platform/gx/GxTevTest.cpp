@@ -917,8 +917,9 @@ TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
         // Blue and alpha of the first stage, red and alpha of the second,
         // red, blue and alpha of the third and, with this test's second
         // register, red and blue of the last: the rest are constants or
-        // values passed on.
-        c.mostSteps = 9;
+        // values passed on, and the first two stages' lanes are folded into
+        // the third's.
+        c.mostSteps = 5;
         chains.push_back(c);
     }
     // Lanes worked out once or passed on, and their near misses that must
@@ -1081,6 +1082,62 @@ TEST(GxTev, FusedStageChainsEqualStagesOneByOne)
         Chain c{{alike, full, mix}, true};
         c.extremes = true;
         chains.push_back(c);
+    }
+    // Unclamped lanes at scale 1 folded into the one lane that reads them as
+    // d (texels weighed, added or taken away, with a bias, b whole onto a
+    // register or onto a lane before), and those that must run on their own:
+    // held to their range (the registers next to +/-1024), doubled, read
+    // twice (as d by two lanes, as d and through its low bytes) or a third
+    // term for one lane.
+    {
+        ChainStage weigh = chainStage(CC_Zero, CC_TexC, CC_Konst, CC_C0, CA_Zero, CA_TexA, CA_Konst, CA_A0, 1);
+        weigh.konstColor = KSel_3_4;
+        weigh.konstAlpha = KSel_1_8;
+        weigh.colorOp = TevOp_Sub;
+        weigh.alphaBias = Bias_SubHalf;
+        weigh.colorClamp = weigh.alphaClamp = false;
+        ChainStage again = chainStage(CC_Zero, CC_TexC, CC_Konst, CC_CPrev, CA_Zero, CA_TexA, CA_Konst, CA_APrev, 2);
+        again.konstColor = KSel_K1;
+        again.konstAlpha = KSel_K2_R;
+        again.alphaOp = TevOp_Sub;
+        again.colorBias = Bias_AddHalf;
+        again.colorClamp = again.alphaClamp = false;
+        ChainStage whole = chainStage(CC_Zero, CC_TexC, CC_One, CC_CPrev, CA_Zero, CA_RasA, CA_Konst, CA_APrev, 0);
+        whole.konstAlpha = KSel_1;
+        whole.colorClamp = whole.alphaClamp = false;
+        ChainStage last = chainStage(CC_Zero, CC_TexA, CC_Konst, CC_CPrev, CA_Zero, CA_TexA, CA_Konst, CA_APrev, 0);
+        last.konstColor = KSel_K2;
+        last.konstAlpha = KSel_K3_A;
+        last.colorScale = Scale_2;
+        ChainStage doubled = again;
+        doubled.colorScale = doubled.alphaScale = Scale_2;
+        ChainStage apart = again;
+        apart.colorOut = Reg_1;
+        ChainStage twice = chainStage(CC_Zero, CC_TexC, CC_Konst, CC_C1, CA_Zero, CA_TexA, CA_Konst, CA_APrev, 0);
+        twice.konstColor = KSel_K1;
+        twice.colorClamp = twice.alphaClamp = false;
+        ChainStage both = chainStage(CC_Zero, CC_CPrev, CC_Half, CC_C1, CA_Zero, CA_TexA, CA_Konst, CA_APrev, 2);
+        ChainStage bytesToo = chainStage(CC_Zero, CC_C1, CC_Konst, CC_C1, CA_Zero, CA_APrev, CA_Konst, CA_APrev, 1);
+        bytesToo.konstColor = KSel_5_8;
+        for (const bool extremes : {false, true})
+        {
+            Chain c{{weigh, again, last}, true};
+            c.extremes = extremes;
+            if (!extremes)
+                c.mostSteps = 6;  // the first stage's red and second's green (held to their range), the last's four lanes
+            chains.push_back(c);
+            c.mostSteps = 4 * FUSED_STAGES;
+            c.stages = {weigh, again, whole, last};
+            chains.push_back(c);
+            c.stages = {whole, weigh, again, last};
+            chains.push_back(c);
+            c.stages = {weigh, doubled, last};
+            chains.push_back(c);
+            c.stages = {weigh, apart, twice, both};
+            chains.push_back(c);
+            c.stages = {weigh, apart, bytesToo, last};
+            chains.push_back(c);
+        }
     }
     // Results stored by the lane that works them out, and the lanes that
     // cannot: a result read again by the last stage, one value shaded in
