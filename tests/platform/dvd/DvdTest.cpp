@@ -206,6 +206,10 @@ TEST_F(DvdTest, DriveConditionHoldsReadsUntilLiftedOrCancelled)
     dvd::setDriveCondition(dvd::Status_NoDisc);
     EXPECT_EQ(dvd::getDriveStatus(), dvd::Status_NoDisc);
     ASSERT_TRUE(dvd::readAsync(file, buffer.data(), 32, 0, recordCompletion, dvd::PRIORITY_NORMAL));
+    // Once the drive has taken the read (a loaded host may be slow to), it
+    // shows the condition and holds the read there.
+    for (int i = 0; i < 2000 && dvd::getCommandStatus(file) != dvd::Status_NoDisc; ++i)
+        os::sleepMilliseconds(1);
     os::sleepMilliseconds(50);
     EXPECT_EQ(completion.calls.load(), 0);
     EXPECT_EQ(dvd::getCommandStatus(file), dvd::Status_NoDisc);
