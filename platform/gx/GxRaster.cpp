@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -978,8 +979,41 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             }
             f32 lod[kSpan];
             if (smp.needsLod)
-                for (u32 i = 0; i < n; ++i)
-                    lod[i] = rasterLod(smp, in.dx, in.dy, k, in.attr[k][i], in.attr[k + 1][i], in.attr[k + 2][i]);
+            {
+                // With a level q the LOD depends on s and t only through
+                // their products with q's zero steps, zero wherever they are
+                // finite: pixels of one q with finite s and t share it.
+                const f32* const ss = in.attr[k];
+                const f32* const ts = in.attr[k + 1];
+                const f32* const qs = in.attr[k + 2];
+                const bool levelQ = in.dx[k + 2] == 0.0f && in.dy[k + 2] == 0.0f;
+                for (u32 i = 0; i < n;)
+                {
+                    const f32 value = rasterLod(smp, in.dx, in.dy, k, ss[i], ts[i], qs[i]);
+                    lod[i] = value;
+                    u32 j = i + 1;
+                    if (levelQ && std::isfinite(ss[i]) && std::isfinite(ts[i]))
+                    {
+#if defined(__SSE2__)
+                        // Four at a time: the same q, and s and t below infinity in size.
+                        const __m128 q = _mm_set1_ps(qs[i]), inf = _mm_set1_ps(std::numeric_limits<f32>::infinity());
+                        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+                        for (; j + 4 <= n; j += 4)
+                        {
+                            const __m128 finiteS = _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(ss + j), magnitude), inf);
+                            const __m128 finiteT = _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(ts + j), magnitude), inf);
+                            const __m128 sameQ = _mm_cmpeq_ps(_mm_loadu_ps(qs + j), q);
+                            if (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(finiteS, finiteT), sameQ)) != 0xF)
+                                break;
+                            _mm_storeu_ps(lod + j, _mm_set1_ps(value));
+                        }
+#endif
+                        for (; j < n && qs[j] == qs[i] && std::isfinite(ss[j]) && std::isfinite(ts[j]); ++j)
+                            lod[j] = value;
+                    }
+                    i = j;
+                }
+            }
             s32* lanes[4];
             lanesOf(smp, stageRows, lanes);
             // The next stage samples another texture at these coordinates

@@ -2097,6 +2097,39 @@ void fetchTexel(const Sampler& smp, u32 level, u32 x, u32 y, s32 out[4])
 
 namespace
 {
+// The levels a minifying LOD (the bias added, above 0) reads through the
+// min filter, and where it falls between two of them the second's weight.
+struct TexLevels
+{
+    u32 first, second;
+    s32 weight;
+    bool linear, mixed;
+};
+TexLevels texLevelsOf(const Sampler& smp, f32 lod)
+{
+    if (lod < smp.minLod)
+        lod = smp.minLod;
+    if (lod > smp.maxLod)
+        lod = smp.maxLod;
+    const TexFilter f = smp.minFilter;
+    TexLevels levels{0, 0, 0, f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin, false};
+    if (f == Filter_Near || f == Filter_Linear)
+        return levels;
+    if (f == Filter_NearMipNear || f == Filter_LinMipNear)
+    {
+        levels.first = u32(lod + 0.5f);
+        if (levels.first >= smp.levels)
+            levels.first = smp.levels - 1;
+        levels.second = levels.first;
+        return levels;
+    }
+    levels.first = u32(lod);
+    levels.second = levels.first + 1 < smp.levels ? levels.first + 1 : levels.first;
+    levels.weight = s32((lod - f32(levels.first)) * 256.0f);
+    levels.mixed = true;
+    return levels;
+}
+
 // sampleTexture with the CMPR colours of the caller's run of samples.
 void texSample(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4], CmprCache& cache)
 {
@@ -2115,33 +2148,17 @@ void texSample(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4], CmprCache&
         texSampleLevel(smp, 0, s, t, f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin, out, cache);
         return;
     }
-    if (lod < smp.minLod)
-        lod = smp.minLod;
-    if (lod > smp.maxLod)
-        lod = smp.maxLod;
-    const TexFilter f = smp.minFilter;
-    const bool linear = f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin;
-    if (f == Filter_Near || f == Filter_Linear)
+    const TexLevels levels = texLevelsOf(smp, lod);
+    if (!levels.mixed)
     {
-        texSampleLevel(smp, 0, s, t, linear, out, cache);
+        texSampleLevel(smp, levels.first, s, t, levels.linear, out, cache);
         return;
     }
-    if (f == Filter_NearMipNear || f == Filter_LinMipNear)
-    {
-        u32 level = u32(lod + 0.5f);
-        if (level >= smp.levels)
-            level = smp.levels - 1;
-        texSampleLevel(smp, level, s, t, linear, out, cache);
-        return;
-    }
-    const u32 l0 = u32(lod);
-    const u32 l1 = l0 + 1 < smp.levels ? l0 + 1 : l0;
-    const s32 wl = s32((lod - f32(l0)) * 256.0f);
     s32 a[4], b[4];
-    texSampleLevel(smp, l0, s, t, linear, a, cache);
-    texSampleLevel(smp, l1, s, t, linear, b, cache);
+    texSampleLevel(smp, levels.first, s, t, levels.linear, a, cache);
+    texSampleLevel(smp, levels.second, s, t, levels.linear, b, cache);
     for (u32 i = 0; i < 4; ++i)
-        out[i] = (a[i] * (256 - wl) + b[i] * wl + 128) >> 8;
+        out[i] = (a[i] * (256 - levels.weight) + b[i] * levels.weight + 128) >> 8;
 }
 } // namespace
 
@@ -2153,6 +2170,69 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
 
 namespace
 {
+// The most minified samples of one LOD worked out together.
+constexpr u32 TexMinifyRun = 128;
+
+// n samples that minify (their LOD plus the bias above 0) at the one LOD
+// `lod`, each as texSample works it out alone: the levels and their weight
+// are chosen once, and each level read is one run.
+void texSampleMinified(const Sampler& smp, f32 lod, const f32* s, const f32* t, u32 n, const TexOut& out, CmprCache& cache)
+{
+    lod += smp.lodBias;
+    if (!(lod == lod))
+        lod = 0.0f;
+    const TexLevels levels = texLevelsOf(smp, lod);
+    auto levelRun = [&](u32 level, const TexOut& to) {
+        if (levels.linear)
+            texSampleLevelRunFor<true>(smp, level, s, t, n, to, cache);
+        else
+            texSampleLevelRunFor<false>(smp, level, s, t, n, to, cache);
+    };
+    if (!levels.mixed)
+    {
+        levelRun(levels.first, out);
+        return;
+    }
+    const u32 l0 = levels.first, l1 = levels.second;
+    const s32 wl = levels.weight;
+    // Each level into rows of its own, the form the widest level reads write.
+    alignas(32) s32 a[4][TexMinifyRun], b[4][TexMinifyRun];
+    levelRun(l0, TexOut{nullptr, {a[0], a[1], a[2], a[3]}});
+    // The same level twice gives the same texels.
+    if (l1 != l0)
+        levelRun(l1, TexOut{nullptr, {b[0], b[1], b[2], b[3]}});
+    const s32 (*const second)[TexMinifyRun] = l1 != l0 ? b : a;
+    for (u32 l = 0; l < 4; ++l)
+    {
+        u32 i = 0;
+#if defined(__SSE2__)
+        // Texel lanes are bytes: each pair (a, b) weighed in one 16-bit
+        // multiply-add, exactly the 32-bit sum.
+        const __m128i weights = _mm_set1_epi32(s32(u32(256 - wl) | (u32(wl) << 16))), round = _mm_set1_epi32(128);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128i ab = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(a[l] + i)),
+                                               _mm_load_si128(reinterpret_cast<const __m128i*>(second[l] + i)));
+            const __m128i pairs = _mm_unpacklo_epi16(ab, _mm_srli_si128(ab, 8));
+            _mm_store_si128(reinterpret_cast<__m128i*>(a[l] + i), _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), round), 8));
+        }
+#endif
+        for (; i < n; ++i)
+            a[l][i] = (a[l][i] * (256 - wl) + second[l][i] * wl + 128) >> 8;
+    }
+    if (out.texels != nullptr)
+    {
+        for (u32 i = 0; i < n; ++i)
+            for (u32 l = 0; l < 4; ++l)
+                out.texels[i][l] = a[l][i];
+        return;
+    }
+    // Lane by lane: where the caller gives lanes one row, the last lane
+    // written stays, as it does sample by sample.
+    for (u32 l = 0; l < 4; ++l)
+        std::memcpy(out.rows[l], a[l], n * sizeof(s32));
+}
+
 void texSampleRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, const TexOut& out)
 {
     CmprCache cache;
@@ -2183,10 +2263,34 @@ void texSampleRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod
                 i = end;
                 continue;
             }
-            s32 texel[4];
-            texSample(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, texel, cache);
-            out.put(i, texel);
-            ++i;
+            // Pixels that minify with one LOD (every pixel of a draw whose
+            // coordinates have no perspective) read the same levels at the
+            // same weight: each level is sampled for all of them at once.
+            const f32 l = lod != nullptr ? lod[i] : 0.0f;
+            end = i + 1;
+            if (lod != nullptr)
+            {
+                const u32 limit = std::min(n, i + TexMinifyRun);
+#if defined(__SSE2__)
+                const __m128i bits = _mm_castps_si128(_mm_set1_ps(l));
+                while (end + 4 <= limit &&
+                       _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(_mm_loadu_ps(lod + end)), bits)) == 0xFFFF)
+                    end += 4;
+#endif
+                while (end < limit && std::memcmp(&lod[end], &l, sizeof l) == 0)
+                    ++end;
+            }
+            else
+                end = std::min(n, i + TexMinifyRun);
+            if (end - i == 1)
+            {
+                s32 texel[4];
+                texSample(smp, s[i], t[i], l, texel, cache);
+                out.put(i, texel);
+            }
+            else
+                texSampleMinified(smp, l, s + i, t + i, end - i, out.at(i), cache);
+            i = end;
         }
         return;
     }

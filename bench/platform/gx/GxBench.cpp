@@ -117,6 +117,34 @@ void BM_GxFrameOfBlendedQuads(benchmark::State& state)
 // Drawing threads: the caller alone, and the caller with three helpers.
 BENCHMARK(BM_GxFrameOfBlendedQuads)->Arg(1)->Arg(2)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
+// The frame's stages and blend over sprites drawn smaller than their
+// texture, as menus and the song's pictos are: 1,000 quads of 40 x 40 pixels
+// from a 128 x 128 RGBA8 sheet with its mip levels, filtered between two.
+void BM_GxFrameOfMinifiedQuads(benchmark::State& state)
+{
+    gx::init();
+    gx::setDrawThreads(u32(state.range(0)));
+    std::vector<u8> texels(gx::getTexBufferSize(128, 128, gx::TexFmt_RGBA8, true, 7));
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = u8(i * 11 + (i >> 7));
+    gx::TexObject tex;
+    gx::initTexObject(tex, texels.data(), u32(texels.size()), 128, 128, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, true);
+    gx::initTexObjectLod(tex, gx::Filter_LinMipLin, gx::Filter_Linear, 0.0f, 7.0f, 0.0f);
+    benchSetup(tex, true);
+    f64 seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (u32 i = 0; i < 1000; ++i)
+            benchQuad(f32((i * 97) % 600), f32((i * 61) % 416), 40.0f, true);
+        gx::drawDone();
+        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["x_frame_budget"] = seconds / f64(state.iterations()) / kFrameSeconds;
+    gx::setDrawThreads(1);
+}
+BENCHMARK(BM_GxFrameOfMinifiedQuads)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
+
 // A video frame as a game shows it: an 854 x 480 RGBA8 texture bound with
 // its repeat wrap (sides that are not powers of two) stretched over the
 // whole 640 x 456 frame, modulated and blended as the frame benchmark's quads.

@@ -476,6 +476,63 @@ TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
     EXPECT_EQ(mipCompared, 5u * 4 * 128);
 }
 
+// Minified pixels of one LOD (a draw without perspective gives every pixel
+// the same one) are sampled level by level for the whole stretch: every
+// format and min filter, LODs between, on and past the levels, clamped by
+// the LOD limits and shifted by the bias, stretches of every length between
+// magnified ones, and runs without LODs minified by the bias alone, give
+// what each sample gives alone.
+TEST(GxTexture, MinifiedStretchesOfOneLodEqualSamplesOneByOne)
+{
+    const gx::TexFilter minFilters[] = {gx::Filter_Near,        gx::Filter_Linear,       gx::Filter_NearMipNear,
+                                        gx::Filter_LinMipNear,  gx::Filter_NearMipLin,   gx::Filter_LinMipLin};
+    struct Limits
+    {
+        f32 minLod, maxLod, bias;
+        u32 levelsKept;  // levels the buffer holds (of 6)
+    };
+    const Limits limits[] = {{0.0f, 5.0f, 0.0f, 6}, {1.25f, 3.5f, 0.0f, 6}, {0.0f, 5.0f, 0.75f, 6}, {0.0f, 5.0f, -1.5f, 6},
+                             {0.0f, 5.0f, 0.0f, 3}};
+    const f32 lods[] = {-1.0f, 0.0f, 0.001f, 0.3f, 0.5f, 1.0f, 1.5f, 2.999f, 3.0f, 4.2f, 9.0f, 1.0e30f};
+    Random next{777};
+    u32 compared = 0;
+    for (gx::TexFormat format : kSampledFormats)
+        for (const Limits& lim : limits)
+        {
+            std::vector<u8> texels(gx::getTexBufferSize(32, 32, format, true, 5));
+            for (u8& b : texels)
+                b = u8(next() >> 24);
+            const u32 bytes = gx::getTexBufferSize(32, 32, format, lim.levelsKept > 1, lim.levelsKept - 1);
+            for (gx::TexFilter minFilter : minFilters)
+            {
+                SCOPED_TRACE(testing::Message() << "format " << format << " min filter " << minFilter << " lod limits " << lim.minLod
+                                                << ".." << lim.maxLod << " bias " << lim.bias << " levels " << lim.levelsKept);
+                gx::TexObject obj;
+                gx::initTexObject(obj, texels.data(), bytes, 32, 32, format, gx::Wrap_Repeat, gx::Wrap_Mirror, true);
+                gx::initTexObjectLod(obj, minFilter, gx::Filter_Linear, lim.minLod, lim.maxLod, lim.bias);
+                gx::Sampler smp;
+                gx::prepareSampler(obj, smp);
+                ASSERT_TRUE(smp.valid);
+                constexpr u32 n = 128;
+                f32 s[n], t[n], lod[n];
+                for (u32 i = 0; i < n;)
+                {
+                    const u32 stretch = std::min(n - i, 1 + next() % 40);
+                    const f32 l = lods[next() % (sizeof(lods) / sizeof(lods[0]))];
+                    for (u32 k = 0; k < stretch; ++k, ++i)
+                    {
+                        s[i] = f32(s32(next() % 6000) - 3000) / 1000.0f;
+                        t[i] = f32(s32(next() % 6000) - 3000) / 1000.0f;
+                        lod[i] = l;
+                    }
+                }
+                compared += expectRunEqualsSamples(smp, s, t, lod, n);
+                compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+            }
+        }
+    EXPECT_EQ(compared, 5u * 5 * 6 * 2 * 128);
+}
+
 // Long runs of ordinary coordinates, where the sampler takes its widest
 // path (eight samples at a time where the host has AVX2, else four), give
 // what each sample gives alone, with the AVX2 forms allowed and turned off:
