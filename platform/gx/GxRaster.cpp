@@ -2516,12 +2516,15 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     u32* depthRow = depthBase;
     u32 rowAt = 0;
     s32 x = rowStart;
-    RunRow runRow = {in.x, in.y, in.at, in.depth, depthRow, rowAt, p.depthMask, fy, zPlane, p.zUpdate};
+    // What a take reads of the row, built from the row's locals where it is
+    // read: kept in a structure whose fields enterRow stored one by one, its
+    // wide copy would wait for each of those stores to leave.
+    auto runRowNow = [&] { return RunRow{in.x, in.y, in.at, in.depth, depthRow, rowAt, p.depthMask, fy, zPlane, p.zUpdate}; };
     auto depthAt = [&](f32 fx) { return rasterDepthAt(zPlane, fx, fy, p.depthMask); };
     // A covered pixel into the run (count is the run's length, kept by
     // the caller in a register).
     auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
-        const RunRow r = runRow;
+        const RunRow r = runRowNow();
         rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
     };
     // Pixels x up to `stop` of triangle k, as long as the run has room:
@@ -2530,7 +2533,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // store).
     auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
         const RasterTri& t = tris[k];
-        const RunRow r = runRow;
+        const RunRow r = runRowNow();
         f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
         const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
         const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
@@ -2714,23 +2717,30 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // Covered pixels [from, to) into the run, flushed whenever it fills:
     // x, y, place and depth of four neighbours at a time.
     auto takeRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) __attribute__((always_inline)) {
-        const RunRow r = runRow;
+        if (flatDirect && flatShaded)
+        {
+            directRange.template operator()<ZCompare, ZEarly, ZFunc>(from, to);
+            return;
+        }
+        const RunRow r = runRowNow();
         const bool avx2 = hostHasAvx2();
         s32 px = from;
         while (px < to)
         {
-            if (flatDirect && flatShaded)
-            {
-                directRange.template operator()<ZCompare, ZEarly, ZFunc>(px, to);
-                return;
-            }
             u32 count = in.count;
             const s32 stop = std::min(to, px + s32(kSpan - count));
             rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
             px = stop;
             in.count = count;
-            if (count == kSpan)
-                flush();
+            if (count != kSpan)
+                continue;
+            flush();
+            // The run that shaded a flat draw's colour: the rest at once.
+            if (flatDirect && flatShaded)
+            {
+                directRange.template operator()<ZCompare, ZEarly, ZFunc>(px, to);
+                return;
+            }
         }
     };
     // A pixel both triangles cover, the first triangle's visit first.
@@ -2921,9 +2931,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         fy = f32(py);
         depthRow = depthBase + u32(y) * EFB_WIDTH;
         rowAt = u32(y) * EFB_WIDTH;
-        runRow.depthRow = depthRow;
-        runRow.rowAt = rowAt;
-        runRow.fy = fy;
         prefetchAhead(y, rowStart, rowEnd);
         x = rowStart;
     };
@@ -2953,7 +2960,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 if (row == blockFrom && row < blockTo)
                 {
                     const s32 from = own[0].lo, to = own[0].hi;
-                    RunRow r = runRow;
+                    RunRow r = runRowNow();
                     const bool avx2 = hostHasAvx2();
                     u32 count = in.count;
                     for (; row < blockTo; ++row)
