@@ -103,6 +103,9 @@ struct CompiledStage
     bool colorPass, alphaPass;
     // Nothing is added to the lerp (d reads zero, no bias) at scale 1, adding.
     bool colorLerp, alphaLerp;
+    // A pass of a register's own lanes into themselves, with no bias, whose
+    // values are already within the clamp's range: the lanes stay as they are.
+    bool colorKeeps, alphaKeeps;
 };
 
 // The row of a texture's samples that lane `lane` (r, g, b, a) reads:

@@ -321,6 +321,30 @@ void rasterCompile(Context& ctx)
     for (u32 l = 0; l < 3; ++l)
         read(colorOut * 4 + l);
     read(alphaOut * 4 + 3);
+    // What each register lane can hold when a stage reads it: every result
+    // is held to 0..255 or to the signed 10-bit range, and a lerp is within
+    // 0..255 whichever; a lane not written yet holds its starting value.
+    enum LaneRange : u8 { Range_Byte, Range_Signed, Range_Any };
+    LaneRange range[Slot_Tex * 4];
+    for (u32 r = 0; r < Slot_Tex * 4; ++r)
+    {
+        const s32 v = p.regFile[r];
+        range[r] = v >= 0 && v <= 255 ? Range_Byte : (v >= -1024 && v <= 1023 ? Range_Signed : Range_Any);
+    }
+    auto within = [&](u32 at, bool clamp) { return range[at] == Range_Byte || (range[at] == Range_Signed && !clamp); };
+    for (u32 i = 0; i < p.stageCount; ++i)
+    {
+        CompiledStage& cs = p.stages[i];
+        cs.colorKeeps = cs.colorPass && cs.colorBias == 0;
+        for (u32 l = 0; l < 3; ++l)
+            cs.colorKeeps = cs.colorKeeps && cs.colorAt[3][l] == cs.colorOut * 4 + l && within(cs.colorAt[3][l], cs.colorClamp);
+        cs.alphaKeeps = cs.alphaPass && cs.alphaBias == 0 && cs.alphaAt[3] == cs.alphaOut * 4 + 3 && within(cs.alphaAt[3], cs.alphaClamp);
+        if (!cs.colorKeeps)
+            for (u32 l = 0; l < 3; ++l)
+                range[cs.colorOut * 4 + l] = cs.colorClamp || cs.colorLerp ? Range_Byte : Range_Signed;
+        if (!cs.alphaKeeps)
+            range[cs.alphaOut * 4 + 3] = cs.alphaClamp || cs.alphaLerp ? Range_Byte : Range_Signed;
+    }
     p.zCompare = st.zCompare;
     p.zUpdate = st.zUpdate;
     p.zEarly = st.zBeforeTexture;
@@ -1060,12 +1084,12 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
         const bool inPlace = st.colorInPlace;
+        // Lanes that pass themselves on unchanged are left where they are
+        // (their rows included: a lane that picked a row still reads it).
+        const bool keepColor = st.colorKeeps && picksAllowed, keepAlpha = st.alphaKeeps && picksAllowed;
         s32 colorPicks[3] = {-1, -1, -1};
-        for (u32 l = 0; l < 3; ++l)
+        for (u32 l = 0; l < 3 && !keepColor; ++l)
         {
-            // The combine leaves out a's product where a reads the zero row.
-            const TevCombineRun colorRun =
-                tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp, rows[st.colorAt[0][l]] == zeroRow);
             s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
             if (st.colorPass)
             {
@@ -1081,49 +1105,60 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
                     rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], sameC, n, result);
             }
             else
-                colorRun(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]],
-                         st.colorBias, n, result);
+                // The combine leaves out a's product where a reads the zero row.
+                tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp, rows[st.colorAt[0][l]] == zeroRow)(
+                    rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]], st.colorBias, n, result);
         }
         // Nothing reads a lane after the alpha: it is always written in place.
         s32 alphaPick = -1;
-        if (st.alphaPass)
+        if (!keepAlpha)
         {
-            alphaPick = picksAllowed ? rasterPassPicksRow(st.alphaAt[3], st.alphaBias) : -1;
-            if (alphaPick < 0)
-                rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
+            if (st.alphaPass)
+            {
+                alphaPick = picksAllowed ? rasterPassPicksRow(st.alphaAt[3], st.alphaBias) : -1;
+                if (alphaPick < 0)
+                    rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
+            }
+            else if (st.alphaLerp)
+            {
+                const s32 sameC = rasterSameOnEveryPixel(st, in, st.alphaAt[2]);
+                alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
+                if (alphaPick < 0)
+                    rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], sameC, n, regs[alphaOut * 4 + 3]);
+            }
+            else
+                tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp, rows[st.alphaAt[0]] == zeroRow)(
+                    rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
         }
-        else if (st.alphaLerp)
-        {
-            const s32 sameC = rasterSameOnEveryPixel(st, in, st.alphaAt[2]);
-            alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
-            if (alphaPick < 0)
-                rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], sameC, n, regs[alphaOut * 4 + 3]);
-        }
-        else
-            tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp, rows[st.alphaAt[0]] == zeroRow)(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]],
-                                                                      rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
-        if (!inPlace)
+        if (!inPlace && !keepColor)
             for (u32 l = 0; l < 3; ++l)
                 if (colorPicks[l] < 0)
                     for (u32 i = 0; i < n; ++i)
                         regs[colorOut * 4 + l][i] = color[l][i];
         if ((colorPicks[0] & colorPicks[1] & colorPicks[2] & alphaPick) < 0)
         {
-            // No lane picked a row: each reads its register again.
-            for (u32 l = 0; l < 3; ++l)
-                rows[colorOut * 4 + l] = regs[colorOut * 4 + l];
-            rows[alphaOut * 4 + 3] = regs[alphaOut * 4 + 3];
-            if (texAliases != 0)
+            // No lane picked a row: each written reads its register again.
+            u32 written = 0;
+            if (!keepColor)
             {
-                const u32 written = (7u << (colorOut * 4)) | (8u << (alphaOut * 4));
-                texAliases &= ~(u64(written) * 0x0001000100010001ull);
+                for (u32 l = 0; l < 3; ++l)
+                    rows[colorOut * 4 + l] = regs[colorOut * 4 + l];
+                written |= 7u << (colorOut * 4);
             }
+            if (!keepAlpha)
+            {
+                rows[alphaOut * 4 + 3] = regs[alphaOut * 4 + 3];
+                written |= 8u << (alphaOut * 4);
+            }
+            if (texAliases != 0)
+                texAliases &= ~(u64(written) * 0x0001000100010001ull);
         }
         else
         {
-            for (u32 l = 0; l < 3; ++l)
+            for (u32 l = 0; l < 3 && !keepColor; ++l)
                 laneReads(colorOut * 4 + l, colorPicks[l], s);
-            laneReads(alphaOut * 4 + 3, alphaPick, s);
+            if (!keepAlpha)
+                laneReads(alphaOut * 4 + 3, alphaPick, s);
         }
     }
     if (fused)
@@ -2550,12 +2585,15 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     u32* depthRow = depthBase;
     u32 rowAt = 0;
     s32 x = rowStart;
-    RunRow runRow = {in.x, in.y, in.at, in.depth, depthRow, rowAt, p.depthMask, fy, zPlane, p.zUpdate};
+    // What a take reads of the row, built from the row's locals where it is
+    // read: kept in a structure whose fields enterRow stored one by one, its
+    // wide copy would wait for each of those stores to leave.
+    auto runRowNow = [&] { return RunRow{in.x, in.y, in.at, in.depth, depthRow, rowAt, p.depthMask, fy, zPlane, p.zUpdate}; };
     auto depthAt = [&](f32 fx) { return rasterDepthAt(zPlane, fx, fy, p.depthMask); };
     // A covered pixel into the run (count is the run's length, kept by
     // the caller in a register).
     auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
-        const RunRow r = runRow;
+        const RunRow r = runRowNow();
         rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
     };
     // Pixels x up to `stop` of triangle k, as long as the run has room:
@@ -2564,7 +2602,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // store).
     auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
         const RasterTri& t = tris[k];
-        const RunRow r = runRow;
+        const RunRow r = runRowNow();
         f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
         const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
         const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
@@ -2748,23 +2786,30 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // Covered pixels [from, to) into the run, flushed whenever it fills:
     // x, y, place and depth of four neighbours at a time.
     auto takeRange = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 from, s32 to) __attribute__((always_inline)) {
-        const RunRow r = runRow;
+        if (flatDirect && flatShaded)
+        {
+            directRange.template operator()<ZCompare, ZEarly, ZFunc>(from, to);
+            return;
+        }
+        const RunRow r = runRowNow();
         const bool avx2 = hostHasAvx2();
         s32 px = from;
         while (px < to)
         {
-            if (flatDirect && flatShaded)
-            {
-                directRange.template operator()<ZCompare, ZEarly, ZFunc>(px, to);
-                return;
-            }
             u32 count = in.count;
             const s32 stop = std::min(to, px + s32(kSpan - count));
             rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
             px = stop;
             in.count = count;
-            if (count == kSpan)
-                flush();
+            if (count != kSpan)
+                continue;
+            flush();
+            // The run that shaded a flat draw's colour: the rest at once.
+            if (flatDirect && flatShaded)
+            {
+                directRange.template operator()<ZCompare, ZEarly, ZFunc>(px, to);
+                return;
+            }
         }
     };
     // A pixel both triangles cover, the first triangle's visit first.
@@ -2955,9 +3000,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         fy = f32(py);
         depthRow = depthBase + u32(y) * EFB_WIDTH;
         rowAt = u32(y) * EFB_WIDTH;
-        runRow.depthRow = depthRow;
-        runRow.rowAt = rowAt;
-        runRow.fy = fy;
         prefetchAhead(y, rowStart, rowEnd);
         x = rowStart;
     };
@@ -2987,7 +3029,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 if (row == blockFrom && row < blockTo)
                 {
                     const s32 from = own[0].lo, to = own[0].hi;
-                    RunRow r = runRow;
+                    RunRow r = runRowNow();
                     const bool avx2 = hostHasAvx2();
                     u32 count = in.count;
                     for (; row < blockTo; ++row)

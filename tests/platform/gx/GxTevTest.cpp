@@ -1370,6 +1370,92 @@ TEST(GxTev, LerpsPickingAByteRowEqualThatRowPassedOn)
     EXPECT_GT(picks, 100u);
 }
 
+// A stage passing a register's own lanes on into themselves with no bias,
+// where they already hold values within its clamp's range, leaves them (and
+// the rows they read) as they are: the same bytes as each such lane worked
+// out, with and without the host's wider vectors. Starting values and
+// results in and out of the byte range, passes that must clamp, a lane kept
+// while it reads a picked texture row that later stages sample into again,
+// a kept lane as the shaded colour, and one half of a stage kept while the
+// other picks a row or is worked out.
+TEST(GxTev, StagesPassingLanesOnUnchangedLeaveThem)
+{
+    using namespace gx;
+    // Colour and alpha passed on from d, unclamped or clamped, into out.
+    auto pass = [](TevColorArg d, TevAlphaArg ad, TevReg out, bool colorClamp, bool alphaClamp, u32 map) {
+        ChainStage st = chainStage(CC_Zero, CC_Zero, CC_Zero, d, CA_Zero, CA_Zero, CA_Zero, ad, map);
+        st.colorOut = st.alphaOut = out;
+        st.colorClamp = colorClamp;
+        st.alphaClamp = alphaClamp;
+        // Other texels than the pick's (an I8 map of the same texels at the
+        // same places would sample the pick's red).
+        st.coord = 1;
+        return st;
+    };
+    // The texture picked whole (c zero), into Prev.
+    const ChainStage pick = chainStage(CC_TexC, CC_C1, CC_Zero, CC_Zero, CA_TexA, CA_A2, CA_Zero, CA_Zero, 0);
+    // Texture less colour, unclamped: negative results.
+    ChainStage subtract = chainStage(CC_TexC, CC_RasC, CC_Half, CC_Zero, CA_TexA, CA_RasA, CA_Konst, CA_Zero, 0);
+    subtract.colorOp = subtract.alphaOp = TevOp_Sub;
+    subtract.colorClamp = subtract.alphaClamp = false;
+    subtract.colorOut = subtract.alphaOut = Reg_1;
+    // A register lerped with other texels, into Prev (nothing added, so no lane saturates).
+    auto showOf = [](TevColorArg c, TevAlphaArg a) {
+        ChainStage st = chainStage(c, CC_TexC, CC_Half, CC_Zero, a, CA_TexA, CA_Konst, CA_Zero, 1);
+        st.coord = 1;
+        return st;
+    };
+    const ChainStage show = showOf(CC_CPrev, CA_APrev), showOne = showOf(CC_C1, CA_A1);
+    ChainStage pickColorPassAlpha = pick;
+    pickColorPassAlpha.alpha[0] = CA_Zero;
+    pickColorPassAlpha.alpha[3] = CA_APrev;
+    ChainStage passColorPickAlpha = pass(CC_CPrev, CA_Zero, Reg_Prev, true, true, 2);
+    passColorPickAlpha.alpha[0] = CA_TexA;
+    ChainStage passColorWorkAlpha = pass(CC_CPrev, CA_APrev, Reg_Prev, true, true, 2);
+    passColorWorkAlpha.alpha[0] = CA_TexA;
+    passColorWorkAlpha.alpha[1] = CA_RasA;
+    passColorWorkAlpha.alpha[2] = CA_Konst;
+    const std::vector<std::vector<ChainStage>> chains = {
+        // Prev starts signed in its colour (must clamp) and a byte in alpha.
+        {pass(CC_CPrev, CA_APrev, Reg_Prev, true, true, TEX_MAP_NONE), show},
+        // Register 0's signed start values, unclamped and clamped.
+        {pass(CC_C0, CA_A0, Reg_0, false, false, TEX_MAP_NONE), pass(CC_C0, CA_A0, Reg_0, true, true, TEX_MAP_NONE),
+         chainStage(CC_Zero, CC_Zero, CC_Zero, CC_C0, CA_Zero, CA_Zero, CA_Zero, CA_A0, TEX_MAP_NONE)},
+        {pass(CC_C0, CA_A0, Reg_0, false, false, TEX_MAP_NONE), showOf(CC_C0, CA_A0), pass(CC_CPrev, CA_APrev, Reg_Prev, false, false, TEX_MAP_NONE)},
+        // Negative results: clamped by the first pass, kept by the second.
+        {subtract, pass(CC_C1, CA_A1, Reg_1, false, false, 1), pass(CC_C1, CA_A1, Reg_1, true, true, 2),
+         pass(CC_C1, CA_A1, Reg_1, false, true, TEX_MAP_NONE), showOne},
+        // A picked texture row kept over four stages sampling into every set of rows, then read.
+        {pick, pass(CC_CPrev, CA_APrev, Reg_Prev, true, true, 1), pass(CC_CPrev, CA_APrev, Reg_Prev, false, true, 2),
+         pass(CC_CPrev, CA_APrev, Reg_Prev, true, false, 0), pass(CC_CPrev, CA_APrev, Reg_Prev, true, true, 1), show},
+        // Kept to the end: the picked row is the shaded colour.
+        {pick, pass(CC_CPrev, CA_APrev, Reg_Prev, true, true, 1)},
+        {pick, pass(CC_CPrev, CA_APrev, Reg_Prev, false, false, TEX_MAP_NONE)},
+        // One half kept, the other picked or worked out.
+        {show, pickColorPassAlpha, passColorPickAlpha, passColorWorkAlpha, show},
+        {subtract, pickColorPassAlpha, passColorWorkAlpha, pass(CC_CPrev, CA_APrev, Reg_Prev, true, true, 0)},
+    };
+    allowTevFused(false);
+    for (size_t i = 0; i < chains.size(); ++i)
+    {
+        Chain chain{chains[i], false};
+        chain.shiftedCoord = true;
+        bool fused = false;
+        u32 steps = 0;
+        allowAvx2(true);
+        allowRowPicks(false);
+        const std::vector<u8> want = drawChain(chain, fused, steps);
+        allowRowPicks(true);
+        for (const bool avx2 : {true, false})
+        {
+            allowAvx2(avx2);
+            EXPECT_TRUE(want == drawChain(chain, fused, steps)) << "chain " << i << (avx2 ? "" : " (SSE2)") << ": kept and worked out differ";
+        }
+    }
+    allowAvx2(true);
+    allowTevFused(true);
+}
+
 // Stages reading texture coordinates generated alike (the same type, source
 // and matrix) read the first of them, worked out once per pixel: the same
 // bytes as where each coordinate is generated apart from every other (from
