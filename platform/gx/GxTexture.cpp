@@ -1662,8 +1662,19 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         columns.end = i;
         sixteens = hostHasAvx512();
     }
-    for (; i + 8 <= n; i += 8)
+    [[maybe_unused]] bool tail = false;
+    for (;; i += 8)
     {
+        if (i + 8 > n)
+        {
+            // I8: the samples past the last eight go on as the eight up to
+            // the end, those before them sampled again (each sample is what
+            // its own coordinates give), rather than one by one.
+            if (F != TexFmt_I8 || tail || i >= n)
+                break;
+            tail = true;
+            i = n - 8;
+        }
         if constexpr (F == TexFmt_I8)
         {
             if (i >= columns.end)
