@@ -1279,7 +1279,9 @@ struct TexI8ColumnsAvx2
     static constexpr u32 capacity = 2 * RUN_PIXELS + 8;
     // Column lo + k at entry k + 8: blocks are written whole from the one
     // holding column lo on.
-    alignas(32) s16 entries[Pair ? 2 : 1][capacity + 16];
+    // The 16 past the last window's end: the reach of a 32-entry window
+    // (texI8ColumnsRunAvx512) from the last entry a window starts at.
+    alignas(32) s16 entries[Pair ? 2 : 1][capacity + 32];
     s32 lo;
     u32 last;   // the last column (less lo) a window of eight entries starts at
     f32 t;      // the stretch's
@@ -1529,6 +1531,76 @@ TEX_AVX2 u32 texI8ColumnsRunAvx2(TexI8ColumnsAvx2<Pair>& c, const f32* s, const 
     return i;
 }
 
+#define TEX_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+// The compiler's AVX-512 forms start from an undefined register it then
+// takes as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// One value for every lane of sixteen samples (texStoreSameAvx2's order).
+template <bool OneRow>
+TEX_AVX512 inline void texStoreSameAvx512(const TexLaneRows& out, u32 i, __m512i v)
+{
+    if constexpr (!OneRow)
+        for (u32 l = 0; l < 3; ++l)
+            if (!out.overwritten[l])
+                _mm512_storeu_si512(out.row[l] + i, v);
+    _mm512_storeu_si512(out.row[3] + i, v);
+}
+
+// texI8ColumnsRunAvx2 sixteen samples at a time where the host has AVX-512:
+// a group's places lie within 31 columns from its first sample's left
+// column, so one window of 32 entries from there holds both entries of
+// every sample, picked as word pairs by one permute. The same float and
+// integer steps as the eight-sample form (the products and differences in
+// their rounding forms, which no multiply-add contracts), so the same
+// results. Returns where it stopped, leaving the rest to that form: at a
+// group of another t, whose columns leave the window or the entries.
+template <bool Pair, bool OneRow>
+TEX_AVX512 __attribute__((noinline)) u32 texI8ColumnsRunAvx512(const TexI8ColumnsAvx2<Pair>& c, const f32* s, const f32* t, u32 i, f32 w,
+                                                              const TexLaneRows& out, const TexLaneRows& out2)
+{
+    constexpr int current = _MM_FROUND_CUR_DIRECTION;
+    const __m512 t0 = _mm512_set1_ps(c.t), vw = _mm512_set1_ps(w);
+    const __m512 half = _mm512_set1_ps(0.5f), steps = _mm512_set1_ps(256.0f);
+    const __m512i c256 = _mm512_set1_epi32(256), round = _mm512_set1_epi32(32768 * 256 + 32768);
+    const __m512i lo = _mm512_set1_epi32(c.lo), last = _mm512_set1_epi32(s32(c.last)), reach = _mm512_set1_epi32(30);
+    const __m512i nextWord = _mm512_set1_epi32(1 << 16);
+    // In locals: the stores below could alias the stretch's and the rows' fields.
+    const TexLaneRows rows = out, rows2 = out2;
+    const s16* const entries0 = c.entries[0] + 8;
+    const s16* const entries1 = c.entries[Pair ? 1 : 0] + 8;
+    const u32 end = c.end;
+    while (i < end)
+    {
+        // The sixteen from i, or the last sixteen: those up to the end.
+        const u32 j = i + 16 <= end ? i : end - 16;
+        if (_mm512_cmp_ps_mask(_mm512_loadu_ps(t + j), t0, _CMP_EQ_OQ) != 0xFFFF)
+            return i;
+        const __m512 fs = _mm512_sub_round_ps(_mm512_mul_round_ps(_mm512_loadu_ps(s + j), vw, current), half, current);
+        const __m512 floors = _mm512_roundscale_ps(fs, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512i k = _mm512_sub_epi32(_mm512_cvttps_epi32(floors), lo);
+        const s32 k0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(k));
+        const __m512i places = _mm512_sub_epi32(k, _mm512_set1_epi32(k0));
+        if ((_mm512_cmple_epu32_mask(k, last) & _mm512_cmple_epu32_mask(places, reach)) != 0xFFFF)
+            return i;
+        const __m512i wx = _mm512_cvttps_epi32(_mm512_mul_round_ps(_mm512_sub_round_ps(fs, floors, current), steps, current));
+        const __m512i weights = _mm512_or_si512(_mm512_sub_epi32(c256, wx), _mm512_slli_epi32(wx, 16));
+        // Words place and place + 1 of the window, in each sample's lane.
+        const __m512i picks = _mm512_add_epi32(_mm512_add_epi32(places, _mm512_slli_epi32(places, 16)), nextWord);
+        auto blend = [&](const s16* entries) TEX_AVX512 {
+            const __m512i window = _mm512_loadu_si512(entries + k0);
+            return _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_permutexvar_epi16(picks, window), weights), round), 16);
+        };
+        texStoreSameAvx512<OneRow>(rows, j, blend(entries0));
+        if constexpr (Pair)
+            texStoreSameAvx512<OneRow>(rows2, j, blend(entries1));
+        i = j + 16;
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
 // power-of-two side) from sample `first` on, eight at a time, into rows;
 // stops at the first eight with a coordinate outside the range the integer
@@ -1583,18 +1655,34 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     // I8: the vertical blends of the texel columns a stretch of samples
     // sharing one t reads, where they pay.
     [[maybe_unused]] std::conditional_t<F == TexFmt_I8, TexI8ColumnsAvx2<Pair>, char> columns;
+    [[maybe_unused]] bool sixteens = false;  // their samples sixteen at a time
     u32 i = first;
     if constexpr (F == TexFmt_I8)
-        columns.end = i;
-    for (; i + 8 <= n; i += 8)
     {
+        columns.end = i;
+        sixteens = hostHasAvx512();
+    }
+    [[maybe_unused]] bool tail = false;
+    for (;; i += 8)
+    {
+        if (i + 8 > n)
+        {
+            // I8: the samples past the last eight go on as the eight up to
+            // the end, those before them sampled again (each sample is what
+            // its own coordinates give), rather than one by one.
+            if (F != TexFmt_I8 || tail || i >= n)
+                break;
+            tail = true;
+            i = n - 8;
+        }
         if constexpr (F == TexFmt_I8)
         {
             if (i >= columns.end)
                 texI8ColumnsOfAvx2<Pair>(base, base2, w, wrapS, wrapT, vh, lastT, rowStep, s, t, i, n, columns);
             if (columns.ready && i < columns.end)
             {
-                const u32 to = texI8ColumnsRunAvx2<Pair, OneRow>(columns, s, t, i, vw, out, out2);
+                const u32 from = sixteens ? texI8ColumnsRunAvx512<Pair, OneRow>(columns, s, t, i, f32(w), out, out2) : i;
+                const u32 to = texI8ColumnsRunAvx2<Pair, OneRow>(columns, s, t, from, vw, out, out2);
                 if (to != i)
                 {
                     i = to - 8;
@@ -1746,6 +1834,7 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     }
     return i;
 }
+#undef TEX_AVX512
 #undef TEX_AVX2
 #endif
 

@@ -355,28 +355,28 @@ void forEachSampler(const u32 (*sides)[2], u32 sideCount, Random& next, Check ch
 }
 
 // A run of n samples (n at most 128; a null lod reads as 0), as four lanes
-// per sample and as a row per lane, with the AVX2 forms allowed and turned
-// off, gives exactly what each sample gives alone. Returns the samples
-// compared.
+// per sample and as a row per lane, in every vector form, gives exactly what
+// each sample gives alone. Returns the samples compared.
 u32 expectRunEqualsSamples(const gx::Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n)
 {
-    s32 run[2][128][4], rows[2][4][128];
-    for (u32 pass = 0; pass < 2; ++pass)
+    s32 run[kVectorForms][128][4], rows[kVectorForms][4][128];
+    const char* forms[kVectorForms];
+    for (u32 pass = 0; pass < kVectorForms; ++pass)
     {
-        gx::allowAvx2(pass == 0);
+        forms[pass] = useVectorForm(pass);
         gx::sampleTextureRun(smp, s, t, lod, n, run[pass]);
         s32* const lanes[4] = {rows[pass][0], rows[pass][1], rows[pass][2], rows[pass][3]};
         gx::sampleTextureRows(smp, s, t, lod, n, lanes);
     }
-    gx::allowAvx2(true);
+    useVectorForm(0);
     for (u32 i = 0; i < n; ++i)
     {
         s32 one[4];
         gx::sampleTexture(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, one);
-        for (u32 pass = 0; pass < 2; ++pass)
+        for (u32 pass = 0; pass < kVectorForms; ++pass)
             for (u32 l = 0; l < 4; ++l)
             {
-                const char* const how = pass == 0 ? "AVX2 allowed" : "SSE2 only";
+                const char* const how = forms[pass];
                 const f32 at = lod != nullptr ? lod[i] : 0.0f;
                 EXPECT_EQ(run[pass][i][l], one[l]) << how << ", sample " << i << " at " << s[i] << ", " << t[i] << " lod " << at << " lane " << l;
                 EXPECT_EQ(rows[pass][l][i], one[l]) << how << ", row of sample " << i << " at " << s[i] << ", " << t[i] << " lod " << at
@@ -387,6 +387,52 @@ u32 expectRunEqualsSamples(const gx::Sampler& smp, const f32* s, const f32* t, c
     }
     return n;
 }
+// A sampler of a texture of the same shape, format and wrap as smp, of
+// random texels (held in texels).
+gx::Sampler samplerLike(const gx::Sampler& smp, std::vector<u8>& texels, Random& next)
+{
+    texels.resize(gx::getTexBufferSize(smp.width, smp.height, smp.format, false, 0));
+    for (u8& byte : texels)
+        byte = u8(next() >> 24);
+    gx::TexObject obj;
+    gx::initTexObject(obj, texels.data(), u32(texels.size()), smp.width, smp.height, smp.format, smp.wrapS, smp.wrapT, false);
+    gx::Sampler other;
+    gx::prepareSampler(obj, other);
+    return other;
+}
+
+// Two textures sampled together (n samples, at most 128), in every vector
+// form, each lane in a row of its own or (oneRow) all four in one row: every
+// sample is what each texture gives alone. Returns the samples compared
+// (n for each form that gave them all).
+u32 expectPairEqualsSamples(const gx::Sampler& a, const gx::Sampler& b, const f32* s, const f32* t, u32 n, bool oneRow)
+{
+    u32 compared = 0;
+    for (u32 form = 0; form < kVectorForms; ++form)
+    {
+        const char* const formName = useVectorForm(form);
+        s32 together[2][4][128];
+        s32* const ta[4] = {together[0][0], together[0][oneRow ? 0 : 1], together[0][oneRow ? 0 : 2], together[0][oneRow ? 0 : 3]};
+        s32* const tb[4] = {together[1][0], together[1][oneRow ? 0 : 1], together[1][oneRow ? 0 : 2], together[1][oneRow ? 0 : 3]};
+        gx::sampleTextureRowsPair(a, b, s, t, n, ta, tb);
+        u32 wrong = 0;
+        for (u32 i = 0; i < n; ++i)
+        {
+            s32 one[2][4];
+            gx::sampleTexture(a, s[i], t[i], 0.0f, one[0]);
+            gx::sampleTexture(b, s[i], t[i], 0.0f, one[1]);
+            for (u32 k = 0; k < 2; ++k)
+                for (u32 l = 0; l < 4; ++l)
+                    if ((k == 0 ? ta : tb)[l][i] != one[k][l] && wrong++ < 3)
+                        ADD_FAILURE() << "together, " << formName << ", texture " << k << " lane " << l << " sample " << i << " at " << s[i]
+                                      << ", " << t[i];
+        }
+        compared += wrong == 0 ? n : 0;
+    }
+    useVectorForm(0);
+    return compared;
+}
+
 // The t a little below `from` whose fraction of a texel row rounds up to a
 // whole one (the vertical weight 256) on a level of fh rows, if one lies
 // within 64 steps of it.
@@ -605,9 +651,9 @@ TEST(GxTexture, RunsAlongRowsEqualSamplesOneByOne)
                 compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
                 if (smp.format != gx::TexFmt_I8 && smp.format != gx::TexFmt_IA8)
                     continue;
-                for (const bool avx2 : {true, false})
+                for (u32 form = 0; form < kVectorForms; ++form)
                 {
-                    gx::allowAvx2(avx2);
+                    const char* const formName = useVectorForm(form);
                     s32 rows[4][n];
                     s32* const shared[4] = {rows[0], rows[0], rows[0], smp.format == gx::TexFmt_I8 ? rows[0] : rows[3]};
                     gx::sampleTextureRows(smp, s, t, nullptr, n, shared);
@@ -618,17 +664,17 @@ TEST(GxTexture, RunsAlongRowsEqualSamplesOneByOne)
                         gx::sampleTexture(smp, s[i], t[i], 0.0f, one);
                         for (u32 l = 0; l < 4; ++l)
                             if (shared[l][i] != one[l] && wrong++ < 3)
-                                ADD_FAILURE() << "shared rows, avx2 " << avx2 << ", sample " << i << " lane " << l;
+                                ADD_FAILURE() << "shared rows, " << formName << ", sample " << i << " lane " << l;
                     }
                 }
-                gx::allowAvx2(true);
+                useVectorForm(0);
             }
     });
     EXPECT_EQ(compared, 5u * 4 * 9 * 5 * 4 * 128);
 }
 
 // Two textures sampled together at the same coordinates give what each gives
-// sampled alone, with and without AVX2: of one shape and wrap (where the I8
+// sampled alone, in every vector form: of one shape and wrap (where the I8
 // pairs share their texels' places), and of another size or format, for
 // runs of any length and coordinates that leave the vector range part way.
 TEST(GxTexture, TexturesSampledTogetherEqualEachAlone)
@@ -667,9 +713,9 @@ TEST(GxTexture, TexturesSampledTogetherEqualEachAlone)
                     s[90] = 5.0e7f;  // out of the integer steps' range
                     t[101] = nan;
                 }
-                for (const bool avx2 : {true, false})
+                for (u32 form = 0; form < kVectorForms; ++form)
                 {
-                    gx::allowAvx2(avx2);
+                    const char* const formName = useVectorForm(form);
                     s32 together[2][4][128], alone[2][4][128];
                     s32* const ta[4] = {together[0][0], together[0][1], together[0][2], together[0][3]};
                     s32* const tb[4] = {together[1][0], together[1][1], together[1][2], together[1][3]};
@@ -683,7 +729,7 @@ TEST(GxTexture, TexturesSampledTogetherEqualEachAlone)
                         for (u32 l = 0; l < 4; ++l)
                             for (u32 i = 0; i < n; ++i)
                                 if (together[k][l][i] != alone[k][l][i] && wrong++ < 3)
-                                    ADD_FAILURE() << "avx2 " << avx2 << ", texture " << k << " lane " << l << " sample " << i << " at " << s[i]
+                                    ADD_FAILURE() << formName << ", texture " << k << " lane " << l << " sample " << i << " at " << s[i]
                                                   << ", " << t[i];
                     // The lanes of both textures, or of the first alone, each in
                     // one row (as a run's shading gives I8 lanes).
@@ -698,22 +744,22 @@ TEST(GxTexture, TexturesSampledTogetherEqualEachAlone)
                         for (u32 l = 0; l < 4; ++l)
                             for (u32 i = 0; i < n; ++i)
                                 if ((sa[l][i] != alone[0][l][i] || sb[l][i] != alone[1][l][i]) && wrong++ < 3)
-                                    ADD_FAILURE() << "avx2 " << avx2 << ", lanes in one row (both " << bothShared << "), lane " << l << " sample " << i;
+                                    ADD_FAILURE() << formName << ", lanes in one row (both " << bothShared << "), lane " << l << " sample " << i;
                     }
                     compared += wrong == 0 ? n : 0;
                 }
-                gx::allowAvx2(true);
+                useVectorForm(0);
             }
         }
     });
-    EXPECT_EQ(compared, 5u * 4 * 9 * 3 * 2 * (1 + 8 + 13 + 64 + 127 + 128));
+    EXPECT_EQ(compared, 5u * 4 * 9 * 3 * kVectorForms * (1 + 8 + 13 + 64 + 127 + 128));
 }
 
 // Runs that go on from one row of a narrow quad to the next (glyphs, sprites,
 // a video region whose rows do not fill whole runs): groups of eight samples
 // whose texels lie in two stretches of neighbouring blocks, on two pairs of
 // texel rows, give what each sample gives alone, alone and sampled together
-// with a second texture, with and without AVX2. Rows of 3 to 214 samples (a
+// with a second texture, in every vector form. Rows of 3 to 214 samples (a
 // group then spans up to four rows), one to over two texels a sample, rows a
 // fraction of a texel or several texels apart (across block rows, past the
 // edges under every wrap), s rising or falling, every format and odd sides.
@@ -732,13 +778,8 @@ TEST(GxTexture, RunsOverRowsOfNarrowQuadsEqualSamplesOneByOne)
     u32 compared = 0;
     forEachSampler(sides, 4, next, [&](const gx::Sampler& smp) {
         // A second texture of the same shape, format and wrap for the pairs.
-        std::vector<u8> texels(gx::getTexBufferSize(smp.width, smp.height, smp.format, false, 0));
-        for (u8& byte : texels)
-            byte = u8(next() >> 24);
-        gx::TexObject obj;
-        gx::initTexObject(obj, texels.data(), u32(texels.size()), smp.width, smp.height, smp.format, smp.wrapS, smp.wrapT, false);
-        gx::Sampler other;
-        gx::prepareSampler(obj, other);
+        std::vector<u8> texels;
+        const gx::Sampler other = samplerLike(smp, texels, next);
         for (const Quad& q : quads)
             for (u32 start = 0; start < 2; ++start)
             {
@@ -760,36 +801,16 @@ TEST(GxTexture, RunsOverRowsOfNarrowQuadsEqualSamplesOneByOne)
                     t[i] = t0 + dt * row;
                 }
                 compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
-                for (const bool avx2 : {true, false})
-                {
-                    gx::allowAvx2(avx2);
-                    s32 together[2][4][n];
-                    s32* const ta[4] = {together[0][0], together[0][1], together[0][2], together[0][3]};
-                    s32* const tb[4] = {together[1][0], together[1][1], together[1][2], together[1][3]};
-                    gx::sampleTextureRowsPair(smp, other, s, t, n, ta, tb);
-                    u32 wrong = 0;
-                    for (u32 i = 0; i < n; ++i)
-                    {
-                        s32 one[2][4];
-                        gx::sampleTexture(smp, s[i], t[i], 0.0f, one[0]);
-                        gx::sampleTexture(other, s[i], t[i], 0.0f, one[1]);
-                        for (u32 k = 0; k < 2; ++k)
-                            for (u32 l = 0; l < 4; ++l)
-                                if (together[k][l][i] != one[k][l] && wrong++ < 3)
-                                    ADD_FAILURE() << "together, avx2 " << avx2 << ", texture " << k << " lane " << l << " sample " << i;
-                    }
-                    compared += wrong == 0 ? n : 0;
-                }
-                gx::allowAvx2(true);
+                compared += expectPairEqualsSamples(smp, other, s, t, n, false);
             }
     });
-    EXPECT_EQ(compared, 5u * 4 * 9 * 10 * 2 * 3 * 128);
+    EXPECT_EQ(compared, 5u * 4 * 9 * 10 * 2 * (1 + kVectorForms) * 128);
 }
 
 // The blends' extremes: texels of 0 and 255 only (all 0, all 255, and every
 // other texel or row of each), sampled on texel centres, just past them and
 // just before the next (weights 0, 1 and 255 of 256 both ways), give what
-// each sample gives alone, with and without AVX2, for every format.
+// each sample gives alone, in every vector form, for every format.
 TEST(GxTexture, BlendsOfExtremeTexelsEqualSamplesOneByOne)
 {
     constexpr u32 side = 32;
@@ -830,8 +851,8 @@ TEST(GxTexture, BlendsOfExtremeTexelsEqualSamplesOneByOne)
 // (the weight 0), the t just below the next centre whose fraction rounds up
 // to a whole texel (256), 1 and 255 of 256 and others, along spans of one or
 // more texels a sample (within one stretch of neighbouring blocks or not),
-// across the edges under every wrap, give what each sample gives alone, with
-// and without AVX2, for every format.
+// across the edges under every wrap, give what each sample gives alone, in every
+// vector form, for every format.
 TEST(GxTexture, GroupsMixingVerticalWeightsEqualSamplesOneByOne)
 {
     const u32 sides[][2] = {{64, 32}, {20, 12}, {427, 240}};
@@ -867,6 +888,50 @@ TEST(GxTexture, GroupsMixingVerticalWeightsEqualSamplesOneByOne)
                 }
     });
     EXPECT_EQ(compared, 5u * 3 * 9 * 4 * 4 * 3 * 64);
+}
+
+// Stretches of one t (a row of a span each) whose columns a group of
+// samples spans up to its window's reach and just past it: steps of half a
+// texel to just over two a sample, backwards, stretches of 16 to 128 samples
+// that end inside a group or on its edge, and rows from just off the
+// texture's corner (wrapped or clamped). Alone and sampled together with a
+// second texture of the same shape, every sample is what it is alone, in
+// every vector form.
+TEST(GxTexture, StretchesOfOneRowAtEveryColumnSpanEqualSamplesOneByOne)
+{
+    const u32 sides[][2] = {{854, 8}, {427, 240}, {64, 32}, {20, 12}};
+    const f32 steps[] = {1.0f, 0.5f, 1.9375f, 2.0f, 2.0625f, 15.0f / 16.0f, -1.0f};
+    const u32 stretches[] = {16, 17, 24, 31, 32, 33, 47, 128};
+    Random next{1616};
+    u32 compared = 0;
+    forEachSampler(sides, 4, next, [&](const gx::Sampler& smp) {
+        if (smp.format != gx::TexFmt_I8)
+            return;
+        std::vector<u8> texels;
+        const gx::Sampler other = samplerLike(smp, texels, next);
+        for (f32 step : steps)
+            for (u32 stretch : stretches)
+            {
+                SCOPED_TRACE(testing::Message() << "step " << step << ", stretches of " << stretch);
+                constexpr u32 n = 128;
+                f32 s[n], t[n];
+                f32 s0 = 0.0f, row = 0.0f;
+                for (u32 i = 0; i < n; ++i)
+                {
+                    if (i % stretch == 0)
+                    {
+                        // From inside, or from a few texels off the left side.
+                        s0 = (next() % 4 == 0 ? -f32(next() % 6) - 0.25f : f32(next() % smp.width)) / f32(smp.width);
+                        row = (f32(s32(next() % (smp.height + 4)) - 2) + 0.5f + f32(next() % 256) / 256.0f) / f32(smp.height);
+                    }
+                    s[i] = s0 + step * (f32(i % stretch) + f32(next() % 16) / 64.0f) / f32(smp.width);
+                    t[i] = row;
+                }
+                compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                compared += expectPairEqualsSamples(smp, other, s, t, n, true);
+            }
+    });
+    EXPECT_EQ(compared, 4u * 9 * 7 * 8 * (1 + kVectorForms) * 128);
 }
 
 // Small IA8 and RGBA8 textures sampled inside a draw's stretch of sampling
