@@ -107,11 +107,15 @@ void BM_GxDisplayCopy(benchmark::State& state)
 
 // The display copy as a frame ends: the EFB cleared behind it. The colours
 // are put back (outside the timing) so that every copy converts the same
-// picture.
+// picture; threads and vector forms as above. With four threads the bands'
+// rows move between the cores' caches: a band is drawn by whichever thread
+// is free, and the pokes are the caller's.
 void BM_GxDisplayCopyAndClear(benchmark::State& state)
 {
     gx::init();
-    benchVectorForm(state.range(1));
+    const u32 threads = u32(state.range(1));
+    gx::setDrawThreads(threads);
+    benchVectorForm(state.range(2));
     const u8 pattern[12][2] = {};
     const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
     gx::setCopyFilter(false, pattern, state.range(0) != 0, taps);
@@ -126,6 +130,8 @@ void BM_GxDisplayCopyAndClear(benchmark::State& state)
         for (u32 y = 0; y < gx::EFB_HEIGHT; y += 8)
             for (u32 x = 0; x < gx::EFB_WIDTH; x += 8)
                 gx::pokeColor(x, y, (x << 24) | (y << 14) | 0x80FF);
+        if (threads > 1)
+            benchWakeHelpers();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         gx::copyDisp(xfb.data(), u32(xfb.size()), true);
@@ -135,6 +141,7 @@ void BM_GxDisplayCopyAndClear(benchmark::State& state)
     std::vector<u8> source(xfb.size(), 0x80);
     state.counters["x_memcpy"] = seconds / f64(state.iterations()) / benchMemcpySeconds(xfb, source);
     state.SetBytesProcessed(state.iterations() * s64(xfb.size()));
+    gx::setDrawThreads(1);
     benchVectorForm(1);
 }
 
@@ -177,7 +184,10 @@ BENCHMARK(BM_GxDisplayCopy)
     ->ArgsProduct({{0, 1}, {1, 4}, {1, 0}})
     ->ArgNames({"filter", "threads", "avx512"})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GxDisplayCopyAndClear)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"filter", "avx512"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GxDisplayCopyAndClear)
+    ->ArgsProduct({{0, 1}, {1, 4}, {1, 0}})
+    ->ArgNames({"filter", "threads", "avx512"})
+    ->Unit(benchmark::kMicrosecond);
 // RGBA8 and G8 texels; a row of tiles per copy (as the video frame's copies),
 // and the whole EFB at once.
 BENCHMARK(BM_GxTexCopyRows)
