@@ -1,7 +1,9 @@
 #include "platform/gx/GxInternal.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -169,6 +171,58 @@ constexpr u32 tevFusedLaneKind(u32 terms, u32 shift, bool subtract, bool clamp, 
 }
 constexpr u32 tevFusedRoundKind(u32 shift, bool aZero) { return kFusedLaneKinds + shift * 2 + aZero; }
 
+// A fused program's structure with its values (constants, biases) left
+// out: each operation's kind, what it reads, its terms' signs and its
+// bounds, and what is shaded. Values are named by kind, then order: the
+// rows read, as rowList lists them, from 0; the constants, in the order
+// they are first read, from kShapeFirstConstant; operation o's result at
+// kShapeFirstResult + o and its low bytes at kShapeFirstBytes + o. A
+// program of a shape compiled in (kTevShapes) runs in one pass over the
+// run's blocks with its values in registers, where one pass per operation
+// would keep them in the thread's slots.
+constexpr u32 kShapeOps = 6, kShapeRows = 8, kShapeConstants = FUSED_SHAPE_CONSTANTS;
+constexpr u32 kShapeFirstConstant = kShapeRows, kShapeFirstResult = kShapeFirstConstant + kShapeConstants;
+constexpr u32 kShapeFirstBytes = kShapeFirstResult + kShapeOps, kShapeValues = kShapeFirstBytes + kShapeOps;
+struct TevShapeOp
+{
+    u16 kind;
+    u8 at[4];
+    u8 term[FUSED_TERMS][2];
+    u8 termSubtracted;  // bit per term taken away
+    s16 lowest, highest;
+    constexpr bool operator==(const TevShapeOp&) const = default;
+};
+struct TevShape
+{
+    u8 rowCount, constCount, opCount;
+    TevShapeOp ops[kShapeOps];
+    u8 result[4];
+    bool resultClamp[4];
+    constexpr bool operator==(const TevShape&) const = default;
+};
+
+// The video's conversion (three intensity planes weighed by konsts, the
+// luma doubled, alpha into green): its chroma stages fold into the luma
+// stage, whose three lanes share the luma's rounding.
+constexpr TevShape tevVideoShape()
+{
+    // The rows: Cb, Cr, Y; the constants: Y's weight, a zero d, red's Cr
+    // weight, alpha's Cb and Cr weights, the shaded alpha.
+    constexpr u8 cb = 0, cr = 1, y = 2, yWeight = kShapeFirstConstant, zero = yWeight + 1, crRed = zero + 1, cbAlpha = crRed + 1,
+                 crAlpha = cbAlpha + 1, alpha = crAlpha + 1, luma = kShapeFirstResult;
+    const auto lane = [](u32 terms) { return u16(tevFusedLaneKind(terms, 1, false, true, FusedLerp_Given, FusedOut_Row)); };
+    return {3,
+            6,
+            4,
+            {{u16(tevFusedRoundKind(1, true)), {y, y, yWeight, yWeight}, {}, 0, 0, 0},
+             {lane(1), {luma, luma, luma, zero}, {{cr, crRed}, {}}, 0, 0, 255},
+             {lane(0), {luma, luma, luma, cb}, {}, 0, 0, 255},
+             {lane(2), {luma, luma, luma, zero}, {{cb, cbAlpha}, {cr, crAlpha}}, 3, 0, 255}},
+            {luma + 1, luma + 3, luma + 2, alpha},
+            {}};
+}
+constexpr TevShape kTevShapes[] = {tevVideoShape()};
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 // The 16-bit forms above sixteen pixels at a time where the host has AVX2:
 // the same integer steps on twice the lanes. Packing 32-bit lanes into
@@ -299,13 +353,12 @@ struct alignas(32) TevFusedHeld
 };
 
 template <u32 Lerp>
-TEV_AVX2 inline __m256i tevFusedLerpAvx2(const __m256i* a, const __m256i* b, const __m256i* c, u32 i)
+TEV_AVX2 inline __m256i tevFusedLerpAvx2(__m256i a, __m256i b, __m256i c)
 {
-    const __m256i vc = c[i];
-    const __m256i lerp = _mm256_mullo_epi16(b[i], vc);
+    const __m256i lerp = _mm256_mullo_epi16(b, c);
     if constexpr (Lerp == FusedLerp_AZero)
         return lerp;
-    return _mm256_add_epi16(lerp, _mm256_mullo_epi16(a[i], _mm256_sub_epi16(_mm256_set1_epi16(255), vc)));
+    return _mm256_add_epi16(lerp, _mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(255), c)));
 }
 
 // Sixteen values within 0..255 into 32-bit lanes, in pixel order.
@@ -316,14 +369,37 @@ TEV_AVX2 inline void tevFusedStoreRowAvx2(__m256i x, s32* to)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 8), _mm256_unpackhi_epi16(x, zero));
 }
 
-// One lane of one stage over the blocks of a run (see TevFusedOp), as
+// A term's sign given on each of its lanes as 1 or -1 (see tevFusedStepAvx2).
+struct TevTermSigns
+{
+    const __m256i* sign;
+    TEV_AVX2 __m256i operator()(u32 t, __m256i d, __m256i q) const { return _mm256_add_epi16(d, _mm256_sign_epi16(q, sign[t])); }
+};
+
+// One block of sixteen pixels of one lane of one stage (see TevFusedOp), as
 // tevCombineShiftedAvx2 computes it from values already on 16-bit lanes (a,
 // b, c bytes, d held to 16 bits, which moves no result: every result is
 // held to at most +/-1024 after). Without Clamp the inputs' ranges keep the
 // result within the op's bounds. With Terms, d carries the rounded lerps b c
-// (at scale 1) of that many terms, each added or taken away: what d would
-// have been, had the lanes they come from stored it (their sum lies within
-// +/-1024, so the wrapping 16-bit sums give it exactly).
+// (at scale 1) of that many terms, each added or taken away as `signed`
+// does it: what d would have been, had the lanes they come from stored it
+// (their sum lies within +/-1024, so the wrapping 16-bit sums give it
+// exactly). Given, b is the rounded lerp.
+template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Terms, typename Signed>
+TEV_AVX2 inline __m256i tevFusedStepAvx2(__m256i a, __m256i b, __m256i c, __m256i d, const __m256i* termB, const __m256i* termC,
+                                         const Signed& sign, __m256i bias, __m256i lowest, __m256i highest)
+{
+    __m256i rounded;
+    if constexpr (Lerp == FusedLerp_Given)
+        rounded = b;
+    else
+        rounded = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<Lerp>(a, b, c));
+    for (u32 t = 0; t < Terms; ++t)
+        d = sign(t, d, tevLerpQuotient16Avx2(_mm256_mullo_epi16(termB[t], termC[t])));
+    return tevWhole16Avx2<Shift, Subtract, Clamp>(rounded, _mm256_adds_epi16(d, bias), lowest, highest);
+}
+
+// One lane of one stage over the blocks of a run.
 template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Out, u32 Terms>
 TEV_AVX2 void tevFusedLaneAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blocks)
 {
@@ -342,18 +418,15 @@ TEV_AVX2 void tevFusedLaneAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blo
         termC[t] = v[op.term[t][1]];
         termSign[t] = _mm256_set1_epi16(op.termSign[t]);
     }
+    const TevTermSigns sign{termSign};
 #pragma GCC unroll 4
     for (u32 i = 0; i < blocks; ++i)
     {
-        __m256i rounded;
-        if constexpr (Lerp == FusedLerp_Given)
-            rounded = b[i];
-        else
-            rounded = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<Lerp>(a, b, c, i));
-        __m256i dWhole = d[i];
+        __m256i tb[FUSED_TERMS], tc[FUSED_TERMS];
         for (u32 t = 0; t < Terms; ++t)
-            dWhole = _mm256_add_epi16(dWhole, _mm256_sign_epi16(tevLerpQuotient16Avx2(_mm256_mullo_epi16(termB[t][i], termC[t][i])), termSign[t]));
-        const __m256i result = tevWhole16Avx2<Shift, Subtract, Clamp>(rounded, _mm256_adds_epi16(dWhole, bias), lowest, highest);
+            tb[t] = termB[t][i], tc[t] = termC[t][i];
+        const __m256i result =
+            tevFusedStepAvx2<Shift, Subtract, Clamp, Lerp, Terms>(a[i], b[i], c[i], d[i], tb, tc, sign, bias, lowest, highest);
         if constexpr (Out == FusedOut_Row)
         {
             tevFusedStoreRowAvx2(result, row);
@@ -375,22 +448,38 @@ TEV_AVX2 void tevFusedRoundAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 bl
     __m256i* const out = v[op.out];
 #pragma GCC unroll 4
     for (u32 i = 0; i < blocks; ++i)
-        out[i] = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<AZero ? FusedLerp_AZero : FusedLerp_Full>(a, b, c, i));
+        out[i] = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<AZero ? FusedLerp_AZero : FusedLerp_Full>(a[i], b[i], c[i]));
 }
 
 using TevFusedKernel = void (*)(TevFusedHeld&, const TevFusedOp&, u32);
 
+// What a kind of operation does (see tevFusedLaneKind), or, with round,
+// the rounded lerp alone.
+struct TevFusedForm
+{
+    bool round;
+    u32 shift;
+    bool subtract, clamp;
+    u32 lerp, out, terms;
+};
+constexpr TevFusedForm tevFusedFormOf(u32 kind)
+{
+    if (kind >= kFusedLaneKinds)
+        return {true, (kind - kFusedLaneKinds) / 2, false, false, (kind - kFusedLaneKinds) % 2 != 0 ? FusedLerp_AZero : FusedLerp_Full,
+                FusedOut_Slot, 0};
+    constexpr u32 out = FusedOut_Count, lerp = FusedLerp_Count;
+    return {false, (kind / (2 * 2 * lerp * out)) % 3, (kind / (2 * lerp * out)) % 2 != 0, (kind / (lerp * out)) % 2 != 0, (kind / out) % lerp,
+            kind % out, kind / kFusedLaneForms};
+}
+
 template <u32 Kind>
 constexpr TevFusedKernel tevFusedKernelOf()
 {
-    if constexpr (Kind >= kFusedLaneKinds)
-        return tevFusedRoundAvx2<(Kind - kFusedLaneKinds) / 2, (Kind - kFusedLaneKinds) % 2 != 0>;
+    constexpr TevFusedForm form = tevFusedFormOf(Kind);
+    if constexpr (form.round)
+        return tevFusedRoundAvx2<form.shift, form.lerp == FusedLerp_AZero>;
     else
-    {
-        constexpr u32 out = FusedOut_Count, lerp = FusedLerp_Count;
-        return tevFusedLaneAvx2<(Kind / (2 * 2 * lerp * out)) % 3, (Kind / (2 * lerp * out)) % 2 != 0, (Kind / (lerp * out)) % 2 != 0,
-                                (Kind / out) % lerp, Kind % out, Kind / kFusedLaneForms>;
-    }
+        return tevFusedLaneAvx2<form.shift, form.subtract, form.clamp, form.lerp, form.out, form.terms>;
 }
 struct TevFusedKernels
 {
@@ -403,11 +492,96 @@ constexpr TevFusedKernels tevFusedKernels(std::index_sequence<Kinds...>)
 }
 constexpr TevFusedKernels kTevFusedKernels = tevFusedKernels(std::make_index_sequence<kFusedKinds>());
 
+// A term added or taken away as its shape has it.
+template <u32 Subtracted>
+struct TevTermSubtracted
+{
+    TEV_AVX2 __m256i operator()(u32 t, __m256i d, __m256i q) const
+    {
+        return ((Subtracted >> t) & 1) != 0 ? _mm256_sub_epi16(d, q) : _mm256_add_epi16(d, q);
+    }
+};
+
+// Operation O of shape S on one block of values.
+template <TevShape S, u32 O>
+TEV_AVX2 __attribute__((always_inline)) inline void tevShapeOpAvx2(__m256i (&v)[kShapeValues], const __m256i* bias)
+{
+    constexpr TevShapeOp op = S.ops[O];
+    constexpr TevFusedForm form = tevFusedFormOf(op.kind);
+    if constexpr (form.round)
+        v[kShapeFirstResult + O] = tevRounded16Avx2<form.shift>(tevFusedLerpAvx2<form.lerp>(v[op.at[0]], v[op.at[1]], v[op.at[2]]));
+    else
+    {
+        const __m256i termB[FUSED_TERMS] = {v[op.term[0][0]], v[op.term[1][0]]};
+        const __m256i termC[FUSED_TERMS] = {v[op.term[0][1]], v[op.term[1][1]]};
+        const __m256i r = tevFusedStepAvx2<form.shift, form.subtract, form.clamp, form.lerp, form.terms>(
+            v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, TevTermSubtracted<op.termSubtracted>{}, bias[O],
+            _mm256_set1_epi16(op.lowest), _mm256_set1_epi16(op.highest));
+        v[kShapeFirstResult + O] = r;
+        if constexpr (form.out == FusedOut_Bytes)
+            v[kShapeFirstBytes + O] = _mm256_and_si256(r, _mm256_set1_epi16(0xFF));
+    }
+}
+
+// Shaded lane L of shape S from one block of values.
+template <TevShape S, u32 L>
+TEV_AVX2 __attribute__((always_inline)) inline void tevShapeResultAvx2(const __m256i (&v)[kShapeValues], s32* to)
+{
+    __m256i x = v[S.result[L]];
+    if constexpr (S.resultClamp[L])
+        x = _mm256_min_epi16(_mm256_max_epi16(x, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    tevFusedStoreRowAvx2(x, to);
+}
+
+template <TevShape S, size_t... Ops, size_t... Rows, size_t... Constants>
+TEV_AVX2 void tevFusedShapeOfAvx2(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 n, s32 (*out)[RUN_PIXELS],
+                                  std::index_sequence<Ops...>, std::index_sequence<Rows...>, std::index_sequence<Constants...>)
+{
+    const s32* const from[kShapeRows] = {rows[f.rowList[Rows]]...};
+    [[maybe_unused]] const __m256i k[kShapeConstants] = {_mm256_set1_epi16(f.constants[f.shapeConstants[Constants]])...};
+    const __m256i bias[kShapeOps] = {_mm256_set1_epi16(f.ops[Ops].bias)...};
+    const u32 blocks = (n + 15) / 16;
+    for (u32 i = 0; i < blocks; ++i)
+    {
+        __m256i v[kShapeValues];
+        ((v[Rows] = tevPackRowAvx2(from[Rows] + 16 * i)), ...);
+        ((v[kShapeFirstConstant + Constants] = k[Constants]), ...);
+        (tevShapeOpAvx2<S, Ops>(v, bias), ...);
+        tevShapeResultAvx2<S, 0>(v, out[0] + 16 * i);
+        tevShapeResultAvx2<S, 1>(v, out[1] + 16 * i);
+        tevShapeResultAvx2<S, 2>(v, out[2] + 16 * i);
+        tevShapeResultAvx2<S, 3>(v, out[3] + 16 * i);
+    }
+}
+
+// tevFusedRun for a program of shape S: block by block, every operation
+// on the block before the next block (each pixel's lanes depend on that
+// pixel's values alone, so the order gives the same results).
+template <TevShape S>
+TEV_AVX2 void tevFusedShapeAvx2(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 n, s32 (*out)[RUN_PIXELS])
+{
+    tevFusedShapeOfAvx2<S>(f, rows, n, out, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+                           std::make_index_sequence<S.constCount>());
+}
+
+using TevFusedShapeKernel = void (*)(const TevFused&, const s32* const[FUSED_ROWS], u32, s32 (*)[RUN_PIXELS]);
+template <size_t... Shapes>
+constexpr std::array<TevFusedShapeKernel, sizeof...(Shapes)> tevFusedShapeKernels(std::index_sequence<Shapes...>)
+{
+    return {tevFusedShapeAvx2<kTevShapes[Shapes]>...};
+}
+constexpr auto kTevFusedShapeKernels = tevFusedShapeKernels(std::make_index_sequence<std::size(kTevShapes)>());
+
 // tevFusedRun: the rows read on 16-bit lanes first, then each operation
 // over every block of sixteen pixels of the run, then the results back to
 // 32-bit rows. Blocks past n hold what the rows hold there and are not used.
 TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 sameRows, u32 n, s32 (*out)[RUN_PIXELS])
 {
+    if (f.shape != 0 && (sameRows & f.rowMask) == 0)
+    {
+        kTevFusedShapeKernels[f.shape - 1](f, rows, n, out);
+        return;
+    }
     thread_local TevFusedHeld held{};
     TevFusedSlots& v = held.slots;
     // The constants as the thread's slots hold them, sixteen compared at a time.
@@ -641,6 +815,82 @@ void tevFusedRun(const TevFused& fused, const s32* const rows[FUSED_ROWS], u32 s
 #endif
 }
 
+namespace
+{
+// f's shape, and the constants it reads in the shape's order; false where
+// f does not fit a shape (more rows, constants or operations).
+bool tevShapeOf(const TevFused& f, TevShape& shape, u8 (&constants)[FUSED_SHAPE_CONSTANTS])
+{
+    shape = TevShape{};
+    if (f.opCount > kShapeOps || f.rowCount > kShapeRows)
+        return false;
+    shape.rowCount = u8(f.rowCount);
+    shape.opCount = u8(f.opCount);
+    bool fits = true;
+    auto name = [&](u16 slot) -> u8 {
+        if (slot < FUSED_ROWS)
+        {
+            for (u32 r = 0; r < f.rowCount; ++r)
+                if (f.rowList[r] == slot)
+                    return u8(r);
+        }
+        else if (slot >= FUSED_FIRST_CONSTANT)
+        {
+            const u8 j = u8(slot - FUSED_FIRST_CONSTANT);
+            for (u32 c = 0; c < shape.constCount; ++c)
+                if (constants[c] == j)
+                    return u8(kShapeFirstConstant + c);
+            if (shape.constCount < kShapeConstants)
+            {
+                constants[shape.constCount] = j;
+                return u8(kShapeFirstConstant + shape.constCount++);
+            }
+        }
+        else
+            for (u32 o = 0; o < f.opCount; ++o)
+            {
+                const u32 out = tevFusedFormOf(f.ops[o].kind).out;
+                if (out != FusedOut_Row && f.ops[o].out == slot)
+                    return u8(kShapeFirstResult + o);
+                if (out == FusedOut_Bytes && f.ops[o].out + 1 == slot)
+                    return u8(kShapeFirstBytes + o);
+            }
+        fits = false;
+        return 0;
+    };
+    for (u32 o = 0; o < f.opCount; ++o)
+    {
+        const TevFusedOp& op = f.ops[o];
+        TevShapeOp& to = shape.ops[o];
+        to.kind = op.kind;
+        for (u32 k = 0; k < 4; ++k)
+            to.at[k] = name(op.at[k]);
+        const TevFusedForm form = tevFusedFormOf(op.kind);
+        for (u32 t = 0; t < form.terms; ++t)
+        {
+            to.term[t][0] = name(op.term[t][0]);
+            to.term[t][1] = name(op.term[t][1]);
+            to.termSubtracted = u8(to.termSubtracted | (op.termSign[t] < 0 ? 1u << t : 0u));
+        }
+        to.lowest = op.lowest;
+        to.highest = op.highest;
+    }
+    for (u32 l = 0; l < 4; ++l)
+    {
+        shape.resultClamp[l] = f.resultClamp[l];
+        if (!f.resultStored[l])
+        {
+            shape.result[l] = name(f.result[l]);
+            continue;
+        }
+        for (u32 o = 0; o < f.opCount; ++o)
+            if (tevFusedFormOf(f.ops[o].kind).out == FusedOut_Row && f.ops[o].out == l)
+                shape.result[l] = u8(kShapeFirstResult + o);
+    }
+    return fits;
+}
+} // namespace
+
 void compileTevFused(PixelProgram& p)
 {
     TevFused& f = p.fused;
@@ -649,6 +899,8 @@ void compileTevFused(PixelProgram& p)
     f.opCount = 0;
     f.constCount = 0;
     f.rowCount = 0;
+    f.rowMask = 0;
+    f.shape = 0;
     for (s16& k : f.constants)
         k = 0;
     // With fewer than three stages the rows the chain loads and stores on
@@ -1035,7 +1287,14 @@ void compileTevFused(PixelProgram& p)
     for (u32 r = 0; r < FUSED_ROWS; ++r)
         if ((rowsRead >> r) & 1)
             f.rowList[f.rowCount++] = u8(r);
+    f.rowMask = rowsRead;
     f.usable = true;
+    TevShape shape;
+    if (!tevShapeOf(f, shape, f.shapeConstants))
+        return;
+    for (u32 k = 0; k < std::size(kTevShapes); ++k)
+        if (kTevShapes[k] == shape)
+            f.shape = u8(k + 1);
 }
 
 TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero)
