@@ -237,13 +237,6 @@ TEV_AVX2 inline __m256i tevBytes16Avx2(const s32* p)
                               _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), mask));
 }
 
-// Sixteen 32-bit lanes within 16 bits onto 16-bit lanes (interleaved as
-// tevBytes16Avx2's).
-TEV_AVX2 inline __m256i tevPackRowAvx2(const s32* p)
-{
-    return _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
-}
-
 // a (255 - c) + b c on 16-bit lanes; with AZero (a zero on every pixel) b c alone.
 template <bool AZero>
 TEV_AVX2 inline __m256i tevLerp16Avx2(const s32* a, __m256i vb, __m256i vc)
@@ -253,17 +246,152 @@ TEV_AVX2 inline __m256i tevLerp16Avx2(const s32* a, __m256i vb, __m256i vc)
     return _mm256_add_epi16(_mm256_mullo_epi16(tevBytes16Avx2(a), _mm256_sub_epi16(_mm256_set1_epi16(255), vc)), _mm256_mullo_epi16(vb, vc));
 }
 
-// tevDiv255 on sixteen lanes.
-TEV_AVX2 inline __m256i tevDiv255Avx2(__m256i x)
+// The 16-bit lane steps of the chain on sixteen lanes (AVX2) or thirty-two
+// (AVX-512, where the host has it): each gives its result through its first
+// argument, so that the forms written once for both widths below pass no
+// vector by value; they are compiled for a width once inlined into a
+// function of that width.
+#define TEV_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+#define TEV_LANE_STEP(name, step)                                                                                   \
+    TEV_AVX2 inline void name(__m256i& o, const __m256i& x, const __m256i& y) { o = _mm256_##step(x, y); }          \
+    TEV_AVX512 inline void name(__m512i& o, const __m512i& x, const __m512i& y) { o = _mm512_##step(x, y); }
+TEV_LANE_STEP(tevAdd, add_epi16)
+TEV_LANE_STEP(tevSub, sub_epi16)
+TEV_LANE_STEP(tevMul, mullo_epi16)
+TEV_LANE_STEP(tevMulHigh, mulhi_epu16)
+TEV_LANE_STEP(tevAddHeld, adds_epi16)
+TEV_LANE_STEP(tevSubHeld, subs_epi16)
+TEV_LANE_STEP(tevMin, min_epi16)
+TEV_LANE_STEP(tevMax, max_epi16)
+#undef TEV_LANE_STEP
+TEV_AVX2 inline void tevAnd(__m256i& o, const __m256i& x, const __m256i& y) { o = _mm256_and_si256(x, y); }
+TEV_AVX512 inline void tevAnd(__m512i& o, const __m512i& x, const __m512i& y) { o = _mm512_and_si512(x, y); }
+TEV_AVX2 inline void tevSet(__m256i& o, s16 k) { o = _mm256_set1_epi16(k); }
+TEV_AVX512 inline void tevSet(__m512i& o, s16 k) { o = _mm512_set1_epi16(k); }
+template <u32 N>
+TEV_AVX2 inline void tevShiftLeft(__m256i& o, const __m256i& x)
 {
-    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_set1_epi16(257));
+    o = _mm256_slli_epi16(x, N);
+}
+template <u32 N>
+TEV_AVX512 inline void tevShiftLeft(__m512i& o, const __m512i& x)
+{
+    o = _mm512_slli_epi16(x, N);
+}
+// One more on each lane where x > y.
+TEV_AVX2 inline void tevCountAbove(__m256i& o, const __m256i& x, const __m256i& y) { o = _mm256_sub_epi16(o, _mm256_cmpgt_epi16(x, y)); }
+TEV_AVX512 inline void tevCountAbove(__m512i& o, const __m512i& x, const __m512i& y)
+{
+    o = _mm512_mask_add_epi16(o, _mm512_cmpgt_epi16_mask(x, y), o, _mm512_set1_epi16(1));
+}
+// A block of 32-bit lanes within 16 bits onto 16-bit lanes: packing
+// interleaves the 128-bit lanes of its two halves, as unpacking in
+// tevStoreBytes undoes.
+TEV_AVX2 inline void tevLoadRow(__m256i& o, const s32* p)
+{
+    o = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+}
+TEV_AVX512 inline void tevLoadRow(__m512i& o, const s32* p)
+{
+    o = _mm512_packs_epi32(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 16));
+}
+// A block of values within 0..255 into 32-bit lanes, in pixel order.
+TEV_AVX2 inline void tevStoreBytes(const __m256i& x, s32* to)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_unpacklo_epi16(x, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 8), _mm256_unpackhi_epi16(x, zero));
+}
+TEV_AVX512 inline void tevStoreBytes(const __m512i& x, s32* to)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    _mm512_storeu_si512(to, _mm512_unpacklo_epi16(x, zero));
+    _mm512_storeu_si512(to + 16, _mm512_unpackhi_epi16(x, zero));
+}
+#define TEV_LANES __attribute__((always_inline)) inline
+
+// The high half of (x + Add) 257 on a block: tevDiv255 with Add one, and
+// with Add 128 (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it
+// (the one added in tevDiv255 folded into the 127).
+template <s16 Add, typename V>
+TEV_LANES void tevHigh257Of(V& o, const V& x)
+{
+    V add, k;
+    tevSet(add, Add);
+    tevSet(k, 257);
+    tevAdd(o, x, add);
+    tevMulHigh(o, o, k);
+}
+template <typename V>
+TEV_LANES void tevQuotientOf(V& o, const V& lerp)
+{
+    tevHigh257Of<128>(o, lerp);
 }
 
-// (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it: the one added
-// to x in tevDiv255 folded into the 127.
+// floor((2^Shift lerp + 127) / 255) on a block of lerps (see
+// tevCombineShifted): the rounded lerp a lane adds to or takes from its
+// whole part.
+template <u32 Shift, typename V>
+TEV_LANES void tevRoundedOf(V& o, const V& lerp)
+{
+    if constexpr (Shift == 0)
+        tevQuotientOf(o, lerp);
+    else
+    {
+        V q, r, t;
+        tevHigh257Of<1>(q, lerp);
+        tevShiftLeft<8>(t, q);
+        tevSub(t, t, q);
+        tevSub(r, lerp, t);
+        tevShiftLeft<Shift>(o, q);
+        for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
+        {
+            tevSet(t, s16(step - 1));
+            tevCountAbove(o, r, t);
+        }
+    }
+}
+
+// tevCombineShifted's steps from the rounded lerp and k = d + bias (held to
+// 16 bits) on, the result held to lowest..highest with Clamp.
+template <u32 Shift, bool Subtract, bool Clamp, typename V>
+TEV_LANES void tevWholeOf(V& o, const V& rounded, const V& base, const V& lowest, const V& highest)
+{
+    o = base;
+    for (u32 k = 0; k < Shift; ++k)
+        tevAddHeld(o, o, o);
+    if constexpr (Subtract)
+        tevSubHeld(o, o, rounded);
+    else
+        tevAddHeld(o, o, rounded);
+    if constexpr (Clamp)
+    {
+        tevMax(o, o, lowest);
+        tevMin(o, o, highest);
+    }
+}
+
 TEV_AVX2 inline __m256i tevLerpQuotient16Avx2(__m256i lerp)
 {
-    return _mm256_mulhi_epu16(_mm256_add_epi16(lerp, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+    __m256i o;
+    tevQuotientOf(o, lerp);
+    return o;
+}
+
+template <u32 Shift>
+TEV_AVX2 inline __m256i tevRounded16Avx2(__m256i lerp)
+{
+    __m256i o;
+    tevRoundedOf<Shift>(o, lerp);
+    return o;
+}
+
+template <u32 Shift, bool Subtract, bool Clamp = true>
+TEV_AVX2 inline __m256i tevWhole16Avx2(__m256i rounded, __m256i base, __m256i lowest, __m256i highest)
+{
+    __m256i o;
+    tevWholeOf<Shift, Subtract, Clamp>(o, rounded, base, lowest, highest);
+    return o;
 }
 
 // Sixteen signed 16-bit results back to 32-bit lanes, in pixel order.
@@ -271,36 +399,6 @@ TEV_AVX2 inline void tevStore16Avx2(__m256i v, s32* out)
 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_srai_epi32(_mm256_unpacklo_epi16(v, v), 16));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_srai_epi32(_mm256_unpackhi_epi16(v, v), 16));
-}
-
-// floor((2^Shift lerp + 127) / 255) on sixteen lanes of lerps (see
-// tevCombineShifted): the rounded lerp a lane adds to or takes from its
-// whole part.
-template <u32 Shift>
-TEV_AVX2 inline __m256i tevRounded16Avx2(__m256i lerp)
-{
-    if constexpr (Shift == 0)
-        return tevLerpQuotient16Avx2(lerp);
-    const __m256i q = tevDiv255Avx2(lerp);
-    const __m256i r = _mm256_sub_epi16(lerp, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
-    __m256i rounded = _mm256_slli_epi16(q, Shift);
-    for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
-        rounded = _mm256_sub_epi16(rounded, _mm256_cmpgt_epi16(r, _mm256_set1_epi16(s16(step - 1))));
-    return rounded;
-}
-
-// tevCombineShifted's steps from the rounded lerp and k = d + bias (held to
-// 16 bits) on, sixteen pixels at a time, the result held to lowest..highest
-// with Clamp.
-template <u32 Shift, bool Subtract, bool Clamp = true>
-TEV_AVX2 inline __m256i tevWhole16Avx2(__m256i rounded, __m256i base, __m256i lowest, __m256i highest)
-{
-    for (u32 k = 0; k < Shift; ++k)
-        base = _mm256_adds_epi16(base, base);
-    const __m256i v = Subtract ? _mm256_subs_epi16(base, rounded) : _mm256_adds_epi16(base, rounded);
-    if constexpr (!Clamp)
-        return v;
-    return _mm256_min_epi16(_mm256_max_epi16(v, lowest), highest);
 }
 
 // Both of the above from the lerp.
@@ -352,51 +450,58 @@ struct alignas(32) TevFusedHeld
     s32 (*out)[RUN_PIXELS];          // the run's shaded colour
 };
 
-template <u32 Lerp>
-TEV_AVX2 inline __m256i tevFusedLerpAvx2(__m256i a, __m256i b, __m256i c)
+// a (255 - c) + b c on a block of bytes; b c alone where a is zero.
+template <u32 Lerp, typename V>
+TEV_LANES void tevFusedLerpOf(V& o, const V& a, const V& b, const V& c)
 {
-    const __m256i lerp = _mm256_mullo_epi16(b, c);
-    if constexpr (Lerp == FusedLerp_AZero)
-        return lerp;
-    return _mm256_add_epi16(lerp, _mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(255), c)));
+    tevMul(o, b, c);
+    if constexpr (Lerp != FusedLerp_AZero)
+    {
+        V w;
+        tevSet(w, 255);
+        tevSub(w, w, c);
+        tevMul(w, a, w);
+        tevAdd(o, o, w);
+    }
 }
 
-// Sixteen values within 0..255 into 32-bit lanes, in pixel order.
-TEV_AVX2 inline void tevFusedStoreRowAvx2(__m256i x, s32* to)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_unpacklo_epi16(x, zero));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 8), _mm256_unpackhi_epi16(x, zero));
-}
-
-// A term's sign given on each of its lanes as 1 or -1 (see tevFusedStepAvx2).
+// A term's sign given on each of its lanes as 1 or -1 (see tevFusedStepOf).
 struct TevTermSigns
 {
     const __m256i* sign;
-    TEV_AVX2 __m256i operator()(u32 t, __m256i d, __m256i q) const { return _mm256_add_epi16(d, _mm256_sign_epi16(q, sign[t])); }
+    TEV_AVX2 void operator()(u32 t, __m256i& d, const __m256i& q) const { d = _mm256_add_epi16(d, _mm256_sign_epi16(q, sign[t])); }
 };
 
-// One block of sixteen pixels of one lane of one stage (see TevFusedOp), as
+// One block of one lane of one stage (see TevFusedOp), as
 // tevCombineShiftedAvx2 computes it from values already on 16-bit lanes (a,
 // b, c bytes, d held to 16 bits, which moves no result: every result is
 // held to at most +/-1024 after). Without Clamp the inputs' ranges keep the
 // result within the op's bounds. With Terms, d carries the rounded lerps b c
-// (at scale 1) of that many terms, each added or taken away as `signed`
+// (at scale 1) of that many terms, each added or taken away as `sign`
 // does it: what d would have been, had the lanes they come from stored it
 // (their sum lies within +/-1024, so the wrapping 16-bit sums give it
 // exactly). Given, b is the rounded lerp.
-template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Terms, typename Signed>
-TEV_AVX2 inline __m256i tevFusedStepAvx2(__m256i a, __m256i b, __m256i c, __m256i d, const __m256i* termB, const __m256i* termC,
-                                         const Signed& sign, __m256i bias, __m256i lowest, __m256i highest)
+template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Terms, typename V, typename Signed>
+TEV_LANES void tevFusedStepOf(V& o, const V& a, const V& b, const V& c, const V& d, const V* termB, const V* termC, const Signed& sign,
+                              const V& bias, const V& lowest, const V& highest)
 {
-    __m256i rounded;
+    V rounded, whole = d;
     if constexpr (Lerp == FusedLerp_Given)
         rounded = b;
     else
-        rounded = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<Lerp>(a, b, c));
+    {
+        tevFusedLerpOf<Lerp>(rounded, a, b, c);
+        tevRoundedOf<Shift>(rounded, rounded);
+    }
     for (u32 t = 0; t < Terms; ++t)
-        d = sign(t, d, tevLerpQuotient16Avx2(_mm256_mullo_epi16(termB[t], termC[t])));
-    return tevWhole16Avx2<Shift, Subtract, Clamp>(rounded, _mm256_adds_epi16(d, bias), lowest, highest);
+    {
+        V q;
+        tevMul(q, termB[t], termC[t]);
+        tevQuotientOf(q, q);
+        sign(t, whole, q);
+    }
+    tevAddHeld(whole, whole, bias);
+    tevWholeOf<Shift, Subtract, Clamp>(o, rounded, whole, lowest, highest);
 }
 
 // One lane of one stage over the blocks of a run.
@@ -425,11 +530,11 @@ TEV_AVX2 void tevFusedLaneAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blo
         __m256i tb[FUSED_TERMS], tc[FUSED_TERMS];
         for (u32 t = 0; t < Terms; ++t)
             tb[t] = termB[t][i], tc[t] = termC[t][i];
-        const __m256i result =
-            tevFusedStepAvx2<Shift, Subtract, Clamp, Lerp, Terms>(a[i], b[i], c[i], d[i], tb, tc, sign, bias, lowest, highest);
+        __m256i result;
+        tevFusedStepOf<Shift, Subtract, Clamp, Lerp, Terms>(result, a[i], b[i], c[i], d[i], tb, tc, sign, bias, lowest, highest);
         if constexpr (Out == FusedOut_Row)
         {
-            tevFusedStoreRowAvx2(result, row);
+            tevStoreBytes(result, row);
             row += 16;
         }
         else
@@ -448,7 +553,10 @@ TEV_AVX2 void tevFusedRoundAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 bl
     __m256i* const out = v[op.out];
 #pragma GCC unroll 4
     for (u32 i = 0; i < blocks; ++i)
-        out[i] = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<AZero ? FusedLerp_AZero : FusedLerp_Full>(a[i], b[i], c[i]));
+    {
+        tevFusedLerpOf<AZero ? FusedLerp_AZero : FusedLerp_Full>(out[i], a[i], b[i], c[i]);
+        tevRoundedOf<Shift>(out[i], out[i]);
+    }
 }
 
 using TevFusedKernel = void (*)(TevFusedHeld&, const TevFusedOp&, u32);
@@ -496,79 +604,110 @@ constexpr TevFusedKernels kTevFusedKernels = tevFusedKernels(std::make_index_seq
 template <u32 Subtracted>
 struct TevTermSubtracted
 {
-    TEV_AVX2 __m256i operator()(u32 t, __m256i d, __m256i q) const
+    template <typename V>
+    TEV_LANES void operator()(u32 t, V& d, const V& q) const
     {
-        return ((Subtracted >> t) & 1) != 0 ? _mm256_sub_epi16(d, q) : _mm256_add_epi16(d, q);
+        if (((Subtracted >> t) & 1) != 0)
+            tevSub(d, d, q);
+        else
+            tevAdd(d, d, q);
     }
 };
 
 // Operation O of shape S on one block of values.
-template <TevShape S, u32 O>
-TEV_AVX2 __attribute__((always_inline)) inline void tevShapeOpAvx2(__m256i (&v)[kShapeValues], const __m256i* bias)
+template <TevShape S, u32 O, typename V>
+TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
 {
     constexpr TevShapeOp op = S.ops[O];
     constexpr TevFusedForm form = tevFusedFormOf(op.kind);
+    V& r = v[kShapeFirstResult + O];
     if constexpr (form.round)
-        v[kShapeFirstResult + O] = tevRounded16Avx2<form.shift>(tevFusedLerpAvx2<form.lerp>(v[op.at[0]], v[op.at[1]], v[op.at[2]]));
+    {
+        tevFusedLerpOf<form.lerp>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]]);
+        tevRoundedOf<form.shift>(r, r);
+    }
     else
     {
-        const __m256i termB[FUSED_TERMS] = {v[op.term[0][0]], v[op.term[1][0]]};
-        const __m256i termC[FUSED_TERMS] = {v[op.term[0][1]], v[op.term[1][1]]};
-        const __m256i r = tevFusedStepAvx2<form.shift, form.subtract, form.clamp, form.lerp, form.terms>(
-            v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, TevTermSubtracted<op.termSubtracted>{}, bias[O],
-            _mm256_set1_epi16(op.lowest), _mm256_set1_epi16(op.highest));
-        v[kShapeFirstResult + O] = r;
+        const V termB[FUSED_TERMS] = {v[op.term[0][0]], v[op.term[1][0]]};
+        const V termC[FUSED_TERMS] = {v[op.term[0][1]], v[op.term[1][1]]};
+        V lowest, highest;
+        tevSet(lowest, op.lowest);
+        tevSet(highest, op.highest);
+        tevFusedStepOf<form.shift, form.subtract, form.clamp, form.lerp, form.terms>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB,
+                                                                                    termC, TevTermSubtracted<op.termSubtracted>{}, bias[O],
+                                                                                    lowest, highest);
         if constexpr (form.out == FusedOut_Bytes)
-            v[kShapeFirstBytes + O] = _mm256_and_si256(r, _mm256_set1_epi16(0xFF));
+        {
+            V low;
+            tevSet(low, 0xFF);
+            tevAnd(v[kShapeFirstBytes + O], r, low);
+        }
     }
 }
 
 // Shaded lane L of shape S from one block of values.
-template <TevShape S, u32 L>
-TEV_AVX2 __attribute__((always_inline)) inline void tevShapeResultAvx2(const __m256i (&v)[kShapeValues], s32* to)
+template <TevShape S, u32 L, typename V>
+TEV_LANES void tevShapeResultOf(const V (&v)[kShapeValues], s32* to)
 {
-    __m256i x = v[S.result[L]];
+    V x = v[S.result[L]];
     if constexpr (S.resultClamp[L])
-        x = _mm256_min_epi16(_mm256_max_epi16(x, _mm256_setzero_si256()), _mm256_set1_epi16(255));
-    tevFusedStoreRowAvx2(x, to);
+    {
+        V bound;
+        tevSet(bound, 0);
+        tevMax(x, x, bound);
+        tevSet(bound, 255);
+        tevMin(x, x, bound);
+    }
+    tevStoreBytes(x, to);
 }
 
-template <TevShape S, size_t... Ops, size_t... Rows, size_t... Constants>
-TEV_AVX2 void tevFusedShapeOfAvx2(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 n, s32 (*out)[RUN_PIXELS],
-                                  std::index_sequence<Ops...>, std::index_sequence<Rows...>, std::index_sequence<Constants...>)
+// tevFusedRun for a program of shape S, a block of sizeof(V) / 2 pixels at
+// a time: every operation on the block before the next block (each pixel's
+// lanes depend on that pixel's values alone, so the order gives the same
+// results).
+template <TevShape S, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
+TEV_LANES void tevFusedShapeOf(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 n, s32 (*out)[RUN_PIXELS], std::index_sequence<Ops...>,
+                               std::index_sequence<Rows...>, std::index_sequence<Constants...>)
 {
+    constexpr u32 lanes = sizeof(V) / 2;
     const s32* const from[kShapeRows] = {rows[f.rowList[Rows]]...};
-    [[maybe_unused]] const __m256i k[kShapeConstants] = {_mm256_set1_epi16(f.constants[f.shapeConstants[Constants]])...};
-    const __m256i bias[kShapeOps] = {_mm256_set1_epi16(f.ops[Ops].bias)...};
-    const u32 blocks = (n + 15) / 16;
-    for (u32 i = 0; i < blocks; ++i)
+    V k[kShapeConstants], bias[kShapeOps];
+    (tevSet(k[Constants], f.constants[f.shapeConstants[Constants]]), ...);
+    (tevSet(bias[Ops], f.ops[Ops].bias), ...);
+    const u32 blocks = (n + lanes - 1) / lanes;
+    for (u32 b = 0; b < blocks; ++b)
     {
-        __m256i v[kShapeValues];
-        ((v[Rows] = tevPackRowAvx2(from[Rows] + 16 * i)), ...);
+        V v[kShapeValues];
+        (tevLoadRow(v[Rows], from[Rows] + lanes * b), ...);
         ((v[kShapeFirstConstant + Constants] = k[Constants]), ...);
-        (tevShapeOpAvx2<S, Ops>(v, bias), ...);
-        tevShapeResultAvx2<S, 0>(v, out[0] + 16 * i);
-        tevShapeResultAvx2<S, 1>(v, out[1] + 16 * i);
-        tevShapeResultAvx2<S, 2>(v, out[2] + 16 * i);
-        tevShapeResultAvx2<S, 3>(v, out[3] + 16 * i);
+        (tevShapeOpOf<S, Ops>(v, bias), ...);
+        tevShapeResultOf<S, 0>(v, out[0] + lanes * b);
+        tevShapeResultOf<S, 1>(v, out[1] + lanes * b);
+        tevShapeResultOf<S, 2>(v, out[2] + lanes * b);
+        tevShapeResultOf<S, 3>(v, out[3] + lanes * b);
     }
 }
 
-// tevFusedRun for a program of shape S: block by block, every operation
-// on the block before the next block (each pixel's lanes depend on that
-// pixel's values alone, so the order gives the same results).
 template <TevShape S>
 TEV_AVX2 void tevFusedShapeAvx2(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 n, s32 (*out)[RUN_PIXELS])
 {
-    tevFusedShapeOfAvx2<S>(f, rows, n, out, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
-                           std::make_index_sequence<S.constCount>());
+    tevFusedShapeOf<S, __m256i>(f, rows, n, out, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+                                std::make_index_sequence<S.constCount>());
+}
+
+template <TevShape S>
+TEV_AVX512 void tevFusedShapeAvx512(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 n, s32 (*out)[RUN_PIXELS])
+{
+    tevFusedShapeOf<S, __m512i>(f, rows, n, out, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+                                std::make_index_sequence<S.constCount>());
 }
 
 using TevFusedShapeKernel = void (*)(const TevFused&, const s32* const[FUSED_ROWS], u32, s32 (*)[RUN_PIXELS]);
+// Each shape's kernel on AVX2, then on AVX-512.
 template <size_t... Shapes>
-constexpr std::array<TevFusedShapeKernel, sizeof...(Shapes)> tevFusedShapeKernels(std::index_sequence<Shapes...>)
+constexpr std::array<TevFusedShapeKernel, 2 * sizeof...(Shapes)> tevFusedShapeKernels(std::index_sequence<Shapes...>)
 {
-    return {tevFusedShapeAvx2<kTevShapes[Shapes]>...};
+    return {tevFusedShapeAvx2<kTevShapes[Shapes]>..., tevFusedShapeAvx512<kTevShapes[Shapes]>...};
 }
 constexpr auto kTevFusedShapeKernels = tevFusedShapeKernels(std::make_index_sequence<std::size(kTevShapes)>());
 
@@ -579,7 +718,7 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
 {
     if (f.shape != 0 && (sameRows & f.rowMask) == 0)
     {
-        kTevFusedShapeKernels[f.shape - 1](f, rows, n, out);
+        kTevFusedShapeKernels[f.shape - 1 + (hostHasAvx512() ? std::size(kTevShapes) : 0)](f, rows, n, out);
         return;
     }
     thread_local TevFusedHeld held{};
@@ -623,7 +762,7 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
         // Bytes already: packed as they are.
 #pragma GCC unroll 4
         for (u32 i = 0; i < blocks; ++i)
-            to[i] = tevPackRowAvx2(row + 16 * i);
+            tevLoadRow(to[i], row + 16 * i);
     }
     held.out = out;
     for (u32 o = 0; o < f.opCount; ++o)
@@ -650,13 +789,15 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
         }
         else if (f.resultClamp[l])
             for (u32 i = 0; i < blocks; ++i)
-                tevFusedStoreRowAvx2(_mm256_min_epi16(_mm256_max_epi16(from[i], zero), highest), to + 16 * i);
+                tevStoreBytes(_mm256_min_epi16(_mm256_max_epi16(from[i], zero), highest), to + 16 * i);
         else
             for (u32 i = 0; i < blocks; ++i)
-                tevFusedStoreRowAvx2(from[i], to + 16 * i);
+                tevStoreBytes(from[i], to + 16 * i);
     }
 }
 #undef TEV_AVX2
+#undef TEV_AVX512
+#undef TEV_LANES
 #endif
 
 // One lane of one stage over a run; the operation is fixed at compile time

@@ -569,8 +569,9 @@ TEST(GxTev, VideoFrameConversionStages)
 
 // The video's conversion runs in one pass over its blocks where its stages
 // have the shape the game sets up (its chroma weighed by konsts and folded
-// into the luma stage, the luma's rounding shared): the same bytes as stage
-// by stage and in SSE2, over planes whose texels reach 0 and 255, on runs
+// into the luma stage, the luma's rounding shared): the same bytes with the
+// host's widest vectors (AVX-512 where it has them), with AVX2, stage by
+// stage and in SSE2, over planes whose texels reach 0 and 255, on runs
 // of every length, with the game's constants, with bases that take every
 // lane past both ends of its clamp (a chroma lane reaching -1024 exactly),
 // and with near misses of the shape that run the chain operation by
@@ -665,6 +666,8 @@ TEST(GxTev, VideoConversionInOnePassEqualsStagesOneByOne)
         allowAvx2(true);
         allowTevFused(true);
         const std::vector<u8> want = draw(cases[i], onePass);
+        allowAvx512(false);
+        const std::vector<u8> avx2 = draw(cases[i], ignored);
         allowTevFused(false);
         const std::vector<u8> stageByStage = draw(cases[i], ignored);
         allowTevFused(true);
@@ -672,6 +675,7 @@ TEST(GxTev, VideoConversionInOnePassEqualsStagesOneByOne)
         const std::vector<u8> sse2 = draw(cases[i], ignored);
         allowAvx2(true);
         EXPECT_EQ(onePass, cases[i].onePass) << "case " << i;
+        EXPECT_TRUE(want == avx2) << "case " << i << ": the host's widest vectors and AVX2 differ";
         EXPECT_TRUE(want == stageByStage) << "case " << i << ": fused and stage by stage differ";
         EXPECT_TRUE(want == sse2) << "case " << i << ": fused and SSE2 differ";
     }
