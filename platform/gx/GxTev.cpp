@@ -230,22 +230,6 @@ constexpr TevShape kTevShapes[] = {tevVideoShape()};
 // undoes it, so every pixel's lanes meet the same pixel's lanes.
 #define TEV_AVX2 __attribute__((target("avx2")))
 
-TEV_AVX2 inline __m256i tevBytes16Avx2(const s32* p)
-{
-    const __m256i mask = _mm256_set1_epi32(0xFF);
-    return _mm256_packs_epi32(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask),
-                              _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), mask));
-}
-
-// a (255 - c) + b c on 16-bit lanes; with AZero (a zero on every pixel) b c alone.
-template <bool AZero>
-TEV_AVX2 inline __m256i tevLerp16Avx2(const s32* a, __m256i vb, __m256i vc)
-{
-    if constexpr (AZero)
-        return _mm256_mullo_epi16(vb, vc);
-    return _mm256_add_epi16(_mm256_mullo_epi16(tevBytes16Avx2(a), _mm256_sub_epi16(_mm256_set1_epi16(255), vc)), _mm256_mullo_epi16(vb, vc));
-}
-
 // The 16-bit lane steps of the chain on sixteen lanes (AVX2) or thirty-two
 // (AVX-512, where the host has it): each gives its result through its first
 // argument, so that the forms written once for both widths below pass no
@@ -284,16 +268,30 @@ TEV_AVX512 inline void tevCountAbove(__m512i& o, const __m512i& x, const __m512i
 {
     o = _mm512_mask_add_epi16(o, _mm512_cmpgt_epi16_mask(x, y), o, _mm512_set1_epi16(1));
 }
-// A block of 32-bit lanes within 16 bits onto 16-bit lanes: packing
-// interleaves the 128-bit lanes of its two halves, as unpacking in
-// tevStoreBytes undoes.
+// A block of 32-bit lanes within 16 bits (with Bytes, their low bytes)
+// onto 16-bit lanes: packing interleaves the 128-bit lanes of its two
+// halves, as unpacking in tevStoreBytes undoes.
+template <bool Bytes = false>
 TEV_AVX2 inline void tevLoadRow(__m256i& o, const s32* p)
 {
-    o = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8));
+    if constexpr (Bytes)
+    {
+        lo = _mm256_and_si256(lo, _mm256_set1_epi32(0xFF));
+        hi = _mm256_and_si256(hi, _mm256_set1_epi32(0xFF));
+    }
+    o = _mm256_packs_epi32(lo, hi);
 }
+template <bool Bytes = false>
 TEV_AVX512 inline void tevLoadRow(__m512i& o, const s32* p)
 {
-    o = _mm512_packs_epi32(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 16));
+    __m512i lo = _mm512_loadu_si512(p), hi = _mm512_loadu_si512(p + 16);
+    if constexpr (Bytes)
+    {
+        lo = _mm512_and_si512(lo, _mm512_set1_epi32(0xFF));
+        hi = _mm512_and_si512(hi, _mm512_set1_epi32(0xFF));
+    }
+    o = _mm512_packs_epi32(lo, hi);
 }
 // A block of values within 0..255 into 32-bit lanes, in pixel order.
 TEV_AVX2 inline void tevStoreBytes(const __m256i& x, s32* to)
@@ -309,6 +307,24 @@ TEV_AVX512 inline void tevStoreBytes(const __m512i& x, s32* to)
     _mm512_storeu_si512(to + 16, _mm512_unpackhi_epi16(x, zero));
 }
 #define TEV_LANES __attribute__((always_inline)) inline
+
+// The low bytes of sixteen inputs on 16-bit lanes.
+TEV_AVX2 inline __m256i tevBytes16Avx2(const s32* p)
+{
+    __m256i o;
+    tevLoadRow<true>(o, p);
+    return o;
+}
+
+// a (255 - c) + b c on 16-bit lanes; with AZero (a zero on every pixel) b c alone.
+template <bool AZero>
+TEV_AVX2 inline __m256i tevLerp16Avx2(const s32* a, __m256i vb, __m256i vc)
+{
+    if constexpr (AZero)
+        return _mm256_mullo_epi16(vb, vc);
+    return _mm256_add_epi16(_mm256_mullo_epi16(tevBytes16Avx2(a), _mm256_sub_epi16(_mm256_set1_epi16(255), vc)), _mm256_mullo_epi16(vb, vc));
+}
+
 
 // The high half of (x + Add) 257 on a block: tevDiv255 with Add one, and
 // with Add 128 (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it
@@ -425,16 +441,6 @@ TEV_AVX2 u32 tevCombineShiftedAvx2(const s32* a, const s32* b, const s32* c, con
     return i;
 }
 
-// tevLerpRun's loop sixteen pixels at a time from i on; returns where it
-// stopped. With AZero, a reads zero on every pixel: its product is left out.
-template <bool AZero>
-TEV_AVX2 u32 tevLerpRunAvx2(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
-{
-    for (; i + 16 <= n; i += 16)
-        tevStore16Avx2(tevLerpQuotient16Avx2(tevLerp16Avx2<AZero>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i))), out + i);
-    return i;
-}
-
 // The fused chain's values on 16-bit lanes, block by block of sixteen
 // pixels of a run.
 constexpr u32 kFusedBlocks = RUN_PIXELS / 16;
@@ -463,6 +469,38 @@ TEV_LANES void tevFusedLerpOf(V& o, const V& a, const V& b, const V& c)
         tevMul(w, a, w);
         tevAdd(o, o, w);
     }
+}
+
+// tevLerpRun's loop a block of sizeof(V) / 2 pixels at a time from i on;
+// returns where it stopped. With AZero, a reads zero on every pixel: its
+// product is left out. Its quotients lie within 0..255.
+template <bool AZero, typename V>
+TEV_LANES u32 tevLerpRunOf(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
+{
+    constexpr u32 lanes = sizeof(V) / 2;
+    for (; i + lanes <= n; i += lanes)
+    {
+        V vb, vc, q;
+        tevLoadRow<true>(vb, b + i);
+        tevLoadRow<true>(vc, c + i);
+        V va = vb;
+        if constexpr (!AZero)
+            tevLoadRow<true>(va, a + i);
+        tevFusedLerpOf<AZero ? FusedLerp_AZero : FusedLerp_Full>(q, va, vb, vc);
+        tevQuotientOf(q, q);
+        tevStoreBytes(q, out + i);
+    }
+    return i;
+}
+template <bool AZero>
+TEV_AVX2 u32 tevLerpRunAvx2(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
+{
+    return tevLerpRunOf<AZero, __m256i>(a, b, c, i, n, out);
+}
+template <bool AZero>
+TEV_AVX512 u32 tevLerpRunAvx512(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
+{
+    return tevLerpRunOf<AZero, __m512i>(a, b, c, i, n, out);
 }
 
 // A term's sign given on each of its lanes as 1 or -1 (see tevFusedStepOf).
@@ -909,7 +947,11 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool 
     const __m128i zero = _mm_setzero_si128();
 #if defined(__x86_64__) || defined(__i386__)
     if (n >= 16 && hostHasAvx2())
+    {
+        if (n >= 32 && hostHasAvx512())
+            i = aZero ? tevLerpRunAvx512<true>(a, b, c, i, n, out) : tevLerpRunAvx512<false>(a, b, c, i, n, out);
         i = aZero ? tevLerpRunAvx2<true>(a, b, c, i, n, out) : tevLerpRunAvx2<false>(a, b, c, i, n, out);
+    }
 #endif
     for (; i + 8 <= n; i += 8)
     {

@@ -223,19 +223,22 @@ TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
     const u32 total = u32(a.size());
     std::vector<s32> out(total);
     const std::vector<s32> zeros(total, 0);
-    // With and without the host's wider vectors; and the runs told that a
-    // reads zero, given zeros.
-    for (bool avx2 : {true, false})
+    // With the host's widest vectors (AVX-512 where it has them), AVX2 and
+    // SSE2; and the runs told that a reads zero, given zeros.
+    for (u32 form = 0; form < 3; ++form)
         for (bool aZero : {false, true})
         {
+            const bool avx2 = form < 2;
             gx::allowAvx2(avx2);
+            if (form == 1)
+                gx::allowAvx512(false);
             const std::vector<s32>& as = aZero ? zeros : a;
             // Whole runs of 32 as the rasteriser gives them, then lengths that
-            // leave every tail after sixteen, eight and four.
-            const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9, 29, 21};
+            // leave every tail after thirty-two, sixteen, eight and four.
+            const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9, 29, 21, 63, 47};
             for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
             {
-                n = std::min(start < total / 2 ? 32u : lengths[k % 9], total - start);
+                n = std::min(start < total / 2 ? 32u : lengths[k % std::size(lengths)], total - start);
                 gx::tevLerpRun(&as[start], &b[start], &c[start], n, &out[start], aZero);
             }
             u32 wrong = 0;
@@ -244,7 +247,7 @@ TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
                 {
                     const s32 want = gx::tevCombine(as[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
                     if (out[i] != want && wrong++ < 3)
-                        ADD_FAILURE() << "avx2 " << avx2 << " a zero " << aZero << ": " << as[i] << " " << b[i] << " " << c[i]
+                        ADD_FAILURE() << "form " << form << " a zero " << aZero << ": " << as[i] << " " << b[i] << " " << c[i]
                                       << " clamp " << clamp << " gave " << out[i] << " not " << want;
                 }
         }
