@@ -171,6 +171,25 @@ constexpr u32 tevFusedLaneKind(u32 terms, u32 shift, bool subtract, bool clamp, 
 }
 constexpr u32 tevFusedRoundKind(u32 shift, bool aZero) { return kFusedLaneKinds + shift * 2 + aZero; }
 
+// What a kind of operation does (see tevFusedLaneKind), or, with round,
+// the rounded lerp alone.
+struct TevFusedForm
+{
+    bool round;
+    u32 shift;
+    bool subtract, clamp;
+    u32 lerp, out, terms;
+};
+constexpr TevFusedForm tevFusedFormOf(u32 kind)
+{
+    if (kind >= kFusedLaneKinds)
+        return {true, (kind - kFusedLaneKinds) / 2, false, false, (kind - kFusedLaneKinds) % 2 != 0 ? FusedLerp_AZero : FusedLerp_Full,
+                FusedOut_Slot, 0};
+    constexpr u32 out = FusedOut_Count, lerp = FusedLerp_Count;
+    return {false, (kind / (2 * 2 * lerp * out)) % 3, (kind / (2 * lerp * out)) % 2 != 0, (kind / (lerp * out)) % 2 != 0, (kind / out) % lerp,
+            kind % out, kind / kFusedLaneForms};
+}
+
 // A fused program's structure with its values (constants, biases) left
 // out: each operation's kind, what it reads, its terms' signs and its
 // bounds, and what is shaded. Values are named by kind, then order: the
@@ -598,25 +617,6 @@ TEV_AVX2 void tevFusedRoundAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 bl
 }
 
 using TevFusedKernel = void (*)(TevFusedHeld&, const TevFusedOp&, u32);
-
-// What a kind of operation does (see tevFusedLaneKind), or, with round,
-// the rounded lerp alone.
-struct TevFusedForm
-{
-    bool round;
-    u32 shift;
-    bool subtract, clamp;
-    u32 lerp, out, terms;
-};
-constexpr TevFusedForm tevFusedFormOf(u32 kind)
-{
-    if (kind >= kFusedLaneKinds)
-        return {true, (kind - kFusedLaneKinds) / 2, false, false, (kind - kFusedLaneKinds) % 2 != 0 ? FusedLerp_AZero : FusedLerp_Full,
-                FusedOut_Slot, 0};
-    constexpr u32 out = FusedOut_Count, lerp = FusedLerp_Count;
-    return {false, (kind / (2 * 2 * lerp * out)) % 3, (kind / (2 * lerp * out)) % 2 != 0, (kind / (lerp * out)) % 2 != 0, (kind / out) % lerp,
-            kind % out, kind / kFusedLaneForms};
-}
 
 template <u32 Kind>
 constexpr TevFusedKernel tevFusedKernelOf()
