@@ -154,6 +154,8 @@ inline constexpr u32 FUSED_FIRST_RESULT = FUSED_ROWS;
 inline constexpr u32 FUSED_FIRST_CONSTANT = FUSED_FIRST_RESULT + FUSED_RESULTS;
 inline constexpr u32 FUSED_SLOTS = FUSED_FIRST_CONSTANT + FUSED_CONSTANTS;
 inline constexpr u32 FUSED_OPS = 24;
+// Constants a program of a shape compiled in may read (see GxTev.cpp).
+inline constexpr u32 FUSED_SHAPE_CONSTANTS = 8;
 
 // One operation of a fused program over the slots: either one lane of one
 // stage as tevCombine computes it (its lerp rounded, then added to or taken
@@ -196,6 +198,11 @@ struct TevFused
     s16 constants[FUSED_CONSTANTS];  // zero past constCount
     u32 rowCount;
     u8 rowList[FUSED_ROWS];  // the rows read
+    u32 rowMask;             // bit per row read
+    // 1 + which of the shapes compiled in the program has (0: none), and
+    // the constants it reads, in the shape's order.
+    u8 shape;
+    u8 shapeConstants[FUSED_SHAPE_CONSTANTS];
     // The slots shaded (r, g, b, a), whether each must still be held to
     // 0..255, and whether the operation that works it out stores it itself.
     u16 result[4];

@@ -1,7 +1,9 @@
 #include "platform/gx/GxInternal.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -169,6 +171,77 @@ constexpr u32 tevFusedLaneKind(u32 terms, u32 shift, bool subtract, bool clamp, 
 }
 constexpr u32 tevFusedRoundKind(u32 shift, bool aZero) { return kFusedLaneKinds + shift * 2 + aZero; }
 
+// What a kind of operation does (see tevFusedLaneKind), or, with round,
+// the rounded lerp alone.
+struct TevFusedForm
+{
+    bool round;
+    u32 shift;
+    bool subtract, clamp;
+    u32 lerp, out, terms;
+};
+constexpr TevFusedForm tevFusedFormOf(u32 kind)
+{
+    if (kind >= kFusedLaneKinds)
+        return {true, (kind - kFusedLaneKinds) / 2, false, false, (kind - kFusedLaneKinds) % 2 != 0 ? FusedLerp_AZero : FusedLerp_Full,
+                FusedOut_Slot, 0};
+    constexpr u32 out = FusedOut_Count, lerp = FusedLerp_Count;
+    return {false, (kind / (2 * 2 * lerp * out)) % 3, (kind / (2 * lerp * out)) % 2 != 0, (kind / (lerp * out)) % 2 != 0, (kind / out) % lerp,
+            kind % out, kind / kFusedLaneForms};
+}
+
+// A fused program's structure with its values (constants, biases) left
+// out: each operation's kind, what it reads, its terms' signs and its
+// bounds, and what is shaded. Values are named by kind, then order: the
+// rows read, as rowList lists them, from 0; the constants, in the order
+// they are first read, from kShapeFirstConstant; operation o's result at
+// kShapeFirstResult + o and its low bytes at kShapeFirstBytes + o. A
+// program of a shape compiled in (kTevShapes) runs in one pass over the
+// run's blocks with its values in registers, where one pass per operation
+// would keep them in the thread's slots.
+constexpr u32 kShapeOps = 6, kShapeRows = 8, kShapeConstants = FUSED_SHAPE_CONSTANTS;
+constexpr u32 kShapeFirstConstant = kShapeRows, kShapeFirstResult = kShapeFirstConstant + kShapeConstants;
+constexpr u32 kShapeFirstBytes = kShapeFirstResult + kShapeOps, kShapeValues = kShapeFirstBytes + kShapeOps;
+struct TevShapeOp
+{
+    u16 kind;
+    u8 at[4];
+    u8 term[FUSED_TERMS][2];
+    u8 termSubtracted;  // bit per term taken away
+    s16 lowest, highest;
+    constexpr bool operator==(const TevShapeOp&) const = default;
+};
+struct TevShape
+{
+    u8 rowCount, constCount, opCount;
+    TevShapeOp ops[kShapeOps];
+    u8 result[4];
+    bool resultClamp[4];
+    constexpr bool operator==(const TevShape&) const = default;
+};
+
+// The video's conversion (three intensity planes weighed by konsts, the
+// luma doubled, alpha into green): its chroma stages fold into the luma
+// stage, whose three lanes share the luma's rounding.
+constexpr TevShape tevVideoShape()
+{
+    // The rows: Cb, Cr, Y; the constants: Y's weight, a zero d, red's Cr
+    // weight, alpha's Cb and Cr weights, the shaded alpha.
+    constexpr u8 cb = 0, cr = 1, y = 2, yWeight = kShapeFirstConstant, zero = yWeight + 1, crRed = zero + 1, cbAlpha = crRed + 1,
+                 crAlpha = cbAlpha + 1, alpha = crAlpha + 1, luma = kShapeFirstResult;
+    const auto lane = [](u32 terms) { return u16(tevFusedLaneKind(terms, 1, false, true, FusedLerp_Given, FusedOut_Row)); };
+    return {3,
+            6,
+            4,
+            {{u16(tevFusedRoundKind(1, true)), {y, y, yWeight, yWeight}, {}, 0, 0, 0},
+             {lane(1), {luma, luma, luma, zero}, {{cr, crRed}, {}}, 0, 0, 255},
+             {lane(0), {luma, luma, luma, cb}, {}, 0, 0, 255},
+             {lane(2), {luma, luma, luma, zero}, {{cb, cbAlpha}, {cr, crAlpha}}, 3, 0, 255}},
+            {luma + 1, luma + 3, luma + 2, alpha},
+            {}};
+}
+constexpr TevShape kTevShapes[] = {tevVideoShape()};
+
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 // The 16-bit forms above sixteen pixels at a time where the host has AVX2:
 // the same integer steps on twice the lanes. Packing 32-bit lanes into
@@ -176,18 +249,90 @@ constexpr u32 tevFusedRoundKind(u32 shift, bool aZero) { return kFusedLaneKinds 
 // undoes it, so every pixel's lanes meet the same pixel's lanes.
 #define TEV_AVX2 __attribute__((target("avx2")))
 
+// The 16-bit lane steps of the chain on sixteen lanes (AVX2) or thirty-two
+// (AVX-512, where the host has it): each gives its result through its first
+// argument, so that the forms written once for both widths below pass no
+// vector by value; they are compiled for a width once inlined into a
+// function of that width.
+#define TEV_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+#define TEV_LANE_STEP(name, step)                                                                                   \
+    TEV_AVX2 inline void name(__m256i& o, const __m256i& x, const __m256i& y) { o = _mm256_##step(x, y); }          \
+    TEV_AVX512 inline void name(__m512i& o, const __m512i& x, const __m512i& y) { o = _mm512_##step(x, y); }
+TEV_LANE_STEP(tevAdd, add_epi16)
+TEV_LANE_STEP(tevSub, sub_epi16)
+TEV_LANE_STEP(tevMul, mullo_epi16)
+TEV_LANE_STEP(tevMulHigh, mulhi_epu16)
+TEV_LANE_STEP(tevAddHeld, adds_epi16)
+TEV_LANE_STEP(tevSubHeld, subs_epi16)
+TEV_LANE_STEP(tevMin, min_epi16)
+TEV_LANE_STEP(tevMax, max_epi16)
+#undef TEV_LANE_STEP
+TEV_AVX2 inline void tevAnd(__m256i& o, const __m256i& x, const __m256i& y) { o = _mm256_and_si256(x, y); }
+TEV_AVX512 inline void tevAnd(__m512i& o, const __m512i& x, const __m512i& y) { o = _mm512_and_si512(x, y); }
+TEV_AVX2 inline void tevSet(__m256i& o, s16 k) { o = _mm256_set1_epi16(k); }
+TEV_AVX512 inline void tevSet(__m512i& o, s16 k) { o = _mm512_set1_epi16(k); }
+template <u32 N>
+TEV_AVX2 inline void tevShiftLeft(__m256i& o, const __m256i& x)
+{
+    o = _mm256_slli_epi16(x, N);
+}
+template <u32 N>
+TEV_AVX512 inline void tevShiftLeft(__m512i& o, const __m512i& x)
+{
+    o = _mm512_slli_epi16(x, N);
+}
+// One more on each lane where x > y.
+TEV_AVX2 inline void tevCountAbove(__m256i& o, const __m256i& x, const __m256i& y) { o = _mm256_sub_epi16(o, _mm256_cmpgt_epi16(x, y)); }
+TEV_AVX512 inline void tevCountAbove(__m512i& o, const __m512i& x, const __m512i& y)
+{
+    o = _mm512_mask_add_epi16(o, _mm512_cmpgt_epi16_mask(x, y), o, _mm512_set1_epi16(1));
+}
+// A block of 32-bit lanes within 16 bits (with Bytes, their low bytes)
+// onto 16-bit lanes: packing interleaves the 128-bit lanes of its two
+// halves, as unpacking in tevStoreBytes undoes.
+template <bool Bytes = false>
+TEV_AVX2 inline void tevLoadRow(__m256i& o, const s32* p)
+{
+    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8));
+    if constexpr (Bytes)
+    {
+        lo = _mm256_and_si256(lo, _mm256_set1_epi32(0xFF));
+        hi = _mm256_and_si256(hi, _mm256_set1_epi32(0xFF));
+    }
+    o = _mm256_packs_epi32(lo, hi);
+}
+template <bool Bytes = false>
+TEV_AVX512 inline void tevLoadRow(__m512i& o, const s32* p)
+{
+    __m512i lo = _mm512_loadu_si512(p), hi = _mm512_loadu_si512(p + 16);
+    if constexpr (Bytes)
+    {
+        lo = _mm512_and_si512(lo, _mm512_set1_epi32(0xFF));
+        hi = _mm512_and_si512(hi, _mm512_set1_epi32(0xFF));
+    }
+    o = _mm512_packs_epi32(lo, hi);
+}
+// A block of values within 0..255 into 32-bit lanes, in pixel order.
+TEV_AVX2 inline void tevStoreBytes(const __m256i& x, s32* to)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_unpacklo_epi16(x, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 8), _mm256_unpackhi_epi16(x, zero));
+}
+TEV_AVX512 inline void tevStoreBytes(const __m512i& x, s32* to)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    _mm512_storeu_si512(to, _mm512_unpacklo_epi16(x, zero));
+    _mm512_storeu_si512(to + 16, _mm512_unpackhi_epi16(x, zero));
+}
+#define TEV_LANES __attribute__((always_inline)) inline
+
+// The low bytes of sixteen inputs on 16-bit lanes.
 TEV_AVX2 inline __m256i tevBytes16Avx2(const s32* p)
 {
-    const __m256i mask = _mm256_set1_epi32(0xFF);
-    return _mm256_packs_epi32(_mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), mask),
-                              _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), mask));
-}
-
-// Sixteen 32-bit lanes within 16 bits onto 16-bit lanes (interleaved as
-// tevBytes16Avx2's).
-TEV_AVX2 inline __m256i tevPackRowAvx2(const s32* p)
-{
-    return _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+    __m256i o;
+    tevLoadRow<true>(o, p);
+    return o;
 }
 
 // a (255 - c) + b c on 16-bit lanes; with AZero (a zero on every pixel) b c alone.
@@ -199,17 +344,89 @@ TEV_AVX2 inline __m256i tevLerp16Avx2(const s32* a, __m256i vb, __m256i vc)
     return _mm256_add_epi16(_mm256_mullo_epi16(tevBytes16Avx2(a), _mm256_sub_epi16(_mm256_set1_epi16(255), vc)), _mm256_mullo_epi16(vb, vc));
 }
 
-// tevDiv255 on sixteen lanes.
-TEV_AVX2 inline __m256i tevDiv255Avx2(__m256i x)
+
+// The high half of (x + Add) 257 on a block: tevDiv255 with Add one, and
+// with Add 128 (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it
+// (the one added in tevDiv255 folded into the 127).
+template <s16 Add, typename V>
+TEV_LANES void tevHigh257Of(V& o, const V& x)
 {
-    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_set1_epi16(257));
+    V add, k;
+    tevSet(add, Add);
+    tevSet(k, 257);
+    tevAdd(o, x, add);
+    tevMulHigh(o, o, k);
+}
+template <typename V>
+TEV_LANES void tevQuotientOf(V& o, const V& lerp)
+{
+    tevHigh257Of<128>(o, lerp);
 }
 
-// (lerp + 127) / 255 floored, as tevLerpQuotient16 gives it: the one added
-// to x in tevDiv255 folded into the 127.
+// floor((2^Shift lerp + 127) / 255) on a block of lerps (see
+// tevCombineShifted): the rounded lerp a lane adds to or takes from its
+// whole part.
+template <u32 Shift, typename V>
+TEV_LANES void tevRoundedOf(V& o, const V& lerp)
+{
+    if constexpr (Shift == 0)
+        tevQuotientOf(o, lerp);
+    else
+    {
+        V q, r, t;
+        tevHigh257Of<1>(q, lerp);
+        tevShiftLeft<8>(t, q);
+        tevSub(t, t, q);
+        tevSub(r, lerp, t);
+        tevShiftLeft<Shift>(o, q);
+        for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
+        {
+            tevSet(t, s16(step - 1));
+            tevCountAbove(o, r, t);
+        }
+    }
+}
+
+// tevCombineShifted's steps from the rounded lerp and k = d + bias (held to
+// 16 bits) on, the result held to lowest..highest with Clamp.
+template <u32 Shift, bool Subtract, bool Clamp, typename V>
+TEV_LANES void tevWholeOf(V& o, const V& rounded, const V& base, const V& lowest, const V& highest)
+{
+    o = base;
+    for (u32 k = 0; k < Shift; ++k)
+        tevAddHeld(o, o, o);
+    if constexpr (Subtract)
+        tevSubHeld(o, o, rounded);
+    else
+        tevAddHeld(o, o, rounded);
+    if constexpr (Clamp)
+    {
+        tevMax(o, o, lowest);
+        tevMin(o, o, highest);
+    }
+}
+
 TEV_AVX2 inline __m256i tevLerpQuotient16Avx2(__m256i lerp)
 {
-    return _mm256_mulhi_epu16(_mm256_add_epi16(lerp, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+    __m256i o;
+    tevQuotientOf(o, lerp);
+    return o;
+}
+
+template <u32 Shift>
+TEV_AVX2 inline __m256i tevRounded16Avx2(__m256i lerp)
+{
+    __m256i o;
+    tevRoundedOf<Shift>(o, lerp);
+    return o;
+}
+
+template <u32 Shift, bool Subtract, bool Clamp = true>
+TEV_AVX2 inline __m256i tevWhole16Avx2(__m256i rounded, __m256i base, __m256i lowest, __m256i highest)
+{
+    __m256i o;
+    tevWholeOf<Shift, Subtract, Clamp>(o, rounded, base, lowest, highest);
+    return o;
 }
 
 // Sixteen signed 16-bit results back to 32-bit lanes, in pixel order.
@@ -217,36 +434,6 @@ TEV_AVX2 inline void tevStore16Avx2(__m256i v, s32* out)
 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_srai_epi32(_mm256_unpacklo_epi16(v, v), 16));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_srai_epi32(_mm256_unpackhi_epi16(v, v), 16));
-}
-
-// floor((2^Shift lerp + 127) / 255) on sixteen lanes of lerps (see
-// tevCombineShifted): the rounded lerp a lane adds to or takes from its
-// whole part.
-template <u32 Shift>
-TEV_AVX2 inline __m256i tevRounded16Avx2(__m256i lerp)
-{
-    if constexpr (Shift == 0)
-        return tevLerpQuotient16Avx2(lerp);
-    const __m256i q = tevDiv255Avx2(lerp);
-    const __m256i r = _mm256_sub_epi16(lerp, _mm256_sub_epi16(_mm256_slli_epi16(q, 8), q));
-    __m256i rounded = _mm256_slli_epi16(q, Shift);
-    for (s16 step = s16(128 >> Shift); step < 255; step = s16(step + (256 >> Shift)))
-        rounded = _mm256_sub_epi16(rounded, _mm256_cmpgt_epi16(r, _mm256_set1_epi16(s16(step - 1))));
-    return rounded;
-}
-
-// tevCombineShifted's steps from the rounded lerp and k = d + bias (held to
-// 16 bits) on, sixteen pixels at a time, the result held to lowest..highest
-// with Clamp.
-template <u32 Shift, bool Subtract, bool Clamp = true>
-TEV_AVX2 inline __m256i tevWhole16Avx2(__m256i rounded, __m256i base, __m256i lowest, __m256i highest)
-{
-    for (u32 k = 0; k < Shift; ++k)
-        base = _mm256_adds_epi16(base, base);
-    const __m256i v = Subtract ? _mm256_subs_epi16(base, rounded) : _mm256_adds_epi16(base, rounded);
-    if constexpr (!Clamp)
-        return v;
-    return _mm256_min_epi16(_mm256_max_epi16(v, lowest), highest);
 }
 
 // Both of the above from the lerp.
@@ -273,16 +460,6 @@ TEV_AVX2 u32 tevCombineShiftedAvx2(const s32* a, const s32* b, const s32* c, con
     return i;
 }
 
-// tevLerpRun's loop sixteen pixels at a time from i on; returns where it
-// stopped. With AZero, a reads zero on every pixel: its product is left out.
-template <bool AZero>
-TEV_AVX2 u32 tevLerpRunAvx2(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
-{
-    for (; i + 16 <= n; i += 16)
-        tevStore16Avx2(tevLerpQuotient16Avx2(tevLerp16Avx2<AZero>(a + i, tevBytes16Avx2(b + i), tevBytes16Avx2(c + i))), out + i);
-    return i;
-}
-
 // The fused chain's values on 16-bit lanes, block by block of sixteen
 // pixels of a run.
 constexpr u32 kFusedBlocks = RUN_PIXELS / 16;
@@ -298,32 +475,93 @@ struct alignas(32) TevFusedHeld
     s32 (*out)[RUN_PIXELS];          // the run's shaded colour
 };
 
-template <u32 Lerp>
-TEV_AVX2 inline __m256i tevFusedLerpAvx2(const __m256i* a, const __m256i* b, const __m256i* c, u32 i)
+// a (255 - c) + b c on a block of bytes; b c alone where a is zero.
+template <u32 Lerp, typename V>
+TEV_LANES void tevFusedLerpOf(V& o, const V& a, const V& b, const V& c)
 {
-    const __m256i vc = c[i];
-    const __m256i lerp = _mm256_mullo_epi16(b[i], vc);
-    if constexpr (Lerp == FusedLerp_AZero)
-        return lerp;
-    return _mm256_add_epi16(lerp, _mm256_mullo_epi16(a[i], _mm256_sub_epi16(_mm256_set1_epi16(255), vc)));
+    tevMul(o, b, c);
+    if constexpr (Lerp != FusedLerp_AZero)
+    {
+        V w;
+        tevSet(w, 255);
+        tevSub(w, w, c);
+        tevMul(w, a, w);
+        tevAdd(o, o, w);
+    }
 }
 
-// Sixteen values within 0..255 into 32-bit lanes, in pixel order.
-TEV_AVX2 inline void tevFusedStoreRowAvx2(__m256i x, s32* to)
+// tevLerpRun's loop a block of sizeof(V) / 2 pixels at a time from i on;
+// returns where it stopped. With AZero, a reads zero on every pixel: its
+// product is left out. Its quotients lie within 0..255.
+template <bool AZero, typename V>
+TEV_LANES u32 tevLerpRunOf(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_unpacklo_epi16(x, zero));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 8), _mm256_unpackhi_epi16(x, zero));
+    constexpr u32 lanes = sizeof(V) / 2;
+    for (; i + lanes <= n; i += lanes)
+    {
+        V vb, vc, q;
+        tevLoadRow<true>(vb, b + i);
+        tevLoadRow<true>(vc, c + i);
+        V va = vb;
+        if constexpr (!AZero)
+            tevLoadRow<true>(va, a + i);
+        tevFusedLerpOf<AZero ? FusedLerp_AZero : FusedLerp_Full>(q, va, vb, vc);
+        tevQuotientOf(q, q);
+        tevStoreBytes(q, out + i);
+    }
+    return i;
+}
+template <bool AZero>
+TEV_AVX2 u32 tevLerpRunAvx2(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
+{
+    return tevLerpRunOf<AZero, __m256i>(a, b, c, i, n, out);
+}
+template <bool AZero>
+TEV_AVX512 u32 tevLerpRunAvx512(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
+{
+    return tevLerpRunOf<AZero, __m512i>(a, b, c, i, n, out);
 }
 
-// One lane of one stage over the blocks of a run (see TevFusedOp), as
+// A term's sign given on each of its lanes as 1 or -1 (see tevFusedStepOf).
+struct TevTermSigns
+{
+    const __m256i* sign;
+    TEV_AVX2 void operator()(u32 t, __m256i& d, const __m256i& q) const { d = _mm256_add_epi16(d, _mm256_sign_epi16(q, sign[t])); }
+};
+
+// One block of one lane of one stage (see TevFusedOp), as
 // tevCombineShiftedAvx2 computes it from values already on 16-bit lanes (a,
 // b, c bytes, d held to 16 bits, which moves no result: every result is
 // held to at most +/-1024 after). Without Clamp the inputs' ranges keep the
 // result within the op's bounds. With Terms, d carries the rounded lerps b c
-// (at scale 1) of that many terms, each added or taken away: what d would
-// have been, had the lanes they come from stored it (their sum lies within
-// +/-1024, so the wrapping 16-bit sums give it exactly).
+// (at scale 1) of that many terms, each added or taken away as `sign`
+// does it: what d would have been, had the lanes they come from stored it
+// (their sum lies within +/-1024, so the wrapping 16-bit sums give it
+// exactly). Given, b is the rounded lerp.
+template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Terms, typename V, typename Signed>
+TEV_LANES void tevFusedStepOf(V& o, const V& a, const V& b, const V& c, const V& d, const V* termB, const V* termC, const Signed& sign,
+                              const V& bias, const V& lowest, const V& highest)
+{
+    V rounded, whole = d;
+    if constexpr (Lerp == FusedLerp_Given)
+        rounded = b;
+    else
+    {
+        tevFusedLerpOf<Lerp>(rounded, a, b, c);
+        tevRoundedOf<Shift>(rounded, rounded);
+    }
+    for (u32 t = 0; t < Terms; ++t)
+    {
+        V q;
+        tevMul(q, termB[t], termC[t]);
+        tevQuotientOf(q, q);
+        sign(t, whole, q);
+    }
+    tevAddHeld(whole, whole, bias);
+    tevWholeOf<Shift, Subtract, Clamp>(o, rounded, whole, lowest, highest);
+}
+
+// One lane of one stage over the blocks of a run.
 template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Out, u32 Terms>
 TEV_AVX2 void tevFusedLaneAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blocks)
 {
@@ -342,21 +580,18 @@ TEV_AVX2 void tevFusedLaneAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 blo
         termC[t] = v[op.term[t][1]];
         termSign[t] = _mm256_set1_epi16(op.termSign[t]);
     }
+    const TevTermSigns sign{termSign};
 #pragma GCC unroll 4
     for (u32 i = 0; i < blocks; ++i)
     {
-        __m256i rounded;
-        if constexpr (Lerp == FusedLerp_Given)
-            rounded = b[i];
-        else
-            rounded = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<Lerp>(a, b, c, i));
-        __m256i dWhole = d[i];
+        __m256i tb[FUSED_TERMS], tc[FUSED_TERMS];
         for (u32 t = 0; t < Terms; ++t)
-            dWhole = _mm256_add_epi16(dWhole, _mm256_sign_epi16(tevLerpQuotient16Avx2(_mm256_mullo_epi16(termB[t][i], termC[t][i])), termSign[t]));
-        const __m256i result = tevWhole16Avx2<Shift, Subtract, Clamp>(rounded, _mm256_adds_epi16(dWhole, bias), lowest, highest);
+            tb[t] = termB[t][i], tc[t] = termC[t][i];
+        __m256i result;
+        tevFusedStepOf<Shift, Subtract, Clamp, Lerp, Terms>(result, a[i], b[i], c[i], d[i], tb, tc, sign, bias, lowest, highest);
         if constexpr (Out == FusedOut_Row)
         {
-            tevFusedStoreRowAvx2(result, row);
+            tevStoreBytes(result, row);
             row += 16;
         }
         else
@@ -375,7 +610,10 @@ TEV_AVX2 void tevFusedRoundAvx2(TevFusedHeld& held, const TevFusedOp& op, u32 bl
     __m256i* const out = v[op.out];
 #pragma GCC unroll 4
     for (u32 i = 0; i < blocks; ++i)
-        out[i] = tevRounded16Avx2<Shift>(tevFusedLerpAvx2<AZero ? FusedLerp_AZero : FusedLerp_Full>(a, b, c, i));
+    {
+        tevFusedLerpOf<AZero ? FusedLerp_AZero : FusedLerp_Full>(out[i], a[i], b[i], c[i]);
+        tevRoundedOf<Shift>(out[i], out[i]);
+    }
 }
 
 using TevFusedKernel = void (*)(TevFusedHeld&, const TevFusedOp&, u32);
@@ -383,14 +621,11 @@ using TevFusedKernel = void (*)(TevFusedHeld&, const TevFusedOp&, u32);
 template <u32 Kind>
 constexpr TevFusedKernel tevFusedKernelOf()
 {
-    if constexpr (Kind >= kFusedLaneKinds)
-        return tevFusedRoundAvx2<(Kind - kFusedLaneKinds) / 2, (Kind - kFusedLaneKinds) % 2 != 0>;
+    constexpr TevFusedForm form = tevFusedFormOf(Kind);
+    if constexpr (form.round)
+        return tevFusedRoundAvx2<form.shift, form.lerp == FusedLerp_AZero>;
     else
-    {
-        constexpr u32 out = FusedOut_Count, lerp = FusedLerp_Count;
-        return tevFusedLaneAvx2<(Kind / (2 * 2 * lerp * out)) % 3, (Kind / (2 * lerp * out)) % 2 != 0, (Kind / (lerp * out)) % 2 != 0,
-                                (Kind / out) % lerp, Kind % out, Kind / kFusedLaneForms>;
-    }
+        return tevFusedLaneAvx2<form.shift, form.subtract, form.clamp, form.lerp, form.out, form.terms>;
 }
 struct TevFusedKernels
 {
@@ -403,11 +638,127 @@ constexpr TevFusedKernels tevFusedKernels(std::index_sequence<Kinds...>)
 }
 constexpr TevFusedKernels kTevFusedKernels = tevFusedKernels(std::make_index_sequence<kFusedKinds>());
 
+// A term added or taken away as its shape has it.
+template <u32 Subtracted>
+struct TevTermSubtracted
+{
+    template <typename V>
+    TEV_LANES void operator()(u32 t, V& d, const V& q) const
+    {
+        if (((Subtracted >> t) & 1) != 0)
+            tevSub(d, d, q);
+        else
+            tevAdd(d, d, q);
+    }
+};
+
+// Operation O of shape S on one block of values.
+template <TevShape S, u32 O, typename V>
+TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
+{
+    constexpr TevShapeOp op = S.ops[O];
+    constexpr TevFusedForm form = tevFusedFormOf(op.kind);
+    V& r = v[kShapeFirstResult + O];
+    if constexpr (form.round)
+    {
+        tevFusedLerpOf<form.lerp>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]]);
+        tevRoundedOf<form.shift>(r, r);
+    }
+    else
+    {
+        const V termB[FUSED_TERMS] = {v[op.term[0][0]], v[op.term[1][0]]};
+        const V termC[FUSED_TERMS] = {v[op.term[0][1]], v[op.term[1][1]]};
+        V lowest, highest;
+        tevSet(lowest, op.lowest);
+        tevSet(highest, op.highest);
+        tevFusedStepOf<form.shift, form.subtract, form.clamp, form.lerp, form.terms>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB,
+                                                                                    termC, TevTermSubtracted<op.termSubtracted>{}, bias[O],
+                                                                                    lowest, highest);
+        if constexpr (form.out == FusedOut_Bytes)
+        {
+            V low;
+            tevSet(low, 0xFF);
+            tevAnd(v[kShapeFirstBytes + O], r, low);
+        }
+    }
+}
+
+// Shaded lane L of shape S from one block of values.
+template <TevShape S, u32 L, typename V>
+TEV_LANES void tevShapeResultOf(const V (&v)[kShapeValues], s32* to)
+{
+    V x = v[S.result[L]];
+    if constexpr (S.resultClamp[L])
+    {
+        V bound;
+        tevSet(bound, 0);
+        tevMax(x, x, bound);
+        tevSet(bound, 255);
+        tevMin(x, x, bound);
+    }
+    tevStoreBytes(x, to);
+}
+
+// tevFusedRun for a program of shape S, a block of sizeof(V) / 2 pixels at
+// a time: every operation on the block before the next block (each pixel's
+// lanes depend on that pixel's values alone, so the order gives the same
+// results).
+template <TevShape S, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
+TEV_LANES void tevFusedShapeOf(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 n, s32 (*out)[RUN_PIXELS], std::index_sequence<Ops...>,
+                               std::index_sequence<Rows...>, std::index_sequence<Constants...>)
+{
+    constexpr u32 lanes = sizeof(V) / 2;
+    const s32* const from[kShapeRows] = {rows[f.rowList[Rows]]...};
+    V k[kShapeConstants], bias[kShapeOps];
+    (tevSet(k[Constants], f.constants[f.shapeConstants[Constants]]), ...);
+    (tevSet(bias[Ops], f.ops[Ops].bias), ...);
+    const u32 blocks = (n + lanes - 1) / lanes;
+    for (u32 b = 0; b < blocks; ++b)
+    {
+        V v[kShapeValues];
+        (tevLoadRow(v[Rows], from[Rows] + lanes * b), ...);
+        ((v[kShapeFirstConstant + Constants] = k[Constants]), ...);
+        (tevShapeOpOf<S, Ops>(v, bias), ...);
+        tevShapeResultOf<S, 0>(v, out[0] + lanes * b);
+        tevShapeResultOf<S, 1>(v, out[1] + lanes * b);
+        tevShapeResultOf<S, 2>(v, out[2] + lanes * b);
+        tevShapeResultOf<S, 3>(v, out[3] + lanes * b);
+    }
+}
+
+template <TevShape S>
+TEV_AVX2 void tevFusedShapeAvx2(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 n, s32 (*out)[RUN_PIXELS])
+{
+    tevFusedShapeOf<S, __m256i>(f, rows, n, out, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+                                std::make_index_sequence<S.constCount>());
+}
+
+template <TevShape S>
+TEV_AVX512 void tevFusedShapeAvx512(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 n, s32 (*out)[RUN_PIXELS])
+{
+    tevFusedShapeOf<S, __m512i>(f, rows, n, out, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+                                std::make_index_sequence<S.constCount>());
+}
+
+using TevFusedShapeKernel = void (*)(const TevFused&, const s32* const[FUSED_ROWS], u32, s32 (*)[RUN_PIXELS]);
+// Each shape's kernel on AVX2, then on AVX-512.
+template <size_t... Shapes>
+constexpr std::array<TevFusedShapeKernel, 2 * sizeof...(Shapes)> tevFusedShapeKernels(std::index_sequence<Shapes...>)
+{
+    return {tevFusedShapeAvx2<kTevShapes[Shapes]>..., tevFusedShapeAvx512<kTevShapes[Shapes]>...};
+}
+constexpr auto kTevFusedShapeKernels = tevFusedShapeKernels(std::make_index_sequence<std::size(kTevShapes)>());
+
 // tevFusedRun: the rows read on 16-bit lanes first, then each operation
 // over every block of sixteen pixels of the run, then the results back to
 // 32-bit rows. Blocks past n hold what the rows hold there and are not used.
 TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROWS], u32 sameRows, u32 n, s32 (*out)[RUN_PIXELS])
 {
+    if (f.shape != 0 && (sameRows & f.rowMask) == 0)
+    {
+        kTevFusedShapeKernels[f.shape - 1 + (hostHasAvx512() ? std::size(kTevShapes) : 0)](f, rows, n, out);
+        return;
+    }
     thread_local TevFusedHeld held{};
     TevFusedSlots& v = held.slots;
     // The constants as the thread's slots hold them, sixteen compared at a time.
@@ -449,7 +800,7 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
         // Bytes already: packed as they are.
 #pragma GCC unroll 4
         for (u32 i = 0; i < blocks; ++i)
-            to[i] = tevPackRowAvx2(row + 16 * i);
+            tevLoadRow(to[i], row + 16 * i);
     }
     held.out = out;
     for (u32 o = 0; o < f.opCount; ++o)
@@ -476,13 +827,15 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
         }
         else if (f.resultClamp[l])
             for (u32 i = 0; i < blocks; ++i)
-                tevFusedStoreRowAvx2(_mm256_min_epi16(_mm256_max_epi16(from[i], zero), highest), to + 16 * i);
+                tevStoreBytes(_mm256_min_epi16(_mm256_max_epi16(from[i], zero), highest), to + 16 * i);
         else
             for (u32 i = 0; i < blocks; ++i)
-                tevFusedStoreRowAvx2(from[i], to + 16 * i);
+                tevStoreBytes(from[i], to + 16 * i);
     }
 }
 #undef TEV_AVX2
+#undef TEV_AVX512
+#undef TEV_LANES
 #endif
 
 // One lane of one stage over a run; the operation is fixed at compile time
@@ -594,7 +947,11 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool 
     const __m128i zero = _mm_setzero_si128();
 #if defined(__x86_64__) || defined(__i386__)
     if (n >= 16 && hostHasAvx2())
+    {
+        if (n >= 32 && hostHasAvx512())
+            i = aZero ? tevLerpRunAvx512<true>(a, b, c, i, n, out) : tevLerpRunAvx512<false>(a, b, c, i, n, out);
         i = aZero ? tevLerpRunAvx2<true>(a, b, c, i, n, out) : tevLerpRunAvx2<false>(a, b, c, i, n, out);
+    }
 #endif
     for (; i + 8 <= n; i += 8)
     {
@@ -641,6 +998,82 @@ void tevFusedRun(const TevFused& fused, const s32* const rows[FUSED_ROWS], u32 s
 #endif
 }
 
+namespace
+{
+// f's shape, and the constants it reads in the shape's order; false where
+// f does not fit a shape (more rows, constants or operations).
+bool tevShapeOf(const TevFused& f, TevShape& shape, u8 (&constants)[FUSED_SHAPE_CONSTANTS])
+{
+    shape = TevShape{};
+    if (f.opCount > kShapeOps || f.rowCount > kShapeRows)
+        return false;
+    shape.rowCount = u8(f.rowCount);
+    shape.opCount = u8(f.opCount);
+    bool fits = true;
+    auto name = [&](u16 slot) -> u8 {
+        if (slot < FUSED_ROWS)
+        {
+            for (u32 r = 0; r < f.rowCount; ++r)
+                if (f.rowList[r] == slot)
+                    return u8(r);
+        }
+        else if (slot >= FUSED_FIRST_CONSTANT)
+        {
+            const u8 j = u8(slot - FUSED_FIRST_CONSTANT);
+            for (u32 c = 0; c < shape.constCount; ++c)
+                if (constants[c] == j)
+                    return u8(kShapeFirstConstant + c);
+            if (shape.constCount < kShapeConstants)
+            {
+                constants[shape.constCount] = j;
+                return u8(kShapeFirstConstant + shape.constCount++);
+            }
+        }
+        else
+            for (u32 o = 0; o < f.opCount; ++o)
+            {
+                const u32 out = tevFusedFormOf(f.ops[o].kind).out;
+                if (out != FusedOut_Row && f.ops[o].out == slot)
+                    return u8(kShapeFirstResult + o);
+                if (out == FusedOut_Bytes && f.ops[o].out + 1 == slot)
+                    return u8(kShapeFirstBytes + o);
+            }
+        fits = false;
+        return 0;
+    };
+    for (u32 o = 0; o < f.opCount; ++o)
+    {
+        const TevFusedOp& op = f.ops[o];
+        TevShapeOp& to = shape.ops[o];
+        to.kind = op.kind;
+        for (u32 k = 0; k < 4; ++k)
+            to.at[k] = name(op.at[k]);
+        const TevFusedForm form = tevFusedFormOf(op.kind);
+        for (u32 t = 0; t < form.terms; ++t)
+        {
+            to.term[t][0] = name(op.term[t][0]);
+            to.term[t][1] = name(op.term[t][1]);
+            to.termSubtracted = u8(to.termSubtracted | (op.termSign[t] < 0 ? 1u << t : 0u));
+        }
+        to.lowest = op.lowest;
+        to.highest = op.highest;
+    }
+    for (u32 l = 0; l < 4; ++l)
+    {
+        shape.resultClamp[l] = f.resultClamp[l];
+        if (!f.resultStored[l])
+        {
+            shape.result[l] = name(f.result[l]);
+            continue;
+        }
+        for (u32 o = 0; o < f.opCount; ++o)
+            if (tevFusedFormOf(f.ops[o].kind).out == FusedOut_Row && f.ops[o].out == l)
+                shape.result[l] = u8(kShapeFirstResult + o);
+    }
+    return fits;
+}
+} // namespace
+
 void compileTevFused(PixelProgram& p)
 {
     TevFused& f = p.fused;
@@ -649,6 +1082,8 @@ void compileTevFused(PixelProgram& p)
     f.opCount = 0;
     f.constCount = 0;
     f.rowCount = 0;
+    f.rowMask = 0;
+    f.shape = 0;
     for (s16& k : f.constants)
         k = 0;
     // With fewer than three stages the rows the chain loads and stores on
@@ -1035,7 +1470,14 @@ void compileTevFused(PixelProgram& p)
     for (u32 r = 0; r < FUSED_ROWS; ++r)
         if ((rowsRead >> r) & 1)
             f.rowList[f.rowCount++] = u8(r);
+    f.rowMask = rowsRead;
     f.usable = true;
+    TevShape shape;
+    if (!tevShapeOf(f, shape, f.shapeConstants))
+        return;
+    for (u32 k = 0; k < std::size(kTevShapes); ++k)
+        if (kTevShapes[k] == shape)
+            f.shape = u8(k + 1);
 }
 
 TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero)

@@ -223,19 +223,22 @@ TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
     const u32 total = u32(a.size());
     std::vector<s32> out(total);
     const std::vector<s32> zeros(total, 0);
-    // With and without the host's wider vectors; and the runs told that a
-    // reads zero, given zeros.
-    for (bool avx2 : {true, false})
+    // With the host's widest vectors (AVX-512 where it has them), AVX2 and
+    // SSE2; and the runs told that a reads zero, given zeros.
+    for (u32 form = 0; form < 3; ++form)
         for (bool aZero : {false, true})
         {
+            const bool avx2 = form < 2;
             gx::allowAvx2(avx2);
+            if (form == 1)
+                gx::allowAvx512(false);
             const std::vector<s32>& as = aZero ? zeros : a;
             // Whole runs of 32 as the rasteriser gives them, then lengths that
-            // leave every tail after sixteen, eight and four.
-            const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9, 29, 21};
+            // leave every tail after thirty-two, sixteen, eight and four.
+            const u32 lengths[] = {32, 7, 5, 3, 12, 1, 9, 29, 21, 63, 47};
             for (u32 start = 0, k = 0, n = 0; start < total; start += n, ++k)
             {
-                n = std::min(start < total / 2 ? 32u : lengths[k % 9], total - start);
+                n = std::min(start < total / 2 ? 32u : lengths[k % std::size(lengths)], total - start);
                 gx::tevLerpRun(&as[start], &b[start], &c[start], n, &out[start], aZero);
             }
             u32 wrong = 0;
@@ -244,7 +247,7 @@ TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
                 {
                     const s32 want = gx::tevCombine(as[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, gx::Scale_1, clamp);
                     if (out[i] != want && wrong++ < 3)
-                        ADD_FAILURE() << "avx2 " << avx2 << " a zero " << aZero << ": " << as[i] << " " << b[i] << " " << c[i]
+                        ADD_FAILURE() << "form " << form << " a zero " << aZero << ": " << as[i] << " " << b[i] << " " << c[i]
                                       << " clamp " << clamp << " gave " << out[i] << " not " << want;
                 }
         }
@@ -564,6 +567,120 @@ TEST(GxTev, VideoFrameConversionStages)
         {
             EXPECT_EQ(got >> 8, 0xFFFFFFu);
         }
+    }
+}
+
+// The video's conversion runs in one pass over its blocks where its stages
+// have the shape the game sets up (its chroma weighed by konsts and folded
+// into the luma stage, the luma's rounding shared): the same bytes with the
+// host's widest vectors (AVX-512 where it has them), with AVX2, stage by
+// stage and in SSE2, over planes whose texels reach 0 and 255, on runs
+// of every length, with the game's constants, with bases that take every
+// lane past both ends of its clamp (a chroma lane reaching -1024 exactly),
+// and with near misses of the shape that run the chain operation by
+// operation: a chroma weight of 254, the luma weighed apart in one lane,
+// green taking less than the whole alpha, a chroma lane past -1024 (held
+// to it), weights too small for any lane to leave 0..255 (no clamps), two
+// chroma weights alike (one constant, read twice).
+TEST(GxTev, VideoConversionInOnePassEqualsStagesOneByOne)
+{
+    using namespace gx;
+    struct Case
+    {
+        s16 base[4];
+        u32 konst[3];
+        s16 swizzle[4];
+        bool onePass;
+    };
+    const Case cases[] = {
+        {{-111, 0, -137, 68}, {0x0000FF32, 0xCC000068, 0x95009595}, {0, 255, 0, -8}, true},
+        {{-180, 0, -20, 100}, {0x0000FF32, 0xCC000068, 0x95009595}, {0, 255, 0, -8}, true},
+        {{300, 0, -1024, -519}, {0x0000FFFD, 0xFE0000FC, 0xFF00FFFF}, {0, 255, 0, 0}, true},
+        {{0, 0, 0, 0}, {0x0000FF01, 0x01000001, 0x01000101}, {0, 255, 0, 77}, false},
+        {{-111, 0, -137, 68}, {0x0000FE32, 0xCC000068, 0x95009595}, {0, 255, 0, -8}, false},
+        {{-111, 0, -137, 68}, {0x0000FF32, 0xCC000068, 0x95009596}, {0, 255, 0, -8}, false},
+        {{-111, 0, -137, 68}, {0x0000FF32, 0xCC000068, 0x95009595}, {0, 254, 0, -8}, false},
+        {{-111, 0, -137, -1000}, {0x0000FF32, 0xCC000068, 0x95009595}, {0, 255, 0, -8}, false},
+        {{-111, 0, -137, 68}, {0x0000FF32, 0xCC000032, 0x95009595}, {0, 255, 0, -8}, false},
+    };
+    // Three 16 x 8 planes of their own: texels of 0 and 255 in patches, others between.
+    u32 seed = 7;
+    std::vector<u8> planes[3];
+    for (u32 p = 0; p < 3; ++p)
+    {
+        std::vector<u8> rgba(16 * 8 * 4);
+        for (u32 i = 0; i < 16 * 8; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            const u32 patch = ((i % 16) / 2 + 3 * (i / 32) + p) % 5;
+            rgba[4 * i] = u8(patch == 4 ? seed >> 16 : (patch % 2 == 0 ? 255 : 0));
+        }
+        planes[p] = tileI8(rgba, 16, 8);
+    }
+    auto draw = [&](const Case& c, bool& onePass) {
+        setup2D();
+        describeTextured();
+        TexObject objs[3];
+        for (u32 m = 0; m < 3; ++m)
+        {
+            initTexObject(objs[m], planes[m].data(), u32(planes[m].size()), 16, 8, TexFmt_I8, Wrap_Repeat, Wrap_Repeat, false);
+            loadTexObject(objs[m], m);
+        }
+        setTexGenCount(2);
+        setTexCoordGen(0, TexGen_Mtx2x4, TexGenSrc_Tex0, TEX_MATRIX_IDENTITY);
+        setTexCoordGen(1, TexGen_Mtx2x4, TexGenSrc_Tex0, TEX_MATRIX_IDENTITY);
+        setChannelCount(0);
+        setTevColorS10(Reg_0, c.base[0], c.base[1], c.base[2], c.base[3]);
+        setTevColorS10(Reg_1, c.swizzle[0], c.swizzle[1], c.swizzle[2], c.swizzle[3]);
+        const u32 coords[3] = {1, 1, 0}, maps[3] = {1, 2, 0};
+        for (u32 s = 0; s < 3; ++s)
+        {
+            setTevKonstColor(s, c.konst[s]);
+            setTevKonstColorSel(s, KonstSel(KSel_K0 + s));
+            setTevKonstAlphaSel(s, KonstSel(KSel_K0_A + s));
+            setTevOrder(s, coords[s], maps[s], Channel_None);
+            setTevColorIn(s, CC_Zero, CC_TexC, CC_Konst, s == 0 ? CC_C0 : CC_CPrev);
+            setTevAlphaIn(s, CA_Zero, CA_TexA, CA_Konst, s == 0 ? CA_A0 : CA_APrev);
+            setTevColorOp(s, TevOp_Add, Bias_Zero, s == 2 ? Scale_2 : Scale_1, s == 2, Reg_Prev);
+            setTevAlphaOp(s, s == 2 ? TevOp_Add : TevOp_Sub, Bias_Zero, s == 2 ? Scale_2 : Scale_1, s == 2, Reg_Prev);
+            setTevSwapMode(s, 0, 0);
+        }
+        setTevOrder(3, TEX_COORD_NONE, TEX_MAP_NONE, Channel_None);
+        setTevColorIn(3, CC_Zero, CC_APrev, CC_C1, CC_CPrev);
+        setTevAlphaIn(3, CA_Zero, CA_Zero, CA_Zero, CA_Zero);
+        setTevColorOp(3, TevOp_Add, Bias_Zero, Scale_1, true, Reg_Prev);
+        setTevAlphaOp(3, TevOp_Add, Bias_AddHalf, Scale_1, true, Reg_Prev);
+        setTevSwapMode(3, 0, 0);
+        setTevStageCount(4);
+        f32 y = 0.0f;
+        for (const f32 w : {1.0f, 2.0f, 15.0f, 16.0f, 17.0f, 31.0f, 33.0f, 127.0f, 128.0f, 129.0f, 300.0f})
+        {
+            quadTextured(3.0f, y, 3.0f + w, y + 2.0f, 0.5f, 0xFFFFFFFF, 0.1f, 0.0f, 0.1f + w / 7.0f, 0.6f);
+            y += 3.0f;
+        }
+        quadTextured(0.0f, y, 640.0f, y + 20.0f, 0.5f, 0xFFFFFFFF, 0.0f, 0.0f, 13.7f, 2.9f);
+        onePass = context().program.fused.usable && context().program.fused.shape != 0;
+        const u8* bytes = efbColorBytes();
+        return std::vector<u8>(bytes, bytes + EFB_WIDTH * EFB_HEIGHT * 4);
+    };
+    for (u32 i = 0; i < std::size(cases); ++i)
+    {
+        bool onePass = false, ignored = false;
+        allowAvx2(true);
+        allowTevFused(true);
+        const std::vector<u8> want = draw(cases[i], onePass);
+        allowAvx512(false);
+        const std::vector<u8> avx2 = draw(cases[i], ignored);
+        allowTevFused(false);
+        const std::vector<u8> stageByStage = draw(cases[i], ignored);
+        allowTevFused(true);
+        allowAvx2(false);
+        const std::vector<u8> sse2 = draw(cases[i], ignored);
+        allowAvx2(true);
+        EXPECT_EQ(onePass, cases[i].onePass) << "case " << i;
+        EXPECT_TRUE(want == avx2) << "case " << i << ": the host's widest vectors and AVX2 differ";
+        EXPECT_TRUE(want == stageByStage) << "case " << i << ": fused and stage by stage differ";
+        EXPECT_TRUE(want == sse2) << "case " << i << ": fused and SSE2 differ";
     }
 }
 
