@@ -1504,12 +1504,106 @@ GX_AVX2 __attribute__((flatten)) s32 rasterFlatFillAvx2(const FlatFill& f, u32* 
 {
     return rasterFlatFillRow<FlatAvx2, ZCompare, ZFunc, Blend>(f, depthRow, colorRow, fy, px, to);
 }
+
+// The 512-bit forms use F and BW alone; they run where hostHasAvx512.
+#define GX_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+
+// The unsigned compare of rasterCompare's depth function, new against old.
+template <Compare ZFunc>
+constexpr int kDepthCmpInt = ZFunc == Compare_Less      ? _MM_CMPINT_LT
+                             : ZFunc == Compare_Equal    ? _MM_CMPINT_EQ
+                             : ZFunc == Compare_LessEqual ? _MM_CMPINT_LE
+                             : ZFunc == Compare_Greater  ? _MM_CMPINT_NLE
+                             : ZFunc == Compare_NotEqual ? _MM_CMPINT_NE
+                                                         : _MM_CMPINT_NLT;
+
+// rasterFlatFillRow sixteen pixels at a time, the same operations on each
+// pixel in the same order (no fused multiply-add). The depth test's result
+// is a lane mask that the depth and colour stores take, so a range's ends
+// need no pixels written back and reach nothing outside the range.
+template <bool ZCompare, Compare ZFunc, bool Blend>
+GX_AVX512 __attribute__((flatten)) s32 rasterFlatFillAvx512(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s32 px, s32 to)
+{
+    constexpr s32 N = 16;
+    if constexpr (ZCompare && ZFunc == Compare_Never)
+        return to;
+    constexpr bool tested = ZCompare && ZFunc != Compare_Always;
+    const bool zUpdate = ZCompare && f.zUpdate, colour = f.colour;
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i src = _mm512_set1_epi32(s32(f.color)), srcTerm = _mm512_set1_epi64(s64(f.srcTerm));
+    const __m512i dstFactor = _mm512_set1_epi32(s32(f.dstFactor * 0x10001u)), divisor = _mm512_set1_epi16(257);
+    const __m512i depthMask = _mm512_set1_epi32(s32(f.depthMask)), levelDepth = _mm512_set1_epi32(s32(f.levelDepth));
+    const __m512 zc = _mm512_set1_ps(f.zc), zdx = _mm512_set1_ps(f.zdx), zdyfy = _mm512_set1_ps(f.zdy * fy);
+    const __m512 half = _mm512_set1_ps(0.5f), scale = _mm512_set1_ps(f32(DEPTH_MAX));
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+    // The pixels of `in` from `base`; false where a depth there is not a number.
+    auto step = [&]<bool Level>(s32 base, __mmask16 in) GX_AVX512 {
+        __m512i depth = levelDepth, old = _mm512_setzero_si512();
+        __mmask16 pass = in;
+        if constexpr (ZCompare)
+        {
+            if constexpr (!Level)
+            {
+                // Lanes outside `in` are zero throughout. The masked forms
+                // are never contracted into a fused multiply-add, which the
+                // target has and plain vector products and sums would become.
+                const __m512 fx = _mm512_maskz_add_ps(in, _mm512_maskz_cvtepi32_ps(in, _mm512_add_epi32(_mm512_set1_epi32(base), lanes)), half);
+                __m512 v = _mm512_maskz_add_ps(in, _mm512_maskz_add_ps(in, zc, _mm512_maskz_mul_ps(in, zdx, fx)), zdyfy);
+                if (_mm512_mask_cmp_ps_mask(in, v, v, _CMP_UNORD_Q) != 0)
+                    return false;
+                // Held to 0..1: a zero of either sign rounds to the same depth.
+                v = _mm512_maskz_min_ps(in, _mm512_maskz_max_ps(in, v, zero), one);
+                v = _mm512_maskz_add_ps(in, _mm512_maskz_mul_ps(in, v, scale), half);
+                depth = _mm512_and_si512(_mm512_maskz_cvttps_epi32(in, v), depthMask);
+            }
+            old = _mm512_maskz_loadu_epi32(in, depthRow + base);
+        }
+        if constexpr (tested)
+            pass = _mm512_mask_cmp_epu32_mask(in, depth, old, kDepthCmpInt<ZFunc>);
+        if (zUpdate)
+            _mm512_mask_storeu_epi32(depthRow + base, pass, depth);
+        if (colour)
+        {
+            u8* const out = colorRow + size_t(base) * 4;
+            __m512i color = src;
+            if constexpr (Blend)
+            {
+                const __m512i dst = _mm512_maskz_loadu_epi32(pass, out);
+                __m512i lo = _mm512_unpacklo_epi8(dst, _mm512_setzero_si512()), hi = _mm512_unpackhi_epi8(dst, _mm512_setzero_si512());
+                lo = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(lo, dstFactor), srcTerm), divisor);
+                hi = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(hi, dstFactor), srcTerm), divisor);
+                color = _mm512_packus_epi16(lo, hi);
+            }
+            _mm512_mask_storeu_epi32(out, pass, color);
+        }
+        return true;
+    };
+    auto row = [&]<bool Level>() GX_AVX512 {
+        const s32 head = s32(((0u - uintptr_t(colorRow + size_t(px) * 4)) / 4) % N);
+        if (head != 0)
+        {
+            const s32 stop = std::min(to, px + head);
+            if (!step.template operator()<Level>(px, __mmask16((1u << (stop - px)) - 1)))
+                return px;
+            px = stop;
+        }
+        for (; px + N <= to; px += N)
+            if (!step.template operator()<Level>(px, __mmask16(0xFFFF)))
+                return px;
+        if (px < to && !step.template operator()<Level>(px, __mmask16((1u << (to - px)) - 1)))
+            return px;
+        return to;
+    };
+    return f.level ? row.template operator()<true>() : row.template operator()<false>();
+}
 #endif
 
 template <bool ZCompare, Compare ZFunc, bool Blend>
 FlatFillRow rasterFlatFillOf(bool avx2)
 {
 #if defined(__x86_64__) || defined(__i386__)
+    if (avx2 && hostHasAvx512())
+        return &rasterFlatFillAvx512<ZCompare, ZFunc, Blend>;
     if (avx2)
         return &rasterFlatFillAvx2<ZCompare, ZFunc, Blend>;
 #endif
@@ -1517,8 +1611,8 @@ FlatFillRow rasterFlatFillOf(bool avx2)
     return &rasterFlatFillSse2<ZCompare, ZFunc, Blend>;
 }
 
-// The flat fill for a draw's depth test and blend, eight pixels at a time
-// where the host has AVX2, else four.
+// The flat fill for a draw's depth test and blend, sixteen pixels at a time
+// where the host has AVX-512, eight where it has AVX2, else four.
 template <bool Blend>
 FlatFillRow rasterFlatFillFor(bool avx2, bool zCompare, Compare zFunc)
 {
