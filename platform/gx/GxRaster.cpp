@@ -1171,6 +1171,8 @@ struct FlatSse2
     using I = __m128i;
     using F = __m128;
     static constexpr s32 N = 4;
+    // No byte shuffle: four pixels' planes are not turned into pixels in one step.
+    static constexpr bool kTranspose = false;
     static void set1(I& r, u32 v) { r = _mm_set1_epi32(s32(v)); }
     static void set1x2(I& r, u64 v) { r = _mm_set1_epi64x(s64(v)); }
     static void setf(F& r, f32 v) { r = _mm_set1_ps(v); }
@@ -1233,6 +1235,14 @@ struct FlatAvx2
     using I = __m256i;
     using F = __m256;
     static constexpr s32 N = 8;
+    static constexpr bool kTranspose = true;
+    // In each 128 bits, four pixels' bytes r0 r1 r2 r3 g0 .. a3 to r0 g0 b0
+    // a0 r1 .. a3 (bytes 0 4 8 12, 1 5 9 13, ...), and back: its own inverse.
+    GX_AVX2 static void transpose4(I& r, const I& a)
+    {
+        r = _mm256_shuffle_epi8(a, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10,
+                                                    14, 3, 7, 11, 15));
+    }
     GX_AVX2 static void set1(I& r, u32 v) { r = _mm256_set1_epi32(s32(v)); }
     GX_AVX2 static void set1x2(I& r, u64 v) { r = _mm256_set1_epi64x(s64(v)); }
     GX_AVX2 static void setf(F& r, f32 v) { r = _mm256_set1_ps(v); }
@@ -1257,12 +1267,6 @@ struct FlatAvx2
     {
         lo = _mm256_unpacklo_epi16(a, b);
         hi = _mm256_unpackhi_epi16(a, b);
-    }
-    // By one byte shuffle.
-    GX_AVX2 static void spreadFourth16(I& r, const I& a)
-    {
-        r = _mm256_shuffle_epi8(a, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15,
-                                                    14, 15, 14, 15, 14, 15));
     }
     GX_AVX2 static void add16(I& r, const I& a, const I& b) { r = _mm256_add_epi16(a, b); }
     GX_AVX2 static void sub16(I& r, const I& a, const I& b) { r = _mm256_sub_epi16(a, b); }
@@ -1684,39 +1688,67 @@ void rasterWriteRunOf(u8* colorBase, const u32* at, const s32* const* shaded, u3
     W::set1(c128, 128u * 0x10001u);
     W::set1(c257, 257u * 0x10001u);
     const s32 *const r = shaded[0], *const g = shaded[1], *const b = shaded[2], *const a = shaded[3];
-    // Two pixels' r g b a (16-bit lanes) in each 128-bit half blended over the frame buffer's.
-    auto blend = [&](I& src, const I& dst) {
-        I alpha, inverse, term;
-        W::spreadFourth16(alpha, src);
-        W::sub16(inverse, c255, alpha);
-        W::mullo16(term, src, alpha);
-        W::add16(term, term, c128);
-        rasterBlendDivide<W>(src, dst, inverse, term, c257);
-    };
     // The N places from `place`, lane k from the run's entry first + k;
     // where Part, only lanes [from, to).
     auto group = [&]<bool Part>(u32 first, u32 place, u32 from, u32 to) {
-        I vr, vg, vb, va, rg, ba, rb, ga, lo, hi, color, dst;
+        I vr, vg, vb, va, rg, ba, color, dst;
         W::load(vr, r + first);
         W::load(vg, g + first);
         W::load(vb, b + first);
         W::load(va, a + first);
-        // r0..r3 g0..g3 and b0..b3 a0..a3 into r g b a per pixel, two pixels per 128 bits.
+        // r0..r3 g0..g3 and b0..b3 a0..a3 in each 128 bits.
         W::packs32(rg, vr, vg);
         W::packs32(ba, vb, va);
-        W::unpack16(rb, ga, rg, ba);
-        W::unpack16(lo, hi, rb, ga);
         u8* const out = colorBase + size_t(place) * 4;
         if constexpr (Blend || Part)
             W::load(dst, out);
-        if constexpr (Blend)
+        if constexpr (W::kTranspose)
         {
-            I dlo, dhi;
-            W::unpack8(dlo, dhi, dst);
-            blend(lo, dlo);
-            blend(hi, dhi);
+            // Blended in those planes, where the alpha lines up with every
+            // channel; the frame buffer's pixels turned into planes and the
+            // result back by one byte shuffle each.
+            if constexpr (Blend)
+            {
+                I alpha, inverse, planes, dlo, dhi, term;
+                W::packs32(alpha, va, va);
+                W::sub16(inverse, c255, alpha);
+                W::transpose4(planes, dst);
+                W::unpack8(dlo, dhi, planes);
+                W::mullo16(term, rg, alpha);
+                W::add16(term, term, c128);
+                rasterBlendDivide<W>(rg, dlo, inverse, term, c257);
+                W::mullo16(term, ba, alpha);
+                W::add16(term, term, c128);
+                rasterBlendDivide<W>(ba, dhi, inverse, term, c257);
+            }
+            W::pack16(color, rg, ba);
+            W::transpose4(color, color);
         }
-        W::pack16(color, lo, hi);
+        else
+        {
+            // Into r g b a per pixel, two pixels per 128 bits.
+            I rb, ga, lo, hi;
+            W::unpack16(rb, ga, rg, ba);
+            W::unpack16(lo, hi, rb, ga);
+            if constexpr (Blend)
+            {
+                // Two pixels' r g b a (16-bit lanes) in each 128-bit half
+                // blended over the frame buffer's.
+                auto blend = [&](I& src, const I& d) {
+                    I alpha, inverse, term;
+                    W::spreadFourth16(alpha, src);
+                    W::sub16(inverse, c255, alpha);
+                    W::mullo16(term, src, alpha);
+                    W::add16(term, term, c128);
+                    rasterBlendDivide<W>(src, d, inverse, term, c257);
+                };
+                I dlo, dhi;
+                W::unpack8(dlo, dhi, dst);
+                blend(lo, dlo);
+                blend(hi, dhi);
+            }
+            W::pack16(color, lo, hi);
+        }
         if constexpr (Part)
         {
             I before, end, after, within, in;
