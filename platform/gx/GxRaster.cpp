@@ -1240,6 +1240,8 @@ struct FlatSse2
     using I = __m128i;
     using F = __m128;
     static constexpr s32 N = 4;
+    // No byte shuffle: four pixels' planes are not turned into pixels in one step.
+    static constexpr bool kTranspose = false;
     static void set1(I& r, u32 v) { r = _mm_set1_epi32(s32(v)); }
     static void set1x2(I& r, u64 v) { r = _mm_set1_epi64x(s64(v)); }
     static void setf(F& r, f32 v) { r = _mm_set1_ps(v); }
@@ -1302,6 +1304,14 @@ struct FlatAvx2
     using I = __m256i;
     using F = __m256;
     static constexpr s32 N = 8;
+    static constexpr bool kTranspose = true;
+    // In each 128 bits, four pixels' bytes r0 r1 r2 r3 g0 .. a3 to r0 g0 b0
+    // a0 r1 .. a3 (bytes 0 4 8 12, 1 5 9 13, ...), and back: its own inverse.
+    GX_AVX2 static void transpose4(I& r, const I& a)
+    {
+        r = _mm256_shuffle_epi8(a, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10,
+                                                    14, 3, 7, 11, 15));
+    }
     GX_AVX2 static void set1(I& r, u32 v) { r = _mm256_set1_epi32(s32(v)); }
     GX_AVX2 static void set1x2(I& r, u64 v) { r = _mm256_set1_epi64x(s64(v)); }
     GX_AVX2 static void setf(F& r, f32 v) { r = _mm256_set1_ps(v); }
@@ -1326,12 +1336,6 @@ struct FlatAvx2
     {
         lo = _mm256_unpacklo_epi16(a, b);
         hi = _mm256_unpackhi_epi16(a, b);
-    }
-    // By one byte shuffle.
-    GX_AVX2 static void spreadFourth16(I& r, const I& a)
-    {
-        r = _mm256_shuffle_epi8(a, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15,
-                                                    14, 15, 14, 15, 14, 15));
     }
     GX_AVX2 static void add16(I& r, const I& a, const I& b) { r = _mm256_add_epi16(a, b); }
     GX_AVX2 static void sub16(I& r, const I& a, const I& b) { r = _mm256_sub_epi16(a, b); }
@@ -1573,12 +1577,106 @@ GX_AVX2 __attribute__((flatten)) s32 rasterFlatFillAvx2(const FlatFill& f, u32* 
 {
     return rasterFlatFillRow<FlatAvx2, ZCompare, ZFunc, Blend>(f, depthRow, colorRow, fy, px, to);
 }
+
+// The 512-bit forms use F and BW alone; they run where hostHasAvx512.
+#define GX_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
+
+// The unsigned compare of rasterCompare's depth function, new against old.
+template <Compare ZFunc>
+constexpr int kDepthCmpInt = ZFunc == Compare_Less      ? _MM_CMPINT_LT
+                             : ZFunc == Compare_Equal    ? _MM_CMPINT_EQ
+                             : ZFunc == Compare_LessEqual ? _MM_CMPINT_LE
+                             : ZFunc == Compare_Greater  ? _MM_CMPINT_NLE
+                             : ZFunc == Compare_NotEqual ? _MM_CMPINT_NE
+                                                         : _MM_CMPINT_NLT;
+
+// rasterFlatFillRow sixteen pixels at a time, the same operations on each
+// pixel in the same order (no fused multiply-add). The depth test's result
+// is a lane mask that the depth and colour stores take, so a range's ends
+// need no pixels written back and reach nothing outside the range.
+template <bool ZCompare, Compare ZFunc, bool Blend>
+GX_AVX512 __attribute__((flatten)) s32 rasterFlatFillAvx512(const FlatFill& f, u32* depthRow, u8* colorRow, f32 fy, s32 px, s32 to)
+{
+    constexpr s32 N = 16;
+    if constexpr (ZCompare && ZFunc == Compare_Never)
+        return to;
+    constexpr bool tested = ZCompare && ZFunc != Compare_Always;
+    const bool zUpdate = ZCompare && f.zUpdate, colour = f.colour;
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i src = _mm512_set1_epi32(s32(f.color)), srcTerm = _mm512_set1_epi64(s64(f.srcTerm));
+    const __m512i dstFactor = _mm512_set1_epi32(s32(f.dstFactor * 0x10001u)), divisor = _mm512_set1_epi16(257);
+    const __m512i depthMask = _mm512_set1_epi32(s32(f.depthMask)), levelDepth = _mm512_set1_epi32(s32(f.levelDepth));
+    const __m512 zc = _mm512_set1_ps(f.zc), zdx = _mm512_set1_ps(f.zdx), zdyfy = _mm512_set1_ps(f.zdy * fy);
+    const __m512 half = _mm512_set1_ps(0.5f), scale = _mm512_set1_ps(f32(DEPTH_MAX));
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+    // The pixels of `in` from `base`; false where a depth there is not a number.
+    auto step = [&]<bool Level>(s32 base, __mmask16 in) GX_AVX512 {
+        __m512i depth = levelDepth, old = _mm512_setzero_si512();
+        __mmask16 pass = in;
+        if constexpr (ZCompare)
+        {
+            if constexpr (!Level)
+            {
+                // Lanes outside `in` are zero throughout. The masked forms
+                // are never contracted into a fused multiply-add, which the
+                // target has and plain vector products and sums would become.
+                const __m512 fx = _mm512_maskz_add_ps(in, _mm512_maskz_cvtepi32_ps(in, _mm512_add_epi32(_mm512_set1_epi32(base), lanes)), half);
+                __m512 v = _mm512_maskz_add_ps(in, _mm512_maskz_add_ps(in, zc, _mm512_maskz_mul_ps(in, zdx, fx)), zdyfy);
+                if (_mm512_mask_cmp_ps_mask(in, v, v, _CMP_UNORD_Q) != 0)
+                    return false;
+                // Held to 0..1: a zero of either sign rounds to the same depth.
+                v = _mm512_maskz_min_ps(in, _mm512_maskz_max_ps(in, v, zero), one);
+                v = _mm512_maskz_add_ps(in, _mm512_maskz_mul_ps(in, v, scale), half);
+                depth = _mm512_and_si512(_mm512_maskz_cvttps_epi32(in, v), depthMask);
+            }
+            old = _mm512_maskz_loadu_epi32(in, depthRow + base);
+        }
+        if constexpr (tested)
+            pass = _mm512_mask_cmp_epu32_mask(in, depth, old, kDepthCmpInt<ZFunc>);
+        if (zUpdate)
+            _mm512_mask_storeu_epi32(depthRow + base, pass, depth);
+        if (colour)
+        {
+            u8* const out = colorRow + size_t(base) * 4;
+            __m512i color = src;
+            if constexpr (Blend)
+            {
+                const __m512i dst = _mm512_maskz_loadu_epi32(pass, out);
+                __m512i lo = _mm512_unpacklo_epi8(dst, _mm512_setzero_si512()), hi = _mm512_unpackhi_epi8(dst, _mm512_setzero_si512());
+                lo = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(lo, dstFactor), srcTerm), divisor);
+                hi = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(hi, dstFactor), srcTerm), divisor);
+                color = _mm512_packus_epi16(lo, hi);
+            }
+            _mm512_mask_storeu_epi32(out, pass, color);
+        }
+        return true;
+    };
+    auto row = [&]<bool Level>() GX_AVX512 {
+        const s32 head = s32(((0u - uintptr_t(colorRow + size_t(px) * 4)) / 4) % N);
+        if (head != 0)
+        {
+            const s32 stop = std::min(to, px + head);
+            if (!step.template operator()<Level>(px, __mmask16((1u << (stop - px)) - 1)))
+                return px;
+            px = stop;
+        }
+        for (; px + N <= to; px += N)
+            if (!step.template operator()<Level>(px, __mmask16(0xFFFF)))
+                return px;
+        if (px < to && !step.template operator()<Level>(px, __mmask16((1u << (to - px)) - 1)))
+            return px;
+        return to;
+    };
+    return f.level ? row.template operator()<true>() : row.template operator()<false>();
+}
 #endif
 
 template <bool ZCompare, Compare ZFunc, bool Blend>
 FlatFillRow rasterFlatFillOf(bool avx2)
 {
 #if defined(__x86_64__) || defined(__i386__)
+    if (avx2 && hostHasAvx512())
+        return &rasterFlatFillAvx512<ZCompare, ZFunc, Blend>;
     if (avx2)
         return &rasterFlatFillAvx2<ZCompare, ZFunc, Blend>;
 #endif
@@ -1586,8 +1684,8 @@ FlatFillRow rasterFlatFillOf(bool avx2)
     return &rasterFlatFillSse2<ZCompare, ZFunc, Blend>;
 }
 
-// The flat fill for a draw's depth test and blend, eight pixels at a time
-// where the host has AVX2, else four.
+// The flat fill for a draw's depth test and blend, sixteen pixels at a time
+// where the host has AVX-512, eight where it has AVX2, else four.
 template <bool Blend>
 FlatFillRow rasterFlatFillFor(bool avx2, bool zCompare, Compare zFunc)
 {
@@ -1659,39 +1757,67 @@ void rasterWriteRunOf(u8* colorBase, const u32* at, const s32* const* shaded, u3
     W::set1(c128, 128u * 0x10001u);
     W::set1(c257, 257u * 0x10001u);
     const s32 *const r = shaded[0], *const g = shaded[1], *const b = shaded[2], *const a = shaded[3];
-    // Two pixels' r g b a (16-bit lanes) in each 128-bit half blended over the frame buffer's.
-    auto blend = [&](I& src, const I& dst) {
-        I alpha, inverse, term;
-        W::spreadFourth16(alpha, src);
-        W::sub16(inverse, c255, alpha);
-        W::mullo16(term, src, alpha);
-        W::add16(term, term, c128);
-        rasterBlendDivide<W>(src, dst, inverse, term, c257);
-    };
     // The N places from `place`, lane k from the run's entry first + k;
     // where Part, only lanes [from, to).
     auto group = [&]<bool Part>(u32 first, u32 place, u32 from, u32 to) {
-        I vr, vg, vb, va, rg, ba, rb, ga, lo, hi, color, dst;
+        I vr, vg, vb, va, rg, ba, color, dst;
         W::load(vr, r + first);
         W::load(vg, g + first);
         W::load(vb, b + first);
         W::load(va, a + first);
-        // r0..r3 g0..g3 and b0..b3 a0..a3 into r g b a per pixel, two pixels per 128 bits.
+        // r0..r3 g0..g3 and b0..b3 a0..a3 in each 128 bits.
         W::packs32(rg, vr, vg);
         W::packs32(ba, vb, va);
-        W::unpack16(rb, ga, rg, ba);
-        W::unpack16(lo, hi, rb, ga);
         u8* const out = colorBase + size_t(place) * 4;
         if constexpr (Blend || Part)
             W::load(dst, out);
-        if constexpr (Blend)
+        if constexpr (W::kTranspose)
         {
-            I dlo, dhi;
-            W::unpack8(dlo, dhi, dst);
-            blend(lo, dlo);
-            blend(hi, dhi);
+            // Blended in those planes, where the alpha lines up with every
+            // channel; the frame buffer's pixels turned into planes and the
+            // result back by one byte shuffle each.
+            if constexpr (Blend)
+            {
+                I alpha, inverse, planes, dlo, dhi, term;
+                W::packs32(alpha, va, va);
+                W::sub16(inverse, c255, alpha);
+                W::transpose4(planes, dst);
+                W::unpack8(dlo, dhi, planes);
+                W::mullo16(term, rg, alpha);
+                W::add16(term, term, c128);
+                rasterBlendDivide<W>(rg, dlo, inverse, term, c257);
+                W::mullo16(term, ba, alpha);
+                W::add16(term, term, c128);
+                rasterBlendDivide<W>(ba, dhi, inverse, term, c257);
+            }
+            W::pack16(color, rg, ba);
+            W::transpose4(color, color);
         }
-        W::pack16(color, lo, hi);
+        else
+        {
+            // Into r g b a per pixel, two pixels per 128 bits.
+            I rb, ga, lo, hi;
+            W::unpack16(rb, ga, rg, ba);
+            W::unpack16(lo, hi, rb, ga);
+            if constexpr (Blend)
+            {
+                // Two pixels' r g b a (16-bit lanes) in each 128-bit half
+                // blended over the frame buffer's.
+                auto blend = [&](I& src, const I& d) {
+                    I alpha, inverse, term;
+                    W::spreadFourth16(alpha, src);
+                    W::sub16(inverse, c255, alpha);
+                    W::mullo16(term, src, alpha);
+                    W::add16(term, term, c128);
+                    rasterBlendDivide<W>(src, d, inverse, term, c257);
+                };
+                I dlo, dhi;
+                W::unpack8(dlo, dhi, dst);
+                blend(lo, dlo);
+                blend(hi, dhi);
+            }
+            W::pack16(color, lo, hi);
+        }
         if constexpr (Part)
         {
             I before, end, after, within, in;

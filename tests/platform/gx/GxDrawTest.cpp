@@ -1360,16 +1360,20 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
     {
         const Case& c = cases[n];
         // Walked with a clipped polygon's triangles one by one, every pixel
-        // written alone through the general blend; in whole spans on SSE2
-        // and with AVX2 where the host has it, and walked, with those
-        // triangles two at a time.
-        std::vector<u32> pictures[4];
-        for (u32 form = 0; form < 4; ++form)
+        // written alone through the general blend; in whole spans on SSE2,
+        // with the host's widest vectors and with AVX2 where the host has
+        // AVX-512 too; and walked, with those triangles two at a time, on
+        // SSE2 and with the host's widest vectors.
+        constexpr u32 kForms = 6;
+        std::vector<u32> pictures[kForms];
+        for (u32 form = 0; form < kForms; ++form)
         {
-            gx::allowRasterSpans(form == 1 || form == 2);
+            gx::allowRasterSpans(form == 1 || form == 2 || form == 5);
             gx::allowClippedPairs(form != 0);
             gx::allowRunWrites(form != 0);
-            gx::allowAvx2(form == 2);
+            gx::allowAvx2(form == 2 || form == 4 || form == 5);
+            if (form == 5)
+                gx::allowAvx512(false);
             setup2D();
             gx::setDrawThreads(c.threads);
             gx::setPixelFormat(c.rgb565 ? gx::PixelFormat_RGB565_Z16 : gx::PixelFormat_RGB8_Z24);
@@ -1424,7 +1428,7 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         gx::allowRunWrites(true);
         gx::allowAvx2(true);
         gx::setDrawThreads(1);
-        for (u32 form = 1; form < 4; ++form)
+        for (u32 form = 1; form < kForms; ++form)
         {
             size_t differ = 0;
             for (size_t i = 0; i < pictures[0].size(); ++i)
