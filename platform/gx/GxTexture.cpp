@@ -585,30 +585,26 @@ thread_local u64 t_texDecodedBlocks = 0;
 constexpr u32 kDecodedMaxBytes = 16384;
 constexpr u32 kDecodedMinRun = 32;
 
-// The decoded copy of a level for a run of n samples inside a stretch, where
-// one may be used.
+// The entry of the decoded copies that holds a level (or the least recently
+// used one, taken for it) for a run of n samples inside a stretch, compared
+// in that stretch; null where it is not worth comparing for so short a run.
 template <TexFormat F>
-bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMode wrapT, TexVecWrap vecS, TexVecWrap vecT, u32 n,
-                   TexDecoded& decoded)
+__attribute__((noinline)) TexDecodedEntry* texDecodedEntryFor(const u8* base, u32 bx, u32 w, u32 h, u64 bytes, WrapMode wrapS, WrapMode wrapT,
+                                                              u32 n)
 {
-    // Whole blocks of 4 x 4 texels, 32 or 64 bytes each.
-    const u64 bytes = u64((w + 3) / 4) * ((h + 3) / 4) * (F == TexFmt_RGBA8 ? 64 : 32);
-    if (bytes > kDecodedMaxBytes)
-        return false;
     TexDecodedCache& cache = t_texDecoded;
     const u64 stretch = t_texStretch;
     auto holds = [&](const TexDecodedEntry& e) {
         return e.base == base && e.bytes == bytes && e.w == w && e.h == h && e.format == F && e.wrapS == wrapS && e.wrapT == wrapT;
     };
-    // Mostly the runs of a draw after its first.
-    TexDecodedEntry* entry = cache.last != nullptr && holds(*cache.last) ? cache.last : nullptr;
+    TexDecodedEntry* entry = nullptr;
     for (u32 k = 0; k < 4 && entry == nullptr; ++k)
         if (holds(cache.entries[k]))
             entry = &cache.entries[k];
     if (entry == nullptr || entry->compared != stretch)
     {
         if (n < kDecodedMinRun)
-            return false;
+            return nullptr;
         if (entry == nullptr)
         {
             entry = &cache.entries[0];
@@ -638,6 +634,30 @@ bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMod
             entry->ready = true;
         }
         entry->compared = stretch;
+    }
+    return entry;
+}
+
+// The decoded copy of a level for a run of n samples inside a stretch, where
+// one may be used.
+template <TexFormat F>
+inline bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMode wrapT, TexVecWrap vecS, TexVecWrap vecT, u32 n,
+                          TexDecoded& decoded)
+{
+    // Whole blocks of 4 x 4 texels, 32 or 64 bytes each.
+    const u64 bytes = u64((w + 3) / 4) * ((h + 3) / 4) * (F == TexFmt_RGBA8 ? 64 : 32);
+    if (bytes > kDecodedMaxBytes)
+        return false;
+    TexDecodedCache& cache = t_texDecoded;
+    // Mostly the runs of a draw after its first: the last entry looked up,
+    // compared in this stretch already. Its bytes follow from its sides and format.
+    TexDecodedEntry* entry = cache.last;
+    if (!(entry != nullptr && entry->compared == t_texStretch && entry->base == base && entry->w == w && entry->h == h && entry->format == F &&
+          entry->wrapS == wrapS && entry->wrapT == wrapT))
+    {
+        entry = texDecodedEntryFor<F>(base, bx, w, h, bytes, wrapS, wrapT, n);
+        if (entry == nullptr)
+            return false;
     }
     entry->used = ++cache.uses;
     entry->sampled += n;
@@ -1811,12 +1831,27 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                     {
                         TexDecoded decoded;
                         decodedRead = t_texStretchesOpen != 0 && texDecodedFor<F>(base, bx, w, h, smp.wrapS, smp.wrapT, wrapS, wrapT, n, decoded);
+                        // Runs along a row mostly start on eights of one t: the
+                        // one-t loop takes them first, without the set-up of
+                        // the rows loop, which goes on from where it stops.
                         if (decodedRead)
-                            i = texBilinearRowsAvx2<F, false, false, true>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows, nullptr, nullptr,
-                                                                           &decoded, &t_texDecodedBlocks);
+                        {
+                            u64& blocks = t_texDecodedBlocks;
+                            i = wrapS == TexVec_Clamp ? texOneTRunAvx2<F, true, true>(base, bx, w, h, wrapS, wrapT, &decoded, s, t, i, n, out.rows, blocks)
+                                                      : texOneTRunAvx2<F, false, true>(base, bx, w, h, wrapS, wrapT, &decoded, s, t, i, n, out.rows, blocks);
+                            if (i + 8 <= n)
+                                i = texBilinearRowsAvx2<F, false, false, true>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows, nullptr, nullptr,
+                                                                               &decoded, &t_texDecodedBlocks);
+                        }
+                        else if constexpr (F == TexFmt_RGBA8)
+                        {
+                            u64 blocks = 0;
+                            i = wrapS == TexVec_Clamp ? texOneTRunAvx2<F, true, false>(base, bx, w, h, wrapS, wrapT, nullptr, s, t, i, n, out.rows, blocks)
+                                                      : texOneTRunAvx2<F, false, false>(base, bx, w, h, wrapS, wrapT, nullptr, s, t, i, n, out.rows, blocks);
+                        }
                     }
                     // I8's lanes hold one value: one store for them where they share a row.
-                    if (!decodedRead)
+                    if (!decodedRead && i + 8 <= n)
                     {
                         if (F == TexFmt_I8 && texOneRow(out.rows))
                             i = texBilinearRowsAvx2<F, false, F == TexFmt_I8>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
