@@ -355,15 +355,17 @@ void forEachSampler(const u32 (*sides)[2], u32 sideCount, Random& next, Check ch
 }
 
 // A run of n samples (n at most 128; a null lod reads as 0), as four lanes
-// per sample and as a row per lane, with the AVX2 forms allowed and turned
-// off, gives exactly what each sample gives alone. Returns the samples
-// compared.
+// per sample and as a row per lane, with the AVX-512 and AVX2 forms allowed
+// (where the host has them), AVX-512 turned off, and both off, gives exactly
+// what each sample gives alone. Returns the samples compared.
 u32 expectRunEqualsSamples(const gx::Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n)
 {
-    s32 run[2][128][4], rows[2][4][128];
-    for (u32 pass = 0; pass < 2; ++pass)
+    constexpr u32 passes = 3;
+    s32 run[passes][128][4], rows[passes][4][128];
+    for (u32 pass = 0; pass < passes; ++pass)
     {
-        gx::allowAvx2(pass == 0);
+        gx::allowAvx2(pass < 2);
+        gx::allowAvx512(pass == 0);
         gx::sampleTextureRun(smp, s, t, lod, n, run[pass]);
         s32* const lanes[4] = {rows[pass][0], rows[pass][1], rows[pass][2], rows[pass][3]};
         gx::sampleTextureRows(smp, s, t, lod, n, lanes);
@@ -373,10 +375,10 @@ u32 expectRunEqualsSamples(const gx::Sampler& smp, const f32* s, const f32* t, c
     {
         s32 one[4];
         gx::sampleTexture(smp, s[i], t[i], lod != nullptr ? lod[i] : 0.0f, one);
-        for (u32 pass = 0; pass < 2; ++pass)
+        for (u32 pass = 0; pass < passes; ++pass)
             for (u32 l = 0; l < 4; ++l)
             {
-                const char* const how = pass == 0 ? "AVX2 allowed" : "SSE2 only";
+                const char* const how = pass == 0 ? "AVX-512 and AVX2 allowed" : (pass == 1 ? "AVX2 allowed" : "SSE2 only");
                 const f32 at = lod != nullptr ? lod[i] : 0.0f;
                 EXPECT_EQ(run[pass][i][l], one[l]) << how << ", sample " << i << " at " << s[i] << ", " << t[i] << " lod " << at << " lane " << l;
                 EXPECT_EQ(rows[pass][l][i], one[l]) << how << ", row of sample " << i << " at " << s[i] << ", " << t[i] << " lod " << at
@@ -568,6 +570,54 @@ TEST(GxTexture, RunsAlongRowsEqualSamplesOneByOne)
             }
     });
     EXPECT_EQ(compared, 5u * 4 * 9 * 5 * 4 * 128);
+}
+
+// RGBA8 runs along texel rows, as a large quad's rows read them: stretches
+// of one t that reach across the texture's sides (clamped, repeated by a
+// mask or by one period) and its last partial block, columns far from the
+// texture, steps from a fraction of a texel to past what an eight's window
+// or a whole run's stretch holds, backwards, texel rows in one block row and
+// in two, t changing inside an eight (a quad's diagonal) and between eights:
+// every form gives what each sample gives alone.
+TEST(GxTexture, RgbaRunsAcrossStretchesOfOneTEqualSamplesOneByOne)
+{
+    const u32 sides[][2] = {{854, 12}, {37, 9}, {64, 8}};
+    const gx::WrapMode wraps[] = {gx::Wrap_Clamp, gx::Wrap_Repeat};
+    const f32 steps[] = {0.3f, 1.334f, 2.0f, 2.2f, 3.9f, 4.3f, -1.0f};
+    Random next{512};
+    u32 compared = 0;
+    for (const auto& side : sides)
+        for (gx::WrapMode ws : wraps)
+        {
+            std::vector<u8> texels(gx::getTexBufferSize(side[0], side[1], gx::TexFmt_RGBA8, false, 0));
+            for (u8& b : texels)
+                b = u8(next() >> 24);
+            gx::TexObject obj;
+            gx::initTexObject(obj, texels.data(), u32(texels.size()), side[0], side[1], gx::TexFmt_RGBA8, ws, gx::Wrap_Clamp, false);
+            gx::Sampler smp;
+            gx::prepareSampler(obj, smp);
+            ASSERT_TRUE(smp.valid);
+            const f32 fw = f32(side[0]), fh = f32(side[1]);
+            for (f32 step : steps)
+                for (u32 k : {0u, 3u, 5u})  // upper texel row: within a block row, its last, then past a block row
+                    for (u32 change : {128u, 40u, 61u})  // where t moves: nowhere, between eights, inside one
+                    {
+                        SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " wrap " << ws << " step " << step << " row " << k
+                                                        << " t moves at " << change);
+                        constexpr u32 n = 128;
+                        f32 s[n], t[n];
+                        // From a texel or two left of the texture, or past its right side.
+                        const f32 x0 = step > 0.0f ? -2.7f + f32(next() % 5) : fw + 3.2f;
+                        const f32 row = (f32(k) + 0.5f + f32(next() % 256) / 256.0f) / fh;
+                        for (u32 i = 0; i < n; ++i)
+                        {
+                            s[i] = (x0 + step * f32(i) + 0.5f) / fw;
+                            t[i] = i < change ? row : std::nextafter(row, 2.0f);
+                        }
+                        compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                    }
+        }
+    EXPECT_EQ(compared, 3u * 2 * 7 * 3 * 3 * 128);
 }
 
 // Two textures sampled together at the same coordinates give what each gives
