@@ -585,30 +585,26 @@ thread_local u64 t_texDecodedBlocks = 0;
 constexpr u32 kDecodedMaxBytes = 16384;
 constexpr u32 kDecodedMinRun = 32;
 
-// The decoded copy of a level for a run of n samples inside a stretch, where
-// one may be used.
+// The entry of the decoded copies that holds a level (or the least recently
+// used one, taken for it) for a run of n samples inside a stretch, compared
+// in that stretch; null where it is not worth comparing for so short a run.
 template <TexFormat F>
-bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMode wrapT, TexVecWrap vecS, TexVecWrap vecT, u32 n,
-                   TexDecoded& decoded)
+__attribute__((noinline)) TexDecodedEntry* texDecodedEntryFor(const u8* base, u32 bx, u32 w, u32 h, u64 bytes, WrapMode wrapS, WrapMode wrapT,
+                                                              u32 n)
 {
-    // Whole blocks of 4 x 4 texels, 32 or 64 bytes each.
-    const u64 bytes = u64((w + 3) / 4) * ((h + 3) / 4) * (F == TexFmt_RGBA8 ? 64 : 32);
-    if (bytes > kDecodedMaxBytes)
-        return false;
     TexDecodedCache& cache = t_texDecoded;
     const u64 stretch = t_texStretch;
     auto holds = [&](const TexDecodedEntry& e) {
         return e.base == base && e.bytes == bytes && e.w == w && e.h == h && e.format == F && e.wrapS == wrapS && e.wrapT == wrapT;
     };
-    // Mostly the runs of a draw after its first.
-    TexDecodedEntry* entry = cache.last != nullptr && holds(*cache.last) ? cache.last : nullptr;
+    TexDecodedEntry* entry = nullptr;
     for (u32 k = 0; k < 4 && entry == nullptr; ++k)
         if (holds(cache.entries[k]))
             entry = &cache.entries[k];
     if (entry == nullptr || entry->compared != stretch)
     {
         if (n < kDecodedMinRun)
-            return false;
+            return nullptr;
         if (entry == nullptr)
         {
             entry = &cache.entries[0];
@@ -638,6 +634,30 @@ bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMod
             entry->ready = true;
         }
         entry->compared = stretch;
+    }
+    return entry;
+}
+
+// The decoded copy of a level for a run of n samples inside a stretch, where
+// one may be used.
+template <TexFormat F>
+inline bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, WrapMode wrapT, TexVecWrap vecS, TexVecWrap vecT, u32 n,
+                          TexDecoded& decoded)
+{
+    // Whole blocks of 4 x 4 texels, 32 or 64 bytes each.
+    const u64 bytes = u64((w + 3) / 4) * ((h + 3) / 4) * (F == TexFmt_RGBA8 ? 64 : 32);
+    if (bytes > kDecodedMaxBytes)
+        return false;
+    TexDecodedCache& cache = t_texDecoded;
+    // Mostly the runs of a draw after its first: the last entry looked up,
+    // compared in this stretch already. Its bytes follow from its sides and format.
+    TexDecodedEntry* entry = cache.last;
+    if (!(entry != nullptr && entry->compared == t_texStretch && entry->base == base && entry->w == w && entry->h == h && entry->format == F &&
+          entry->wrapS == wrapS && entry->wrapT == wrapT))
+    {
+        entry = texDecodedEntryFor<F>(base, bx, w, h, bytes, wrapS, wrapT, n);
+        if (entry == nullptr)
+            return false;
     }
     entry->used = ++cache.uses;
     entry->sampled += n;
@@ -1100,6 +1120,20 @@ TEX_AVX2 inline __m256i texDecodedWordsAvx2(const u32* p, __m256i places, __m256
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(lower), _mm256_castsi256_ps(upper), upperHalf));
 }
 
+// The steps of a run's coordinates every one-t loop takes: the level's sides
+// as floats and as last places, and the range the integer steps hold.
+struct TexRunStepsAvx2
+{
+    __m256 vw, vh, half, steps, limit, negLimit;
+    __m256i lastS, lastT;
+    TEX_AVX2 TexRunStepsAvx2(u32 w, u32 h)
+        : vw(_mm256_set1_ps(f32(w))), vh(_mm256_set1_ps(f32(h))), half(_mm256_set1_ps(0.5f)), steps(_mm256_set1_ps(256.0f)),
+          limit(_mm256_set1_ps(8388608.0f / 4.0f)), negLimit(_mm256_set1_ps(-8388608.0f / 4.0f)), lastS(_mm256_set1_epi32(s32(w - 1))),
+          lastT(_mm256_set1_epi32(s32(h - 1)))
+    {
+    }
+};
+
 // Blocks of eight samples of an IA8 or RGBA8 level from sample i on that
 // each share one t, stored; what a t gives (the rows, the weights down) is
 // worked out once for the blocks that share it. With Decoded they are read
@@ -1124,10 +1158,7 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
     s32* const row1 = rows[1];
     s32* const row2 = rows[2];
     s32* const row3 = rows[3];
-    const __m256 vw = _mm256_set1_ps(f32(w)), vh = _mm256_set1_ps(f32(h));
-    const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
-    const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
-    const __m256i lastS = _mm256_set1_epi32(s32(w - 1)), lastT = _mm256_set1_epi32(s32(h - 1));
+    const TexRunStepsAvx2 run(w, h);
     const __m256i side = _mm256_set1_epi32(s32(w)), one = _mm256_set1_epi32(1);
     const __m256i c256 = _mm256_set1_epi32(256), round = _mm256_set1_epi32(32768 * 256 + 32768);
     // RGBA8 blocks hold 64 bytes, IA8 blocks 32.
@@ -1151,7 +1182,7 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
             if (_mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) != 0xFF)
                 break;
             TexRowPartAvx2 row;
-            texRowPartOfAvx2(tv, vh, wrapT, lastT, rowStep, row);
+            texRowPartOfAvx2(tv, run.vh, wrapT, run.lastT, rowStep, row);
             if (row.inside != 0xFF)
                 break;
             if constexpr (Decoded)
@@ -1186,14 +1217,14 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
             }
             rowT = first0;
         }
-        const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), vw), half);
+        const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), run.vw), run.half);
         // NaN fails both compares.
-        if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, limit, _CMP_LT_OS), _mm256_cmp_ps(fs, negLimit, _CMP_GT_OS))) != 0xFF)
+        if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, run.limit, _CMP_LT_OS), _mm256_cmp_ps(fs, run.negLimit, _CMP_GT_OS))) != 0xFF)
             break;
         const __m256i x0 = texFloorAvx2(fs);
-        if (!ClampS && texWrapsAvx2(x0, across, lastS) != 0xFF)
+        if (!ClampS && texWrapsAvx2(x0, across, run.lastS) != 0xFF)
             break;
-        const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), steps));
+        const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), run.steps));
         const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
         // Alpha, then intensity or red, green and blue.
         __m256i c[4];
@@ -1201,7 +1232,7 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
         {
             // Clamped, entry x0 + 1 held to 0..w; repeated, the wrapped x0.
             const __m256i entries = ClampS ? _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), _mm256_setzero_si256()), side)
-                                           : texWrapAvx2(x0, across, lastS);
+                                           : texWrapAvx2(x0, across, run.lastS);
             const s32 first = _mm256_cvtsi256_si32(entries);
             const __m256i places = _mm256_sub_epi32(entries, _mm256_set1_epi32(first));
             const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), places);
@@ -1230,7 +1261,7 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
         }
         else
         {
-            const __m256i xa = texWrapAvx2(x0, across, lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), across, lastS);
+            const __m256i xa = texWrapAvx2(x0, across, run.lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), across, run.lastS);
             nb.first0 = u32(_mm256_cvtsi256_si32(xa)) >> 2;
             const __m256i first = _mm256_set1_epi32(s32(nb.first0 << 2));
             nb.ia = _mm256_sub_epi32(xa, first);
@@ -1260,6 +1291,180 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
         blocks += (i - start) / 8;
     return i;
 }
+
+// The AVX-512 form of the one-t loop for RGBA8 texels (byte permutes over
+// 128 bytes: F, BW and VBMI; chosen where hostHasAvx512()). For each stretch
+// of eights that share one t, the two texel rows' bytes over the columns the
+// stretch reaches are first laid out side by side, each column already
+// wrapped as texWrapAvx2 wraps it: alpha and red, then green and blue, of the
+// upper and of the lower row (TexLinearRowsAvx512). Each eight's samples then
+// lie in one window of 32 columns from lane 0's left column, and one permute
+// per half picks every sample's four texels of two channels, in the order of
+// a decoded copy's words (see TexDecoded), weighed as texOneTRunAvx2 weighs
+// those: the same texels, weights and sums, so the same bytes.
+#define TEX_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+
+// Columns one stretch may reach (two a sample of a whole run, and a little).
+constexpr u32 kTexLinearColumns = 2 * RUN_PIXELS + 8;
+
+struct TexLinearRowsAvx512
+{
+    // Column c's two bytes at 2 (c - lo + 4): four columns before lo (a
+    // block copied whole may start there), and a window's 32 past the last.
+    static constexpr u32 bytes = 2 * (kTexLinearColumns + 4 + 32 + 4);
+    // Alpha and red of the upper row, of the lower one, then green and blue.
+    alignas(64) u8 row[4][bytes];
+};
+
+// The columns lo up to lo + count of the texel rows at block row offsets ra
+// (upper) and rb (lower), wrapped (see texWrapAvx2) by mode.
+inline void texLinearRowsOf(const u8* base, u32 w, TexVecWrap mode, s32 ra, s32 rb, s32 lo, u32 count, size_t nextRow, TexLinearRowsAvx512& out)
+{
+    const s32 sw = s32(w);
+    const s32 from = lo > 0 ? lo : 0, to = lo + s32(count) < sw ? lo + s32(count) : sw;
+    // Whole blocks' rows of four texels where the columns lie in the level
+    // (the columns of a last block past its side are written over below).
+    for (s32 b = from >> 2; b < ((to + 3) >> 2) && from < to; ++b)
+    {
+        const u8* const upper = base + ra + 64 * b;
+        const u8* const lower = base + rb + 64 * b;
+        // The same blocks of the next block row are mostly read a few rows
+        // of the picture later: asked for ahead (a large texture's blocks come
+        // from far caches). Prefetches never fault, past the level either.
+        _mm_prefetch(reinterpret_cast<const char*>(lower + nextRow), _MM_HINT_T0);
+        const u32 at = u32(2 * (4 * b - lo + 4));
+        std::memcpy(out.row[0] + at, upper, 8);
+        std::memcpy(out.row[1] + at, lower, 8);
+        std::memcpy(out.row[2] + at, upper + 32, 8);
+        std::memcpy(out.row[3] + at, lower + 32, 8);
+    }
+    // Columns outside the level one by one, before it and past it (those
+    // the vector wrap takes are the remainder's).
+    const WrapMode wrap = mode == TexVec_Clamp ? Wrap_Clamp : Wrap_Repeat;
+    auto outside = [&](s32 c) {
+        const u32 x = texWrap(c, w, wrap);
+        const u32 texel = (x >> 2) * 64 + (x & 3) * 2;
+        const u32 at = u32(2 * (c - lo + 4));
+        std::memcpy(out.row[0] + at, base + ra + texel, 2);
+        std::memcpy(out.row[1] + at, base + rb + texel, 2);
+        std::memcpy(out.row[2] + at, base + ra + texel + 32, 2);
+        std::memcpy(out.row[3] + at, base + rb + texel + 32, 2);
+    };
+    const s32 end = lo + s32(count);
+    for (s32 c = lo; c < end && c < 0; ++c)
+        outside(c);
+    for (s32 c = lo > sw ? lo : sw; c < end; ++c)
+        outside(c);
+}
+
+// Blocks of eight RGBA8 samples from sample i on, each sharing one t, read
+// from the level's texels and stored; stops at the first block whose samples
+// do not share their t, with a coordinate outside the range the integer
+// steps hold (or outside the one-period wrap), whose places lie beyond 31
+// columns from lane 0's, or in a stretch reaching more columns than laid
+// out. Returns where it stopped.
+TEX_AVX512 __attribute__((noinline)) u32 texOneTRunAvx512(const u8* base, u32 bx, u32 w, u32 h, TexVecWrap wrapS, TexVecWrap wrapT, const f32* s,
+                                                        const f32* t, u32 i, u32 n, s32* const rows[4])
+{
+    s32* const row0 = rows[0];
+    s32* const row1 = rows[1];
+    s32* const row2 = rows[2];
+    s32* const row3 = rows[3];
+    const TexRunStepsAvx2 run(w, h);
+    const __m256i c256 = _mm256_set1_epi32(256), thirty = _mm256_set1_epi32(30);
+    const __m256i rowStep = _mm256_set1_epi32(s32(bx << 6));
+    const __m512i round = _mm512_set1_epi32(32768 * 256 + 32768), flip = _mm512_set1_epi8(s8(0x80));
+    // Per sample its left column's doubled place in all four bytes, then
+    // the picks of its four texels of the first channel of a half: upper
+    // left, lower left (64 on: the lower row), upper right, lower right.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    const __m256i picks = _mm256_set1_epi32(0x42024000);
+    // The second channel's picks, a byte on, in the upper half.
+    const __m512i second = _mm512_maskz_set1_epi32(0xFF00, 0x01010101);
+    TexLinearRowsAvx512 lines;
+    while (i + 8 <= n)
+    {
+        // The stretch of eights of t[i] from i on, and the columns it reaches.
+        const __m256 t0 = _mm256_set1_ps(t[i]);
+        TexRowPartAvx2 part;
+        texRowPartOfAvx2(t0, run.vh, wrapT, run.lastT, rowStep, part);
+        if (part.inside != 0xFF)
+            break;
+        __m256i lowest = _mm256_set1_epi32(std::numeric_limits<s32>::max()), highest = _mm256_set1_epi32(std::numeric_limits<s32>::min());
+        u32 end = i;
+        for (; end + 8 <= n; end += 8)
+        {
+            if (_mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + end), t0, _CMP_EQ_OQ)) != 0xFF)
+                break;
+            const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + end), run.vw), run.half);
+            // NaN fails both compares.
+            if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, run.limit, _CMP_LT_OS), _mm256_cmp_ps(fs, run.negLimit, _CMP_GT_OS))) != 0xFF)
+                break;
+            const __m256i x0 = texFloorAvx2(fs);
+            if (texWrapsAvx2(x0, wrapS, run.lastS) != 0xFF)
+                break;
+            // Every left column within 30 of lane 0's: both of its columns in the window.
+            const __m256i from0 = _mm256_sub_epi32(x0, _mm256_permutevar8x32_epi32(x0, _mm256_setzero_si256()));
+            if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_min_epu32(from0, thirty), from0))) != 0xFF)
+                break;
+            lowest = _mm256_min_epi32(lowest, x0);
+            highest = _mm256_max_epi32(highest, x0);
+        }
+        if (end == i)
+            break;
+        __m128i low4 = _mm_min_epi32(_mm256_castsi256_si128(lowest), _mm256_extracti128_si256(lowest, 1));
+        __m128i high4 = _mm_max_epi32(_mm256_castsi256_si128(highest), _mm256_extracti128_si256(highest, 1));
+        low4 = _mm_min_epi32(low4, _mm_shuffle_epi32(low4, _MM_SHUFFLE(1, 0, 3, 2)));
+        high4 = _mm_max_epi32(high4, _mm_shuffle_epi32(high4, _MM_SHUFFLE(1, 0, 3, 2)));
+        const s32 lo = _mm_cvtsi128_si32(_mm_min_epi32(low4, _mm_shuffle_epi32(low4, _MM_SHUFFLE(2, 3, 0, 1))));
+        const s32 hi = _mm_cvtsi128_si32(_mm_max_epi32(high4, _mm_shuffle_epi32(high4, _MM_SHUFFLE(2, 3, 0, 1))));
+        // Places lie well inside the range the steps hold: no overflow here.
+        const s64 count = s64(hi) - lo + 2;
+        if (count > s64(kTexLinearColumns))
+            break;
+        texLinearRowsOf(base, w, wrapS, _mm256_cvtsi256_si32(part.ra), _mm256_cvtsi256_si32(part.rb), lo, u32(count), size_t(bx) * 64, lines);
+        // The byte weights down, (256 - wy, wy). 256 is no byte: with wy 0 (or
+        // 256, where the fraction rounded up to 1) the texels are weighed by
+        // (128, 0) (or (0, 128)) and across by twice the weights.
+        const s32 wy = _mm256_cvtsi256_si32(part.verticalWeights) >> 16;
+        __m512i down = _mm512_set1_epi16(s16((256 - wy) | (wy << 8)));
+        __m128i doubling = _mm_setzero_si128();
+        if (wy == 0 || wy == 256)
+        {
+            down = _mm512_set1_epi16(s16(wy == 0 ? 128 : 128 << 8));
+            doubling = _mm_cvtsi32_si128(1);
+        }
+        const __m256i lo8 = _mm256_set1_epi32(lo);
+        for (; i < end; i += 8)
+        {
+            const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), run.vw), run.half);
+            const __m256i x0 = texFloorAvx2(fs);
+            const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), run.steps));
+            const __m256i weights = _mm256_sll_epi16(_mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16)), doubling);
+            const __m256i k = _mm256_sub_epi32(x0, lo8);
+            const u32 first = u32(_mm256_cvtsi256_si32(k));
+            const __m256i places = _mm256_sub_epi32(k, _mm256_set1_epi32(s32(first)));
+            const __m256i firstPicks = _mm256_add_epi32(_mm256_shuffle_epi8(_mm256_add_epi32(places, places), spread), picks);
+            const __m512i at = _mm512_add_epi32(_mm512_maskz_broadcast_i64x4(0xFF, firstPicks), second);
+            const u32 from = 2 * (first + 4);
+            const __m512i across = _mm512_maskz_broadcast_i64x4(0xFF, weights);
+            auto channels = [&](u32 upper) TEX_AVX512 {
+                const __m512i texels = _mm512_xor_si512(
+                    _mm512_permutex2var_epi8(_mm512_loadu_si512(lines.row[upper] + from), at, _mm512_loadu_si512(lines.row[upper + 1] + from)), flip);
+                return _mm512_maskz_srai_epi32(0xFFFF, _mm512_add_epi32(_mm512_madd_epi16(_mm512_maddubs_epi16(down, texels), across), round), 16);
+            };
+            // Alpha then red, green then blue; every lane stored in order, as
+            // texOneTRunAvx2 stores them.
+            const __m512i ar = channels(0), gb = channels(2);
+            texStoreRowAvx2(row0 + i, _mm512_maskz_extracti64x4_epi64(0xF, ar, 1));
+            texStoreRowAvx2(row1 + i, _mm512_maskz_extracti64x4_epi64(0xF, gb, 0));
+            texStoreRowAvx2(row2 + i, _mm512_maskz_extracti64x4_epi64(0xF, gb, 1));
+            texStoreRowAvx2(row3 + i, _mm512_maskz_extracti64x4_epi64(0xF, ar, 0));
+        }
+    }
+    return i;
+}
+#undef TEX_AVX512
 
 // The vertical blends of an I8 level's texel columns on one pair of texel
 // rows, for a stretch of samples that share their t: for column x from lo
@@ -1834,6 +2039,23 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     }
     return i;
 }
+// RGBA8 samples from sample i on where the host has AVX-512: the AVX-512
+// loop takes stretches of one t, and an eight it stops at (mostly one where
+// t changes, as on a quad's diagonal) goes through the rows loop alone.
+// Returns where neither takes an eight.
+TEX_AVX2 __attribute__((noinline)) u32 texRgbaRunAvx512(const u8* base, u32 bx, u32 w, u32 h, TexVecWrap wrapS, TexVecWrap wrapT, const f32* s,
+                                                      const f32* t, u32 i, u32 n, s32* const rows[4])
+{
+    while (i + 8 <= n)
+    {
+        i = texOneTRunAvx512(base, bx, w, h, wrapS, wrapT, s, t, i, n, rows);
+        const u32 next = i + 8 <= n ? texBilinearRowsAvx2<TexFmt_RGBA8>(base, bx, w, h, wrapS, wrapT, s, t, i, i + 8, rows) : i;
+        if (next == i)
+            break;
+        i = next;
+    }
+    return i;
+}
 #undef TEX_AVX512
 #undef TEX_AVX2
 #endif
@@ -1900,12 +2122,31 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                     {
                         TexDecoded decoded;
                         decodedRead = t_texStretchesOpen != 0 && texDecodedFor<F>(base, bx, w, h, smp.wrapS, smp.wrapT, wrapS, wrapT, n, decoded);
+                        // Runs along a row mostly start on eights of one t: the
+                        // one-t loop takes them first, without the set-up of
+                        // the rows loop, which goes on from where it stops.
                         if (decodedRead)
-                            i = texBilinearRowsAvx2<F, false, false, true>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows, nullptr, nullptr,
-                                                                           &decoded, &t_texDecodedBlocks);
+                        {
+                            u64& blocks = t_texDecodedBlocks;
+                            i = wrapS == TexVec_Clamp ? texOneTRunAvx2<F, true, true>(base, bx, w, h, wrapS, wrapT, &decoded, s, t, i, n, out.rows, blocks)
+                                                      : texOneTRunAvx2<F, false, true>(base, bx, w, h, wrapS, wrapT, &decoded, s, t, i, n, out.rows, blocks);
+                            if (i + 8 <= n)
+                                i = texBilinearRowsAvx2<F, false, false, true>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows, nullptr, nullptr,
+                                                                               &decoded, &t_texDecodedBlocks);
+                        }
+                        else if constexpr (F == TexFmt_RGBA8)
+                        {
+                            if (hostHasAvx512())
+                                i = texRgbaRunAvx512(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
+                            u64 blocks = 0;
+                            if (i + 8 <= n)
+                                i = wrapS == TexVec_Clamp
+                                        ? texOneTRunAvx2<F, true, false>(base, bx, w, h, wrapS, wrapT, nullptr, s, t, i, n, out.rows, blocks)
+                                        : texOneTRunAvx2<F, false, false>(base, bx, w, h, wrapS, wrapT, nullptr, s, t, i, n, out.rows, blocks);
+                        }
                     }
                     // I8's lanes hold one value: one store for them where they share a row.
-                    if (!decodedRead)
+                    if (!decodedRead && i + 8 <= n)
                     {
                         if (F == TexFmt_I8 && texOneRow(out.rows))
                             i = texBilinearRowsAvx2<F, false, F == TexFmt_I8>(base, bx, w, h, wrapS, wrapT, s, t, i, n, out.rows);
