@@ -543,9 +543,9 @@ void wakeHelpersForEveryJob(bool always);
 // helpers). The argument must stay valid until then. It starts once the
 // jobs before it are done, or, with `after` given (a mask per band of the
 // bands of the job with the ticket `afterJob`, the last one started, up to
-// 64 of each), once there is room for it (fewer than BATCHES_IN_HAND jobs
-// left): each band is then drawn once the bands its mask names are (the
-// bands of that job that touch the same pixels).
+// 64 of each; read before this returns), once there is room for it (fewer
+// than BATCHES_IN_HAND jobs left): each band is then drawn once the bands
+// its mask names are (the bands of that job that touch the same pixels).
 u64 startBandJob(BandJob job, void* argument, u32 bands, u64 afterJob = 0, const u64* after = nullptr);
 // True when the job started with the ticket is done.
 bool bandJobDone(u64 started);

@@ -3641,8 +3641,6 @@ struct RecordedJob
     u32 itemCount;
     const ScreenVertex* vertices;
     s32 rowCut[kRasterMaxBands + 1];
-    // Per band, the bands of the batch drawn before it whose rows it shares.
-    u64 after[kRasterMaxBands];
 };
 static_assert(kRasterMaxBands <= 64, "a batch follows the one before it band by band, a bit per band");
 
@@ -3831,16 +3829,17 @@ void rasterStartBatch(Context& ctx)
         ctx.drawing[slot] = startBandJob(rasterRecordedJob, &job, bands);
         return;
     }
+    // Per band, the bands of the batch before whose rows it shares.
     const RecordedJob& before = g_drawingJob[last];
+    u64 after[kRasterMaxBands];
     for (u32 b = 0; b < bands; ++b)
     {
-        u64 mask = 0;
+        after[b] = 0;
         for (u32 k = 0; k < bands; ++k)
             if (std::max(job.rowCut[b], before.rowCut[k]) < std::min(job.rowCut[b + 1], before.rowCut[k + 1]))
-                mask |= u64(1) << k;
-        job.after[b] = mask;
+                after[b] |= u64(1) << k;
     }
-    ctx.drawing[slot] = startBandJob(rasterRecordedJob, &job, bands, ctx.drawing[last], job.after);
+    ctx.drawing[slot] = startBandJob(rasterRecordedJob, &job, bands, ctx.drawing[last], after);
 }
 
 // Hands the recorded draws to the pool, to be drawn there while the caller

@@ -57,10 +57,17 @@ inline u32 claimGeneration(u64 claim) { return u32(claim >> 32); }
 inline u32 claimBands(u64 claim) { return u32((claim >> kClaimBandBits) & kClaimBandMask); }
 inline u32 claimNext(u64 claim) { return u32(claim & kClaimBandMask); }
 
+// Bands whose drawing is marked bit by bit: a job that follows another band
+// by band has no more bands than this, and neither has the one it follows.
+constexpr u32 kFollowBands = 64;
+
 // A job the pool draws: its bands' claim word, how many are drawn (and
 // which, by bit, for the first 64), and what its bands run. Its fields are
 // written before the claim word, and read by a thread that claimed one of
-// its bands (they stay until that band is drawn).
+// its bands (they stay until that band is drawn); what its bands follow is
+// read before a band is claimed, so it is atomic (a thread that read a
+// stale claim word may read it as the slot's next job writes it, and then
+// fails to claim).
 struct PoolJob
 {
     std::atomic<u64> claim{0};
@@ -68,14 +75,12 @@ struct PoolJob
     std::atomic<u64> drawn{0};
     BandJob job = nullptr;
     void* argument = nullptr;
-    // Per band, the bands of the job before it that must be drawn first
-    // (null: none, the job started once the one before was done).
-    const u64* after = nullptr;
+    // Whether the job follows the one before band by band, and then per
+    // band the bands of that job that must be drawn first; else it started
+    // once the one before was done.
+    std::atomic<bool> follows{false};
+    std::atomic<u64> after[kFollowBands] = {};
 };
-
-// Bands whose drawing is marked bit by bit: a job that follows another band
-// by band has no more bands than this, and neither has the one it follows.
-constexpr u32 kFollowBands = 64;
 
 struct Pool
 {
@@ -153,7 +158,9 @@ struct Pool
     bool mayDraw(u64 started, u32 band) const
     {
         const PoolJob& j = jobs[started % BATCHES_IN_HAND];
-        const u64 need = j.after == nullptr ? 0 : j.after[band];
+        if (band >= kFollowBands || !j.follows.load(std::memory_order_relaxed))
+            return true;
+        const u64 need = j.after[band].load(std::memory_order_relaxed);
         if (need == 0)
             return true;
         const PoolJob& before = jobs[(started - 1) % BATCHES_IN_HAND];
@@ -171,19 +178,28 @@ struct Pool
         {
             if (claimGeneration(c) != u32(started) || claimNext(c) >= claimBands(c))
                 return;
+            // A band is claimed once it may be drawn: the rows it shares with
+            // the job before are being drawn by other threads (every band of
+            // that job was claimed first), and whichever thread is up when
+            // they are done takes it. A long wait sleeps, leaving the core to
+            // them on a busy host.
+            if (!mayDraw(started, claimNext(c)))
+            {
+                const u64 seen = c;
+                auto moved = [&] { return mayDraw(started, claimNext(seen)) || j.claim.load(std::memory_order_acquire) != seen; };
+                if (!poolSpinFor(moved))
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    following.fetch_add(1, std::memory_order_seq_cst);
+                    done.wait(guard, moved);
+                    following.fetch_sub(1, std::memory_order_relaxed);
+                }
+                c = j.claim.load(std::memory_order_acquire);
+                continue;
+            }
             if (!j.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
                 continue;
             const u32 count = claimBands(c), band = claimNext(c);
-            // The rows it shares with the job before are being drawn by
-            // other threads (every band of that job was claimed first); a
-            // long wait sleeps, leaving the core to them on a busy host.
-            if (!poolSpinFor([&] { return mayDraw(started, band); }))
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                following.fetch_add(1, std::memory_order_seq_cst);
-                done.wait(guard, [&] { return mayDraw(started, band); });
-                following.fetch_sub(1, std::memory_order_relaxed);
-            }
             j.job(j.argument, band, count);
             if (band < kFollowBands)
             {
@@ -251,10 +267,11 @@ void* poolWorker(void* argument)
 std::atomic<bool> g_wakeAlways{false};
 
 // Hands the job to the workers once the pool is done with the jobs before
-// it, or (`after` given) with the one before the last and, of the last one,
-// the job `afterJob`, with the bands `after` names for each band; the
-// caller holds `dispatch`. Returns the job's generation, 0 when there are
-// no workers (or, with `wake` false, none that is up).
+// it, or, with `after` given and `afterJob` the last job, once the slot it
+// takes is free, each band then following the bands of the last job that
+// `after` names for it; the caller holds `dispatch`. Returns the job's
+// generation, 0 when there are no workers (or, with `wake` false, none that
+// is up).
 u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake, u64 afterJob = 0, const u64* after = nullptr)
 {
     if (p.bands <= 1)
@@ -280,7 +297,10 @@ u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake, u64 af
         PoolJob& j = p.jobs[started % BATCHES_IN_HAND];
         j.job = job;
         j.argument = argument;
-        j.after = follows && !p.jobDone(last) ? after : nullptr;
+        const bool following = follows && !p.jobDone(last);
+        j.follows.store(following, std::memory_order_relaxed);
+        for (u32 b = 0; following && b < count; ++b)
+            j.after[b].store(after[b], std::memory_order_relaxed);
         j.finished.store(0, std::memory_order_relaxed);
         j.drawn.store(0, std::memory_order_relaxed);
         j.claim.store(claimWord(started, count), std::memory_order_release);
