@@ -299,10 +299,6 @@ struct RecordedDraw
     u32 firstItem, itemCount;
 };
 
-// Batches of recorded draws the pool may have in hand at once, each drawn
-// after the one before it band by band (see startBandJob).
-inline constexpr u32 BATCHES_IN_HAND = 4;
-
 struct Context
 {
     State state;
@@ -350,13 +346,12 @@ struct Context
     f64 recordedArea = 0.0;  // the sum of the recorded draws' bounds
     // Recorded draws handed to the pool, drawn there while the next ones are
     // recorded (their lists swapped out of the ones above), and the pool's
-    // ticket for them: 0 when none are being drawn. Several batches may be
-    // in hand at once, each drawing the rows the one before is done with.
-    std::vector<RecordedDraw> drawingDraws[BATCHES_IN_HAND];
-    std::vector<ScreenItem> drawingItems[BATCHES_IN_HAND];
-    std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> drawingVertices[BATCHES_IN_HAND];
-    std::vector<std::unique_ptr<PixelProgram>> drawingPrograms[BATCHES_IN_HAND];
-    u64 drawing[BATCHES_IN_HAND] = {};
+    // ticket for them: 0 when none are being drawn.
+    std::vector<RecordedDraw> drawingDraws;
+    std::vector<ScreenItem> drawingItems;
+    std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> drawingVertices;
+    std::vector<std::unique_ptr<PixelProgram>> drawingPrograms;
+    u64 drawing = 0;
 };
 
 // The one context, made at its first use. Inline: every vertex value asks
@@ -531,7 +526,6 @@ u64 texDecodedBlocks();
 inline constexpr u32 RECORDED_VERTICES = 4096;
 inline constexpr u32 KEPT_PROGRAMS = 32;
 
-
 // ---- the drawing pool (GxWorkers.cpp)
 // A job drawn in bands of EFB rows, each band drawn by one thread. A copy's
 // band `band` of `bands` owns the blocks of BAND_ROWS rows whose index modulo
@@ -550,22 +544,16 @@ void runBandJob(BandJob job, void* argument, u32 bands = 0, bool wake = true);
 void wakeHelpersForEveryJob(bool always);
 // runBandJob left to the pool's workers: returns at once with a ticket for
 // finishBandJob (0 when the caller had to run the job itself, having no
-// helpers). The argument must stay valid until then. It starts once the
-// jobs before it are done, or, with `after` given (a mask per band of the
-// bands of the job with the ticket `afterJob`, the last one started, up to
-// 64 of each; read before this returns), once there is room for it (fewer
-// than BATCHES_IN_HAND jobs left): each band is then drawn once the bands
-// its mask names are (the bands of that job that touch the same pixels).
-u64 startBandJob(BandJob job, void* argument, u32 bands, u64 afterJob = 0, const u64* after = nullptr);
+// helpers). The argument must stay valid until then.
+u64 startBandJob(BandJob job, void* argument, u32 bands);
 // True when the job started with the ticket is done.
 bool bandJobDone(u64 started);
 // Returns once the job started with the ticket is done, drawing any of its
-// bands no worker has taken yet, and while it is not, bands of the jobs
-// started after it.
+// bands no worker has taken yet.
 void finishBandJob(u64 started);
-// Returns once no job is running on the pool, whoever started them: for a
-// thread that may not join the jobs (it did not start them) but must not
-// read the frame buffer while they write it. Never called from a band.
+// Returns once no job is running on the pool, whoever started it: for a
+// thread that may not join the job (it did not start it) but must not read
+// the frame buffer while the job writes it. Never called from a band.
 void waitBandJobs();
 
 // ---- command stream (GxFifo.cpp)

@@ -3844,10 +3844,9 @@ struct RecordedJob
     const ScreenVertex* vertices;
     s32 rowCut[kRasterMaxBands + 1];
 };
-static_assert(kRasterMaxBands <= 64, "a batch follows the one before it band by band, a bit per band");
 
-// The jobs the pool draws while later draws are recorded, one per batch in hand.
-RecordedJob g_drawingJob[BATCHES_IN_HAND];
+// The job the pool draws while later draws are recorded.
+RecordedJob g_drawingJob;
 
 // Every recorded draw in its order over the rows of one band: each pixel
 // sees the draws' operations in the order they were made. Texel memory
@@ -3947,46 +3946,28 @@ void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const s
         rasterCutRows(job.items, job.itemCount, bands, job.rowCut);
 }
 
-// The batch handed to the pool first (or, with `newest`, last) of those
-// still in hand (-1: none).
-s32 rasterDrawingAt(const Context& ctx, bool newest = false)
-{
-    s32 at = -1;
-    for (u32 i = 0; i < BATCHES_IN_HAND; ++i)
-        if (ctx.drawing[i] != 0 && (at < 0 || (ctx.drawing[i] > ctx.drawing[at]) == newest))
-            at = s32(i);
-    return at;
-}
-
-// The batches handed to the pool are drawn when this returns, the earlier first.
+// The draws handed to the pool are drawn when this returns.
 void rasterFinishDrawing(Context& ctx)
 {
-    for (s32 i = rasterDrawingAt(ctx); i >= 0; i = rasterDrawingAt(ctx))
-    {
-        finishBandJob(ctx.drawing[i]);
-        ctx.drawing[i] = 0;
-    }
+    if (ctx.drawing == 0)
+        return;
+    finishBandJob(ctx.drawing);
+    ctx.drawing = 0;
 }
 
 // The recorded draws go to the pool, to be drawn there while the next are
-// recorded, once they cover this many pixels (by their bounds) and the pool
-// has room for another batch, or once they hold this many vertices in any
-// case (waiting for room): batches small enough that the threads end a
-// frame's last ones close together. A sync draws them whatever they hold.
-constexpr u32 kRasterBatchVertices = RECORDED_VERTICES / 4;
+// recorded, once they hold this many vertices or pixels (by their bounds)
+// and the pool is done with the last ones; while it is not, more are
+// recorded, up to their cap. A sync draws them whatever they hold.
+constexpr u32 kRasterHandOnVertices = RECORDED_VERTICES / 2;
 constexpr f64 kRasterHandOnArea = 65536.0;
 
-// How many batches the pool is still drawing.
-u32 rasterStillDrawing(Context& ctx)
+// True while the pool is still drawing the draws handed to it.
+bool rasterStillDrawing(Context& ctx)
 {
-    u32 count = 0;
-    for (u64& ticket : ctx.drawing)
-    {
-        if (ticket != 0 && bandJobDone(ticket))
-            ticket = 0;
-        count += ticket != 0 ? 1 : 0;
-    }
-    return count;
+    if (ctx.drawing != 0 && bandJobDone(ctx.drawing))
+        ctx.drawing = 0;
+    return ctx.drawing != 0;
 }
 
 // The recording lists start empty (their draws drawn, handed on or dropped).
@@ -3999,58 +3980,12 @@ void rasterForgetRecorded(Context& ctx)
     ctx.recordedArea = 0.0;
 }
 
-// With every batch in hand, the earliest is drawn: the next may go.
-void rasterMakeRoom(Context& ctx)
-{
-    if (rasterStillDrawing(ctx) < BATCHES_IN_HAND)
-        return;
-    const s32 oldest = rasterDrawingAt(ctx);
-    finishBandJob(ctx.drawing[oldest]);
-    ctx.drawing[oldest] = 0;
-}
-
-// Hands the recorded draws to the pool as a batch, with room for it: drawn
-// after the last batch in hand, each band of rows once the bands of that
-// batch sharing its rows are done.
-void rasterStartBatch(Context& ctx)
-{
-    u32 slot = 0;
-    while (ctx.drawing[slot] != 0)
-        ++slot;
-    const s32 last = rasterDrawingAt(ctx, true);
-    std::swap(ctx.recorded, ctx.drawingDraws[slot]);
-    std::swap(ctx.screenItems, ctx.drawingItems[slot]);
-    std::swap(ctx.screenVertices, ctx.drawingVertices[slot]);
-    std::swap(ctx.keptPrograms, ctx.drawingPrograms[slot]);
-    rasterForgetRecorded(ctx);
-    const u32 bands = getDrawThreads() * kRasterBandsPerThread;
-    RecordedJob& job = g_drawingJob[slot];
-    rasterFillJob(ctx, ctx.drawingDraws[slot], ctx.drawingItems[slot], ctx.drawingVertices[slot].data(), bands, job);
-    if (last < 0)
-    {
-        ctx.drawing[slot] = startBandJob(rasterRecordedJob, &job, bands);
-        return;
-    }
-    // Per band, the bands of the batch before whose rows it shares.
-    const RecordedJob& before = g_drawingJob[last];
-    u64 after[kRasterMaxBands];
-    for (u32 b = 0; b < bands; ++b)
-    {
-        after[b] = 0;
-        for (u32 k = 0; k < bands; ++k)
-            if (std::max(job.rowCut[b], before.rowCut[k]) < std::min(job.rowCut[b + 1], before.rowCut[k + 1]))
-                after[b] |= u64(1) << k;
-    }
-    ctx.drawing[slot] = startBandJob(rasterRecordedJob, &job, bands, ctx.drawing[last], after);
-}
-
 // Hands the recorded draws to the pool, to be drawn there while the caller
-// records more (in their order after the draws the pool was drawing), once
-// there is room for them. Draws not worth the pool are drawn at once by the
-// caller alone.
+// records more (in their order after the draws the pool was drawing).
+// Draws not worth the pool are drawn at once by the caller alone.
 void rasterHandOn(Context& ctx)
 {
-    rasterMakeRoom(ctx);
+    rasterFinishDrawing(ctx);
     if (ctx.recordedArea < kRasterPoolArea)
     {
         drawRecorded(ctx);
@@ -4067,7 +4002,14 @@ void rasterHandOn(Context& ctx)
         }
         rasterKeepProgram(ctx);
     }
-    rasterStartBatch(ctx);
+    std::swap(ctx.recorded, ctx.drawingDraws);
+    std::swap(ctx.screenItems, ctx.drawingItems);
+    std::swap(ctx.screenVertices, ctx.drawingVertices);
+    std::swap(ctx.keptPrograms, ctx.drawingPrograms);
+    rasterForgetRecorded(ctx);
+    const u32 bands = getDrawThreads() * kRasterBandsPerThread;
+    rasterFillJob(ctx, ctx.drawingDraws, ctx.drawingItems, ctx.drawingVertices.data(), bands, g_drawingJob);
+    ctx.drawing = startBandJob(rasterRecordedJob, &g_drawingJob, bands);
 }
 
 } // namespace
@@ -4085,24 +4027,19 @@ void drawRecorded(Context& ctx)
         waitBandJobs();
         return;
     }
-    if (ctx.recorded.empty() && rasterDrawingAt(ctx) < 0)
+    if (ctx.recorded.empty() && ctx.drawing == 0)
         return;
-    const u32 threads = getDrawThreads();
-    if (!ctx.recorded.empty() && ctx.recordedArea >= kRasterPoolArea && threads > 1)
-    {
-        // The last batch follows those in hand, and all are drawn before
-        // this returns (so the program they read needs no copy).
-        rasterMakeRoom(ctx);
-        rasterStartBatch(ctx);
-        rasterFinishDrawing(ctx);
-        return;
-    }
     rasterFinishDrawing(ctx);
     if (ctx.recorded.empty())
         return;
     RecordedJob job;
-    rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), 1, job);
-    rasterRecordedJob(&job, 0, 1);
+    const u32 threads = getDrawThreads();
+    const u32 bands = ctx.recordedArea >= kRasterPoolArea && threads > 1 ? threads * kRasterBandsPerThread : 1;
+    rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), bands, job);
+    if (bands > 1)
+        runBandJob(rasterRecordedJob, &job, bands);
+    else
+        rasterRecordedJob(&job, 0, 1);
     dropRecorded(ctx);
 }
 
@@ -4151,8 +4088,8 @@ void drawPrimitive(Context& ctx)
         return;
     }
     ctx.recordedArea += rasterDrawArea(ctx, view);
-    if (ctx.screenVertices.size() >= kRasterBatchVertices ||
-        (ctx.recordedArea >= kRasterHandOnArea && rasterStillDrawing(ctx) < BATCHES_IN_HAND))
+    if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
+        ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
 }
 

@@ -57,61 +57,36 @@ inline u32 claimGeneration(u64 claim) { return u32(claim >> 32); }
 inline u32 claimBands(u64 claim) { return u32((claim >> kClaimBandBits) & kClaimBandMask); }
 inline u32 claimNext(u64 claim) { return u32(claim & kClaimBandMask); }
 
-// Bands whose drawing is marked bit by bit: a job that follows another band
-// by band has no more bands than this, and neither has the one it follows.
-constexpr u32 kFollowBands = 64;
-
-// A job the pool draws: its bands' claim word, how many are drawn (and
-// which, by bit, for the first 64), and what its bands run. Its fields are
-// written before the claim word, and read by a thread that claimed one of
-// its bands (they stay until that band is drawn); what its bands follow is
-// read before a band is claimed, so it is atomic (a thread that read a
-// stale claim word may read it as the slot's next job writes it, and then
-// fails to claim).
-struct PoolJob
-{
-    std::atomic<u64> claim{0};
-    std::atomic<u32> finished{0};
-    std::atomic<u64> drawn{0};
-    BandJob job = nullptr;
-    void* argument = nullptr;
-    // Whether the job follows the one before band by band, and then per
-    // band the bands of that job that must be drawn first; else it started
-    // once the one before was done.
-    std::atomic<bool> follows{false};
-    std::atomic<u64> after[kFollowBands] = {};
-};
-
 struct Pool
 {
     std::mutex lock;
     std::condition_variable wake;
     std::condition_variable done;
-    // One caller at a time: a second would otherwise reuse the job fields
-    // while workers still read them.
+    // One job at a time: draws and copies never overlap, but a second caller
+    // would otherwise reuse the job fields while workers still read them.
     std::mutex dispatch;
     std::vector<os::Thread> threads;
     std::atomic<u32> bands{1};  // threads + the caller: read without the lock by every draw
-    // The last job started, of generation `generation`. Several may be drawn
-    // at once, each in a slot of its own (generation g in jobs[g % slots]),
-    // each later one drawing only rows the one before is done with. A slot
-    // is taken for a new job once its old one is done; its generation and
-    // claim word change under the lock.
+    // The current (or last) job: its generation and claim word change under
+    // the lock, once the last job's bands are all drawn; its fields are
+    // written before the claim word, and read by a thread that claimed one
+    // of its bands (they stay until that band is drawn).
     std::atomic<u64> generation{0};
-    PoolJob jobs[BATCHES_IN_HAND];
+    std::atomic<u64> claim{0};
+    std::atomic<u32> finished{0};  // bands of the job drawn
+    BandJob job = nullptr;
+    void* argument = nullptr;
     std::atomic<bool> stop{false};
     u32 sleeping = 0;  // workers asleep on `wake` (under the lock)
-    std::atomic<u32> following{0};  // threads asleep on `done` until bands of the job before are drawn
 
     ~Pool() { stopThreads(); }
 
-    // True when the job of that generation has every band drawn (or its slot
-    // went to a later job, which only happens once it has).
+    // True when the job of that generation has every band drawn (or a later
+    // job was started, which only happens once it has).
     bool jobDone(u64 started) const
     {
-        const PoolJob& j = jobs[started % BATCHES_IN_HAND];
-        const u64 c = j.claim.load(std::memory_order_acquire);
-        return claimGeneration(c) != u32(started) || j.finished.load(std::memory_order_acquire) >= claimBands(c);
+        const u64 c = claim.load(std::memory_order_acquire);
+        return claimGeneration(c) != u32(started) || finished.load(std::memory_order_acquire) >= claimBands(c);
     }
 
     // Returns once the job of that generation is done, with the lock held.
@@ -126,20 +101,12 @@ struct Pool
         done.wait(guard, [&] { return jobDone(started); });
     }
 
-    // Returns once every job started is done, with the lock held.
-    void waitAll(std::unique_lock<std::mutex>& guard)
-    {
-        const u64 last = generation.load(std::memory_order_relaxed);
-        for (u32 i = BATCHES_IN_HAND; i > 0; --i)
-            waitDone(guard, last - (i - 1));
-    }
-
     void stopThreads()
     {
         {
             // A job left to the workers is drawn whole first.
             std::unique_lock<std::mutex> guard(lock);
-            waitAll(guard);
+            waitDone(guard, generation.load(std::memory_order_relaxed));
             stop = true;
         }
         wake.notify_all();
@@ -151,82 +118,25 @@ struct Pool
         bands = 1;
     }
 
-    // True once the bands of the job before that band `band` of the job of
-    // that generation follows are drawn. The bits are read before the
-    // generation: a slot taken for a later job (its bits cleared) means the
-    // job it held is done.
-    bool mayDraw(u64 started, u32 band) const
-    {
-        const PoolJob& j = jobs[started % BATCHES_IN_HAND];
-        if (band >= kFollowBands || !j.follows.load(std::memory_order_relaxed))
-            return true;
-        const u64 need = j.after[band].load(std::memory_order_relaxed);
-        if (need == 0)
-            return true;
-        const PoolJob& before = jobs[(started - 1) % BATCHES_IN_HAND];
-        if ((before.drawn.load(std::memory_order_seq_cst) & need) == need)
-            return true;
-        return claimGeneration(before.claim.load(std::memory_order_acquire)) != u32(started - 1);
-    }
-
     // Draws bands of the job of that generation until none is left to claim.
     void runBands(u64 started)
     {
-        PoolJob& j = jobs[started % BATCHES_IN_HAND];
-        u64 c = j.claim.load(std::memory_order_acquire);
+        u64 c = claim.load(std::memory_order_acquire);
         for (;;)
         {
             if (claimGeneration(c) != u32(started) || claimNext(c) >= claimBands(c))
                 return;
-            // A band is claimed once it may be drawn: the rows it shares with
-            // the job before are being drawn by other threads (every band of
-            // that job was claimed first), and whichever thread is up when
-            // they are done takes it. A long wait sleeps, leaving the core to
-            // them on a busy host.
-            if (!mayDraw(started, claimNext(c)))
-            {
-                const u64 seen = c;
-                auto moved = [&] { return mayDraw(started, claimNext(seen)) || j.claim.load(std::memory_order_acquire) != seen; };
-                if (!poolSpinFor(moved))
-                {
-                    std::unique_lock<std::mutex> guard(lock);
-                    following.fetch_add(1, std::memory_order_seq_cst);
-                    done.wait(guard, moved);
-                    following.fetch_sub(1, std::memory_order_relaxed);
-                }
-                c = j.claim.load(std::memory_order_acquire);
+            if (!claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
                 continue;
-            }
-            if (!j.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-                continue;
-            const u32 count = claimBands(c), band = claimNext(c);
-            j.job(j.argument, band, count);
-            if (band < kFollowBands)
-            {
-                // Either this sees a thread that went to sleep on the band,
-                // or that thread sees the band drawn.
-                j.drawn.fetch_or(u64(1) << band, std::memory_order_seq_cst);
-                if (following.load(std::memory_order_seq_cst) != 0)
-                {
-                    std::lock_guard<std::mutex> guard(lock);
-                    done.notify_all();
-                }
-            }
-            if (j.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count)
+            const u32 count = claimBands(c);
+            job(argument, claimNext(c), count);
+            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count)
             {
                 std::lock_guard<std::mutex> guard(lock);
                 done.notify_all();
             }
-            c = j.claim.load(std::memory_order_acquire);
+            c = claim.load(std::memory_order_acquire);
         }
-    }
-
-    // Draws bands of every job not done, up to the one of that generation,
-    // the earliest first.
-    void runFrom(u64 last)
-    {
-        for (u64 g = last >= BATCHES_IN_HAND ? last + 1 - BATCHES_IN_HAND : 1; g <= last; ++g)
-            runBands(g);
     }
 };
 
@@ -258,21 +168,17 @@ void* poolWorker(void* argument)
         }
         if (p.stop.load(std::memory_order_acquire))
             return nullptr;
-        // The earlier jobs first: their bands come first on every row.
         seen = p.generation.load(std::memory_order_acquire);
-        p.runFrom(seen);
+        p.runBands(seen);
     }
 }
 
 std::atomic<bool> g_wakeAlways{false};
 
-// Hands the job to the workers once the pool is done with the jobs before
-// it, or, with `after` given and `afterJob` the last job, once the slot it
-// takes is free, each band then following the bands of the last job that
-// `after` names for it; the caller holds `dispatch`. Returns the job's
-// generation, 0 when there are no workers (or, with `wake` false, none that
-// is up).
-u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake, u64 afterJob = 0, const u64* after = nullptr)
+// Hands the job to the workers once the pool is done with the last one; the
+// caller holds `dispatch`. Returns the job's generation, 0 when there are no
+// workers (or, with `wake` false, none that is up).
+u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake)
 {
     if (p.bands <= 1)
         return 0;
@@ -284,26 +190,14 @@ u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake, u64 af
     bool asleep;
     {
         std::unique_lock<std::mutex> guard(p.lock);
-        const u64 last = p.generation.load(std::memory_order_relaxed);
-        const bool follows = after != nullptr && afterJob == last && count <= kFollowBands &&
-                             claimBands(p.jobs[last % BATCHES_IN_HAND].claim.load(std::memory_order_relaxed)) <= kFollowBands;
-        if (follows)
-            p.waitDone(guard, last + 1 - BATCHES_IN_HAND);
-        else
-            p.waitAll(guard);
+        p.waitDone(guard, p.generation.load(std::memory_order_relaxed));
         if (!wake && p.sleeping == p.threads.size())
             return 0;
-        started = last + 1;
-        PoolJob& j = p.jobs[started % BATCHES_IN_HAND];
-        j.job = job;
-        j.argument = argument;
-        const bool following = follows && !p.jobDone(last);
-        j.follows.store(following, std::memory_order_relaxed);
-        for (u32 b = 0; following && b < count; ++b)
-            j.after[b].store(after[b], std::memory_order_relaxed);
-        j.finished.store(0, std::memory_order_relaxed);
-        j.drawn.store(0, std::memory_order_relaxed);
-        j.claim.store(claimWord(started, count), std::memory_order_release);
+        p.job = job;
+        p.argument = argument;
+        p.finished.store(0, std::memory_order_relaxed);
+        started = p.generation.load(std::memory_order_relaxed) + 1;
+        p.claim.store(claimWord(started, count), std::memory_order_release);
         p.generation.store(started, std::memory_order_release);
         asleep = p.sleeping != 0;
     }
@@ -358,11 +252,11 @@ void runBandJob(BandJob job, void* argument, u32 bands, bool wake)
     p.waitDone(guard, started);
 }
 
-u64 startBandJob(BandJob job, void* argument, u32 bands, u64 afterJob, const u64* after)
+u64 startBandJob(BandJob job, void* argument, u32 bands)
 {
     Pool& p = pool();
     std::lock_guard<std::mutex> busy(p.dispatch);
-    const u64 started = poolStart(p, job, argument, bands, true, afterJob, after);
+    const u64 started = poolStart(p, job, argument, bands, true);
     if (started == 0)
         job(argument, 0, 1);
     return started;
@@ -374,7 +268,7 @@ void waitBandJobs()
 {
     Pool& p = pool();
     std::unique_lock<std::mutex> guard(p.lock);
-    p.waitAll(guard);
+    p.waitDone(guard, p.generation.load(std::memory_order_acquire));
 }
 
 void finishBandJob(u64 started)
@@ -384,12 +278,8 @@ void finishBandJob(u64 started)
     Pool& p = pool();
     if (p.jobDone(started))
         return;
-    // The bands no worker has claimed yet are drawn here, and then those of
-    // the later jobs while this one is still drawn.
+    // The bands no worker has claimed yet are drawn here.
     p.runBands(started);
-    const u64 last = p.generation.load(std::memory_order_acquire);
-    for (u64 g = started + 1; g <= last && !p.jobDone(started); ++g)
-        p.runBands(g);
     std::unique_lock<std::mutex> guard(p.lock);
     p.waitDone(guard, started);
 }
