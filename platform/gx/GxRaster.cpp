@@ -2574,6 +2574,16 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             writeKind = Write_AlphaBlend;
     }
     const bool runWrites = passesAll && writeKind != Write_Any;
+    // Where the alpha compare or a depth test after shading may reject a
+    // shaded pixel, each pixel is tested (and its depth written) in order
+    // as writePixel does it, and those that pass are written as a run of
+    // their own: a run's pixels lie on places of their own, so the colours
+    // may follow the tests.
+    const bool gatheredWrites = !passesAll && writeKind != Write_Any;
+    bool alphaPassesOf[256] = {};
+    if (gatheredWrites && !alwaysPasses)
+        for (u32 a = 0; a < 256; ++a)
+            alphaPassesOf[a] = rasterAlphaPasses(p, s32(a));
     const bool spansAllowed = g_rasterSpans.load(std::memory_order_relaxed);
     // A flat draw, once its colour is known, writes whole ranges without a run.
     const bool flatDirect = spansAllowed && flat;
@@ -2675,6 +2685,32 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         {
             // Whole vectors of neighbours where nothing can reject them any more.
             rasterWriteRun(colorBase, in.at, shaded, count, writeKind == Write_AlphaBlend, avx2);
+            i = count;
+        }
+        else if (gatheredWrites && !twice)
+        {
+            const bool late = p.zCompare && !p.zEarly;
+            u32 passedAt[kSpan];
+            s32 passed[4][kSpan];
+            u32 kept = 0;
+            for (u32 k = 0; k < count; ++k)
+            {
+                const u32 alpha = u32(shaded[3][k]);
+                bool passes = alwaysPasses || (alpha < 256 ? alphaPassesOf[alpha] : rasterAlphaPasses(p, s32(alpha)));
+                if (passes && late)
+                {
+                    u32* const dst = depthBase + in.at[k];
+                    passes = rasterCompare(p.zFunc, in.depth[k], *dst);
+                    if (passes && p.zUpdate)
+                        *dst = in.depth[k];
+                }
+                passedAt[kept] = in.at[k];
+                for (u32 l = 0; l < 4; ++l)
+                    passed[l][kept] = shaded[l][k];
+                kept += passes ? 1u : 0u;
+            }
+            const s32* const passedRows[4] = {passed[0], passed[1], passed[2], passed[3]};
+            rasterWriteRun(colorBase, passedAt, passedRows, kept, writeKind == Write_AlphaBlend, avx2);
             i = count;
         }
 #endif

@@ -1342,6 +1342,13 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         {Early, C::Compare_Always, false, mix, sa, isa, C::Compare_Always, true, false, true, true, false, false, 1},
         {Early, C::Compare_Always, false, none, one, one, C::Compare_Greater, false, false, true, true, false, false, 1},
         {Late, C::Compare_Always, true, mix, sa, isa, C::Compare_Always, true, false, true, true, true, false, 1},
+        // Textured alpha that the alpha compare passes on some pixels and not
+        // on others, with nothing else left to reject them: blended, replaced,
+        // under an early depth test, clipped by the scissor, on four threads.
+        {NoDepth, C::Compare_Always, false, mix, sa, isa, C::Compare_Greater, true, false, true, true, false, false, 1},
+        {NoDepth, C::Compare_Always, false, none, one, one, C::Compare_LessEqual, true, false, true, true, true, false, 1},
+        {Early, C::Compare_LessEqual, true, mix, sa, isa, C::Compare_Greater, true, false, true, true, false, false, 4},
+        {Early, C::Compare_Less, false, none, one, one, C::Compare_NotEqual, true, false, true, true, false, true, 1},
     };
     // Every early depth function, the depth written.
     for (C f : {C::Compare_Never, C::Compare_Equal, C::Compare_Greater, C::Compare_NotEqual, C::Compare_GreaterEqual, C::Compare_Always})
