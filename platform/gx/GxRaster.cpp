@@ -2580,10 +2580,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // their own: a run's pixels lie on places of their own, so the colours
     // may follow the tests.
     const bool gatheredWrites = !passesAll && writeKind != Write_Any;
-    bool alphaPassesOf[256] = {};
-    if (gatheredWrites && !alwaysPasses)
-        for (u32 a = 0; a < 256; ++a)
-            alphaPassesOf[a] = rasterAlphaPasses(p, s32(a));
     const bool spansAllowed = g_rasterSpans.load(std::memory_order_relaxed);
     // A flat draw, once its colour is known, writes whole ranges without a run.
     const bool flatDirect = spansAllowed && flat;
@@ -2617,17 +2613,25 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // fall) stands twice in the run, the first triangle's first.
     bool twice = false;
     // A shaded pixel's alpha compare, late depth test and write, in order.
-    auto writePixel = [&](const s32 color[4], u32 at, u32 depth) {
-        if (!alwaysPasses && !rasterAlphaPasses(p, color[3]))
-            return;
+    // The tests a shaded pixel still takes before its colour is written:
+    // the alpha compare, then a depth test after shading, its depth written
+    // where it passes.
+    auto passesAfterShading = [&](s32 alpha, u32 at, u32 depth) {
+        if (!alwaysPasses && !rasterAlphaPasses(p, alpha))
+            return false;
         if (!p.zEarly && p.zCompare)
         {
             u32* const dst = depthBase + at;
             if (!rasterCompare(p.zFunc, depth, *dst))
-                return;
+                return false;
             if (p.zUpdate)
                 *dst = depth;
         }
+        return true;
+    };
+    auto writePixel = [&](const s32 color[4], u32 at, u32 depth) {
+        if (!passesAfterShading(color[3], at, depth))
+            return;
         u8* const out = colorBase + size_t(at) * 4;
         if (writeKind != Write_Any)
         {
@@ -2679,6 +2683,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 flatShaded = true;
             }
         }
+        // The run holds depths only for a late test.
+        const bool lateDepth = p.zCompare && !p.zEarly;
         u32 i = 0;
 #if defined(__SSE2__)
         if (runWrites && !twice)
@@ -2689,21 +2695,12 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         }
         else if (gatheredWrites && !twice)
         {
-            const bool late = p.zCompare && !p.zEarly;
             u32 passedAt[kSpan];
             s32 passed[4][kSpan];
             u32 kept = 0;
             for (u32 k = 0; k < count; ++k)
             {
-                const u32 alpha = u32(shaded[3][k]);
-                bool passes = alwaysPasses || (alpha < 256 ? alphaPassesOf[alpha] : rasterAlphaPasses(p, s32(alpha)));
-                if (passes && late)
-                {
-                    u32* const dst = depthBase + in.at[k];
-                    passes = rasterCompare(p.zFunc, in.depth[k], *dst);
-                    if (passes && p.zUpdate)
-                        *dst = in.depth[k];
-                }
+                const bool passes = passesAfterShading(shaded[3][k], in.at[k], lateDepth ? in.depth[k] : 0u);
                 passedAt[kept] = in.at[k];
                 for (u32 l = 0; l < 4; ++l)
                     passed[l][kept] = shaded[l][k];
@@ -2714,8 +2711,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             i = count;
         }
 #endif
-        // The run holds depths only for a late test.
-        const bool lateDepth = p.zCompare && !p.zEarly;
         for (; i < count; ++i)
         {
             const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
