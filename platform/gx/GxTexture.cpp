@@ -1583,9 +1583,10 @@ TEX_AVX2 inline void texI8ColumnEntriesAvx2(const u8* const base[], u32 w, TexVe
         else
             texI8ColumnBlocksAvx2<TexI8Rows_Apart, Planes>(row, rb - ra, down, b, bEnd, at);
     }
-    // Columns outside the levels, wrapped one by one as single samples wrap
-    // them (a repeat by the remainder, however far).
-    for (u32 k = 0; k < count; ++k)
+    // Columns outside the levels (none where the blocks above took them
+    // all), wrapped one by one as single samples wrap them (a repeat by the
+    // remainder, however far).
+    for (u32 k = from == lo && to == lo + s32(count) ? count : 0; k < count; ++k)
     {
         s32 x = lo + s32(k);
         if (x >= 0 && x < sw)
@@ -2650,9 +2651,42 @@ void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32*
     texSampleRun(smp, s, t, lod, n, TexOut{out, {}});
 }
 
+// Whether a sampler reads its level 0 of I8 texels bilinearly at every
+// sample (no LOD), clamped or repeated: what texBilinearRowsAvx2 samples
+// from sampleTextureRows and sampleTextureRowsPair at once, without the
+// general run's set-up.
+inline bool texBilinearI8AtLevel0(const Sampler& smp)
+{
+    f32 bias = smp.lodBias;
+    if (!(bias == bias))
+        bias = 0.0f;
+    const TexFilter f = bias <= 0.0f ? smp.magFilter : smp.minFilter;
+    return smp.valid && !smp.needsLod && smp.format == TexFmt_I8 && (f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin) &&
+           smp.wrapS != Wrap_Mirror && smp.wrapT != Wrap_Mirror;
+}
+
 void sampleTextureRows(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32* const rows[4])
 {
-    texSampleRun(smp, s, t, lod, n, TexOut{nullptr, {rows[0], rows[1], rows[2], rows[3]}});
+    u32 i = 0;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    // What texSampleRun does for it, from its widest loop on: every sample
+    // depends on its coordinates alone, so where the run splits changes
+    // nothing.
+    if (n >= 8 && texBilinearI8AtLevel0(smp) && hostHasAvx2())
+    {
+        const u32 w = smp.levelWidth[0], h = smp.levelHeight[0];
+        const u8* const base = smp.data + smp.levelOffset[0];
+        const TexVecWrap wrapS = texVecWrapOf(smp.wrapS, w), wrapT = texVecWrapOf(smp.wrapT, h);
+        if (texOneRow(rows))
+            i = texBilinearRowsAvx2<TexFmt_I8, false, true>(base, smp.levelBlocksX[0], w, h, wrapS, wrapT, s, t, 0, n, rows);
+        else
+            i = texBilinearRowsAvx2<TexFmt_I8>(base, smp.levelBlocksX[0], w, h, wrapS, wrapT, s, t, 0, n, rows);
+        if (i == n)
+            return;
+    }
+#endif
+    const TexOut out{nullptr, {rows[0], rows[1], rows[2], rows[3]}};
+    texSampleRun(smp, s + i, t + i, lod != nullptr ? lod + i : nullptr, n - i, out.at(i));
 }
 
 void sampleTextureRowsPair(const Sampler& a, const Sampler& b, const f32* s, const f32* t, u32 n, s32* const rowsA[4], s32* const rowsB[4])
@@ -2664,16 +2698,8 @@ void sampleTextureRowsPair(const Sampler& a, const Sampler& b, const f32* s, con
     // the paired loop leaves (its last few samples, or from coordinates it
     // does not take) goes to each sampler's own run; every sample depends on
     // its coordinates alone, so where the run splits changes nothing.
-    auto bilinearAtLevel0 = [](const Sampler& smp) {
-        f32 bias = smp.lodBias;
-        if (!(bias == bias))
-            bias = 0.0f;
-        const TexFilter f = bias <= 0.0f ? smp.magFilter : smp.minFilter;
-        return smp.valid && !smp.needsLod && smp.format == TexFmt_I8 && (f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin);
-    };
-    if (n >= 8 && bilinearAtLevel0(a) && bilinearAtLevel0(b) && a.levelWidth[0] == b.levelWidth[0] && a.levelHeight[0] == b.levelHeight[0] &&
-        a.levelBlocksX[0] == b.levelBlocksX[0] && a.wrapS == b.wrapS && a.wrapT == b.wrapT && a.wrapS != Wrap_Mirror && a.wrapT != Wrap_Mirror &&
-        hostHasAvx2())
+    if (n >= 8 && texBilinearI8AtLevel0(a) && texBilinearI8AtLevel0(b) && a.levelWidth[0] == b.levelWidth[0] &&
+        a.levelHeight[0] == b.levelHeight[0] && a.levelBlocksX[0] == b.levelBlocksX[0] && a.wrapS == b.wrapS && a.wrapT == b.wrapT && hostHasAvx2())
     {
         const u32 w = a.levelWidth[0], h = a.levelHeight[0];
         const u8* const baseA = a.data + a.levelOffset[0];
