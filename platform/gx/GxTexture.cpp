@@ -229,6 +229,7 @@ struct TexOut
 inline bool texLaneOverwritten(s32* const rows[4], u32 l)
 {
     bool later = false;
+#pragma GCC unroll 3
     for (u32 m = l + 1; m < 4; ++m)
         later = later || rows[m] == rows[l];
     return later;
@@ -902,6 +903,9 @@ struct TexLaneRows
     bool overwritten[4];
     explicit TexLaneRows(s32* const rows[4])
     {
+        // Unrolled: built for every run, its loops would cost more than the
+        // compares.
+#pragma GCC unroll 4
         for (u32 l = 0; l < 4; ++l)
         {
             row[l] = rows[l];
@@ -1511,7 +1515,8 @@ enum TexI8Rows : u32
 // shape), from at[p] on: each level's upper (or only) texel row's bytes of
 // block b at row[p], the lower one's `apart` bytes on.
 template <TexI8Rows Rows, u32 Planes>
-TEX_AVX2 inline void texI8ColumnBlocksAvx2(const u8* const row[], s32 apart, __m256i down, s32 b, s32 bEnd, s16* const at[])
+TEX_AVX2 __attribute__((always_inline)) inline void texI8ColumnBlocksAvx2(const u8* const row[], s32 apart, __m256i down, s32 b, s32 bEnd,
+                                                                          s16* const at[])
 {
     const __m256i flip = _mm256_set1_epi8(s8(0x80));
     // A block row's two texel rows' bytes in turn: upper, lower.
@@ -1556,8 +1561,8 @@ TEX_AVX2 inline void texI8ColumnBlocksAvx2(const u8* const row[], s32 apart, __m
 // entries[p]) from block row offsets ra and rb: unwrapped columns lo + k, k
 // below count.
 template <u32 Planes>
-TEX_AVX2 inline void texI8ColumnEntriesAvx2(const u8* const base[], u32 w, TexVecWrap wrapS, s32 ra, s32 rb, s32 wy, s32 lo, u32 count,
-                                            s16* const entries[])
+TEX_AVX2 __attribute__((always_inline)) inline void texI8ColumnEntriesAvx2(const u8* const base[], u32 w, TexVecWrap wrapS, s32 ra, s32 rb, s32 wy,
+                                                                           s32 lo, u32 count, s16* const entries[])
 {
     // The columns inside the levels, by whole blocks (the entries of a last
     // block's columns past the side are written over below).
@@ -1583,9 +1588,10 @@ TEX_AVX2 inline void texI8ColumnEntriesAvx2(const u8* const base[], u32 w, TexVe
         else
             texI8ColumnBlocksAvx2<TexI8Rows_Apart, Planes>(row, rb - ra, down, b, bEnd, at);
     }
-    // Columns outside the levels, wrapped one by one as single samples wrap
-    // them (a repeat by the remainder, however far).
-    for (u32 k = 0; k < count; ++k)
+    // Columns outside the levels (none where the blocks above took them
+    // all), wrapped one by one as single samples wrap them (a repeat by the
+    // remainder, however far).
+    for (u32 k = from == lo && to == lo + s32(count) ? count : 0; k < count; ++k)
     {
         s32 x = lo + s32(k);
         if (x >= 0 && x < sw)
@@ -1611,8 +1617,9 @@ TEX_AVX2 inline void texI8ColumnEntriesAvx2(const u8* const base[], u32 w, TexVe
 // that range too. Where the last sample has t[i] the stretch is taken to end
 // there (texI8ColumnsRunAvx2 stops it at any other t before).
 template <bool Pair>
-TEX_AVX2 void texI8ColumnsOfAvx2(const u8* base, const u8* base2, u32 w, TexVecWrap wrapS, TexVecWrap wrapT, __m256 vh, __m256i lastT,
-                                 __m256i rowStep, const f32* s, const f32* t, u32 i, u32 n, TexI8ColumnsAvx2<Pair>& c)
+TEX_AVX2 __attribute__((always_inline)) inline void texI8ColumnsOfAvx2Of(const u8* base, const u8* base2, u32 w, TexVecWrap wrapS,
+                                                                       TexVecWrap wrapT, __m256 vh, __m256i lastT, __m256i rowStep, const f32* s,
+                                                                       const f32* t, u32 i, u32 n, TexI8ColumnsAvx2<Pair>& c)
 {
     // The stretch: equal values give equal row parts (-0 and +0 alike).
     const __m256 t0 = _mm256_set1_ps(t[i]);
@@ -1665,6 +1672,14 @@ TEX_AVX2 void texI8ColumnsOfAvx2(const u8* base, const u8* base2, u32 w, TexVecW
     c.last = u32(hi - lo);
     c.end = end;
     c.ready = true;
+}
+
+template <bool Pair>
+TEX_AVX2 __attribute__((noinline)) void texI8ColumnsOfAvx2(const u8* base, const u8* base2, u32 w, TexVecWrap wrapS, TexVecWrap wrapT, __m256 vh,
+                                                          __m256i lastT, __m256i rowStep, const f32* s, const f32* t, u32 i, u32 n,
+                                                          TexI8ColumnsAvx2<Pair>& c)
+{
+    texI8ColumnsOfAvx2Of<Pair>(base, base2, w, wrapS, wrapT, vh, lastT, rowStep, s, t, i, n, c);
 }
 
 // Samples of the stretch the entries serve from i on, eight at a time (the
@@ -1762,8 +1777,8 @@ TEX_AVX512 inline void texStoreSameAvx512(const TexLaneRows& out, u32 i, __m512i
 // results. Returns where it stopped, leaving the rest to that form: at a
 // group of another t, whose columns leave the window or the entries.
 template <bool Pair, bool OneRow>
-TEX_AVX512 __attribute__((noinline)) u32 texI8ColumnsRunAvx512(const TexI8ColumnsAvx2<Pair>& c, const f32* s, const f32* t, u32 i, f32 w,
-                                                              const TexLaneRows& out, const TexLaneRows& out2)
+TEX_AVX512 __attribute__((always_inline)) inline u32 texI8ColumnsRunAvx512Of(const TexI8ColumnsAvx2<Pair>& c, const f32* s, const f32* t, u32 i,
+                                                                            f32 w, const TexLaneRows& out, const TexLaneRows& out2)
 {
     constexpr int current = _MM_FROUND_CUR_DIRECTION;
     const __m512 t0 = _mm512_set1_ps(c.t), vw = _mm512_set1_ps(w);
@@ -1804,6 +1819,39 @@ TEX_AVX512 __attribute__((noinline)) u32 texI8ColumnsRunAvx512(const TexI8Column
     }
     return i;
 }
+
+template <bool Pair, bool OneRow>
+TEX_AVX512 __attribute__((noinline)) u32 texI8ColumnsRunAvx512(const TexI8ColumnsAvx2<Pair>& c, const f32* s, const f32* t, u32 i, f32 w,
+                                                              const TexLaneRows& out, const TexLaneRows& out2)
+{
+    return texI8ColumnsRunAvx512Of<Pair, OneRow>(c, s, t, i, w, out, out2);
+}
+
+// Stretches from i on, one after another, each given its entries
+// (texI8ColumnsOfAvx2) and sampled sixteen at a time (texI8ColumnsRunAvx512)
+// in one loop, whose set-up they share: until one the entries do not serve,
+// or whose samples stop before its end. Returns where it stopped; the
+// stretch there (ready or not) is the one the entries were last made for.
+template <bool Pair, bool OneRow>
+TEX_AVX512 __attribute__((noinline)) u32 texI8StretchesAvx512(const u8* base, const u8* base2, u32 bx, u32 w, u32 h, TexVecWrap wrapS,
+                                                             TexVecWrap wrapT, const f32* s, const f32* t, u32 i, u32 n, TexI8ColumnsAvx2<Pair>& c,
+                                                             s32* const rows[4], s32* const rows2[4])
+{
+    const __m256 vh = _mm256_set1_ps(f32(h));
+    const __m256i lastT = _mm256_set1_epi32(s32(h - 1)), rowStep = _mm256_set1_epi32(s32(bx << 5));
+    const TexLaneRows out(rows), out2(Pair ? rows2 : rows);
+    while (i < n)
+    {
+        texI8ColumnsOfAvx2Of<Pair>(base, base2, w, wrapS, wrapT, vh, lastT, rowStep, s, t, i, n, c);
+        if (!c.ready)
+            return i;
+        const u32 to = texI8ColumnsRunAvx512Of<Pair, OneRow>(c, s, t, i, f32(w), out, out2);
+        if (to < c.end)
+            return to;
+        i = to;
+    }
+    return i;
+}
 #pragma GCC diagnostic pop
 
 // Bilinear samples of an I8, IA8 or RGBA8 level (clamped or repeated with a
@@ -1823,6 +1871,27 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     static_assert(!Pair || F == TexFmt_I8, "pairs are of I8 levels");
     static_assert(!OneRow || F == TexFmt_I8, "one row holds every lane of I8 levels");
     static_assert(!Decoded || F != TexFmt_I8, "decoded copies are of IA8 and RGBA8 levels");
+    if (first + 8 > n)
+        return first;
+    // I8: the vertical blends of the texel columns a stretch of samples
+    // sharing one t reads, where they pay.
+    [[maybe_unused]] std::conditional_t<F == TexFmt_I8, TexI8ColumnsAvx2<Pair>, char> columns;
+    [[maybe_unused]] bool sixteens = false;  // their samples sixteen at a time
+    u32 i = first;
+    if constexpr (F == TexFmt_I8)
+    {
+        columns.end = i;
+        sixteens = hostHasAvx512();
+        // Runs mostly start on a stretch, often followed by another (a run
+        // across two rows): those the entries serve are taken first, without
+        // the set-up of the loop below, which goes on from where they stop.
+        if (sixteens)
+        {
+            i = texI8StretchesAvx512<Pair, OneRow>(base, base2, bx, w, h, wrapS, wrapT, s, t, i, n, columns, rows, rows2);
+            if (i == n)
+                return n;
+        }
+    }
     const __m256 limit = _mm256_set1_ps(8388608.0f / 4.0f), negLimit = _mm256_set1_ps(-8388608.0f / 4.0f);
     const __m256 half = _mm256_set1_ps(0.5f), steps = _mm256_set1_ps(256.0f);
     const __m256 vw = _mm256_set1_ps(f32(w)), vh = _mm256_set1_ps(f32(h));
@@ -1837,8 +1906,6 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     // (NaN, equal to nothing, before the first).
     __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
     bool oneRow = false;  // the eight samples share one t
-    if (first + 8 > n)
-        return first;
     // Set for the first eight here rather than zeroed, which took a string
     // store on every run; the loop works it out for them again (rowT equals
     // nothing) with the rest of what a new t gives. I8 runs mostly start on
@@ -1857,16 +1924,6 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     TexDownBytesAvx2 down{};
     bool downDue = true;
     bool oneTDue = true;
-    // I8: the vertical blends of the texel columns a stretch of samples
-    // sharing one t reads, where they pay.
-    [[maybe_unused]] std::conditional_t<F == TexFmt_I8, TexI8ColumnsAvx2<Pair>, char> columns;
-    [[maybe_unused]] bool sixteens = false;  // their samples sixteen at a time
-    u32 i = first;
-    if constexpr (F == TexFmt_I8)
-    {
-        columns.end = i;
-        sixteens = hostHasAvx512();
-    }
     [[maybe_unused]] bool tail = false;
     for (;; i += 8)
     {
@@ -2650,9 +2707,42 @@ void sampleTextureRun(const Sampler& smp, const f32* s, const f32* t, const f32*
     texSampleRun(smp, s, t, lod, n, TexOut{out, {}});
 }
 
+// Whether a sampler reads its level 0 of I8 texels bilinearly at every
+// sample (no LOD), clamped or repeated: what texBilinearRowsAvx2 samples
+// from sampleTextureRows and sampleTextureRowsPair at once, without the
+// general run's set-up.
+inline bool texBilinearI8AtLevel0(const Sampler& smp)
+{
+    f32 bias = smp.lodBias;
+    if (!(bias == bias))
+        bias = 0.0f;
+    const TexFilter f = bias <= 0.0f ? smp.magFilter : smp.minFilter;
+    return smp.valid && !smp.needsLod && smp.format == TexFmt_I8 && (f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin) &&
+           smp.wrapS != Wrap_Mirror && smp.wrapT != Wrap_Mirror;
+}
+
 void sampleTextureRows(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32* const rows[4])
 {
-    texSampleRun(smp, s, t, lod, n, TexOut{nullptr, {rows[0], rows[1], rows[2], rows[3]}});
+    u32 i = 0;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    // What texSampleRun does for it, from its widest loop on: every sample
+    // depends on its coordinates alone, so where the run splits changes
+    // nothing.
+    if (n >= 8 && texBilinearI8AtLevel0(smp) && hostHasAvx2())
+    {
+        const u32 w = smp.levelWidth[0], h = smp.levelHeight[0];
+        const u8* const base = smp.data + smp.levelOffset[0];
+        const TexVecWrap wrapS = texVecWrapOf(smp.wrapS, w), wrapT = texVecWrapOf(smp.wrapT, h);
+        if (texOneRow(rows))
+            i = texBilinearRowsAvx2<TexFmt_I8, false, true>(base, smp.levelBlocksX[0], w, h, wrapS, wrapT, s, t, 0, n, rows);
+        else
+            i = texBilinearRowsAvx2<TexFmt_I8>(base, smp.levelBlocksX[0], w, h, wrapS, wrapT, s, t, 0, n, rows);
+        if (i == n)
+            return;
+    }
+#endif
+    const TexOut out{nullptr, {rows[0], rows[1], rows[2], rows[3]}};
+    texSampleRun(smp, s + i, t + i, lod != nullptr ? lod + i : nullptr, n - i, out.at(i));
 }
 
 void sampleTextureRowsPair(const Sampler& a, const Sampler& b, const f32* s, const f32* t, u32 n, s32* const rowsA[4], s32* const rowsB[4])
@@ -2664,16 +2754,8 @@ void sampleTextureRowsPair(const Sampler& a, const Sampler& b, const f32* s, con
     // the paired loop leaves (its last few samples, or from coordinates it
     // does not take) goes to each sampler's own run; every sample depends on
     // its coordinates alone, so where the run splits changes nothing.
-    auto bilinearAtLevel0 = [](const Sampler& smp) {
-        f32 bias = smp.lodBias;
-        if (!(bias == bias))
-            bias = 0.0f;
-        const TexFilter f = bias <= 0.0f ? smp.magFilter : smp.minFilter;
-        return smp.valid && !smp.needsLod && smp.format == TexFmt_I8 && (f == Filter_Linear || f == Filter_LinMipNear || f == Filter_LinMipLin);
-    };
-    if (n >= 8 && bilinearAtLevel0(a) && bilinearAtLevel0(b) && a.levelWidth[0] == b.levelWidth[0] && a.levelHeight[0] == b.levelHeight[0] &&
-        a.levelBlocksX[0] == b.levelBlocksX[0] && a.wrapS == b.wrapS && a.wrapT == b.wrapT && a.wrapS != Wrap_Mirror && a.wrapT != Wrap_Mirror &&
-        hostHasAvx2())
+    if (n >= 8 && texBilinearI8AtLevel0(a) && texBilinearI8AtLevel0(b) && a.levelWidth[0] == b.levelWidth[0] &&
+        a.levelHeight[0] == b.levelHeight[0] && a.levelBlocksX[0] == b.levelBlocksX[0] && a.wrapS == b.wrapS && a.wrapT == b.wrapT && hostHasAvx2())
     {
         const u32 w = a.levelWidth[0], h = a.levelHeight[0];
         const u8* const baseA = a.data + a.levelOffset[0];

@@ -982,6 +982,52 @@ TEST(GxTexture, StretchesOfOneRowAtEveryColumnSpanEqualSamplesOneByOne)
     EXPECT_EQ(compared, 4u * 9 * 7 * 8 * (1 + kVectorForms) * 128);
 }
 
+// Runs across two rows of a quad, as a run is gathered (the end of one row,
+// then the start of the next) or a triangle's part of a row ends: the
+// samples of one t, then those of another from another column, split at
+// every place, so that either part is shorter than a group or longer; the
+// second row on the next texel row or rows away, or on the same t (one
+// stretch whose columns jump back). Every vector form and the pairs give
+// each sample as it is alone.
+TEST(GxTexture, RunsAcrossTwoRowsSplitAnywhereEqualSamplesOneByOne)
+{
+    const u32 sides[][2] = {{854, 8}, {427, 240}, {20, 12}};
+    const f32 steps[] = {1.0f, 0.5f};
+    Random next{4747};
+    u32 compared = 0, cases = 0;
+    forEachSampler(sides, 3, next, [&](const gx::Sampler& smp) {
+        if (smp.format != gx::TexFmt_I8)
+            return;
+        std::vector<u8> texels;
+        const gx::Sampler other = samplerLike(smp, texels, next);
+        constexpr u32 n = 128;
+        for (f32 step : steps)
+            for (u32 split = 1; split < n; ++split)
+            {
+                SCOPED_TRACE(testing::Message() << "step " << step << ", second row from sample " << split);
+                const f32 fh = f32(smp.height), fw = f32(smp.width);
+                const f32 row0 = (f32(next() % smp.height) + f32(next() % 256) / 256.0f) / fh;
+                const u32 apart = split % 3;
+                const f32 row1 = apart == 2 ? row0 : row0 + (apart == 0 ? 1.0f : 3.0f) / fh;
+                // The first row from a few texels off the left side or inside,
+                // the second from column 0 (a whole row's start) or beyond.
+                const f32 s0 = (next() % 4 == 0 ? -2.25f : f32(next() % smp.width)) / fw, s1 = f32(next() % 8) / fw;
+                f32 s[n], t[n];
+                for (u32 i = 0; i < n; ++i)
+                {
+                    const bool second = i >= split;
+                    s[i] = (second ? s1 : s0) + step * (f32(second ? i - split : i) + 0.5f) / fw;
+                    t[i] = second ? row1 : row0;
+                }
+                compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                compared += expectPairEqualsSamples(smp, other, s, t, n, true);
+                ++cases;
+            }
+    });
+    EXPECT_EQ(compared, cases * (1 + kVectorForms) * 128);
+    EXPECT_EQ(cases, 3u * 9 * 2 * 127);
+}
+
 // Small IA8 and RGBA8 textures sampled inside a draw's stretch of sampling
 // are read from a decoded copy once their texels were seen unchanged: runs
 // along rows then give exactly what each sample gives alone, for clamp and
