@@ -666,6 +666,12 @@ struct SpanInputs
     Stretch stretches[kStretches];
     // Pixels in stretch k of a run of n.
     u32 stretchLength(u32 k, u32 n) const { return (k + 1 < stretchCount ? stretches[k + 1].first : n) - stretches[k].first; }
+    // The same for every run of the draw (rasterShadeSetup): the rows of
+    // the register lanes read before a stage writes them, and the value
+    // each stage's c input of a lerp lane (colour lanes, then alpha) reads
+    // on every pixel, or -1.
+    const s32* startRows[Slot_Tex * 4];
+    s32 sameC[MAX_TEV_STAGES][4];
 };
 
 // Rows of each colour lane's constant value, kept by each drawing thread
@@ -831,18 +837,12 @@ inline s32 rasterPassPicksRow(u32 dAt, s32 bias) { return bias == 0 && dAt / 4 >
 // next run: the last stage's registers themselves (or the texture or colour
 // rows they picked whole) where they are in range, else their clamped
 // copies in out.
-void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4])
+// What every run of a draw shades alike, worked out once for the draw
+// into in, its constant colour lanes known. Register lanes read before a
+// stage writes them are read from rows of their starting values, kept by
+// the thread from draw to draw and filled again only when a value changes.
+void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
 {
-    const u32 n = in.count;
-    // Every input a stage reads is a row of the pixels' values, found at a
-    // place fixed when the draw was compiled. The registers live in `regs`;
-    // the texture, rasterised colour, konst and constant inputs are rows of
-    // their own that the places point at (swaps only change which row), so
-    // nothing is copied to be read.
-    // Register lanes read before a stage writes them are read from rows of
-    // their starting values, kept by the thread from run to run and filled
-    // again only when a value changes; a lane reads its own row in `regs`
-    // from the stage that writes it on.
     struct StartRows
     {
         s32 value[Slot_Tex * 4];
@@ -850,11 +850,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         s32 rows[Slot_Tex * 4][kSpan];
     };
     thread_local StartRows start{};
-    const s32* const zeroRow = kConstRows[2];
-    // A register lane's row is set by the first stage that writes it, or
-    // here where it is read before that (its final colour lanes included):
-    // no lane is read through `rows` otherwise.
-    const s32* rows[Slot_Count * 4];
+    for (u32 r = 0; r < Slot_Tex * 4; ++r)
+        in.startRows[r] = nullptr;
     for (u32 m = p.regsReadFirst; m != 0; m &= m - 1)
     {
         const u32 r = u32(__builtin_ctz(m));
@@ -866,8 +863,33 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             start.value[r] = v;
             start.filled |= 1u << r;
         }
-        rows[r] = start.rows[r];
+        in.startRows[r] = start.rows[r];
     }
+    for (u32 s = 0; s < p.stageCount; ++s)
+    {
+        const CompiledStage& st = p.stages[s];
+        for (u32 l = 0; l < 3; ++l)
+            in.sameC[s][l] = st.colorLerp ? rasterSameOnEveryPixel(st, in, st.colorAt[2][l]) : -1;
+        in.sameC[s][3] = st.alphaLerp ? rasterSameOnEveryPixel(st, in, st.alphaAt[2]) : -1;
+    }
+}
+
+void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4])
+{
+    const u32 n = in.count;
+    // Every input a stage reads is a row of the pixels' values, found at a
+    // place fixed when the draw was compiled. The registers live in `regs`;
+    // the texture, rasterised colour, konst and constant inputs are rows of
+    // their own that the places point at (swaps only change which row), so
+    // nothing is copied to be read.
+    // A register lane reads the row of its starting value (the draw's) until
+    // a stage writes it, and its own row in `regs` from that stage on.
+    const s32* const zeroRow = kConstRows[2];
+    // A register lane's row is set by the first stage that writes it, or
+    // here where it is read before that (its final colour lanes included):
+    // no lane is read through `rows` otherwise.
+    const s32* rows[Slot_Count * 4];
+    std::copy(in.startRows, in.startRows + Slot_Tex * 4, rows);
 #pragma GCC unroll 4
     for (u32 l = 0; l < 4; ++l)
         rows[Slot_Const * 4 + l] = kConstRows[l];
@@ -1119,7 +1141,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             }
             else if (st.colorLerp)
             {
-                const s32 sameC = rasterSameOnEveryPixel(st, in, st.colorAt[2][l]);
+                const s32 sameC = in.sameC[s][l];
                 colorPicks[l] = picksAllowed ? rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC) : -1;
                 if (colorPicks[l] < 0)
                     rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], sameC, n, result);
@@ -1141,7 +1163,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             }
             else if (st.alphaLerp)
             {
-                const s32 sameC = rasterSameOnEveryPixel(st, in, st.alphaAt[2]);
+                const s32 sameC = in.sameC[s][3];
                 alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
                 if (alphaPick < 0)
                     rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], sameC, n, regs[alphaOut * 4 + 3]);
@@ -2689,6 +2711,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             in.colorConst |= 1u << l;
             planesRead &= ~(1u << (ATTR_COLOR + l));
         }
+    rasterShadeSetup(p, in);
     // Without textures and with every attribute the same on each pixel
     // (flat colour, no perspective change), every pixel is shaded from the
     // same inputs to the same colour: shade the first run, then repeat it.
