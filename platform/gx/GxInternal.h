@@ -471,6 +471,9 @@ void allowRunWrites(bool allowed);
 // its result out rather than reading that row where it is: tests hold the
 // picks to the same bytes.
 void allowRowPicks(bool allowed);
+// With false, a run is always taken into its rows of x, y and places, never
+// held as one stretch of a row: tests hold the stretches to the same bytes.
+void allowStretchRuns(bool allowed);
 
 // True when the host runs AVX2 code, asked once (loops that have an AVX2
 // form give the same bytes as their SSE2 one). Inline: runs of a few pixels

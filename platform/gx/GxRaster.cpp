@@ -161,6 +161,7 @@ std::atomic<bool> g_rasterSpans{true};
 std::atomic<bool> g_rasterClippedPairs{true};
 std::atomic<bool> g_rasterRunWrites{true};
 std::atomic<bool> g_rasterRowPicks{true};
+std::atomic<bool> g_rasterStretches{true};
 } // namespace
 
 void allowRasterSpans(bool allowed) { g_rasterSpans.store(allowed, std::memory_order_relaxed); }
@@ -170,6 +171,8 @@ void allowClippedPairs(bool allowed) { g_rasterClippedPairs.store(allowed, std::
 void allowRunWrites(bool allowed) { g_rasterRunWrites.store(allowed, std::memory_order_relaxed); }
 
 void allowRowPicks(bool allowed) { g_rasterRowPicks.store(allowed, std::memory_order_relaxed); }
+
+void allowStretchRuns(bool allowed) { g_rasterStretches.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -646,6 +649,29 @@ struct SpanInputs
     u32 colorConst;
     s32 colorValue[4];
     const s32* colorRows[4];
+    // A run held as stretches of rows (stretchCount of them, none where x,
+    // y and at hold it): stretch k is the run's pixels from its `first` to
+    // the next one's (or the run's end), one after the other along its row
+    // from column x; x, y and at are not filled for them, as every pixel's
+    // follow from its index.
+    struct Stretch
+    {
+        u32 first;
+        s32 x;
+        u32 rowAt;  // the place of the row's column 0
+        f32 y;
+    };
+    static constexpr u32 kStretches = 8;
+    u32 stretchCount;
+    Stretch stretches[kStretches];
+    // Pixels in stretch k of a run of n.
+    u32 stretchLength(u32 k, u32 n) const { return (k + 1 < stretchCount ? stretches[k + 1].first : n) - stretches[k].first; }
+    // The same for every run of the draw (rasterShadeSetup): the rows of
+    // the register lanes read before a stage writes them, and the value
+    // each stage's c input of a lerp lane (colour lanes, then alpha) reads
+    // on every pixel, or -1.
+    const s32* startRows[Slot_Tex * 4];
+    s32 sameC[MAX_TEV_STAGES][4];
 };
 
 // Rows of each colour lane's constant value, kept by each drawing thread
@@ -811,18 +837,12 @@ inline s32 rasterPassPicksRow(u32 dAt, s32 bias) { return bias == 0 && dAt / 4 >
 // next run: the last stage's registers themselves (or the texture or colour
 // rows they picked whole) where they are in range, else their clamped
 // copies in out.
-void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4])
+// What every run of a draw shades alike, worked out once for the draw
+// into in, its constant colour lanes known. Register lanes read before a
+// stage writes them are read from rows of their starting values, kept by
+// the thread from draw to draw and filled again only when a value changes.
+void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
 {
-    const u32 n = in.count;
-    // Every input a stage reads is a row of the pixels' values, found at a
-    // place fixed when the draw was compiled. The registers live in `regs`;
-    // the texture, rasterised colour, konst and constant inputs are rows of
-    // their own that the places point at (swaps only change which row), so
-    // nothing is copied to be read.
-    // Register lanes read before a stage writes them are read from rows of
-    // their starting values, kept by the thread from run to run and filled
-    // again only when a value changes; a lane reads its own row in `regs`
-    // from the stage that writes it on.
     struct StartRows
     {
         s32 value[Slot_Tex * 4];
@@ -830,11 +850,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         s32 rows[Slot_Tex * 4][kSpan];
     };
     thread_local StartRows start{};
-    const s32* const zeroRow = kConstRows[2];
-    // A register lane's row is set by the first stage that writes it, or
-    // here where it is read before that (its final colour lanes included):
-    // no lane is read through `rows` otherwise.
-    const s32* rows[Slot_Count * 4];
+    for (u32 r = 0; r < Slot_Tex * 4; ++r)
+        in.startRows[r] = nullptr;
     for (u32 m = p.regsReadFirst; m != 0; m &= m - 1)
     {
         const u32 r = u32(__builtin_ctz(m));
@@ -846,8 +863,33 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             start.value[r] = v;
             start.filled |= 1u << r;
         }
-        rows[r] = start.rows[r];
+        in.startRows[r] = start.rows[r];
     }
+    for (u32 s = 0; s < p.stageCount; ++s)
+    {
+        const CompiledStage& st = p.stages[s];
+        for (u32 l = 0; l < 3; ++l)
+            in.sameC[s][l] = st.colorLerp ? rasterSameOnEveryPixel(st, in, st.colorAt[2][l]) : -1;
+        in.sameC[s][3] = st.alphaLerp ? rasterSameOnEveryPixel(st, in, st.alphaAt[2]) : -1;
+    }
+}
+
+void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4])
+{
+    const u32 n = in.count;
+    // Every input a stage reads is a row of the pixels' values, found at a
+    // place fixed when the draw was compiled. The registers live in `regs`;
+    // the texture, rasterised colour, konst and constant inputs are rows of
+    // their own that the places point at (swaps only change which row), so
+    // nothing is copied to be read.
+    // A register lane reads the row of its starting value (the draw's) until
+    // a stage writes it, and its own row in `regs` from that stage on.
+    const s32* const zeroRow = kConstRows[2];
+    // A register lane's row is set by the first stage that writes it, or
+    // here where it is read before that (its final colour lanes included):
+    // no lane is read through `rows` otherwise.
+    const s32* rows[Slot_Count * 4];
+    std::copy(in.startRows, in.startRows + Slot_Tex * 4, rows);
 #pragma GCC unroll 4
     for (u32 l = 0; l < 4; ++l)
         rows[Slot_Const * 4 + l] = kConstRows[l];
@@ -1099,7 +1141,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             }
             else if (st.colorLerp)
             {
-                const s32 sameC = rasterSameOnEveryPixel(st, in, st.colorAt[2][l]);
+                const s32 sameC = in.sameC[s][l];
                 colorPicks[l] = picksAllowed ? rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC) : -1;
                 if (colorPicks[l] < 0)
                     rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], sameC, n, result);
@@ -1121,7 +1163,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             }
             else if (st.alphaLerp)
             {
-                const s32 sameC = rasterSameOnEveryPixel(st, in, st.alphaAt[2]);
+                const s32 sameC = in.sameC[s][3];
                 alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
                 if (alphaPick < 0)
                     rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], sameC, n, regs[alphaOut * 4 + 3]);
@@ -1726,8 +1768,16 @@ inline void rasterWriteOne(u8* out, const s32 color[4], bool blend)
     }
 }
 
+// The places of a stretch of a row: first and on.
+struct StretchPlaces
+{
+    u32 first;
+    u32 operator[](u32 i) const { return first + i; }
+};
+
 // The i-th pixel of a run written alone.
-inline void rasterWriteAt(u8* colorBase, const u32* at, const s32* const* shaded, u32 i, bool blend)
+template <class At>
+inline void rasterWriteAt(u8* colorBase, const At& at, const s32* const* shaded, u32 i, bool blend)
 {
     const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
     rasterWriteOne(colorBase + size_t(at[i]) * 4, color, blend);
@@ -1743,11 +1793,12 @@ inline void rasterWriteAt(u8* colorBase, const u32* at, const s32* const* shaded
 // written as N places of their row that hold them, the other places written
 // back as they were: a row is drawn by one thread alone, and a pixel of the
 // run among those places is written before or after, from what is there
-// then. The run's entries read for those places lie within its rows; where
-// no such places fit, the pixels go one by one. The places only grow within
-// a run, so a last place N - 1 past the first makes N neighbours.
-template <class W, bool Blend>
-void rasterWriteRunOf(u8* colorBase, const u32* at, const s32* const* shaded, u32 count)
+// then. The run's entries read for those places lie within its rows (room
+// entries from where shaded points); where no such places fit, the pixels go
+// one by one. The places only grow within a run, so a last place N - 1 past
+// the first makes N neighbours.
+template <class W, bool Blend, class At>
+void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, u32 count, u32 room)
 {
     using I = typename W::I;
     constexpr u32 N = W::N;
@@ -1846,7 +1897,7 @@ void rasterWriteRunOf(u8* colorBase, const u32* at, const s32* const* shaded, u3
         while (i + j < count && j < N && at[i + j] - at[i] == j)
             ++j;
         const u32 rowStart = at[i] / EFB_WIDTH * EFB_WIDTH;
-        u32 o = i + N > kSpan ? i + N - kSpan : 0;
+        u32 o = i + N > room ? i + N - room : 0;
         if (at[i] + N > rowStart + EFB_WIDTH)
             o = std::max(o, at[i] + N - (rowStart + EFB_WIDTH));
         if (o + j <= N && o <= i && o <= at[i] - rowStart)
@@ -1861,18 +1912,18 @@ void rasterWriteRunOf(u8* colorBase, const u32* at, const s32* const* shaded, u3
 __attribute__((flatten)) void rasterWriteRunSse2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
 {
     if (blend)
-        rasterWriteRunOf<FlatSse2, true>(colorBase, at, shaded, count);
+        rasterWriteRunOf<FlatSse2, true>(colorBase, at, shaded, count, kSpan);
     else
-        rasterWriteRunOf<FlatSse2, false>(colorBase, at, shaded, count);
+        rasterWriteRunOf<FlatSse2, false>(colorBase, at, shaded, count, kSpan);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 GX_AVX2 __attribute__((flatten)) void rasterWriteRunAvx2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
 {
     if (blend)
-        rasterWriteRunOf<FlatAvx2, true>(colorBase, at, shaded, count);
+        rasterWriteRunOf<FlatAvx2, true>(colorBase, at, shaded, count, kSpan);
     else
-        rasterWriteRunOf<FlatAvx2, false>(colorBase, at, shaded, count);
+        rasterWriteRunOf<FlatAvx2, false>(colorBase, at, shaded, count, kSpan);
 }
 #endif
 
@@ -1890,22 +1941,100 @@ void rasterWriteRun(u8* colorBase, const u32* at, const s32* const* shaded, u32 
 #endif
     rasterWriteRunSse2(colorBase, at, shaded, count, blend);
 }
+
+// The same for a run held as stretches, stretch by stretch.
+template <class W>
+void rasterWriteStretchesOf(u8* colorBase, const SpanInputs& in, const s32* const* shaded, u32 count, bool blend)
+{
+    for (u32 k = 0; k < in.stretchCount; ++k)
+    {
+        const SpanInputs::Stretch& st = in.stretches[k];
+        const s32* const rows[4] = {shaded[0] + st.first, shaded[1] + st.first, shaded[2] + st.first, shaded[3] + st.first};
+        const StretchPlaces at{st.rowAt + u32(st.x)};
+        if (blend)
+            rasterWriteRunOf<W, true>(colorBase, at, rows, in.stretchLength(k, count), kSpan - st.first);
+        else
+            rasterWriteRunOf<W, false>(colorBase, at, rows, in.stretchLength(k, count), kSpan - st.first);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+GX_AVX2 __attribute__((flatten)) void rasterWriteStretchesAvx2(u8* colorBase, const SpanInputs& in, const s32* const* shaded, u32 count, bool blend)
+{
+    rasterWriteStretchesOf<FlatAvx2>(colorBase, in, shaded, count, blend);
+}
 #endif
+
+void rasterWriteStretches(u8* colorBase, const SpanInputs& in, const s32* const* shaded, u32 count, bool blend, bool avx2)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (avx2)
+        return rasterWriteStretchesAvx2(colorBase, in, shaded, count, blend);
+#else
+    (void)avx2;
+#endif
+    rasterWriteStretchesOf<FlatSse2>(colorBase, in, shaded, count, blend);
+}
+#endif
+
+// The pixel centres of a run, from its rows.
+struct RunCentres
+{
+    const f32* xs;
+    const f32* ys;
+    f32 x(u32 i) const { return xs[i]; }
+    f32 y(u32 i) const { return ys[i]; }
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((target("avx2"))) __m256 x8(u32 i) const { return _mm256_loadu_ps(xs + i); }
+    __attribute__((target("avx2"))) __m256 dyY8(__m256 dy, u32 i) const { return _mm256_mul_ps(dy, _mm256_loadu_ps(ys + i)); }
+#endif
+};
+
+// The centre of every column of the frame buffer, and of the few past its
+// right end that a stretch's last vector may reach: f32(x) + 0.5f, as the
+// take works it out.
+struct ColumnCentres
+{
+    f32 x[EFB_WIDTH + 8];
+    constexpr ColumnCentres() : x{}
+    {
+        for (u32 i = 0; i < EFB_WIDTH + 8; ++i)
+            x[i] = f32(s32(i)) + 0.5f;
+    }
+};
+constexpr ColumnCentres kColumnCentresTable;
+
+// The pixel centres of a stretch of one row from column x0 (within the frame
+// buffer): x from the table, the row's y on each.
+struct StretchCentres
+{
+    const f32* xs;  // the table from column x0
+    f32 fy;
+    f32 x(u32 i) const { return xs[i]; }
+    f32 y(u32) const { return fy; }
+#if defined(__x86_64__) || defined(__i386__)
+    __attribute__((target("avx2"))) __m256 x8(u32 i) const { return _mm256_loadu_ps(xs + i); }
+    // dy y is the same product on every pixel.
+    __attribute__((target("avx2"))) __m256 dyY8(__m256 dy, u32) const { return _mm256_mul_ps(dy, _mm256_set1_ps(fy)); }
+#endif
+};
 
 #if defined(__x86_64__) || defined(__i386__)
 // rasterPlaneRow eight pixels at a time, the same operations in the same
 // order (no fused multiply-add: the target adds AVX2 alone; a quotient is
 // rounded as one pixel's is, and not-a-number is not zero and stays).
 // Returns the first pixel left: fewer than eight remain.
-template <bool Inverse>
-__attribute__((target("avx2"))) u32 rasterPlaneRowAvx2(const Plane& pl, const f32* x, const f32* y, u32 count, f32* out)
+template <bool Inverse, class Xy>
+__attribute__((target("avx2"))) u32 rasterPlaneRowAvx2(const Plane& pl, const Xy& centres, u32 count, f32* out)
 {
+    // In locals, which the stores to out cannot alias.
+    const Xy xy = centres;
     const __m256 c = _mm256_set1_ps(pl.c), dx = _mm256_set1_ps(pl.dx), dy = _mm256_set1_ps(pl.dy);
     const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
     u32 i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        __m256 v = _mm256_add_ps(_mm256_add_ps(c, _mm256_mul_ps(dx, _mm256_loadu_ps(x + i))), _mm256_mul_ps(dy, _mm256_loadu_ps(y + i)));
+        __m256 v = _mm256_add_ps(_mm256_add_ps(c, _mm256_mul_ps(dx, xy.x8(i))), xy.dyY8(dy, i));
         if constexpr (Inverse)
             v = _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_NEQ_UQ), _mm256_div_ps(one, v));
         _mm256_storeu_ps(out + i, v);
@@ -1914,21 +2043,56 @@ __attribute__((target("avx2"))) u32 rasterPlaneRowAvx2(const Plane& pl, const f3
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// rasterPlaneRowAvx2 over a run held as stretches, each in whole vectors: a
+// vector past a stretch's end reaches into the next one's entries, worked
+// out after it, or past the run's end; at the rows' end, the last vector of
+// a stretch at least that long is the one ending with it.
+template <bool Inverse>
+__attribute__((target("avx2"))) void rasterPlaneStretchesAvx2(const Plane& pl, const SpanInputs& in, u32 count, f32* out)
+{
+    for (u32 k = 0; k < in.stretchCount; ++k)
+    {
+        const SpanInputs::Stretch& st = in.stretches[k];
+        const u32 n = in.stretchLength(k, count);
+        const StretchCentres xy{kColumnCentresTable.x + st.x, st.y};
+        f32* const to = out + st.first;
+        u32 i = rasterPlaneRowAvx2<Inverse>(pl, xy, n, to);
+        if (i == n)
+            continue;
+        if (st.first + i + 8 <= kSpan)
+            i = rasterPlaneRowAvx2<Inverse>(pl, StretchCentres{xy.xs + i, st.y}, 8, to + i) + i;
+        else if (n >= 8)
+            i = rasterPlaneRowAvx2<Inverse>(pl, StretchCentres{xy.xs + n - 8, st.y}, 8, to + n - 8) + n - 8;
+        for (; i < n; ++i)
+        {
+            const f32 v = pl.c + pl.dx * xy.x(i) + pl.dy * st.y;
+            if constexpr (Inverse)
+                to[i] = v != 0.0f ? 1.0f / v : 0.0f;
+            else
+                to[i] = v;
+        }
+    }
+}
+#endif
+
 // A plane's values at the run's pixel centres, eight at a time with AVX2;
 // with Inverse, their inverses (w from 1 / w), zero where the plane is zero.
-template <bool Inverse>
-void rasterPlaneRow(const Plane& pl, const f32* x, const f32* y, u32 count, f32* out, bool avx2)
+// The centres are the run's rows (RunCentres) or those of a stretch of one
+// row (StretchCentres), the same values either way.
+template <bool Inverse, class Xy>
+void rasterPlaneRow(const Plane& pl, const Xy& xy, u32 count, f32* out, bool avx2)
 {
     u32 i = 0;
 #if defined(__x86_64__) || defined(__i386__)
     if (avx2)
-        i = rasterPlaneRowAvx2<Inverse>(pl, x, y, count, out);
+        i = rasterPlaneRowAvx2<Inverse>(pl, xy, count, out);
 #else
     (void)avx2;
 #endif
     for (; i < count; ++i)
     {
-        const f32 v = pl.c + pl.dx * x[i] + pl.dy * y[i];
+        const f32 v = pl.c + pl.dx * xy.x(i) + pl.dy * xy.y(i);
         if constexpr (Inverse)
             out[i] = v != 0.0f ? 1.0f / v : 0.0f;
         else
@@ -1965,15 +2129,20 @@ struct RunRow
 // draw, into the run at count. Depth is only computed and written where it
 // is compared; compared before texturing, it is written before the alpha
 // compare can reject. An early test that always passes leaves a trace only
-// where it writes; the run keeps the depth only for a late test.
-template <bool ZCompare, bool ZEarly, Compare ZFunc>
+// where it writes; the run keeps the depth only for a late test. Without
+// Keep (for such a test alone), only that trace: the pixel is in the run
+// already.
+template <bool ZCompare, bool ZEarly, Compare ZFunc, bool Keep = true>
 inline void rasterTake(const RunRow& r, s32 px, u32& count)
 {
+    static_assert(Keep || (ZCompare && ZEarly && ZFunc == Compare_Always));
     const f32 fx = f32(px) + 0.5f;
     if constexpr (ZCompare && ZEarly && ZFunc == Compare_Always)
     {
         if (r.zUpdate)
             r.depthRow[px] = rasterDepthAt(r.z, fx, r.fy, r.depthMask);
+        if constexpr (!Keep)
+            return;
     }
     else if constexpr (ZCompare)
     {
@@ -2016,7 +2185,7 @@ inline void rasterTakePassed(const RunRow& r, s32 px, s32 lanes, s32 passed, u32
 // depth test with the one-pixel form's operations in the same order (no
 // fused multiply-add); N whose depth is not a number go pixel by pixel.
 // Returns where it stopped: at stop, or fewer than N before it.
-template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
+template <class W, bool ZCompare, bool ZEarly, Compare ZFunc, bool Keep = true>
 s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
 {
     using I = typename W::I;
@@ -2069,7 +2238,7 @@ s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
             if (W::unordered(v) != 0)
             {
                 for (s32 j = 0; j < N; ++j)
-                    rasterTake<ZCompare, ZEarly, ZFunc>(r, px + j, count);
+                    rasterTake<ZCompare, ZEarly, ZFunc, Keep>(r, px + j, count);
                 continue;
             }
             rasterDepthRound<W>(depth, v, scale, half, depthMask);
@@ -2090,6 +2259,8 @@ s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
                 }
             }
         }
+        if constexpr (!Keep)
+            continue;
         keep(pxs, fx);
         if constexpr (ZCompare && !ZEarly)
             W::store(r.depth + count, depth);
@@ -2097,7 +2268,7 @@ s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
     }
     // Fewer than N left where no depth is worked out: N stored where the
     // run has room for them, only those pixels counted.
-    if (!depthUsed && px < stop && count + N <= kSpan)
+    if (Keep && !depthUsed && px < stop && count + N <= kSpan)
     {
         I pxs;
         F fx;
@@ -2145,10 +2316,10 @@ s32 rasterTakeRowsSse2(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-template <bool ZCompare, bool ZEarly, Compare ZFunc>
+template <bool ZCompare, bool ZEarly, Compare ZFunc, bool Keep = true>
 GX_AVX2 __attribute__((flatten)) s32 rasterTakeEightsAvx2(const RunRow& row, s32 px, s32 stop, u32& runCount)
 {
-    return rasterTakeGroups<FlatAvx2, ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+    return rasterTakeGroups<FlatAvx2, ZCompare, ZEarly, ZFunc, Keep>(row, px, stop, runCount);
 }
 
 template <bool ZCompare, bool ZEarly, Compare ZFunc>
@@ -2163,13 +2334,14 @@ GX_AVX2 __attribute__((flatten)) s32 rasterTakeRowsAvx2(const RunRow& row, s32 f
 
 // Covered pixels [px, stop) of one row into the run at count: eight at a
 // time where the host has AVX2 (and eight remain), then four, then one.
-template <bool ZCompare, bool ZEarly, Compare ZFunc>
+// Without Keep, only the depths an early test that always passes writes.
+template <bool ZCompare, bool ZEarly, Compare ZFunc, bool Keep = true>
 inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount, bool avx2 = false)
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (avx2 && stop - px >= 8)
     {
-        px = rasterTakeEightsAvx2<ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+        px = rasterTakeEightsAvx2<ZCompare, ZEarly, ZFunc, Keep>(row, px, stop, runCount);
         if (px == stop)
             return;
     }
@@ -2177,12 +2349,12 @@ inline void rasterTakeRange(const RunRow& row, s32 px, s32 stop, u32& runCount, 
     (void)avx2;
 #endif
 #if defined(__SSE2__)
-    px = rasterTakeGroups<FlatSse2, ZCompare, ZEarly, ZFunc>(row, px, stop, runCount);
+    px = rasterTakeGroups<FlatSse2, ZCompare, ZEarly, ZFunc, Keep>(row, px, stop, runCount);
 #endif
     const RunRow r = row;
     u32 count = runCount;
     for (; px < stop; ++px)
-        rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+        rasterTake<ZCompare, ZEarly, ZFunc, Keep>(r, px, count);
     runCount = count;
 }
 
@@ -2539,6 +2711,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             in.colorConst |= 1u << l;
             planesRead &= ~(1u << (ATTR_COLOR + l));
         }
+    rasterShadeSetup(p, in);
     // Without textures and with every attribute the same on each pixel
     // (flat colour, no perspective change), every pixel is shaded from the
     // same inputs to the same colour: shade the first run, then repeat it.
@@ -2609,6 +2782,62 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // rows (glyphs, small sprites) share the shading of one run. Pixels are
     // independent, so each still gets its own operations in the same order.
     in.count = 0;
+    // A run whose ranges the take keeps whole is held as stretches of rows
+    // (up to kStretches of them): their x, y and places are not stored, as
+    // they follow from the index. Taken any other way, with more stretches,
+    // or written pixel by pixel, its rows are filled first, with what the
+    // take would have stored.
+    in.stretchCount = 0;
+    const bool stretchesAllowed = g_rasterStretches.load(std::memory_order_relaxed);
+    auto leaveStretches = [&](u32 count) __attribute__((always_inline)) {
+        if (in.stretchCount == 0)
+            return;
+        const bool avx2 = hostHasAvx2();
+        u32 filled = 0;
+        for (u32 k = 0; k < in.stretchCount; ++k)
+        {
+            const SpanInputs::Stretch& st = in.stretches[k];
+            const RunRow r{in.x, in.y, in.at, in.depth, nullptr, st.rowAt, 0, st.y, zPlane, false};
+            rasterTakeRange<false, false, Compare_Always>(r, st.x, st.x + s32(in.stretchLength(k, count)), filled, avx2);
+        }
+        in.stretchCount = 0;
+    };
+    // Pixels [px, stop) of the row at rowStartAt (its y fyOf) into the run
+    // at count as a stretch, where the take keeps every one (no depth test,
+    // or an early one that always passes, its depths written here if it
+    // writes them) and the run is empty or held as stretches. False where
+    // they must be taken into the rows.
+    auto takeStretch = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 rowStartAt, f32 fyOf, s32 px, s32 stop, u32& count)
+                           __attribute__((always_inline)) {
+        if constexpr (ZCompare && !(ZEarly && ZFunc == Compare_Always))
+            return false;
+        else
+        {
+            if (!stretchesAllowed || (count != 0 && in.stretchCount == 0))
+                return false;
+            const u32 k = in.stretchCount;
+            const bool extends = k > 0 && in.stretches[k - 1].rowAt == rowStartAt &&
+                                 in.stretches[k - 1].x + s32(count - in.stretches[k - 1].first) == px;
+            if (!extends && k == SpanInputs::kStretches)
+            {
+                leaveStretches(count);
+                return false;
+            }
+            if (ZCompare && p.zUpdate)
+            {
+                const RunRow r{in.x, in.y, in.at, in.depth, depthBase + rowStartAt, rowStartAt, p.depthMask, fyOf, zPlane, true};
+                u32 none = 0;
+                rasterTakeRange<true, true, Compare_Always, false>(r, px, stop, none, hostHasAvx2());
+            }
+            if (!extends)
+            {
+                in.stretches[k] = SpanInputs::Stretch{count, px, rowStartAt, fyOf};
+                in.stretchCount = k + 1;
+            }
+            count += u32(stop - px);
+            return true;
+        }
+    };
     // A pixel both triangles cover (on their shared edge, as rounding may
     // fall) stands twice in the run, the first triangle's first.
     bool twice = false;
@@ -2645,6 +2874,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         if (count == 0)
             return;
         const bool avx2 = hostHasAvx2();
+        // Written other than as a run, the pixels are read from the run's rows.
+        if (!(runWrites && !twice))
+            leaveStretches(count);
         // The shaded colour's rows: the stages' registers where their results
         // need no clamp, else clamped copies.
         s32 regs[Slot_Tex * 4][kSpan];
@@ -2662,15 +2894,34 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         else
         {
             // Attributes: stored as value / w, colours multiplied back by w.
+            auto planeRow = [&]<bool Inverse>(const Plane& pl, f32* out) {
+                if (in.stretchCount == 0)
+                {
+                    rasterPlaneRow<Inverse>(pl, RunCentres{in.x, in.y}, count, out, avx2);
+                    return;
+                }
+#if defined(__x86_64__) || defined(__i386__)
+                if (avx2)
+                {
+                    rasterPlaneStretchesAvx2<Inverse>(pl, in, count, out);
+                    return;
+                }
+#endif
+                for (u32 k = 0; k < in.stretchCount; ++k)
+                {
+                    const SpanInputs::Stretch& st = in.stretches[k];
+                    rasterPlaneRow<Inverse>(pl, StretchCentres{kColumnCentresTable.x + st.x, st.y}, in.stretchLength(k, count), out + st.first, false);
+                }
+            };
             for (u32 m = planesRead; m != 0; m &= m - 1)
             {
                 const u32 k = u32(__builtin_ctz(m));
-                rasterPlaneRow<false>(planes[k], in.x, in.y, count, in.attr[k], avx2);
+                planeRow.template operator()<false>(planes[k], in.attr[k]);
             }
             if (!wIsOne)
             {
                 f32 w[kSpan];
-                rasterPlaneRow<true>(wPlane, in.x, in.y, count, w, avx2);
+                planeRow.template operator()<true>(wPlane, w);
                 for (u32 k = 0; k < ATTR_TEX && p.rasUsed; ++k)
                     for (u32 i = 0; i < count; ++i)
                         in.attr[k][i] *= w[i];
@@ -2690,7 +2941,10 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         if (runWrites && !twice)
         {
             // Whole vectors of neighbours where nothing can reject them any more.
-            rasterWriteRun(colorBase, in.at, shaded, count, writeKind == Write_AlphaBlend, avx2);
+            if (in.stretchCount != 0)
+                rasterWriteStretches(colorBase, in, shaded, count, writeKind == Write_AlphaBlend, avx2);
+            else
+                rasterWriteRun(colorBase, in.at, shaded, count, writeKind == Write_AlphaBlend, avx2);
             i = count;
         }
         else if (gatheredWrites && !twice)
@@ -2717,6 +2971,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             writePixel(color, in.at[i], lateDepth ? in.depth[i] : 0u);
         }
         in.count = 0;
+        in.stretchCount = 0;
         twice = false;
     };
     // The row being drawn, set for each row before the lambdas below read
@@ -2750,6 +3005,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // A covered pixel into the run (count is the run's length, kept by
     // the caller in a register).
     auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
+        leaveStretches(count);
         const RunRow r = runRowNow();
         rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
     };
@@ -2759,6 +3015,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // store).
     auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
         const RasterTri& t = tris[k];
+        leaveStretches(in.count);
         const RunRow r = runRowNow();
         f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
         const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
@@ -2955,7 +3212,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         {
             u32 count = in.count;
             const s32 stop = std::min(to, px + s32(kSpan - count));
-            rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
+            if (!takeStretch.template operator()<ZCompare, ZEarly, ZFunc>(rowAt, fy, px, stop, count))
+                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
             px = stop;
             in.count = count;
             if (count != kSpan)
@@ -3196,6 +3454,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                         const s32 fit = std::min(blockTo - row, s32(kSpan - count) / (to - from));
                         if (fit >= 2)
                         {
+                            leaveStretches(count);
                             for (s32 k = 0; k < fit; ++k)
                                 prefetchAhead(row + k, from, to);
 #if defined(__x86_64__) || defined(__i386__)
@@ -3215,7 +3474,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                         for (s32 px = from; px < to;)
                         {
                             const s32 stop = std::min(to, px + s32(kSpan - count));
-                            rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
+                            if (!takeStretch.template operator()<ZCompare, ZEarly, ZFunc>(r.rowAt, r.fy, px, stop, count))
+                                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, stop, count, avx2);
                             px = stop;
                             if (count == kSpan)
                             {

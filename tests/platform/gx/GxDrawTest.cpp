@@ -1342,6 +1342,13 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         {Early, C::Compare_Always, false, mix, sa, isa, C::Compare_Always, true, false, true, true, false, false, 1},
         {Early, C::Compare_Always, false, none, one, one, C::Compare_Greater, false, false, true, true, false, false, 1},
         {Late, C::Compare_Always, true, mix, sa, isa, C::Compare_Always, true, false, true, true, true, false, 1},
+        // The same early tests, whose runs are held as stretches of rows: on
+        // four threads, clipped by the scissor, under perspective.
+        {Early, C::Compare_Always, false, none, one, one, C::Compare_Always, true, false, true, true, true, false, 4},
+        {Early, C::Compare_Always, true, none, one, one, C::Compare_Always, true, false, true, true, false, false, 4},
+        {Early, C::Compare_Always, true, mix, sa, isa, C::Compare_Always, true, false, true, true, true, false, 1},
+        {NoDepth, C::Compare_Always, false, none, one, one, C::Compare_Always, true, false, true, true, false, true, 1},
+        {Early, C::Compare_Always, false, mix, sa, isa, C::Compare_Always, true, false, true, true, false, true, 1},
         // Textured alpha that the alpha compare passes on some pixels and not
         // on others, with nothing else left to reject them: blended, replaced,
         // under an early depth test, clipped by the scissor, on four threads.
@@ -1369,16 +1376,18 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         // Walked with a clipped polygon's triangles one by one, every pixel
         // written alone through the general blend; in whole spans on SSE2,
         // with the host's widest vectors and with AVX2 where the host has
-        // AVX-512 too; and walked, with those triangles two at a time, on
-        // SSE2 and with the host's widest vectors.
-        constexpr u32 kForms = 6;
+        // AVX-512 too; walked, with those triangles two at a time, on SSE2
+        // and with the host's widest vectors; and in whole spans with the
+        // host's widest vectors, no run held as stretches of rows.
+        constexpr u32 kForms = 7;
         std::vector<u32> pictures[kForms];
         for (u32 form = 0; form < kForms; ++form)
         {
-            gx::allowRasterSpans(form == 1 || form == 2 || form == 5);
+            gx::allowRasterSpans(form == 1 || form == 2 || form == 5 || form == 6);
+            gx::allowStretchRuns(form != 6);
             gx::allowClippedPairs(form != 0);
             gx::allowRunWrites(form != 0);
-            gx::allowAvx2(form == 2 || form == 4 || form == 5);
+            gx::allowAvx2(form == 2 || form == 4 || form == 5 || form == 6);
             if (form == 5)
                 gx::allowAvx512(false);
             setup2D();
@@ -1433,6 +1442,7 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         gx::allowRasterSpans(true);
         gx::allowClippedPairs(true);
         gx::allowRunWrites(true);
+        gx::allowStretchRuns(true);
         gx::allowAvx2(true);
         gx::setDrawThreads(1);
         for (u32 form = 1; form < kForms; ++form)
