@@ -246,7 +246,6 @@ void GFXAdapter_WII::drawVexo(Texture** textures, u32 count)
     setOrthoView(0.0f, fw, 0.0f, f32(h));
     gx::setViewport(0.0f, 0.0f, fw, f32(h), -1.0f, 1.0f);
     gx::setScissor(0, 0, w, h);
-    gx::setZMode(true, gx::Compare_Always, false);
 
     SetupYCbCrShader(textures, count - 1);
 
@@ -264,6 +263,9 @@ void GFXAdapter_WII::drawVexo(Texture** textures, u32 count)
         for (u32 x0 = 0; x0 < sizeX; x0 += w)
         {
             const u32 cw = sizeX - x0 < w ? sizeX - x0 : w;
+            // The region's pixels write no depth (the copy set-up of the
+            // region before turns depth writes on for its clear).
+            gx::setZMode(true, gx::Compare_Always, false);
             drawRegion(f32(cw), f32(ch), f32(h), f32(x0) / f32(sizeX), f32(x0 + cw) / f32(sizeX),
                        f32(y0) / f32(sizeY), f32(y0 + ch) / f32(sizeY));
             setUpCopy();

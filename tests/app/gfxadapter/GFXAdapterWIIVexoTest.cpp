@@ -226,6 +226,12 @@ TEST_F(WiiVexoTest, LargeFramesAreCopiedInRegionsToTheirOwnTexels)
                     ASSERT_NEAR(got[(size_t(y) * c.w + x) * 4 + ch], closed[ch], 2.5)
                         << c.w << " x " << c.h << ": row " << y << " column " << x;
             }
+        // Each region's copy clears its rows behind it, so no depth any
+        // region drew is left in the frame buffer.
+        const u32 depth = gx::peekDepth(gx::EFB_WIDTH - 1, gx::EFB_HEIGHT - 1);
+        for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+            for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                ASSERT_EQ(gx::peekDepth(x, y), depth) << c.w << " x " << c.h << ": row " << y << " column " << x;
     }
 }
 
