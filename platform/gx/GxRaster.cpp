@@ -3893,6 +3893,18 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
     const Band rows = bands > 1 ? Band{job.rowCut[band], job.rowCut[band + 1]} : Band{0, s32(EFB_HEIGHT)};
     for (u32 i = 0; i < job.drawCount; ++i)
         rasterRecordedDraw(*job.ctx, job.vertices, job.items, job.itemCount, job.draws[i], rows);
+    // The band's rows that its items reach now lie in this thread's cache.
+    s32 from = rows.rowTo, to = rows.rowFrom;
+    for (u32 i = 0; i < job.itemCount; ++i)
+        if (job.items[i].rowStart < job.items[i].rowEnd)
+        {
+            from = std::min(from, job.items[i].rowStart);
+            to = std::max(to, job.items[i].rowEnd);
+        }
+    from = std::max(from, rows.rowFrom);
+    to = std::min(to, rows.rowTo);
+    if (from < to)
+        noteRowsDrawn(u32(from), u32(to));
 }
 
 // Cuts the rows into `bands` runs of rows by their work (each row weighed by
