@@ -545,7 +545,8 @@ u32 poolThreadNumber();
 // Which thread last drew EFB rows, as the bands of the drawing jobs note it:
 // a later job over the same rows (the display copy and its clear) goes
 // faster on the thread whose cache holds them. A hint only, which no
-// picture depends on: rows no band noted read as the caller's.
+// picture depends on: rows no band noted read as the caller's, and nothing
+// is noted while the pool has no helpers.
 void noteRowsDrawn(u32 from, u32 to);
 u32 rowsDrawnBy(u32 row);
 // With true, every job wakes the helpers: tests hold the bands of jobs that

@@ -249,9 +249,15 @@ u32 poolThreadNumber() { return t_poolThreadNumber; }
 
 void noteRowsDrawn(u32 from, u32 to)
 {
+    // Without helpers every row is the caller's. Rows a thread keeps drawing
+    // are not written again, so that the bands do not take the notes' cache
+    // lines from each other.
+    if (pool().bands.load(std::memory_order_relaxed) <= 1)
+        return;
     const u8 number = u8(t_poolThreadNumber);
     for (u32 y = from; y < to && y < EFB_HEIGHT; ++y)
-        g_rowsDrawnBy[y].store(number, std::memory_order_relaxed);
+        if (g_rowsDrawnBy[y].load(std::memory_order_relaxed) != number)
+            g_rowsDrawnBy[y].store(number, std::memory_order_relaxed);
 }
 
 u32 rowsDrawnBy(u32 row) { return row < EFB_HEIGHT ? g_rowsDrawnBy[row].load(std::memory_order_relaxed) : 0; }
