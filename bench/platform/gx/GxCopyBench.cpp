@@ -84,10 +84,12 @@ std::vector<u8> benchDispCopySetup(bool filter)
 
 // Times one display copy into xfb an iteration, `prepare` (when given) run
 // before each outside the timing, and gives its time as a multiple of
-// memcpy of the frame buffer's bytes.
+// memcpy of the frame buffer's bytes (from a source made before the copies,
+// which push it out of the caches as they would any other buffer).
 template <typename Prepare>
 void benchTimeDispCopies(benchmark::State& state, std::vector<u8>& xfb, bool clear, Prepare* prepare)
 {
+    std::vector<u8> source(xfb.size(), 0x80);
     f64 seconds = 0;
     for (auto _ : state)
     {
@@ -102,7 +104,6 @@ void benchTimeDispCopies(benchmark::State& state, std::vector<u8>& xfb, bool cle
         benchmark::DoNotOptimize(xfb.data());
         seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
     }
-    std::vector<u8> source(xfb.size(), 0x80);
     state.counters["x_memcpy"] = seconds / f64(state.iterations()) / benchMemcpySeconds(xfb, source);
     state.SetBytesProcessed(state.iterations() * s64(xfb.size()));
 }
