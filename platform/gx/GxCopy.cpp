@@ -272,14 +272,23 @@ void copyDisp(void* dest, u32 size, bool clear)
 
 namespace
 {
+// The lines go in blocks, each copied by one thread: at most this many of
+// them, of BAND_ROWS lines where that is enough (always when each line has a
+// row of its own) and longer otherwise.
+constexpr u32 kDispCopyBlocks = 128;
+
 struct DispCopyJob
 {
     const DispCopySetup* setup;
     u8* dest;
-    bool clearInBands;  // the bands clear the rows dispCopyBandClears gives them
-    bool alone;         // set by a band that is the job's only one: it clears every row
+    bool clear;  // each line's row is cleared once no line reads it (one line per source row)
     u32 clearPixel, clearDepth;  // in the EFB's pixel format
     const u8* gammaTable;  // each byte's value after the gamma
+    u32 lines, blockLines, blocks;
+    std::atomic<u8> taken[kDispCopyBlocks];
+    // Of the two blocks reading the rows either side of the edge between
+    // block b - 1 and block b (with the filter on), those done.
+    std::atomic<u8> edgeReaders[kDispCopyBlocks];
 };
 
 // The bytes after each gamma, worked out once (std::pow is slow enough to
@@ -301,17 +310,6 @@ const u8* dispCopyGammaTable(Gamma gamma)
     };
     static const Tables tables;
     return tables.table[gamma];
-}
-
-// With one output line per source row, the lines reading row `row` are the
-// row's own line, and with the filter on the lines either side of it too.
-// The band writing those lines clears the row once they are written when
-// they all lie in one block of BAND_ROWS, so one band: always with the filter
-// off, within a block's inner rows with it. The caller clears the others
-// once every band is done.
-bool dispCopyBandClears(u32 row, u32 rows, bool passThrough)
-{
-    return passThrough || (row % BAND_ROWS != 0 && row % BAND_ROWS != BAND_ROWS - 1 && row + 1 < rows);
 }
 
 // Row `row` of the source cleared from its pixel `from` on.
@@ -872,6 +870,10 @@ __attribute__((target("avx2"))) u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, 
     std::swap(f.upper, f.lower);
     return steps * 16;
 }
+#else
+struct DispCopyFusedRows
+{
+};
 #endif
 
 // The vertical filter over one line: each lane weighs the line above, the
@@ -912,15 +914,14 @@ void dispCopyFilterLine(const u8* rowP, const u8* rowC, const u8* rowN, u32 widt
         out[i] = copyClamp8((wPrev * rowP[i] + wCur * rowC[i] + wNext * rowN[i] + 32) >> 6);
 }
 
-// The output lines of one band: each reads the EFB and writes its own lines;
-// the rows no other band reads it may clear once it is done with them.
-void dispCopyBand(void* argument, u32 band, u32 bands)
+// The output lines [from, to), in order. With the clear, line j clears the
+// row it is the last to read once every line reading that row lies in the
+// stretch (with the filter off, the row's own line; with it, the lines
+// either side too), along the pixels it converts; the last row, once the
+// last line has read it. The rows either side of the stretch's edges are
+// left to the caller.
+void dispCopyLines(DispCopyJob& job, u32 from, u32 to, DispCopyFusedRows& rows)
 {
-    DispCopyJob& job = *static_cast<DispCopyJob*>(argument);
-    // The only band (no helper took part) copies every line in order. It
-    // alone writes the flag, which the caller reads once the job is done.
-    if (bands == 1)
-        job.alone = true;
     const DispCopySetup& d = *job.setup;
     const u8* const gammaTable = job.gammaTable;
     u8* const dest = job.dest;
@@ -931,30 +932,22 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
     // With the filter off a line passes through unchanged: (64 c + 32) >> 6 is c.
     const bool passThrough = dispCopyPassesThrough(d);
     const bool gammaOne = d.gamma == Gamma_1_0;
-    const u32 lines = copyLinesFor(d.src[3], d.yScale);
+    const u32 lines = job.lines;
     const u32 width = d.src[2];
-    // Row j's last reader is line j without the filter, line j + 1 with it.
-    // Alone, this band clears every row after its last reader; among others
-    // only those dispCopyBandClears gives it.
-    const bool clearsEveryRow = job.clearInBands && job.alone;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    rows.wPrev = wPrev;
+    rows.wCur = wCur;
+    rows.wNext = wNext;
     const bool avx2 = gammaOne && hostHasAvx2();
     // With the AVX-512 forms, the filter's bytes go from registers into the
     // 32-pixel conversion, in fewer steps than the AVX2 pass that does both.
     const bool filtered512 = !passThrough && avx2 && hostHasAvx512() && dispCopyFilterFitsBytes(wPrev, wCur, wNext);
     const bool fused = !passThrough && avx2 && !filtered512 && dispCopyFusedTaps(wPrev, wCur, wNext);
-    // The split rows and pairs of rows a line leaves for the next.
-    DispCopyFusedRows rows;
-    rows.wPrev = wPrev;
-    rows.wCur = wCur;
-    rows.wNext = wNext;
 #endif
     // The filtered, gamma-corrected line when it differs from the EFB's.
     alignas(16) u8 line[EFB_WIDTH * 4];
-    for (u32 j = 0; j < lines; ++j)
+    for (u32 j = from; j < to; ++j)
     {
-        if (bands > 1 && !inBand(j, band, bands))
-            continue;
         u32 sy = (j * d.yScale) >> 8;
         if (sy >= d.src[3])
             sy = d.src[3] - 1;
@@ -965,8 +958,8 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
         const u8* rowC = &ctx.efbColor[(yc * EFB_WIDTH + d.src[0]) * 4];
         const u8* rowN = &ctx.efbColor[(yn * EFB_WIDTH + d.src[0]) * 4];
         u8* const out = dest + size_t(j) * d.stride * 2;
-        // The row this line is the last to read, when it clears every row.
-        const bool clears = clearsEveryRow && (passThrough || j > 0);
+        // Row j - 1 is read by lines j - 2 (or 0) to j with the filter.
+        const bool clears = job.clear && (passThrough || (j > 0 && (j < 2 ? from == 0 : j - 2 >= from)));
         const u32 cleared = passThrough ? j : j - 1;
         // The pixels filtered and converted in one pass, the row it clears
         // cleared along them; the rest (all of them where that pass does not
@@ -1000,19 +993,58 @@ void dispCopyBand(void* argument, u32 band, u32 bands)
         if (rest > 0)
             dispCopyConvertLine(pixels, rest, out + size_t(done) * 2);
         if (clears)
-        {
             dispCopyClearRow(d, cleared, done);
-            if (!passThrough && j + 1 == lines)
-                dispCopyClearRow(d, j);
-        }
-        else if (job.clearInBands && !job.alone)
-        {
-            if (passThrough)
-                dispCopyClearRow(d, j);
-            else if (j > 0 && dispCopyBandClears(j - 1, lines, false))
-                dispCopyClearRow(d, j - 1);
-        }
     }
+    // Row lines - 1 is read by lines lines - 2 (or 0) and lines - 1.
+    if (job.clear && !passThrough && to == lines && (lines < 2 || lines - 2 >= from))
+        dispCopyClearRow(d, lines - 1);
+}
+
+// Block b's lines, and with the filter and the clear the rows either side
+// of its edges once the blocks on both sides are done (they read both).
+void dispCopyBlock(DispCopyJob& job, u32 b, DispCopyFusedRows& rows)
+{
+    const DispCopySetup& d = *job.setup;
+    const u32 from = b * job.blockLines, to = std::min(job.lines, from + job.blockLines);
+    dispCopyLines(job, from, to, rows);
+    // The rows read lie in this thread's cache now.
+    auto sourceRow = [&](u32 j) { return d.src[1] + std::min((j * d.yScale) >> 8, d.src[3] - 1); };
+    noteRowsDrawn(sourceRow(from), sourceRow(to - 1) + 1);
+    if (!job.clear || dispCopyPassesThrough(d))
+        return;
+    for (const u32 edge : {b, b + 1})
+        if (edge > 0 && edge < job.blocks && job.edgeReaders[edge].fetch_add(1, std::memory_order_acq_rel) == 1)
+        {
+            dispCopyClearRow(d, edge * job.blockLines - 1);
+            dispCopyClearRow(d, edge * job.blockLines);
+        }
+}
+
+// One thread's part of the copy: the blocks whose rows it drew last, then
+// any no other thread has taken, from the far end (where the others take
+// theirs last). Alone, the copy is one block.
+void dispCopyBand(void* argument, u32, u32 bands)
+{
+    DispCopyJob& job = *static_cast<DispCopyJob*>(argument);
+    // The split rows and pairs of rows a line leaves for the next.
+    DispCopyFusedRows rows;
+    const DispCopySetup& d = *job.setup;
+    if (bands == 1)
+    {
+        dispCopyLines(job, 0, job.lines, rows);
+        noteRowsDrawn(d.src[1], d.src[1] + d.src[3]);
+        return;
+    }
+    const u32 self = poolThreadNumber();
+    for (u32 b = 0; b < job.blocks; ++b)
+    {
+        const u32 sy = std::min((b * job.blockLines * d.yScale) >> 8, d.src[3] - 1);
+        if (rowsDrawnBy(d.src[1] + sy) == self && job.taken[b].exchange(1, std::memory_order_relaxed) == 0)
+            dispCopyBlock(job, b, rows);
+    }
+    for (u32 b = job.blocks; b-- > 0;)
+        if (job.taken[b].load(std::memory_order_relaxed) == 0 && job.taken[b].exchange(1, std::memory_order_relaxed) == 0)
+            dispCopyBlock(job, b, rows);
 }
 } // namespace
 
@@ -1021,24 +1053,18 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     Context& ctx = context();
     if (ctx.efbColor.empty())
         return;
-    // With one line per source row the bands clear most rows as they go.
-    DispCopyJob job{&d, dest, clear && d.yScale == 256, false, 0, 0, dispCopyGammaTable(d.gamma)};
+    // With one line per source row the blocks clear the rows as they go.
+    DispCopyJob job{&d, dest, clear && d.yScale == 256, 0, 0, dispCopyGammaTable(d.gamma), 0, 0, 0, {}, {}};
     copyClearValues(d.clearColor, d.clearDepth, job.clearPixel, job.clearDepth);
+    job.lines = copyLinesFor(d.src[3], d.yScale);
+    job.blockLines = std::max(BAND_ROWS, (job.lines + kDispCopyBlocks - 1) / kDispCopyBlocks);
+    job.blocks = (job.lines + job.blockLines - 1) / job.blockLines;
     // Shared with the drawing threads that are up (as they are after the
     // draws of a frame). Waking sleeping ones costs more than the vector
     // conversion saves; the per-byte gamma table makes a copy long enough.
     // With none up the caller copies alone as the job's one band.
     runBandJob(dispCopyBand, &job, 0, d.gamma != Gamma_1_0);
-    // Cleared only once every line reading it is copied: the filter reads the
-    // lines around each. A band alone has cleared them all.
-    if (job.clearInBands)
-    {
-        const bool passThrough = dispCopyPassesThrough(d);
-        for (u32 row = 0; row < d.src[3] && !job.alone; ++row)
-            if (!dispCopyBandClears(row, d.src[3], passThrough))
-                dispCopyClearRow(d, row);
-    }
-    else if (clear)
+    if (clear && !job.clear)
         copyClearRect(d.src, d.clearColor, d.clearDepth);
 }
 

@@ -542,6 +542,16 @@ inline bool inBand(u32 y, u32 band, u32 bands) { return (y / BAND_ROWS) % bands 
 // With `wake` false, helpers asleep are left asleep (a job too short to be
 // worth waking them for), and with all of them asleep the caller runs it alone.
 void runBandJob(BandJob job, void* argument, u32 bands = 0, bool wake = true);
+// The pool's number for the calling thread: 1 and up for its helpers, 0 for
+// any other thread (the caller of its jobs).
+u32 poolThreadNumber();
+// Which thread last drew EFB rows, as the bands of the drawing jobs note it:
+// a later job over the same rows (the display copy and its clear) goes
+// faster on the thread whose cache holds them. A hint only, which no
+// picture depends on: rows no band noted read as the caller's, and nothing
+// is noted while the pool has no helpers.
+void noteRowsDrawn(u32 from, u32 to);
+u32 rowsDrawnBy(u32 row);
 // With true, every job wakes the helpers: tests hold the bands of jobs that
 // would leave them asleep to the bytes of the caller alone.
 void wakeHelpersForEveryJob(bool always);

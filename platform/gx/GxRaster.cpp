@@ -4134,6 +4134,7 @@ struct RecordedJob
     u32 itemCount;
     const ScreenVertex* vertices;
     s32 rowCut[kRasterMaxBands + 1];
+    Band itemRows;  // the rows from the first any item reaches to the last
 };
 
 // The job the pool draws while later draws are recorded.
@@ -4153,6 +4154,10 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
     const Band rows = bands > 1 ? Band{job.rowCut[band], job.rowCut[band + 1]} : Band{0, s32(EFB_HEIGHT)};
     for (u32 i = 0; i < job.drawCount; ++i)
         rasterRecordedDraw(*job.ctx, job.vertices, job.items, job.itemCount, job.draws[i], rows);
+    // The band's rows that the items reach now lie in this thread's cache.
+    const s32 from = std::max(job.itemRows.rowFrom, rows.rowFrom), to = std::min(job.itemRows.rowTo, rows.rowTo);
+    if (from < to)
+        noteRowsDrawn(u32(from), u32(to));
 }
 
 // Cuts the rows into `bands` runs of rows by their work (each row weighed by
@@ -4233,6 +4238,12 @@ void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const s
     job.items = items.data();
     job.itemCount = u32(items.size());
     job.vertices = vertices;
+    // Noted only while the pool has helpers (noteRowsDrawn).
+    job.itemRows = {s32(EFB_HEIGHT), 0};
+    if (getDrawThreads() > 1)
+        for (const ScreenItem& it : items)
+            if (it.rowStart < it.rowEnd)
+                job.itemRows = {std::min(job.itemRows.rowFrom, it.rowStart), std::max(job.itemRows.rowTo, it.rowEnd)};
     if (bands > 1)
         rasterCutRows(job.items, job.itemCount, bands, job.rowCut);
 }

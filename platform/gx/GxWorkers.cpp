@@ -150,11 +150,18 @@ Pool& pool()
     return p;
 }
 
+thread_local u32 t_poolThreadNumber = 0;
+// Numbers for the helpers, given as each starts: 1 and up from the last
+// change of the thread count.
+std::atomic<u32> g_nextThreadNumber{1};
+std::atomic<u8> g_rowsDrawnBy[EFB_HEIGHT] = {};
+
 // The argument is the job generation when the thread was made: it takes
 // part in the jobs given after it.
 void* poolWorker(void* argument)
 {
     Pool& p = pool();
+    t_poolThreadNumber = g_nextThreadNumber.fetch_add(1, std::memory_order_relaxed);
     u64 seen = u64(reinterpret_cast<uintptr_t>(argument));
     auto given = [&] { return p.stop.load(std::memory_order_acquire) || p.generation.load(std::memory_order_acquire) != seen; };
     for (;;)
@@ -221,6 +228,7 @@ void setDrawThreads(u32 count)
     if (count == p.bands)
         return;
     p.stopThreads();
+    g_nextThreadNumber.store(1, std::memory_order_relaxed);
     for (u32 i = 1; i < count; ++i)
     {
         os::Thread t;
@@ -236,6 +244,23 @@ void setDrawThreads(u32 count)
 u32 getDrawThreads() { return pool().bands.load(std::memory_order_relaxed); }
 
 void wakeHelpersForEveryJob(bool always) { g_wakeAlways = always; }
+
+u32 poolThreadNumber() { return t_poolThreadNumber; }
+
+void noteRowsDrawn(u32 from, u32 to)
+{
+    // Without helpers every row is the caller's. Rows a thread keeps drawing
+    // are not written again, so that the bands do not take the notes' cache
+    // lines from each other.
+    if (pool().bands.load(std::memory_order_relaxed) <= 1)
+        return;
+    const u8 number = u8(t_poolThreadNumber);
+    for (u32 y = from; y < to && y < EFB_HEIGHT; ++y)
+        if (g_rowsDrawnBy[y].load(std::memory_order_relaxed) != number)
+            g_rowsDrawnBy[y].store(number, std::memory_order_relaxed);
+}
+
+u32 rowsDrawnBy(u32 row) { return row < EFB_HEIGHT ? g_rowsDrawnBy[row].load(std::memory_order_relaxed) : 0; }
 
 void runBandJob(BandJob job, void* argument, u32 bands, bool wake)
 {

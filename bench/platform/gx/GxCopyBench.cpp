@@ -68,81 +68,139 @@ void benchVectorForm(s64 widest)
         gx::allowAvx512(false);
 }
 
+// The whole EFB to a frame buffer of its size, one line per row, with the
+// game's interlaced filter or none, and the clear a frame ends with; returns
+// the frame buffer.
+std::vector<u8> benchDispCopySetup(bool filter)
+{
+    const u8 pattern[12][2] = {};
+    const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
+    gx::setCopyFilter(false, pattern, filter, taps);
+    gx::setDispCopySrc(0, 0, gx::EFB_WIDTH, gx::EFB_HEIGHT);
+    gx::setDispCopyDst(gx::EFB_WIDTH, gx::setDispCopyYScale(1.0f));
+    gx::setCopyClear(0x102030FF, gx::DEPTH_MAX);
+    return std::vector<u8>(gx::getDispCopySize());
+}
+
+// Times one display copy into xfb an iteration, `prepare` (when given) run
+// before each outside the timing, and gives its time as a multiple of
+// memcpy of the frame buffer's bytes (from a source made before the copies,
+// which push it out of the caches as they would any other buffer).
+template <typename Prepare>
+void benchTimeDispCopies(benchmark::State& state, std::vector<u8>& xfb, bool clear, Prepare* prepare)
+{
+    std::vector<u8> source(xfb.size(), 0x80);
+    f64 seconds = 0;
+    for (auto _ : state)
+    {
+        if (prepare != nullptr)
+        {
+            state.PauseTiming();
+            (*prepare)();
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        gx::copyDisp(xfb.data(), u32(xfb.size()), clear);
+        benchmark::DoNotOptimize(xfb.data());
+        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["x_memcpy"] = seconds / f64(state.iterations()) / benchMemcpySeconds(xfb, source);
+    state.SetBytesProcessed(state.iterations() * s64(xfb.size()));
+}
+
+// A picture of every eighth pixel of every eighth row, put in by the caller.
+void benchPokePicture()
+{
+    for (u32 y = 0; y < gx::EFB_HEIGHT; y += 8)
+        for (u32 x = 0; x < gx::EFB_WIDTH; x += 8)
+            gx::pokeColor(x, y, (x << 24) | (y << 14) | 0x80FF);
+}
+
 void BM_GxDisplayCopy(benchmark::State& state)
 {
     gx::init();
     const u32 threads = u32(state.range(1));
     gx::setDrawThreads(threads);
     benchVectorForm(state.range(2));
-    for (u32 y = 0; y < gx::EFB_HEIGHT; y += 8)
-        for (u32 x = 0; x < gx::EFB_WIDTH; x += 8)
-            gx::pokeColor(x, y, (x << 24) | (y << 14) | 0x80FF);
-    const u8 pattern[12][2] = {};
-    const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
-    gx::setCopyFilter(false, pattern, state.range(0) != 0, taps);
-    gx::setDispCopySrc(0, 0, gx::EFB_WIDTH, gx::EFB_HEIGHT);
-    gx::setDispCopyDst(gx::EFB_WIDTH, gx::setDispCopyYScale(1.0f));
-    std::vector<u8> xfb(gx::getDispCopySize());
-    std::vector<u8> source(xfb.size(), 0x80);
-    f64 seconds = 0;
-    for (auto _ : state)
-    {
-        if (threads > 1)
-        {
-            state.PauseTiming();
-            benchWakeHelpers();
-            state.ResumeTiming();
-        }
-        const auto start = std::chrono::steady_clock::now();
-        gx::copyDisp(xfb.data(), u32(xfb.size()), false);
-        benchmark::DoNotOptimize(xfb.data());
-        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
-    }
-    const f64 copy = seconds / f64(state.iterations());
-    state.counters["x_memcpy"] = copy / benchMemcpySeconds(xfb, source);
-    state.SetBytesProcessed(state.iterations() * s64(xfb.size()));
+    benchPokePicture();
+    std::vector<u8> xfb = benchDispCopySetup(state.range(0) != 0);
+    auto wake = [] { benchWakeHelpers(); };
+    benchTimeDispCopies(state, xfb, false, threads > 1 ? &wake : nullptr);
     gx::setDrawThreads(1);
     benchVectorForm(1);
 }
 
 // The display copy as a frame ends: the EFB cleared behind it. The colours
 // are put back (outside the timing) so that every copy converts the same
-// picture; threads and vector forms as above. With four threads the bands'
-// rows move between the cores' caches: a band is drawn by whichever thread
-// is free, and the pokes are the caller's.
+// picture; threads and vector forms as above. The pokes are the caller's,
+// and each block of lines is copied and cleared by the thread that cleared
+// it last.
 void BM_GxDisplayCopyAndClear(benchmark::State& state)
 {
     gx::init();
     const u32 threads = u32(state.range(1));
     gx::setDrawThreads(threads);
     benchVectorForm(state.range(2));
-    const u8 pattern[12][2] = {};
-    const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
-    gx::setCopyFilter(false, pattern, state.range(0) != 0, taps);
-    gx::setDispCopySrc(0, 0, gx::EFB_WIDTH, gx::EFB_HEIGHT);
-    gx::setDispCopyDst(gx::EFB_WIDTH, gx::setDispCopyYScale(1.0f));
-    gx::setCopyClear(0x102030FF, gx::DEPTH_MAX);
-    std::vector<u8> xfb(gx::getDispCopySize());
-    f64 seconds = 0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        for (u32 y = 0; y < gx::EFB_HEIGHT; y += 8)
-            for (u32 x = 0; x < gx::EFB_WIDTH; x += 8)
-                gx::pokeColor(x, y, (x << 24) | (y << 14) | 0x80FF);
+    std::vector<u8> xfb = benchDispCopySetup(state.range(0) != 0);
+    auto poke = [threads] {
+        benchPokePicture();
         if (threads > 1)
             benchWakeHelpers();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        gx::copyDisp(xfb.data(), u32(xfb.size()), true);
-        benchmark::DoNotOptimize(xfb.data());
-        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
-    }
-    std::vector<u8> source(xfb.size(), 0x80);
-    state.counters["x_memcpy"] = seconds / f64(state.iterations()) / benchMemcpySeconds(xfb, source);
-    state.SetBytesProcessed(state.iterations() * s64(xfb.size()));
+    };
+    benchTimeDispCopies(state, xfb, true, &poke);
     gx::setDrawThreads(1);
     benchVectorForm(1);
+}
+
+// A frame's draws as the pool leaves them: the whole EFB covered twice by
+// untextured, blended quads that test and write depth, drawn in the pool's
+// bands by whichever thread takes each, so that the rows' colour and depth
+// lie in the caches of the threads that drew them.
+void benchDrawFrame(u32 layer)
+{
+    const f32 proj[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 456, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
+    gx::setProjection(proj, gx::Projection_Orthographic);
+    gx::clearVertexDescriptors();
+    gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Direct);
+    gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
+    gx::setVertexFormat(gx::Attribute_Position, 3, gx::Component_F32, 0);
+    gx::setChannelCount(1);
+    gx::setChannelControl(false, gx::Source_Register, gx::Source_Vertex);
+    gx::setTexGenCount(0);
+    gx::setTevStageCount(1);
+    gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);
+    gx::setTevOp(0, gx::Tev_PassColor);
+    gx::setZMode(true, gx::Compare_LessEqual, true);
+    gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+    for (u32 pass = 0; pass < 2; ++pass)
+        for (u32 y = 0; y < gx::EFB_HEIGHT; y += 38)
+            for (u32 x = 0; x < gx::EFB_WIDTH; x += 64)
+            {
+                const f32 x0 = f32(x), y0 = f32(y), x1 = f32(x + 64), y1 = f32(y + 38);
+                const f32 c[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+                gx::begin(gx::Primitive_Quads, 4);
+                for (u32 i = 0; i < 4; ++i)
+                {
+                    gx::vertexPosition(c[i][0], c[i][1], 0.5f - 0.1f * f32(pass));
+                    gx::vertexColor(0x80402000u + ((x * 3 + y * 5 + layer) << 8) + 0xC0 - pass * 0x40);
+                }
+            }
+    gx::drawDone();
+}
+
+// The display copy and its clear after a frame drawn by the pool (outside
+// the timing), as the game ends a frame: the threads that drew the rows
+// hold them in their caches.
+void BM_GxDisplayCopyAfterDraws(benchmark::State& state)
+{
+    gx::init();
+    const u32 threads = u32(state.range(1));
+    gx::setDrawThreads(threads);
+    std::vector<u8> xfb = benchDispCopySetup(state.range(0) != 0);
+    u32 layer = 0;
+    auto draw = [&layer] { benchDrawFrame(layer++); };
+    benchTimeDispCopies(state, xfb, true, &draw);
+    gx::setDrawThreads(1);
 }
 
 void BM_GxTexCopyRows(benchmark::State& state)
@@ -187,6 +245,12 @@ BENCHMARK(BM_GxDisplayCopy)
 BENCHMARK(BM_GxDisplayCopyAndClear)
     ->ArgsProduct({{0, 1}, {1, 4}, {1, 0}})
     ->ArgNames({"filter", "threads", "avx512"})
+    ->Unit(benchmark::kMicrosecond);
+// Without and with the filter; the frame drawn and copied by the caller
+// alone, and by the caller with three helpers.
+BENCHMARK(BM_GxDisplayCopyAfterDraws)
+    ->ArgsProduct({{0, 1}, {1, 4}})
+    ->ArgNames({"filter", "threads"})
     ->Unit(benchmark::kMicrosecond);
 // RGBA8 and G8 texels; a row of tiles per copy (as the video frame's copies),
 // and the whole EFB at once.

@@ -532,6 +532,71 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
+// Which thread last drew which rows decides only who copies which block of
+// lines: with the rows noted by the helpers in stretches that do not end on
+// block edges, all by the caller, or by helpers the copy no longer has, the
+// bands give the lines the caller gives alone and leave the same EFB, with
+// the filter on and off, for sources whose last block is one line, two or more.
+TEST_F(GxPool, DisplayCopyFollowingTheRowsEachThreadDrewGivesTheCallersBytes)
+{
+    gx::Context& ctx = gx::context();
+    const u8 pattern[12][2] = {};
+    const u8 taps[7] = {6, 6, 12, 16, 12, 6, 6};
+    const std::vector<u8> color = poolPattern(gx::EFB_WIDTH, gx::EFB_HEIGHT, 9);
+    std::vector<u32> depth(size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT);
+    for (size_t i = 0; i < depth.size(); ++i)
+        depth[i] = u32(i * 40503u) & 0xFFFFFFu;
+    enum Drawn { Stretches, Caller, GoneHelpers };
+    // Each band notes every fourth stretch of 11 rows, from its own on.
+    auto noteStretches = [](void*, u32 band, u32 bands) {
+        for (u32 y = band * 11; y < gx::EFB_HEIGHT; y += bands * 11)
+            gx::noteRowsDrawn(y, y + 11);
+    };
+    gx::wakeHelpersForEveryJob(true);
+    for (u32 height : {201u, 202u, 205u})
+        for (bool filter : {false, true})
+            for (bool clear : {false, true})
+            {
+                std::vector<u8> aloneLines, aloneColor;
+                std::vector<u32> aloneDepth;
+                for (Drawn drawn : {Caller, Stretches, Caller, GoneHelpers})
+                    for (u32 threads : {1u, 4u})
+                    {
+                        gx::setDrawThreads(drawn == GoneHelpers ? 4 : threads);
+                        if (drawn == Caller)
+                            gx::noteRowsDrawn(0, gx::EFB_HEIGHT);
+                        else
+                            gx::runBandJob(noteStretches, nullptr, 4);
+                        if (drawn == GoneHelpers)
+                            gx::setDrawThreads(2);
+                        setup2D();
+                        gx::setCopyFilter(false, pattern, filter, taps);
+                        gx::setDispCopySrc(3, 21, 517, height);
+                        gx::setDispCopyDst(520, gx::setDispCopyYScale(1.0f));
+                        gx::setCopyClear(0x55667788u, 0x00123456u);
+                        ctx.efbColor = color;
+                        ctx.efbDepth = depth;
+                        std::vector<u8> lines(gx::getDispCopySize(), 0);
+                        gx::copyDisp(lines.data(), u32(lines.size()), clear);
+                        const std::string what = std::to_string(height) + " rows, " + std::to_string(gx::getDrawThreads()) +
+                                                 " threads, drawn " + std::to_string(drawn) + ", filter " + (filter ? "on" : "off") +
+                                                 (clear ? ", clearing" : "");
+                        if (aloneLines.empty())
+                        {
+                            aloneLines = lines;
+                            aloneColor = ctx.efbColor;
+                            aloneDepth = ctx.efbDepth;
+                            continue;
+                        }
+                        EXPECT_TRUE(lines == aloneLines) << what;
+                        EXPECT_TRUE(ctx.efbColor == aloneColor) << what;
+                        EXPECT_TRUE(ctx.efbDepth == aloneDepth) << what;
+                    }
+            }
+    gx::wakeHelpersForEveryJob(false);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
 // Draws whose rasterised colour lanes are constant with different values
 // (one lane changed at a time), shaded across the quad in some lanes only,
 // or not read at all, in one batch: each thread keeps the rows of a constant
