@@ -499,6 +499,9 @@ void fifoWriteDispCopy(const DispCopySetup& setup, u8* dest, bool clear)
 
 void fifoWriteTexCopy(const TexCopySetup& setup, u8* dest, bool clear)
 {
+    // Without a FIFO, copies made by the caller may wait to be made together.
+    if (!fifo().attached.load() && texCopyQueue(setup, dest, clear))
+        return;
     const TexCopyCommand c{setup, dest, clear ? 1u : 0u};
     fifoWrite(FifoCmd_TexCopy, &c, sizeof(c));
 }

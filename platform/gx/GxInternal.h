@@ -352,6 +352,9 @@ struct Context
     std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> drawingVertices;
     std::vector<std::unique_ptr<PixelProgram>> drawingPrograms;
     u64 drawing = 0;
+    // Texture copies queued to be made together (see texCopyQueue): while
+    // there are any, no draw is recorded.
+    u32 queuedCopies = 0;
 };
 
 // The one context, made at its first use. Inline: every vertex value asks
@@ -591,5 +594,14 @@ struct TexCopySetup
 };
 void runDispCopy(const DispCopySetup& setup, u8* dest, bool clear);
 void runTexCopy(const TexCopySetup& setup, u8* dest, bool clear);
+// With helpers, a texture copy that reads and clears only the rows of its own
+// rows of tiles is queued on the owner's thread (after the draws before it
+// are drawn) and made with the copies after it, cut into bands of rows on
+// the pool, at the next primitive's begin or drawRecorded (every sync and
+// every other reader or writer of the frame buffer). Copies whose texels
+// overlap are made in their order. False where the copy is not queued.
+bool texCopyQueue(const TexCopySetup& setup, u8* dest, bool clear);
+// Makes the queued copies (on the owner's thread).
+void texCopyRunQueued();
 
 } // namespace gx

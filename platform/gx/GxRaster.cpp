@@ -4058,6 +4058,10 @@ void drawRecorded(Context& ctx)
         waitBandJobs();
         return;
     }
+    // Queued copies come after every draw drawn so far and before any
+    // recorded since (there are none while copies are queued).
+    if (ctx.queuedCopies != 0)
+        texCopyRunQueued();
     if (ctx.recorded.empty() && ctx.drawing == 0)
         return;
     rasterFinishDrawing(ctx);

@@ -224,6 +224,9 @@ u32 getMisuseCount() { return context().misuseCount.load(); }
 void init()
 {
     Context& ctx = context();
+    // Copies made before write the caller's memory: they are not dropped.
+    if (ctx.queuedCopies != 0)
+        texCopyRunQueued();
     dropRecorded(ctx);
     ctx.target = Target_Main;
     for (u32 t = 0; t < Target_Count; ++t)
@@ -504,6 +507,9 @@ void setArray(Attribute attribute, const void* base, u32 stride, u32 size)
 void begin(Primitive primitive, u32 count)
 {
     Context& ctx = context();
+    // A primitive may read what queued copies write (its texels, its arrays).
+    if (ctx.queuedCopies != 0 && ctx.currentThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        texCopyRunQueued();
     if (listRecording())
     {
         if (recorderOnCurrentThread(ctx) && recorderCheck(primitive <= Primitive_Quads && count <= 0xFFFF, "display-list primitive"))
