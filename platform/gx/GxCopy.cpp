@@ -80,9 +80,8 @@ void copyClearValues(u32 rgba, u32 depth, u32& pixel, u32& clearDepth)
     std::memcpy(&pixel, c, 4);
 }
 
-// The rows of the rectangle that band `band` of `bands` owns (inBand by
-// frame-buffer row), all of them with one band.
-void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, u32 band = 0, u32 bands = 1)
+// The rectangle's rows within [rowFrom, rowTo).
+void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, s32 rowFrom = 0, s32 rowTo = s32(EFB_HEIGHT))
 {
     Context& ctx = context();
     u32 pixel, d;
@@ -92,10 +91,9 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, u32 band = 0, u32 ban
     const bool avx2 = hostHasAvx2();
 #endif
     // Straight stores of the colour and the depth along each row.
-    for (u32 y = rect[1]; y < rect[1] + rect[3]; ++y)
+    const u32 from = std::max(rect[1], u32(std::max(rowFrom, 0))), to = std::min(rect[1] + rect[3], u32(std::max(rowTo, 0)));
+    for (u32 y = from; y < to; ++y)
     {
-        if (bands > 1 && !inBand(y, band, bands))
-            continue;
         u8* colorRow = &ctx.efbColor[(size_t(y) * EFB_WIDTH + rect[0]) * 4];
         u32* depthRow = &ctx.efbDepth[size_t(y) * EFB_WIDTH + rect[0]];
         u32 x = 0;
@@ -1112,30 +1110,17 @@ struct TexCopyJob
     u8* dest;
 };
 
-// A texture copy waiting to be made with the copies after it.
-struct QueuedTexCopy
-{
-    TexCopySetup setup;
-    u8* dest;
-    u32 bytes;
-    bool clear;
-};
-// Copies the caller has made since the last sync or primitive, in their
-// order, and what they may hold before they are made anyway.
-std::vector<QueuedTexCopy> g_queuedCopies;
-constexpr u32 kQueuedCopies = 256;
-// The bytes from the lowest queued destination to the end of the highest.
-u8* g_queuedSpan[2] = {nullptr, nullptr};
-
 // Copies under this many texels are not worth waking the pool for.
 constexpr u64 kTexCopyPoolTexels = 16384;
+// Copies recorded with the draws before they are all made anyway.
+constexpr u32 kRecordedCopies = 512;
 
 // True where each source row is read by the one row of tiles it lies in,
 // and every row of tiles starts in the source: a copy of four rows a row of
 // tiles (no halving) from a source starting on a multiple of four rows,
 // with as many rows of tiles as its source fills. Such a copy may be cut
-// into bands of whole frame-buffer rows (inBand of the source row), each
-// band reading and clearing only its own rows.
+// into bands of whole rows of tiles by their source rows, each band reading
+// and clearing only its own rows.
 bool texCopyRowLocal(const TexCopySetup& t)
 {
     return !t.halve && t.src[1] % 4 == 0 && (t.height + 3) / 4 == (t.src[3] + 3) / 4;
@@ -1355,8 +1340,10 @@ void texCopyWholeTiles(const u8* const rows[4], u32 count, u8* out)
 
 // The rows of tiles of one band (a band's rows counted in tile rows), the
 // format and the halving fixed for the whole copy.
+// With `rows`, the band is the rows of tiles whose first source row lies in
+// [rows[0], rows[1]) instead (a row-local copy).
 template <CopyFormat Format, bool Halve>
-void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands, bool byRows)
+void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows)
 {
     constexpr u32 bw = Format == CopyFmt_G8 ? 8 : 4, bh = 4;
     constexpr u32 tileBytes = Format == CopyFmt_RGBA8 ? 64 : 32;
@@ -1381,7 +1368,8 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands, bool byR
     auto sourceRow = [&](u32 sy) { return efb + size_t(t.src[1] + (sy < t.src[3] ? sy : t.src[3] - 1)) * EFB_WIDTH * 4; };
     for (u32 ty = 0; ty < tilesY; ++ty)
     {
-        if (bands > 1 && !inBand(byRows ? t.src[1] + ty * bh : ty, band, bands))
+        if (rows != nullptr ? !(s32(t.src[1] + ty * bh) >= rows[0] && s32(t.src[1] + ty * bh) < rows[1])
+                            : bands > 1 && !inBand(ty, band, bands))
             continue;
         u8* tile = dest + size_t(ty) * tilesX * tileBytes;
 #if defined(__SSE2__)
@@ -1423,69 +1411,38 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands, bool byR
 }
 
 template <CopyFormat Format>
-void texCopyTilesFor(const TexCopySetup& t, u8* dest, u32 band, u32 bands, bool byRows)
+void texCopyTilesFor(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows)
 {
     if (t.halve)
-        texCopyTiles<Format, true>(t, dest, band, bands, byRows);
+        texCopyTiles<Format, true>(t, dest, band, bands, rows);
     else
-        texCopyTiles<Format, false>(t, dest, band, bands, byRows);
+        texCopyTiles<Format, false>(t, dest, band, bands, rows);
 }
 
-// The rows of tiles of one band: with byRows, of the source rows the band
-// owns (a row-local copy), else of the rows of tiles it owns.
-void texCopyBandOf(const TexCopySetup& t, u8* dest, u32 band, u32 bands, bool byRows)
+void texCopyBandOf(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows)
 {
     switch (t.format)
     {
-    case CopyFmt_RGBA8: texCopyTilesFor<CopyFmt_RGBA8>(t, dest, band, bands, byRows); return;
-    case CopyFmt_RGB565: texCopyTilesFor<CopyFmt_RGB565>(t, dest, band, bands, byRows); return;
-    case CopyFmt_G8: texCopyTilesFor<CopyFmt_G8>(t, dest, band, bands, byRows); return;
-    default: texCopyTilesFor<CopyFmt_RG8>(t, dest, band, bands, byRows); return;
+    case CopyFmt_RGBA8: texCopyTilesFor<CopyFmt_RGBA8>(t, dest, band, bands, rows); return;
+    case CopyFmt_RGB565: texCopyTilesFor<CopyFmt_RGB565>(t, dest, band, bands, rows); return;
+    case CopyFmt_G8: texCopyTilesFor<CopyFmt_G8>(t, dest, band, bands, rows); return;
+    default: texCopyTilesFor<CopyFmt_RG8>(t, dest, band, bands, rows); return;
     }
 }
 
 void texCopyBand(void* argument, u32 band, u32 bands)
 {
     const TexCopyJob& job = *static_cast<const TexCopyJob*>(argument);
-    texCopyBandOf(*job.setup, job.dest, band, bands, false);
+    texCopyBandOf(*job.setup, job.dest, band, bands, nullptr);
 }
 
-struct TexCopyBatch
+// A row-local copy cut into bands of whole rows of tiles: band `band` of
+// `bands` takes its share of the rows, each share a multiple of four rows.
+void texCopyRowLocalBand(void* argument, u32 band, u32 bands)
 {
-    const QueuedTexCopy* copies;
-    u32 count;
-};
-
-// Row-local copies in their order over the frame-buffer rows of one band,
-// each clearing its band's rows behind it: every row sees the copies' reads
-// and clears in their order, and each copy's texels come from the rows of
-// the band that writes them, so the bytes are those of the copies made one
-// after another, whatever the bands (their destinations do not overlap).
-void texCopyBatchBand(void* argument, u32 band, u32 bands)
-{
-    const TexCopyBatch& batch = *static_cast<const TexCopyBatch*>(argument);
-    for (u32 i = 0; i < batch.count; ++i)
-    {
-        const QueuedTexCopy& c = batch.copies[i];
-        texCopyBandOf(c.setup, c.dest, band, bands, true);
-        if (c.clear)
-            copyClearRect(c.setup.src, c.setup.clearColor, c.setup.clearDepth, band, bands);
-    }
-}
-
-// Row-local copies made together, on the pool when they hold enough texels.
-void texCopyBatch(const QueuedTexCopy* copies, u32 count)
-{
-    u64 texels = 0;
-    for (u32 i = 0; i < count; ++i)
-        texels += u64(copies[i].setup.width) * copies[i].setup.height;
-    TexCopyBatch batch{copies, count};
-    // Two bands a thread, taken by whichever thread is free: a helper that
-    // comes late leaves its second one to the others.
-    if (texels >= kTexCopyPoolTexels)
-        runBandJob(texCopyBatchBand, &batch, getDrawThreads() * 2);
-    else
-        texCopyBatchBand(&batch, 0, 1);
+    const s32 tileRows = s32(EFB_HEIGHT / 4);
+    texCopyRows(static_cast<const RecordedCopy*>(argument), 1, tileRows * s32(band) / s32(bands) * 4,
+                tileRows * s32(band + 1) / s32(bands) * 4);
 }
 } // namespace
 
@@ -1494,15 +1451,21 @@ void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
     Context& ctx = context();
     if (ctx.efbColor.empty())
         return;
-    // A row-local copy clears its rows in the bands that read them.
+    const bool pooled = u64(t.width) * t.height >= kTexCopyPoolTexels;
+    // A row-local copy clears its rows in the bands that read them. Two
+    // bands a thread, taken by whichever thread is free: a helper that comes
+    // late leaves its second one to the others.
     if (texCopyRowLocal(t))
     {
-        const QueuedTexCopy one{t, dest, 0, clear};
-        texCopyBatch(&one, 1);
+        RecordedCopy one{t, dest, 0, clear};
+        if (pooled)
+            runBandJob(texCopyRowLocalBand, &one, getDrawThreads() * 2);
+        else
+            texCopyRows(&one, 1, 0, s32(EFB_HEIGHT));
         return;
     }
     TexCopyJob job{&t, dest};
-    if (u64(t.width) * t.height >= kTexCopyPoolTexels)
+    if (pooled)
         runBandJob(texCopyBand, &job);
     else
         texCopyBand(&job, 0, 1);
@@ -1510,7 +1473,19 @@ void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
         copyClearRect(t.src, t.clearColor, t.clearDepth);
 }
 
-bool texCopyQueue(const TexCopySetup& t, u8* dest, bool clear)
+void texCopyRows(const RecordedCopy* copies, u32 count, s32 rowFrom, s32 rowTo)
+{
+    const s32 rows[2] = {rowFrom, rowTo};
+    for (u32 i = 0; i < count; ++i)
+    {
+        const RecordedCopy& c = copies[i];
+        texCopyBandOf(c.setup, c.dest, 0, 1, rows);
+        if (c.clear)
+            copyClearRect(c.setup.src, c.setup.clearColor, c.setup.clearDepth, rowFrom, rowTo);
+    }
+}
+
+bool texCopyRecord(const TexCopySetup& t, u8* dest, bool clear)
 {
     Context& ctx = context();
     if (getDrawThreads() <= 1 || ctx.inPrimitive || ctx.efbColor.empty() || !texCopyRowLocal(t) ||
@@ -1520,36 +1495,30 @@ bool texCopyQueue(const TexCopySetup& t, u8* dest, bool clear)
     TexFormat tf;
     copyTexBlock(t.format, bw, bh, tf);
     const u32 bytes = getTexBufferSize(t.width, t.height, tf, false, 0);
-    // Copies whose destinations overlap are made in their order. Copies
-    // into one texture mostly follow each other up its texels: only a copy
-    // within the span of those queued is compared with each of them.
-    bool overlaps = g_queuedCopies.size() >= kQueuedCopies;
-    if (!overlaps && !g_queuedCopies.empty() && dest < g_queuedSpan[1] && g_queuedSpan[0] < dest + bytes)
-        for (const QueuedTexCopy& q : g_queuedCopies)
-            overlaps = overlaps || (dest < q.dest + q.bytes && q.dest < dest + bytes);
-    if (overlaps)
-        texCopyRunQueued();
-    // The draws before the first copy are drawn first: the copies read what
-    // they leave. Once a copy is queued no draw is recorded before the queue
-    // is made (each primitive's begin makes it).
-    if (g_queuedCopies.empty())
+    // Texels the recorded draws sample, or recorded copies write, are
+    // written by this copy once those are done. Copies into one texture
+    // mostly follow each other up its texels: only a copy within the span
+    // of those recorded is compared with each of them.
+    bool first = ctx.recordedCopies.size() >= kRecordedCopies || texSpanMeets(ctx.sampledSpan, dest, dest + bytes);
+    if (!first && texSpanMeets(ctx.copiedSpan, dest, dest + bytes))
+        for (const RecordedCopy& c : ctx.recordedCopies)
+            first = first || (dest < c.dest + c.bytes && c.dest < dest + bytes);
+    if (first)
         drawRecorded(ctx);
-    const bool first = g_queuedCopies.empty();
-    g_queuedSpan[0] = first ? dest : std::min(g_queuedSpan[0], dest);
-    g_queuedSpan[1] = first ? dest + bytes : std::max(g_queuedSpan[1], dest + bytes);
-    g_queuedCopies.push_back(QueuedTexCopy{t, dest, bytes, clear});
-    ctx.queuedCopies = u32(g_queuedCopies.size());
+    const bool none = ctx.recordedCopies.empty();
+    ctx.copiedSpan[0] = none ? dest : std::min<const u8*>(ctx.copiedSpan[0], dest);
+    ctx.copiedSpan[1] = none ? dest + bytes : std::max<const u8*>(ctx.copiedSpan[1], dest + bytes);
+    ctx.recordedCopies.push_back(RecordedCopy{t, dest, bytes, clear});
+    // Its share of the job's work, as drawn pixels: what the pool is for.
+    ctx.recordedArea += f64(t.src[2]) * f64(t.src[3]) / 8.0;
     return true;
 }
 
-void texCopyRunQueued()
+void texCopyBeforeRead(Context& ctx, const u8* from, const u8* to)
 {
-    Context& ctx = context();
-    if (g_queuedCopies.empty())
-        return;
-    texCopyBatch(g_queuedCopies.data(), u32(g_queuedCopies.size()));
-    g_queuedCopies.clear();
-    ctx.queuedCopies = 0;
+    if ((!ctx.recordedCopies.empty() && texSpanMeets(ctx.copiedSpan, from, to)) ||
+        (ctx.drawing != 0 && !ctx.drawingCopies.empty() && texSpanMeets(ctx.drawingCopiedSpan, from, to)))
+        drawRecorded(ctx);
 }
 
 } // namespace gx

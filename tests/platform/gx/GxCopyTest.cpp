@@ -629,17 +629,18 @@ TEST(GxCopy, ClearBehindACopyCoversItsRectangleOnly)
     gx::setCopyClear(0x000000FF, gx::DEPTH_MAX);
 }
 
-// With helpers, copies wait to be made together, cut into bands of rows.
-// Their texels and the frame buffer they read and clear must be those of
+// With helpers, copies are made with the draws around them, band by band of
+// rows. Their texels and the frame buffer they read and clear must be those of
 // the copies made one at a time in their order, on one thread: every
 // format, odd sizes and places, rows cleared by one copy and read by the
 // next, two copies into the same texels (the later wins), the video's
 // pattern (a region copied four rows at a time into one texture, a draw
 // over it, then its left part into the texture's next tiles), a draw that
-// samples what the queued copies wrote, and copies that are not queued
-// (halved, a source not starting on a multiple of four rows, a destination
-// taller or shorter than its source) among them.
-TEST(GxCopy, QueuedCopiesGiveTheBytesOfCopiesMadeOneByOne)
+// samples what the copies wrote, a copy into the texels a draw before it
+// samples, a draw whose colour array a copy wrote, and copies that are not
+// recorded (halved, a source not starting on a multiple of four rows, a
+// destination taller or shorter than its source) among them.
+TEST(GxCopy, CopiesMadeWithTheDrawsGiveTheBytesOfCopiesMadeOneByOne)
 {
     struct Copy
     {
@@ -657,8 +658,8 @@ TEST(GxCopy, QueuedCopiesGiveTheBytesOfCopiesMadeOneByOne)
         {gx::CopyFmt_RGBA8, false, 0, 200, 100, 8, 100, 8, true, 4},
         {gx::CopyFmt_RGBA8, false, 50, 200, 100, 12, 100, 12, true, 5},
         {gx::CopyFmt_RGBA8, false, 300, 300, 64, 64, 64, 64, false, 6},
+        {gx::CopyFmt_RGBA8, false, 320, 40, 64, 64, 64, 64, true, 6},
         {gx::CopyFmt_RGBA8, true, 8, 12, 36, 20, 18, 10, true, 7},
-        {gx::CopyFmt_RGBA8, false, 320, 304, 64, 64, 64, 64, true, 6},
         {gx::CopyFmt_RGBA8, false, 0, 8, 40, 8, 40, 8, true, 11},
         {gx::CopyFmt_RGBA8, false, 10, 7, 20, 9, 20, 9, true, 8},
         {gx::CopyFmt_RGBA8, false, 10, 40, 20, 9, 20, 16, true, 9},
@@ -672,7 +673,7 @@ TEST(GxCopy, QueuedCopiesGiveTheBytesOfCopiesMadeOneByOne)
     struct Drawn
     {
         std::vector<std::vector<u8>> slots;
-        std::vector<u8> video, color;
+        std::vector<u8> video, colors, color;
         std::vector<u32> depth;
     };
     auto drawWith = [&](u32 threads) {
@@ -718,8 +719,31 @@ TEST(GxCopy, QueuedCopiesGiveTheBytesOfCopiesMadeOneByOne)
         gx::initTexObjectLod(obj, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
         gx::loadTexObject(obj, 0);
         textureOnlyStage();
-        quadTextured(300, 0, 300 + f32(kVideoW), f32(gx::EFB_HEIGHT), 0.5f, 0xFFFFFFFF);
-        // A last queued copy, made by the read of the frame buffer.
+        // Upside down: the rows at the top sample what the bottom rows gave.
+        // Small enough to wait for the next draws, with the next copy.
+        quadTextured(300, 0, 300 + f32(kVideoW), 200, 0.5f, 0xFFFFFFFF, 0.0f, 1.0f, 1.0f, 0.0f);
+        // A copy into the texels that draw samples (made after it), then one
+        // into an array of colours that a draw reads as its vertices come.
+        gx::setTexCopySrc(0, 0, kVideoW, 452);
+        gx::setTexCopyDst(kVideoW, 452, gx::CopyFmt_RGBA8, false);
+        gx::copyTex(d.video.data(), videoBytes, true);
+        state2D();
+        d.colors.assign(64, 0x5A);
+        gx::setTexCopySrc(296, 40, 4, 4);
+        gx::setTexCopyDst(4, 4, gx::CopyFmt_RGBA8, false);
+        gx::copyTex(d.colors.data(), u32(d.colors.size()), false);
+        gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Index8);
+        gx::setArray(gx::Attribute_Color0, d.colors.data(), 4, u32(d.colors.size()));
+        const f32 corners[4][2] = {{20, 300}, {260, 310}, {250, 450}, {30, 440}};
+        gx::begin(gx::Primitive_Quads, 4);
+        for (u32 k = 0; k < 4; ++k)
+        {
+            gx::vertexPosition(corners[k][0], corners[k][1], 0.25f);
+            gx::vertexIndex8(u8(k * 5));
+        }
+        gx::end();
+        gx::setArray(gx::Attribute_Color0, nullptr, 4, 0);
+        // A last copy, made by the read of the frame buffer.
         gx::setTexCopySrc(296, 0, 272, 456);
         gx::setTexCopyDst(272, 456, gx::CopyFmt_RGBA8, false);
         gx::copyTex(d.slots[0].data(), u32(d.slots[0].size()), true);
@@ -739,6 +763,7 @@ TEST(GxCopy, QueuedCopiesGiveTheBytesOfCopiesMadeOneByOne)
             for (u32 s = 0; s < kSlots; ++s)
                 EXPECT_TRUE(shared.slots[s] == alone.slots[s]) << "copy into slot " << s;
             EXPECT_TRUE(shared.video == alone.video) << "the video's copies";
+            EXPECT_TRUE(shared.colors == alone.colors) << "the colour array";
             EXPECT_TRUE(shared.color == alone.color) << "colour";
             EXPECT_TRUE(shared.depth == alone.depth) << "depth";
         }
