@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -1114,6 +1115,14 @@ struct TexCopyJob
 constexpr u64 kTexCopyPoolTexels = 16384;
 // Copies recorded with the draws before they are all made anyway.
 constexpr u32 kRecordedCopies = 512;
+// The bytes each recorded copy writes (ctx.recordedCopies), in the order of
+// their addresses (none overlaps another); stale once the copies are made.
+struct CopiedRange
+{
+    const u8* from;
+    const u8* to;
+};
+std::vector<CopiedRange> g_copiedRanges;
 
 // True where each source row is read by the one row of tiles it lies in,
 // and every row of tiles starts in the source: a copy of four rows a row of
@@ -1496,15 +1505,21 @@ bool texCopyRecord(const TexCopySetup& t, u8* dest, bool clear)
     copyTexBlock(t.format, bw, bh, tf);
     const u32 bytes = getTexBufferSize(t.width, t.height, tf, false, 0);
     // Texels the recorded draws sample, or recorded copies write, are
-    // written by this copy once those are done. Copies into one texture
-    // mostly follow each other up its texels: only a copy within the span
-    // of those recorded is compared with each of them.
-    bool first = ctx.recordedCopies.size() >= kRecordedCopies || texSpanMeets(ctx.sampledSpan, dest, dest + bytes);
-    if (!first && texSpanMeets(ctx.copiedSpan, dest, dest + bytes))
-        for (const RecordedCopy& c : ctx.recordedCopies)
-            first = first || (dest < c.dest + c.bytes && c.dest < dest + bytes);
-    if (first)
+    // written by this copy once those are done.
+    if (ctx.recordedCopies.empty())
+        g_copiedRanges.clear();
+    const u8* const end = dest + bytes;
+    auto after = std::upper_bound(g_copiedRanges.begin(), g_copiedRanges.end(), dest,
+                                  [](const u8* at, const CopiedRange& r) { return at < r.from; });
+    const bool meets = (after != g_copiedRanges.end() && after->from < end) ||
+                       (after != g_copiedRanges.begin() && std::prev(after)->to > dest);
+    if (meets || ctx.recordedCopies.size() >= kRecordedCopies || texSpanMeets(ctx.sampledSpan, dest, end))
+    {
         drawRecorded(ctx);
+        g_copiedRanges.clear();
+        after = g_copiedRanges.end();
+    }
+    g_copiedRanges.insert(after, CopiedRange{dest, end});
     const bool none = ctx.recordedCopies.empty();
     ctx.copiedSpan[0] = none ? dest : std::min<const u8*>(ctx.copiedSpan[0], dest);
     ctx.copiedSpan[1] = none ? dest + bytes : std::max<const u8*>(ctx.copiedSpan[1], dest + bytes);

@@ -649,6 +649,7 @@ TEST(GxCopy, CopiesMadeWithTheDrawsGiveTheBytesOfCopiesMadeOneByOne)
         u32 x, y, w, h, tw, th;
         bool clear;
         u32 slot;
+        u32 offset = 0;  // bytes into the slot
     };
     const Copy copies[] = {
         {gx::CopyFmt_RGBA8, false, 0, 0, 640, 456, 640, 456, false, 0},
@@ -657,7 +658,7 @@ TEST(GxCopy, CopiesMadeWithTheDrawsGiveTheBytesOfCopiesMadeOneByOne)
         {gx::CopyFmt_RGB565, false, 1, 100, 639, 33, 639, 33, true, 3},
         {gx::CopyFmt_RGBA8, false, 0, 200, 100, 8, 100, 8, true, 4},
         {gx::CopyFmt_RGBA8, false, 50, 200, 100, 12, 100, 12, true, 5},
-        {gx::CopyFmt_RGBA8, false, 300, 300, 64, 64, 64, 64, false, 6},
+        {gx::CopyFmt_RGBA8, false, 300, 300, 64, 64, 64, 64, false, 6, 1024},
         {gx::CopyFmt_RGBA8, false, 320, 40, 64, 64, 64, 64, true, 6},
         {gx::CopyFmt_RGBA8, true, 8, 12, 36, 20, 18, 10, true, 7},
         {gx::CopyFmt_RGBA8, false, 0, 8, 40, 8, 40, 8, true, 11},
@@ -697,7 +698,7 @@ TEST(GxCopy, CopiesMadeWithTheDrawsGiveTheBytesOfCopiesMadeOneByOne)
         {
             gx::setTexCopySrc(c.x, c.y, c.w, c.h);
             gx::setTexCopyDst(c.tw, c.th, c.format, c.halve);
-            gx::copyTex(d.slots[c.slot].data(), u32(d.slots[c.slot].size()), c.clear);
+            gx::copyTex(d.slots[c.slot].data() + c.offset, u32(d.slots[c.slot].size()) - c.offset, c.clear);
         }
         d.video.assign(videoBytes, 0x5A);
         auto copyRows = [&](u32 x0, u32 w) {
@@ -712,6 +713,15 @@ TEST(GxCopy, CopiesMadeWithTheDrawsGiveTheBytesOfCopiesMadeOneByOne)
         copyRows(0, kRegionW);
         quadColored(0, 0, 64, f32(gx::EFB_HEIGHT), 0.625f, 0x80604020u);
         copyRows(kRegionW, kVideoW - kRegionW);
+        // Over texels the second part copied from rows far below (the last
+        // row of tiles, then a middle one): made after them.
+        for (u32 row : {gx::EFB_HEIGHT / 4 - 1, 100u})
+        {
+            const u32 over = (row * kTilesX + kRegionW / 4) * 64;
+            gx::setTexCopySrc(0, row % 8 * 4, 64, 4);
+            gx::setTexCopyDst(64, 4, gx::CopyFmt_RGBA8, false);
+            gx::copyTex(d.video.data() + over, videoBytes - over, false);
+        }
         // What the copies wrote, drawn 1:1 at nearest filtering.
         gx::TexObject obj;
         gx::initTexObject(obj, d.video.data(), videoBytes, kVideoW, gx::EFB_HEIGHT, gx::TexFmt_RGBA8, gx::Wrap_Clamp,
