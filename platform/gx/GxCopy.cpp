@@ -1488,6 +1488,8 @@ void texCopyRows(const RecordedCopy* copies, u32 count, s32 rowFrom, s32 rowTo)
     for (u32 i = 0; i < count; ++i)
     {
         const RecordedCopy& c = copies[i];
+        if (s32(c.setup.src[1]) >= rowTo || s32(c.setup.src[1] + c.setup.src[3]) <= rowFrom)
+            continue;  // none of its rows here
         texCopyBandOf(c.setup, c.dest, 0, 1, rows);
         if (c.clear)
             copyClearRect(c.setup.src, c.setup.clearColor, c.setup.clearDepth, rowFrom, rowTo);

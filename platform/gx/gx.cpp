@@ -509,7 +509,8 @@ void begin(Primitive primitive, u32 count)
     Context& ctx = context();
     // The primitive's vertices read its arrays now: not while copies may
     // still write them.
-    if ((!ctx.recordedCopies.empty() || ctx.drawing != 0) && ctx.currentThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    if ((!ctx.recordedCopies.empty() || (ctx.drawing != 0 && !ctx.drawingCopies.empty())) &&
+        ctx.currentThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
         for (const AttributeState& a : ctx.state.attributes)
             if (a.base != nullptr)
                 texCopyBeforeRead(ctx, a.base, a.base + a.size);
