@@ -3,8 +3,10 @@
 
 #include "platform/gx/GxInternal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -79,7 +81,8 @@ void copyClearValues(u32 rgba, u32 depth, u32& pixel, u32& clearDepth)
     std::memcpy(&pixel, c, 4);
 }
 
-void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
+// The rectangle's rows within [rowFrom, rowTo).
+void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, s32 rowFrom = 0, s32 rowTo = s32(EFB_HEIGHT))
 {
     Context& ctx = context();
     u32 pixel, d;
@@ -89,7 +92,8 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth)
     const bool avx2 = hostHasAvx2();
 #endif
     // Straight stores of the colour and the depth along each row.
-    for (u32 y = rect[1]; y < rect[1] + rect[3]; ++y)
+    const u32 from = std::max(rect[1], u32(std::max(rowFrom, 0))), to = std::min(rect[1] + rect[3], u32(std::max(rowTo, 0)));
+    for (u32 y = from; y < to; ++y)
     {
         u8* colorRow = &ctx.efbColor[(size_t(y) * EFB_WIDTH + rect[0]) * 4];
         u32* depthRow = &ctx.efbDepth[size_t(y) * EFB_WIDTH + rect[0]];
@@ -1133,6 +1137,30 @@ struct TexCopyJob
     u8* dest;
 };
 
+// Copies under this many texels are not worth waking the pool for.
+constexpr u64 kTexCopyPoolTexels = 16384;
+// Copies recorded with the draws before they are all made anyway.
+constexpr u32 kRecordedCopies = 512;
+// The bytes each recorded copy writes (ctx.recordedCopies), in the order of
+// their addresses (none overlaps another); stale once the copies are made.
+struct CopiedRange
+{
+    const u8* from;
+    const u8* to;
+};
+std::vector<CopiedRange> g_copiedRanges;
+
+// True where each source row is read by the one row of tiles it lies in,
+// and every row of tiles starts in the source: a copy of four rows a row of
+// tiles (no halving) from a source starting on a multiple of four rows,
+// with as many rows of tiles as its source fills. Such a copy may be cut
+// into bands of whole rows of tiles by their source rows, each band reading
+// and clearing only its own rows.
+bool texCopyRowLocal(const TexCopySetup& t)
+{
+    return !t.halve && t.src[1] % 4 == 0 && (t.height + 3) / 4 == (t.src[3] + 3) / 4;
+}
+
 // One texel of a tile in the copy's format, at place i of a tile of `bw`
 // texels per row.
 template <CopyFormat Format>
@@ -1347,8 +1375,10 @@ void texCopyWholeTiles(const u8* const rows[4], u32 count, u8* out)
 
 // The rows of tiles of one band (a band's rows counted in tile rows), the
 // format and the halving fixed for the whole copy.
+// With `rows`, the band is the rows of tiles whose first source row lies in
+// [rows[0], rows[1]) instead (a row-local copy).
 template <CopyFormat Format, bool Halve>
-void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
+void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows)
 {
     constexpr u32 bw = Format == CopyFmt_G8 ? 8 : 4, bh = 4;
     constexpr u32 tileBytes = Format == CopyFmt_RGBA8 ? 64 : 32;
@@ -1373,7 +1403,8 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
     auto sourceRow = [&](u32 sy) { return efb + size_t(t.src[1] + (sy < t.src[3] ? sy : t.src[3] - 1)) * EFB_WIDTH * 4; };
     for (u32 ty = 0; ty < tilesY; ++ty)
     {
-        if (bands > 1 && !inBand(ty, band, bands))
+        if (rows != nullptr ? !(s32(t.src[1] + ty * bh) >= rows[0] && s32(t.src[1] + ty * bh) < rows[1])
+                            : bands > 1 && !inBand(ty, band, bands))
             continue;
         u8* tile = dest + size_t(ty) * tilesX * tileBytes;
 #if defined(__SSE2__)
@@ -1415,24 +1446,38 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
 }
 
 template <CopyFormat Format>
-void texCopyTilesFor(const TexCopySetup& t, u8* dest, u32 band, u32 bands)
+void texCopyTilesFor(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows)
 {
     if (t.halve)
-        texCopyTiles<Format, true>(t, dest, band, bands);
+        texCopyTiles<Format, true>(t, dest, band, bands, rows);
     else
-        texCopyTiles<Format, false>(t, dest, band, bands);
+        texCopyTiles<Format, false>(t, dest, band, bands, rows);
+}
+
+void texCopyBandOf(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows)
+{
+    switch (t.format)
+    {
+    case CopyFmt_RGBA8: texCopyTilesFor<CopyFmt_RGBA8>(t, dest, band, bands, rows); return;
+    case CopyFmt_RGB565: texCopyTilesFor<CopyFmt_RGB565>(t, dest, band, bands, rows); return;
+    case CopyFmt_G8: texCopyTilesFor<CopyFmt_G8>(t, dest, band, bands, rows); return;
+    default: texCopyTilesFor<CopyFmt_RG8>(t, dest, band, bands, rows); return;
+    }
 }
 
 void texCopyBand(void* argument, u32 band, u32 bands)
 {
     const TexCopyJob& job = *static_cast<const TexCopyJob*>(argument);
-    switch (job.setup->format)
-    {
-    case CopyFmt_RGBA8: texCopyTilesFor<CopyFmt_RGBA8>(*job.setup, job.dest, band, bands); return;
-    case CopyFmt_RGB565: texCopyTilesFor<CopyFmt_RGB565>(*job.setup, job.dest, band, bands); return;
-    case CopyFmt_G8: texCopyTilesFor<CopyFmt_G8>(*job.setup, job.dest, band, bands); return;
-    default: texCopyTilesFor<CopyFmt_RG8>(*job.setup, job.dest, band, bands); return;
-    }
+    texCopyBandOf(*job.setup, job.dest, band, bands, nullptr);
+}
+
+// A row-local copy cut into bands of whole rows of tiles: band `band` of
+// `bands` takes its share of the rows, each share a multiple of four rows.
+void texCopyRowLocalBand(void* argument, u32 band, u32 bands)
+{
+    const s32 tileRows = s32(EFB_HEIGHT / 4);
+    texCopyRows(static_cast<const RecordedCopy*>(argument), 1, tileRows * s32(band) / s32(bands) * 4,
+                tileRows * s32(band + 1) / s32(bands) * 4);
 }
 } // namespace
 
@@ -1441,14 +1486,82 @@ void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
     Context& ctx = context();
     if (ctx.efbColor.empty())
         return;
+    const bool pooled = u64(t.width) * t.height >= kTexCopyPoolTexels;
+    // A row-local copy clears its rows in the bands that read them. Two
+    // bands a thread, taken by whichever thread is free: a helper that comes
+    // late leaves its second one to the others.
+    if (texCopyRowLocal(t))
+    {
+        RecordedCopy one{t, dest, 0, clear};
+        if (pooled)
+            runBandJob(texCopyRowLocalBand, &one, getDrawThreads() * 2);
+        else
+            texCopyRows(&one, 1, 0, s32(EFB_HEIGHT));
+        return;
+    }
     TexCopyJob job{&t, dest};
-    // Small copies are not worth waking the pool for.
-    if (u64(t.width) * t.height >= 16384)
+    if (pooled)
         runBandJob(texCopyBand, &job);
     else
         texCopyBand(&job, 0, 1);
     if (clear)
         copyClearRect(t.src, t.clearColor, t.clearDepth);
+}
+
+void texCopyRows(const RecordedCopy* copies, u32 count, s32 rowFrom, s32 rowTo)
+{
+    const s32 rows[2] = {rowFrom, rowTo};
+    for (u32 i = 0; i < count; ++i)
+    {
+        const RecordedCopy& c = copies[i];
+        if (s32(c.setup.src[1]) >= rowTo || s32(c.setup.src[1] + c.setup.src[3]) <= rowFrom)
+            continue;  // none of its rows here
+        texCopyBandOf(c.setup, c.dest, 0, 1, rows);
+        if (c.clear)
+            copyClearRect(c.setup.src, c.setup.clearColor, c.setup.clearDepth, rowFrom, rowTo);
+    }
+}
+
+bool texCopyRecord(const TexCopySetup& t, u8* dest, bool clear)
+{
+    Context& ctx = context();
+    if (getDrawThreads() <= 1 || ctx.inPrimitive || ctx.efbColor.empty() || !texCopyRowLocal(t) ||
+        ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        return false;
+    u32 bw, bh;
+    TexFormat tf;
+    copyTexBlock(t.format, bw, bh, tf);
+    const u32 bytes = getTexBufferSize(t.width, t.height, tf, false, 0);
+    // Texels the recorded draws sample, or recorded copies write, are
+    // written by this copy once those are done.
+    if (ctx.recordedCopies.empty())
+        g_copiedRanges.clear();
+    const u8* const end = dest + bytes;
+    auto after = std::upper_bound(g_copiedRanges.begin(), g_copiedRanges.end(), dest,
+                                  [](const u8* at, const CopiedRange& r) { return at < r.from; });
+    const bool meets = (after != g_copiedRanges.end() && after->from < end) ||
+                       (after != g_copiedRanges.begin() && std::prev(after)->to > dest);
+    if (meets || ctx.recordedCopies.size() >= kRecordedCopies || texSpanMeets(ctx.sampledSpan, dest, end))
+    {
+        drawRecorded(ctx);
+        g_copiedRanges.clear();
+        after = g_copiedRanges.end();
+    }
+    g_copiedRanges.insert(after, CopiedRange{dest, end});
+    const bool none = ctx.recordedCopies.empty();
+    ctx.copiedSpan[0] = none ? dest : std::min<const u8*>(ctx.copiedSpan[0], dest);
+    ctx.copiedSpan[1] = none ? dest + bytes : std::max<const u8*>(ctx.copiedSpan[1], dest + bytes);
+    ctx.recordedCopies.push_back(RecordedCopy{t, dest, bytes, clear});
+    // Its share of the job's work, as drawn pixels: what the pool is for.
+    ctx.recordedArea += f64(t.src[2]) * f64(t.src[3]) / 8.0;
+    return true;
+}
+
+void texCopyBeforeRead(Context& ctx, const u8* from, const u8* to)
+{
+    if ((!ctx.recordedCopies.empty() && texSpanMeets(ctx.copiedSpan, from, to)) ||
+        (ctx.drawing != 0 && !ctx.drawingCopies.empty() && texSpanMeets(ctx.drawingCopiedSpan, from, to)))
+        drawRecorded(ctx);
 }
 
 } // namespace gx

@@ -499,6 +499,9 @@ void fifoWriteDispCopy(const DispCopySetup& setup, u8* dest, bool clear)
 
 void fifoWriteTexCopy(const TexCopySetup& setup, u8* dest, bool clear)
 {
+    // Without a FIFO, copies made by the caller may be made with its draws.
+    if (!fifo().attached.load() && texCopyRecord(setup, dest, clear))
+        return;
     const TexCopyCommand c{setup, dest, clear ? 1u : 0u};
     fifoWrite(FifoCmd_TexCopy, &c, sizeof(c));
 }
@@ -542,6 +545,7 @@ void callDisplayList(const void* list, u32 size)
         reportMisuse(Misuse_Stream, g_list.active ? "display list called while recording" : "null display list");
         return;
     }
+    texCopyBeforeRead(context(), static_cast<const u8*>(list), static_cast<const u8*>(list) + size);
     ListReader in{static_cast<const u8*>(list), size};
     while (in.left > 0)
     {

@@ -291,12 +291,43 @@ struct ScreenItem
 };
 
 // A draw recorded to be drawn later with the draws around it: its items and
-// the program and cull mode it was made with.
+// the program and cull mode it was made with, and how many of the texture
+// copies recorded with it come before it.
 struct RecordedDraw
 {
     const PixelProgram* program;
     CullMode cull;
     u32 firstItem, itemCount;
+    u32 copiesBefore;
+};
+
+// ---- copies (GxCopy.cpp)
+struct DispCopySetup
+{
+    u32 src[4];  // x, y, width, height
+    u32 stride, lines;
+    u32 yScale;  // source lines per output line x 256
+    bool antiAlias;
+    bool verticalFilter;
+    u8 taps[7];
+    Gamma gamma;
+    u32 clearColor, clearDepth;
+};
+struct TexCopySetup
+{
+    u32 src[4];
+    u32 width, height;
+    CopyFormat format;
+    bool halve;
+    u32 clearColor, clearDepth;
+};
+// A texture copy recorded to be made with the draws around it.
+struct RecordedCopy
+{
+    TexCopySetup setup;
+    u8* dest;
+    u32 bytes;
+    bool clear;
 };
 
 struct Context
@@ -352,6 +383,16 @@ struct Context
     std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> drawingVertices;
     std::vector<std::unique_ptr<PixelProgram>> drawingPrograms;
     u64 drawing = 0;
+    // Texture copies recorded with the draws (see texCopyRecord), in their
+    // order, and those handed to the pool with drawingDraws. The bytes from
+    // the lowest texel the recorded copies write to the end of the highest,
+    // the same for those handed on, and for the texels the recorded draws
+    // sample.
+    std::vector<RecordedCopy> recordedCopies;
+    std::vector<RecordedCopy> drawingCopies;
+    const u8* copiedSpan[2] = {nullptr, nullptr};
+    const u8* drawingCopiedSpan[2] = {nullptr, nullptr};
+    const u8* sampledSpan[2] = {nullptr, nullptr};
 };
 
 // The one context, made at its first use. Inline: every vertex value asks
@@ -583,26 +624,26 @@ void listWriteBegin(Primitive primitive, u32 count);
 void listWriteBytes(const void* bytes, u32 size);
 
 // ---- copies (GxCopy.cpp)
-struct DispCopySetup
-{
-    u32 src[4];  // x, y, width, height
-    u32 stride, lines;
-    u32 yScale;  // source lines per output line x 256
-    bool antiAlias;
-    bool verticalFilter;
-    u8 taps[7];
-    Gamma gamma;
-    u32 clearColor, clearDepth;
-};
-struct TexCopySetup
-{
-    u32 src[4];
-    u32 width, height;
-    CopyFormat format;
-    bool halve;
-    u32 clearColor, clearDepth;
-};
 void runDispCopy(const DispCopySetup& setup, u8* dest, bool clear);
 void runTexCopy(const TexCopySetup& setup, u8* dest, bool clear);
+// With helpers, a texture copy that reads and clears only the rows of its
+// own rows of tiles is recorded on the owner's thread with the draws, to be
+// made in its place among them, band by band of rows (drawRecorded makes
+// it: every sync and every other reader or writer of the frame buffer).
+// What it writes is kept apart from what the draws of its job read: a draw
+// sampling its texels, a later copy into them, and a copy into texels that
+// recorded draws sample are each preceded by drawRecorded, and so is a
+// primitive whose arrays (or display list) lie in them. False where the
+// copy is not recorded.
+bool texCopyRecord(const TexCopySetup& setup, u8* dest, bool clear);
+// Recorded copies over the rows [rowFrom, rowTo) of a band (multiples of
+// four rows): the rows of tiles whose source rows lie there, those rows
+// cleared behind them.
+void texCopyRows(const RecordedCopy* copies, u32 count, s32 rowFrom, s32 rowTo);
+// drawRecorded where the bytes [from, to) meet what recorded copies (or
+// copies being made on the pool) write: the caller is about to read them.
+void texCopyBeforeRead(Context& ctx, const u8* from, const u8* to);
+// True where the bytes [from, to) meet the span [span[0], span[1]).
+inline bool texSpanMeets(const u8* const span[2], const u8* from, const u8* to) { return from < span[1] && span[0] < to; }
 
 } // namespace gx

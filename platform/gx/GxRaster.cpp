@@ -4133,6 +4133,8 @@ struct RecordedJob
     const ScreenItem* items;
     u32 itemCount;
     const ScreenVertex* vertices;
+    const RecordedCopy* copies;
+    u32 copyCount;
     s32 rowCut[kRasterMaxBands + 1];
     Band itemRows;  // the rows from the first any item reaches to the last
 };
@@ -4145,16 +4147,30 @@ RecordedJob g_drawingJob;
 // stays as it is over the whole job: the draws of one are recorded between
 // syncs, and texels rewritten on the CPU reach a draw only through a sync
 // (which draws what was recorded before it), or, on one thread, only
-// between draws, each of which is then a job of its own. So each decoded
+// between draws, each of which is then a job of its own. The texture copies
+// of a job write only texels none of its draws sample. So each decoded
 // copy is compared with its texels once a job, not once a triangle.
 void rasterRecordedJob(void* argument, u32 band, u32 bands)
 {
     const TexDrawScope texelsFixed;
     const RecordedJob& job = *static_cast<const RecordedJob*>(argument);
     const Band rows = bands > 1 ? Band{job.rowCut[band], job.rowCut[band + 1]} : Band{0, s32(EFB_HEIGHT)};
+    // The copies recorded among the draws, each in its place, over the same
+    // rows (cut on multiples of four when there are copies).
+    u32 copied = 0;
     for (u32 i = 0; i < job.drawCount; ++i)
+    {
+        if (job.draws[i].copiesBefore > copied)
+        {
+            texCopyRows(job.copies + copied, job.draws[i].copiesBefore - copied, rows.rowFrom, rows.rowTo);
+            copied = job.draws[i].copiesBefore;
+        }
         rasterRecordedDraw(*job.ctx, job.vertices, job.items, job.itemCount, job.draws[i], rows);
-    // The band's rows that the items reach now lie in this thread's cache.
+    }
+    if (job.copyCount > copied)
+        texCopyRows(job.copies + copied, job.copyCount - copied, rows.rowFrom, rows.rowTo);
+    // The band's rows that the items and copies reach now lie in this
+    // thread's cache.
     const s32 from = std::max(job.itemRows.rowFrom, rows.rowFrom), to = std::min(job.itemRows.rowTo, rows.rowTo);
     if (from < to)
         noteRowsDrawn(u32(from), u32(to));
@@ -4165,9 +4181,13 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
 // that a small item's rows mostly fall to one band. The bands are taken in
 // their order by whichever thread is free: the first half get twice the work
 // of the second, so that the threads end close together on the small ones.
-void rasterCutRows(const ScreenItem* items, u32 itemCount, u32 bands, s32* rowCut)
+// With copies, their rows weigh too (a copied pixel costs a fraction of a
+// drawn one), and the cuts fall on multiples of four rows, so that each of a
+// copy's rows of tiles lies in one band.
+void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* copies, u32 copyCount, u32 bands, s32* rowCut)
 {
     constexpr s64 kRowCost = 8;
+    constexpr s64 kCopiedPerDrawn = 8;
     s64 change[EFB_HEIGHT + 1] = {};
     for (u32 i = 0; i < itemCount; ++i)
     {
@@ -4177,6 +4197,13 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, u32 bands, s32* rowCu
         change[it.rowStart] += it.rowWidth + kRowCost;
         change[it.rowEnd] -= it.rowWidth + kRowCost;
     }
+    for (u32 i = 0; i < copyCount; ++i)
+    {
+        const u32* src = copies[i].setup.src;
+        change[src[1]] += s64(src[2]) / kCopiedPerDrawn + kRowCost;
+        change[src[1] + src[3]] -= s64(src[2]) / kCopiedPerDrawn + kRowCost;
+    }
+    const s32 grain = copyCount > 0 ? 4 : 1;
     s64 total = 0, weight = 0;
     for (u32 y = 0; y < EFB_HEIGHT; ++y)
     {
@@ -4196,7 +4223,7 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, u32 bands, s32* rowCu
         sum += weight;
         // Row y ends band b - 1 once the rows up to it hold its share.
         while (b < bands && sum * whole >= total * shares(b))
-            rowCut[b++] = s32(y) + 1;
+            rowCut[b++] = std::min((s32(y) + grain) / grain * grain, s32(EFB_HEIGHT));
     }
     while (b <= bands)
         rowCut[b++] = s32(EFB_HEIGHT);
@@ -4230,7 +4257,7 @@ void rasterKeepProgram(Context& ctx)
 
 // A job over the given lists: with more than one band, their rows cut.
 void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const std::vector<ScreenItem>& items, const ScreenVertex* vertices,
-                   u32 bands, RecordedJob& job)
+                   const std::vector<RecordedCopy>& copies, u32 bands, RecordedJob& job)
 {
     job.ctx = &ctx;
     job.draws = draws.data();
@@ -4238,14 +4265,22 @@ void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const s
     job.items = items.data();
     job.itemCount = u32(items.size());
     job.vertices = vertices;
+    job.copies = copies.data();
+    job.copyCount = u32(copies.size());
     // Noted only while the pool has helpers (noteRowsDrawn).
     job.itemRows = {s32(EFB_HEIGHT), 0};
     if (getDrawThreads() > 1)
+    {
         for (const ScreenItem& it : items)
             if (it.rowStart < it.rowEnd)
                 job.itemRows = {std::min(job.itemRows.rowFrom, it.rowStart), std::max(job.itemRows.rowTo, it.rowEnd)};
+        for (const RecordedCopy& c : copies)
+            if (c.setup.src[3] > 0)
+                job.itemRows = {std::min(job.itemRows.rowFrom, s32(c.setup.src[1])),
+                                std::max(job.itemRows.rowTo, s32(c.setup.src[1] + c.setup.src[3]))};
+    }
     if (bands > 1)
-        rasterCutRows(job.items, job.itemCount, bands, job.rowCut);
+        rasterCutRows(job.items, job.itemCount, job.copies, job.copyCount, bands, job.rowCut);
 }
 
 // The draws handed to the pool are drawn when this returns.
@@ -4280,6 +4315,8 @@ void rasterForgetRecorded(Context& ctx)
     ctx.screenVertices.clear();
     ctx.keptCount = 0;
     ctx.recordedArea = 0.0;
+    ctx.recordedCopies.clear();
+    ctx.sampledSpan[0] = ctx.sampledSpan[1] = nullptr;
 }
 
 // Hands the recorded draws to the pool, to be drawn there while the caller
@@ -4308,9 +4345,11 @@ void rasterHandOn(Context& ctx)
     std::swap(ctx.screenItems, ctx.drawingItems);
     std::swap(ctx.screenVertices, ctx.drawingVertices);
     std::swap(ctx.keptPrograms, ctx.drawingPrograms);
+    std::swap(ctx.recordedCopies, ctx.drawingCopies);
+    std::swap(ctx.copiedSpan, ctx.drawingCopiedSpan);
     rasterForgetRecorded(ctx);
     const u32 bands = getDrawThreads() * kRasterBandsPerThread;
-    rasterFillJob(ctx, ctx.drawingDraws, ctx.drawingItems, ctx.drawingVertices.data(), bands, g_drawingJob);
+    rasterFillJob(ctx, ctx.drawingDraws, ctx.drawingItems, ctx.drawingVertices.data(), ctx.drawingCopies, bands, g_drawingJob);
     ctx.drawing = startBandJob(rasterRecordedJob, &g_drawingJob, bands);
 }
 
@@ -4329,15 +4368,15 @@ void drawRecorded(Context& ctx)
         waitBandJobs();
         return;
     }
-    if (ctx.recorded.empty() && ctx.drawing == 0)
+    if (ctx.recorded.empty() && ctx.recordedCopies.empty() && ctx.drawing == 0)
         return;
     rasterFinishDrawing(ctx);
-    if (ctx.recorded.empty())
+    if (ctx.recorded.empty() && ctx.recordedCopies.empty())
         return;
     RecordedJob job;
     const u32 threads = getDrawThreads();
     const u32 bands = ctx.recordedArea >= kRasterPoolArea && threads > 1 ? threads * kRasterBandsPerThread : 1;
-    rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), bands, job);
+    rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), ctx.recordedCopies, bands, job);
     if (bands > 1)
         runBandJob(rasterRecordedJob, &job, bands);
     else
@@ -4366,6 +4405,14 @@ void drawPrimitive(Context& ctx)
         reportMisuse(Misuse_BadTexture, "draw samples a map without a usable texture");
         return;
     }
+    // Texels a recorded copy writes are sampled once it is made.
+    if (!ctx.recordedCopies.empty())
+        for (const Sampler& smp : ctx.program.samplers)
+            if (smp.valid && texSpanMeets(ctx.copiedSpan, smp.data, smp.data + smp.size))
+            {
+                drawRecorded(ctx);
+                break;
+            }
     const State& st = ctx.state;
     const u32 count = u32(ctx.vertices.size());
     ctx.transformed.resize(count);
@@ -4380,7 +4427,7 @@ void drawPrimitive(Context& ctx)
     if (itemCount == 0)
         return;
     rasterKeepRows(ctx, firstItem);
-    ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount});
+    ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size())});
     // One thread draws each draw at once (what it covers only matters to
     // the pool). With helpers, the draws go to the pool once there is enough
     // of them and the pool is free, at their cap in any case.
@@ -4390,6 +4437,14 @@ void drawPrimitive(Context& ctx)
         return;
     }
     ctx.recordedArea += rasterDrawArea(ctx, view);
+    // What the recorded draws sample: a copy into it waits for them.
+    for (const Sampler& smp : ctx.program.samplers)
+        if (smp.valid)
+        {
+            const bool none = ctx.sampledSpan[0] == nullptr;
+            ctx.sampledSpan[0] = none ? smp.data : std::min(ctx.sampledSpan[0], smp.data);
+            ctx.sampledSpan[1] = none ? smp.data + smp.size : std::max(ctx.sampledSpan[1], smp.data + smp.size);
+        }
     if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);

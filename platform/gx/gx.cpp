@@ -224,6 +224,9 @@ u32 getMisuseCount() { return context().misuseCount.load(); }
 void init()
 {
     Context& ctx = context();
+    // Copies made before write the caller's memory: they are not dropped.
+    if (!ctx.recordedCopies.empty())
+        drawRecorded(ctx);
     dropRecorded(ctx);
     ctx.target = Target_Main;
     for (u32 t = 0; t < Target_Count; ++t)
@@ -504,6 +507,13 @@ void setArray(Attribute attribute, const void* base, u32 stride, u32 size)
 void begin(Primitive primitive, u32 count)
 {
     Context& ctx = context();
+    // The primitive's vertices read its arrays now: not while copies may
+    // still write them.
+    if ((!ctx.recordedCopies.empty() || (ctx.drawing != 0 && !ctx.drawingCopies.empty())) &&
+        ctx.currentThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        for (const AttributeState& a : ctx.state.attributes)
+            if (a.base != nullptr)
+                texCopyBeforeRead(ctx, a.base, a.base + a.size);
     if (listRecording())
     {
         if (recorderOnCurrentThread(ctx) && recorderCheck(primitive <= Primitive_Quads && count <= 0xFFFF, "display-list primitive"))

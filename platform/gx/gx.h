@@ -471,6 +471,9 @@ void setTexCopySrc(u32 x, u32 y, u32 width, u32 height);
 void setTexCopyDst(u32 width, u32 height, CopyFormat format, bool halve);
 // Bytes the texture copy set up now needs.
 u32 getTexCopySize();
+// With helpers, the copy may be made with the draws and copies around it, as
+// late as the next sync (pixModeSync, invalidateTexAll, drawDone, a read of
+// the EFB): the processor reads its texels after a sync.
 void copyTex(void* dest, u32 size, bool clear);
 
 // YUV 4:2:2 pixels back to RGBA bytes (the same BT.601 limited range), for

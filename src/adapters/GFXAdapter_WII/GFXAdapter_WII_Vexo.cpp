@@ -90,13 +90,14 @@ void setUpCopy()
 }
 
 // Frame-buffer rows [y, y + height) of the left `width` columns into `dest`
-// (`size` bytes), clearing them behind.
+// (`size` bytes), clearing them behind. No sync between the copies: the
+// library may make them with the draws around them, and the texture is read
+// only after the texture-cache invalidation that ends the frame.
 void copyRect(u32 y, u32 width, u32 height, gx::CopyFormat format, u8* dest, u32 size)
 {
     gx::setTexCopySrc(0, y, width, height);
     gx::setTexCopyDst(width, height, format, false);
     gx::copyTex(dest, size, true);
-    gx::pixModeSync();
 }
 } // namespace gfxwii_vexo
 

@@ -415,12 +415,7 @@ TEST(GxCopy, TextureCopiesSampleBackToTheEfb)
         gx::initTexObject(obj, texels.data(), u32(texels.size()), tw, th, c.sample, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
         gx::initTexObjectLod(obj, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
         gx::loadTexObject(obj, 0);
-        describeTextured();
-        gx::setTexGenCount(1);
-        gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
-        gx::setTevOrder(0, 0, 0, gx::Channel_None);
-        gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_TexC);
-        gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_TexA);
+        textureOnlyStage();
         quadTextured(200, 200, f32(200 + tw), f32(200 + th), 0, 0xFFFFFFFF);
         int worst = 0;
         for (u32 y = 0; y < th; ++y)
@@ -631,5 +626,158 @@ TEST(GxCopy, ClearBehindACopyCoversItsRectangleOnly)
         }
     gx::allowAvx2(true);
     gx::setPixelFormat(gx::PixelFormat_RGB8_Z24);
+    gx::setCopyClear(0x000000FF, gx::DEPTH_MAX);
+}
+
+// With helpers, copies are made with the draws around them, band by band of
+// rows. Their texels and the frame buffer they read and clear must be those of
+// the copies made one at a time in their order, on one thread: every
+// format, odd sizes and places, rows cleared by one copy and read by the
+// next, two copies into the same texels (the later wins), the video's
+// pattern (a region copied four rows at a time into one texture, a draw
+// over it, then its left part into the texture's next tiles), a draw that
+// samples what the copies wrote, a copy into the texels a draw before it
+// samples, a draw whose colour array a copy wrote, and copies that are not
+// recorded (halved, a source not starting on a multiple of four rows, a
+// destination taller or shorter than its source) among them.
+TEST(GxCopy, CopiesMadeWithTheDrawsGiveTheBytesOfCopiesMadeOneByOne)
+{
+    struct Copy
+    {
+        gx::CopyFormat format;
+        bool halve;
+        u32 x, y, w, h, tw, th;
+        bool clear;
+        u32 slot;
+        u32 offset = 0;  // bytes into the slot
+    };
+    const Copy copies[] = {
+        {gx::CopyFmt_RGBA8, false, 0, 0, 640, 456, 640, 456, false, 0},
+        {gx::CopyFmt_RG8, false, 5, 8, 37, 13, 37, 13, true, 1},
+        {gx::CopyFmt_G8, false, 3, 20, 77, 16, 77, 16, true, 2},
+        {gx::CopyFmt_RGB565, false, 1, 100, 639, 33, 639, 33, true, 3},
+        {gx::CopyFmt_RGBA8, false, 0, 200, 100, 8, 100, 8, true, 4},
+        {gx::CopyFmt_RGBA8, false, 50, 200, 100, 12, 100, 12, true, 5},
+        {gx::CopyFmt_RGBA8, false, 300, 300, 64, 64, 64, 64, false, 6, 1024},
+        {gx::CopyFmt_RGBA8, false, 320, 40, 64, 64, 64, 64, true, 6},
+        {gx::CopyFmt_RGBA8, true, 8, 12, 36, 20, 18, 10, true, 7},
+        {gx::CopyFmt_RGBA8, false, 0, 8, 40, 8, 40, 8, true, 11},
+        {gx::CopyFmt_RGBA8, false, 10, 7, 20, 9, 20, 9, true, 8},
+        {gx::CopyFmt_RGBA8, false, 10, 40, 20, 9, 20, 16, true, 9},
+        {gx::CopyFmt_RGB565, false, 10, 60, 20, 16, 20, 8, true, 10},
+    };
+    constexpr u32 kSlots = 12;
+    // The video's texture: 264 texels wide, 200 columns then 64 from the
+    // frame buffer's rows, as 66 tiles a row.
+    constexpr u32 kVideoW = 264, kRegionW = 200, kTilesX = kVideoW / 4;
+    const u32 videoBytes = gx::getTexBufferSize(kVideoW, gx::EFB_HEIGHT, gx::TexFmt_RGBA8, false, 0);
+    struct Drawn
+    {
+        std::vector<std::vector<u8>> slots;
+        std::vector<u8> video, colors, color;
+        std::vector<u32> depth;
+    };
+    auto drawWith = [&](u32 threads) {
+        gx::setDrawThreads(threads);
+        setup2D();
+        describeColored();
+        gx::setZMode(true, gx::Compare_Always, true);
+        quadColored(0, 0, f32(gx::EFB_WIDTH), f32(gx::EFB_HEIGHT), 0.375f, 0x10203040u);
+        gx::pokeBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy);
+        u32 seed = 4242;
+        for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+            for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                gx::pokeColor(x, y, seed);
+            }
+        gx::setCopyClear(0x44556677u, 0x00300000u);
+        Drawn d;
+        d.slots.assign(kSlots, std::vector<u8>(gx::getTexBufferSize(640, 456, gx::TexFmt_RGBA8, false, 0), 0x5A));
+        for (const Copy& c : copies)
+        {
+            gx::setTexCopySrc(c.x, c.y, c.w, c.h);
+            gx::setTexCopyDst(c.tw, c.th, c.format, c.halve);
+            gx::copyTex(d.slots[c.slot].data() + c.offset, u32(d.slots[c.slot].size()) - c.offset, c.clear);
+        }
+        d.video.assign(videoBytes, 0x5A);
+        auto copyRows = [&](u32 x0, u32 w) {
+            for (u32 y = 0; y < gx::EFB_HEIGHT; y += 4)
+            {
+                const u32 offset = (y / 4 * kTilesX + x0 / 4) * 64;
+                gx::setTexCopySrc(0, y, w, 4);
+                gx::setTexCopyDst(w, 4, gx::CopyFmt_RGBA8, false);
+                gx::copyTex(d.video.data() + offset, videoBytes - offset, true);
+            }
+        };
+        copyRows(0, kRegionW);
+        quadColored(0, 0, 64, f32(gx::EFB_HEIGHT), 0.625f, 0x80604020u);
+        copyRows(kRegionW, kVideoW - kRegionW);
+        // Over texels the second part copied from rows far below (the last
+        // row of tiles, then a middle one): made after them.
+        for (u32 row : {gx::EFB_HEIGHT / 4 - 1, 100u})
+        {
+            const u32 over = (row * kTilesX + kRegionW / 4) * 64;
+            gx::setTexCopySrc(0, row % 8 * 4, 64, 4);
+            gx::setTexCopyDst(64, 4, gx::CopyFmt_RGBA8, false);
+            gx::copyTex(d.video.data() + over, videoBytes - over, false);
+        }
+        // What the copies wrote, drawn 1:1 at nearest filtering.
+        gx::TexObject obj;
+        gx::initTexObject(obj, d.video.data(), videoBytes, kVideoW, gx::EFB_HEIGHT, gx::TexFmt_RGBA8, gx::Wrap_Clamp,
+                          gx::Wrap_Clamp, false);
+        gx::initTexObjectLod(obj, gx::Filter_Near, gx::Filter_Near, 0, 0, 0);
+        gx::loadTexObject(obj, 0);
+        textureOnlyStage();
+        // Upside down: the rows at the top sample what the bottom rows gave.
+        // Small enough to wait for the next draws, with the next copy.
+        quadTextured(300, 0, 300 + f32(kVideoW), 200, 0.5f, 0xFFFFFFFF, 0.0f, 1.0f, 1.0f, 0.0f);
+        // A copy into the texels that draw samples (made after it), then one
+        // into an array of colours that a draw reads as its vertices come.
+        gx::setTexCopySrc(0, 0, kVideoW, 452);
+        gx::setTexCopyDst(kVideoW, 452, gx::CopyFmt_RGBA8, false);
+        gx::copyTex(d.video.data(), videoBytes, true);
+        state2D();
+        d.colors.assign(64, 0x5A);
+        gx::setTexCopySrc(296, 40, 4, 4);
+        gx::setTexCopyDst(4, 4, gx::CopyFmt_RGBA8, false);
+        gx::copyTex(d.colors.data(), u32(d.colors.size()), false);
+        gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Index8);
+        gx::setArray(gx::Attribute_Color0, d.colors.data(), 4, u32(d.colors.size()));
+        const f32 corners[4][2] = {{20, 300}, {260, 310}, {250, 450}, {30, 440}};
+        gx::begin(gx::Primitive_Quads, 4);
+        for (u32 k = 0; k < 4; ++k)
+        {
+            gx::vertexPosition(corners[k][0], corners[k][1], 0.25f);
+            gx::vertexIndex8(u8(k * 5));
+        }
+        gx::end();
+        gx::setArray(gx::Attribute_Color0, nullptr, 4, 0);
+        // A last copy, made by the read of the frame buffer.
+        gx::setTexCopySrc(296, 0, 272, 456);
+        gx::setTexCopyDst(272, 456, gx::CopyFmt_RGBA8, false);
+        gx::copyTex(d.slots[0].data(), u32(d.slots[0].size()), true);
+        d.color.assign(gx::efbColorBytes(), gx::efbColorBytes() + size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT * 4);
+        for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+            for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                d.depth.push_back(gx::peekDepth(x, y));
+        EXPECT_EQ(gx::getMisuseCount(), 0u);
+        return d;
+    };
+    const Drawn alone = drawWith(1);
+    for (u32 form : {0u, 2u})
+        for (u32 threads : {2u, 4u, 7u})
+        {
+            SCOPED_TRACE(testing::Message() << threads << " threads, " << useVectorForm(form));
+            const Drawn shared = drawWith(threads);
+            for (u32 s = 0; s < kSlots; ++s)
+                EXPECT_TRUE(shared.slots[s] == alone.slots[s]) << "copy into slot " << s;
+            EXPECT_TRUE(shared.video == alone.video) << "the video's copies";
+            EXPECT_TRUE(shared.colors == alone.colors) << "the colour array";
+            EXPECT_TRUE(shared.color == alone.color) << "colour";
+            EXPECT_TRUE(shared.depth == alone.depth) << "depth";
+        }
+    useVectorForm(0);
+    gx::setDrawThreads(1);
     gx::setCopyClear(0x000000FF, gx::DEPTH_MAX);
 }

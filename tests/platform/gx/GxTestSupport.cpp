@@ -66,6 +66,16 @@ void modulateStage()
     gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_TexA, gx::CA_RasA, gx::CA_Zero);
 }
 
+void textureOnlyStage()
+{
+    describeTextured();
+    gx::setTexGenCount(1);
+    gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+    gx::setTevOrder(0, 0, 0, gx::Channel_None);
+    gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_TexC);
+    gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_TexA);
+}
+
 void quadColored(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 rgba)
 {
     gx::begin(gx::Primitive_Quads, 4);

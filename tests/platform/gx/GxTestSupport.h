@@ -24,6 +24,9 @@ void describeColored();
 void describeTextured();
 // One stage: texture map 0 through coordinate 0 times the rasterised colour.
 void modulateStage();
+// Textured descriptors and one stage passing the texture of map 0, sampled
+// through coordinate 0.
+void textureOnlyStage();
 void quadColored(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 rgba);
 void quadTextured(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 rgba, f32 s0 = 0.0f, f32 t0 = 0.0f, f32 s1 = 1.0f, f32 t1 = 1.0f);
 

@@ -16,17 +16,6 @@ namespace
 {
 u32 lane(u32 rgba, u32 l) { return (rgba >> (24 - 8 * l)) & 0xFF; }
 
-// One stage passing the texture of map 0, sampled through coordinate 0.
-void textureOnlyStage()
-{
-    describeTextured();
-    gx::setTexGenCount(1);
-    gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
-    gx::setTevOrder(0, 0, 0, gx::Channel_None);
-    gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_TexC);
-    gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_TexA);
-}
-
 std::vector<u8> pattern(u32 w, u32 h)
 {
     std::vector<u8> rgba(w * h * 4);
