@@ -5,6 +5,7 @@
 // colour and depth with memset.
 
 #include "platform/gx/gx.h"
+#include "common/BenchGxSetup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,14 +28,7 @@ std::vector<u8> benchTexture()
 
 void benchSetup(const gx::TexObject& tex, bool textured)
 {
-    const f32 proj[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 456, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
-    gx::setProjection(proj, gx::Projection_Orthographic);
-    gx::clearVertexDescriptors();
-    gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Direct);
-    gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
-    gx::setVertexFormat(gx::Attribute_Position, 3, gx::Component_F32, 0);
-    gx::setChannelCount(1);
-    gx::setChannelControl(false, gx::Source_Register, gx::Source_Vertex);
+    gxbench::screenColourVertices();
     gx::setZMode(true, gx::Compare_LessEqual, false);
     gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
     if (!textured)

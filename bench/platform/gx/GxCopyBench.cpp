@@ -9,6 +9,7 @@
 
 #include "platform/gx/GxInternal.h"
 #include "platform/gx/gx.h"
+#include "common/BenchGxSetup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -158,14 +159,7 @@ void BM_GxDisplayCopyAndClear(benchmark::State& state)
 // lie in the caches of the threads that drew them.
 void benchDrawFrame(u32 layer)
 {
-    const f32 proj[4][4] = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 456, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
-    gx::setProjection(proj, gx::Projection_Orthographic);
-    gx::clearVertexDescriptors();
-    gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Direct);
-    gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
-    gx::setVertexFormat(gx::Attribute_Position, 3, gx::Component_F32, 0);
-    gx::setChannelCount(1);
-    gx::setChannelControl(false, gx::Source_Register, gx::Source_Vertex);
+    gxbench::screenColourVertices();
     gx::setTexGenCount(0);
     gx::setTevStageCount(1);
     gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);
