@@ -70,7 +70,6 @@ PoolScene drawPoolScene()
     gx::initTexObject(texC, c.data(), u32(c.size()), 64, 64, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
     const gx::TexObject* textures[3] = {&texA, &texB, &texC};
     PoolScene out;
-    out.xfb.assign(gx::getDispCopySize(), 0);
 
     for (u32 i = 0; i < 900; ++i)
     {
@@ -177,6 +176,9 @@ PoolScene drawPoolScene()
             gx::setCopyFilter(false, pattern, true, taps);
             gx::setDispCopySrc(0, 0, gx::EFB_WIDTH, gx::EFB_HEIGHT);
             gx::setDispCopyDst(gx::EFB_WIDTH, gx::setDispCopyYScale(1.0f));
+            // Sized by this set-up: the copy set-up outlives gx::init, so
+            // what an earlier test left would size it otherwise.
+            out.xfb.assign(gx::getDispCopySize(), 0);
             gx::copyDisp(out.xfb.data(), u32(out.xfb.size()), false);
             break;
         }
