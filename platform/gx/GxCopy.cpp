@@ -316,6 +316,9 @@ const u8* dispCopyGammaTable(Gamma gamma)
     return tables.table[gamma];
 }
 
+// The source row (counted from the source's first) output line j reads.
+u32 dispCopySourceRow(const DispCopySetup& d, u32 j) { return std::min((j * d.yScale) >> 8, d.src[3] - 1); }
+
 // Row `row` of the source cleared from its pixel `from` on.
 void dispCopyClearRow(const DispCopySetup& d, u32 row, u32 from = 0)
 {
@@ -952,9 +955,7 @@ void dispCopyLines(DispCopyJob& job, u32 from, u32 to, DispCopyFusedRows& rows)
     alignas(16) u8 line[EFB_WIDTH * 4];
     for (u32 j = from; j < to; ++j)
     {
-        u32 sy = (j * d.yScale) >> 8;
-        if (sy >= d.src[3])
-            sy = d.src[3] - 1;
+        const u32 sy = dispCopySourceRow(d, j);
         const u32 yc = d.src[1] + sy;
         const u32 yp = sy == 0 ? yc : yc - 1;
         const u32 yn = sy + 1 >= d.src[3] ? yc : yc + 1;
@@ -1012,8 +1013,7 @@ void dispCopyBlock(DispCopyJob& job, u32 b, DispCopyFusedRows& rows)
     const u32 from = b * job.blockLines, to = std::min(job.lines, from + job.blockLines);
     dispCopyLines(job, from, to, rows);
     // The rows read lie in this thread's cache now.
-    auto sourceRow = [&](u32 j) { return d.src[1] + std::min((j * d.yScale) >> 8, d.src[3] - 1); };
-    noteRowsDrawn(sourceRow(from), sourceRow(to - 1) + 1);
+    noteRowsDrawn(d.src[1] + dispCopySourceRow(d, from), d.src[1] + dispCopySourceRow(d, to - 1) + 1);
     if (!job.clear || dispCopyPassesThrough(d))
         return;
     for (const u32 edge : {b, b + 1})
@@ -1042,8 +1042,7 @@ void dispCopyBand(void* argument, u32, u32 bands)
     const u32 self = poolThreadNumber();
     for (u32 b = 0; b < job.blocks; ++b)
     {
-        const u32 sy = std::min((b * job.blockLines * d.yScale) >> 8, d.src[3] - 1);
-        if (rowsDrawnBy(d.src[1] + sy) == self && job.taken[b].exchange(1, std::memory_order_relaxed) == 0)
+        if (rowsDrawnBy(d.src[1] + dispCopySourceRow(d, b * job.blockLines)) == self && job.taken[b].exchange(1, std::memory_order_relaxed) == 0)
             dispCopyBlock(job, b, rows);
     }
     for (u32 b = job.blocks; b-- > 0;)
@@ -1548,12 +1547,10 @@ bool texCopyRecord(const TexCopySetup& t, u8* dest, bool clear)
         after = g_copiedRanges.end();
     }
     g_copiedRanges.insert(after, CopiedRange{dest, end});
-    const bool none = ctx.recordedCopies.empty();
-    ctx.copiedSpan[0] = none ? dest : std::min<const u8*>(ctx.copiedSpan[0], dest);
-    ctx.copiedSpan[1] = none ? dest + bytes : std::max<const u8*>(ctx.copiedSpan[1], dest + bytes);
+    texSpanTakeIn(ctx.copiedSpan, dest, end, ctx.recordedCopies.empty());
     ctx.recordedCopies.push_back(RecordedCopy{t, dest, bytes, clear});
     // Its share of the job's work, as drawn pixels: what the pool is for.
-    ctx.recordedArea += f64(t.src[2]) * f64(t.src[3]) / 8.0;
+    ctx.recordedArea += f64(t.src[2]) * f64(t.src[3]) / COPIED_PIXELS_PER_DRAWN;
     return true;
 }
 

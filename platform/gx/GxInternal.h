@@ -645,5 +645,14 @@ void texCopyRows(const RecordedCopy* copies, u32 count, s32 rowFrom, s32 rowTo);
 void texCopyBeforeRead(Context& ctx, const u8* from, const u8* to);
 // True where the bytes [from, to) meet the span [span[0], span[1]).
 inline bool texSpanMeets(const u8* const span[2], const u8* from, const u8* to) { return from < span[1] && span[0] < to; }
+// The span grown to take in the bytes [from, to); `empty` where it holds none yet.
+inline void texSpanTakeIn(const u8* span[2], const u8* from, const u8* to, bool empty)
+{
+    span[0] = empty || from < span[0] ? from : span[0];
+    span[1] = empty || to > span[1] ? to : span[1];
+}
+// A recorded texture copy's pixel weighs this fraction of a drawn one when a
+// job's work is shared out.
+inline constexpr u32 COPIED_PIXELS_PER_DRAWN = 8;
 
 } // namespace gx

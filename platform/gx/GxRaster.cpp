@@ -4187,7 +4187,6 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
 void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* copies, u32 copyCount, u32 bands, s32* rowCut)
 {
     constexpr s64 kRowCost = 8;
-    constexpr s64 kCopiedPerDrawn = 8;
     s64 change[EFB_HEIGHT + 1] = {};
     for (u32 i = 0; i < itemCount; ++i)
     {
@@ -4200,8 +4199,8 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* c
     for (u32 i = 0; i < copyCount; ++i)
     {
         const u32* src = copies[i].setup.src;
-        change[src[1]] += s64(src[2]) / kCopiedPerDrawn + kRowCost;
-        change[src[1] + src[3]] -= s64(src[2]) / kCopiedPerDrawn + kRowCost;
+        change[src[1]] += s64(src[2]) / COPIED_PIXELS_PER_DRAWN + kRowCost;
+        change[src[1] + src[3]] -= s64(src[2]) / COPIED_PIXELS_PER_DRAWN + kRowCost;
     }
     const s32 grain = copyCount > 0 ? 4 : 1;
     s64 total = 0, weight = 0;
@@ -4441,9 +4440,7 @@ void drawPrimitive(Context& ctx)
     for (const Sampler& smp : ctx.program.samplers)
         if (smp.valid)
         {
-            const bool none = ctx.sampledSpan[0] == nullptr;
-            ctx.sampledSpan[0] = none ? smp.data : std::min(ctx.sampledSpan[0], smp.data);
-            ctx.sampledSpan[1] = none ? smp.data + smp.size : std::max(ctx.sampledSpan[1], smp.data + smp.size);
+            texSpanTakeIn(ctx.sampledSpan, smp.data, smp.data + smp.size, ctx.sampledSpan[0] == nullptr);
         }
     if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
