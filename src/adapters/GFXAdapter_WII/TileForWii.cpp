@@ -207,8 +207,8 @@ bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHei
     tilewii::PlaneI8 plane{dst, (dstWidth + block.width - 1) / block.width, src, srcStride, width, height};
     // A video plane is a memory-bound copy: with drawing threads idle, each
     // takes some rows of blocks.
-    const u32 threads = gx::getDrawThreads();
-    if (threads > 1 && u64(width) * height >= tilewii::kSharedPlaneTexels)
+    const u32 threads = u64(width) * height >= tilewii::kSharedPlaneTexels ? gx::getDrawThreads() : 1;
+    if (threads > 1)
         gx::shareWithDrawThreads(tilewii::tilePlanePartI8, &plane, threads * 2);
     else
         tilewii::tilePlaneRowsI8(plane, 0, height);
