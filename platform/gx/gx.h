@@ -198,7 +198,7 @@ u32 getDrawThreads();
 // and on any of them, returning once all are done. While they draw, or
 // without helpers, the caller does it all as part 0 of 1 rather than wait.
 // The job touches no graphics state, nor bytes that a draw or copy reads or
-// writes before the next sync.
+// writes before the next sync. Never called from a part or a drawing band.
 void shareWithDrawThreads(void (*job)(void* argument, u32 part, u32 parts), void* argument, u32 parts);
 
 // ---------------------------------------------------------------- frame buffer
