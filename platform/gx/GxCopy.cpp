@@ -64,6 +64,30 @@ __attribute__((target("avx2"))) u32 copyClearRowAvx2(u8* colorRow, u32* depthRow
     }
     return x;
 }
+
+// The same sixteen pixels at a time (when the host has AVX-512), the depth
+// row's stores each a whole line: its first pixels up to a line's start in
+// one masked store. A line written by one store needs half the store
+// buffer's room of two, and the depth lines are rarely in the cache.
+__attribute__((target("avx512f"))) u32 copyClearRowAvx512(u8* colorRow, u32* depthRow, u32 width, u32 pixel, u32 depth)
+{
+    if (width < 16)
+        return 0;
+    const __m512i colors = _mm512_set1_epi32(s32(pixel)), depths = _mm512_set1_epi32(s32(depth));
+    u32 x = u32((64 - (reinterpret_cast<uintptr_t>(depthRow) & 63)) & 63) / 4;
+    if (x > 0)
+    {
+        const __mmask16 head = __mmask16((1u << x) - 1);
+        _mm512_mask_storeu_epi32(colorRow, head, colors);
+        _mm512_mask_storeu_epi32(depthRow, head, depths);
+    }
+    for (; x + 16 <= width; x += 16)
+    {
+        _mm512_storeu_si512(colorRow + x * 4, colors);
+        _mm512_storeu_si512(depthRow + x, depths);
+    }
+    return x;
+}
 #endif
 
 // The clear's colour bytes (as one word) and depth in the EFB's pixel format.
@@ -89,7 +113,7 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, s32 rowFrom = 0, s32 
     copyClearValues(rgba, depth, pixel, d);
     const u32 width = rect[2];
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-    const bool avx2 = hostHasAvx2();
+    const bool avx2 = hostHasAvx2(), avx512 = hostHasAvx512();
 #endif
     // Straight stores of the colour and the depth along each row.
     const u32 from = std::max(rect[1], u32(std::max(rowFrom, 0))), to = std::min(rect[1] + rect[3], u32(std::max(rowTo, 0)));
@@ -99,8 +123,10 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, s32 rowFrom = 0, s32 
         u32* depthRow = &ctx.efbDepth[size_t(y) * EFB_WIDTH + rect[0]];
         u32 x = 0;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+        if (avx512)
+            x = copyClearRowAvx512(colorRow, depthRow, width, pixel, d);
         if (avx2)
-            x = copyClearRowAvx2(colorRow, depthRow, width, pixel, d);
+            x += copyClearRowAvx2(colorRow + x * 4, depthRow + x, width - x, pixel, d);
 #endif
 #if defined(__SSE2__)
         const __m128i colors = _mm_set1_epi32(s32(pixel)), depths = _mm_set1_epi32(s32(d));

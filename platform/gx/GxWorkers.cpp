@@ -262,10 +262,11 @@ void noteRowsDrawn(u32 from, u32 to)
 
 u32 rowsDrawnBy(u32 row) { return row < EFB_HEIGHT ? g_rowsDrawnBy[row].load(std::memory_order_relaxed) : 0; }
 
-void runBandJob(BandJob job, void* argument, u32 bands, bool wake)
+namespace
 {
-    Pool& p = pool();
-    std::lock_guard<std::mutex> busy(p.dispatch);
+// runBandJob with `dispatch` held.
+void runBandJobOn(Pool& p, BandJob job, void* argument, u32 bands, bool wake)
+{
     const u64 started = poolStart(p, job, argument, bands, wake);
     if (started == 0)
     {
@@ -275,6 +276,28 @@ void runBandJob(BandJob job, void* argument, u32 bands, bool wake)
     p.runBands(started);
     std::unique_lock<std::mutex> guard(p.lock);
     p.waitDone(guard, started);
+}
+} // namespace
+
+void runBandJob(BandJob job, void* argument, u32 bands, bool wake)
+{
+    Pool& p = pool();
+    std::lock_guard<std::mutex> busy(p.dispatch);
+    runBandJobOn(p, job, argument, bands, wake);
+}
+
+void shareWithDrawThreads(BandJob job, void* argument, u32 parts)
+{
+    Pool& p = pool();
+    // Another thread starting a job, or a job of recorded draws still
+    // drawn: the caller does not wait for the draws.
+    std::unique_lock<std::mutex> busy(p.dispatch, std::try_to_lock);
+    if (!busy.owns_lock() || !p.jobDone(p.generation.load(std::memory_order_acquire)))
+    {
+        job(argument, 0, 1);
+        return;
+    }
+    runBandJobOn(p, job, argument, parts, true);
 }
 
 u64 startBandJob(BandJob job, void* argument, u32 bands)

@@ -193,6 +193,13 @@ u32 getMisuseCount();
 // caller alone, the default). The pictures are the same for every count.
 void setDrawThreads(u32 count);
 u32 getDrawThreads();
+// Work of the caller's own, shared with the drawing threads while they are
+// idle: job(argument, part, parts) for every part of `parts`, in any order
+// and on any of them, returning once all are done. While they draw, or
+// without helpers, the caller does it all as part 0 of 1 rather than wait.
+// The job touches no graphics state, nor bytes that a draw or copy reads or
+// writes before the next sync. Never called from a part or a drawing band.
+void shareWithDrawThreads(void (*job)(void* argument, u32 part, u32 parts), void* argument, u32 parts);
 
 // ---------------------------------------------------------------- frame buffer
 // Format of the EFB: RGB8 with 24-bit depth, or RGB565 with 16-bit depth (colour

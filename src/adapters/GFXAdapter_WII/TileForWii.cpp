@@ -1,5 +1,7 @@
 #include "adapters/GFXAdapter_WII/TileForWii.h"
 
+#include "platform/gx/gx.h"
+
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -112,31 +114,34 @@ u32 GDK_buffer_TileForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 
     return u32(tiled);
 }
 
-bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHeight, const u8* src, u32 srcSize,
-                                  u32 srcStride, u32 width, u32 height)
+namespace tilewii
 {
-    const tilewii::Block block = {8, 4, 32};
-    if (!dst || !src || dstWidth == 0 || dstHeight == 0)
-        return false;
-    width = width < dstWidth ? width : dstWidth;
-    height = height < dstHeight ? height : dstHeight;
-    if (width == 0 || height == 0)
-        return true;
-    if (tilewii::tiledBytes(dstWidth, dstHeight, block) > dstSize || srcStride < width ||
-        u64(height - 1) * srcStride + width > srcSize)
-        return false;
-    const u32 blocksX = (dstWidth + block.width - 1) / block.width;
-    u32 y = 0;
+// A plane region on its way into I8 tiles, checked to fit both buffers.
+struct PlaneI8
+{
+    u8* dst;
+    u32 blocksX;
+    const u8* src;
+    u32 srcStride, width, height;
+};
+
+// Rows [from, to) of the region (from on a row of blocks) into their tiles.
+// Every texel is written once whatever the rows, so any cut on rows of
+// blocks gives the same bytes.
+void tilePlaneRowsI8(const PlaneI8& p, u32 from, u32 to)
+{
+    const Block block = {8, 4, 32};
+    u32 y = from;
 #if defined(__SSE2__)
     // Whole rows of blocks: sixteen texels of each of the four rows give two
     // blocks, each its four rows of eight side by side, stored whole.
-    const u32 pairs = width / (2 * block.width);
-    for (; y + block.height <= height; y += block.height)
+    const u32 pairs = p.width / (2 * block.width);
+    for (; y + block.height <= to; y += block.height)
     {
         const u8* rows[4];
         for (u32 r = 0; r < 4; ++r)
-            rows[r] = src + size_t(y + r) * srcStride;
-        u8* blocks = dst + size_t(y / block.height) * blocksX * block.bytes;
+            rows[r] = p.src + size_t(y + r) * p.srcStride;
+        u8* blocks = p.dst + size_t(y / block.height) * p.blocksX * block.bytes;
         for (u32 i = 0; i < pairs; ++i)
         {
             const size_t at = size_t(i) * 16;
@@ -152,24 +157,61 @@ bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHei
         }
         // The texels after the last pair, row by row as below.
         for (u32 r = 0; r < 4; ++r)
-            for (u32 x = pairs * 2 * block.width; x < width; x += block.width)
+            for (u32 x = pairs * 2 * block.width; x < p.width; x += block.width)
             {
-                const u32 count = width - x < block.width ? width - x : block.width;
+                const u32 count = p.width - x < block.width ? p.width - x : block.width;
                 std::memcpy(blocks + size_t(x / block.width) * block.bytes + r * block.width, rows[r] + x, count);
             }
     }
 #endif
-    for (; y < height; ++y)
+    for (; y < to; ++y)
     {
-        const u8* row = src + size_t(y) * srcStride;
-        u8* tileRow = dst + size_t(y / block.height) * blocksX * block.bytes + (y % block.height) * block.width;
+        const u8* row = p.src + size_t(y) * p.srcStride;
+        u8* tileRow = p.dst + size_t(y / block.height) * p.blocksX * block.bytes + (y % block.height) * block.width;
         // Eight texels of a row are one contiguous piece of their tile.
-        for (u32 x = 0; x < width; x += block.width)
+        for (u32 x = 0; x < p.width; x += block.width)
         {
-            const u32 count = width - x < block.width ? width - x : block.width;
+            const u32 count = p.width - x < block.width ? p.width - x : block.width;
             std::memcpy(tileRow + size_t(x / block.width) * block.bytes, row + x, count);
         }
     }
+}
+
+// Part `part` of `parts` of the region: its share of the rows of blocks.
+void tilePlanePartI8(void* argument, u32 part, u32 parts)
+{
+    const PlaneI8& p = *static_cast<const PlaneI8*>(argument);
+    const u64 blockRows = (u64(p.height) + 3) / 4;
+    const u32 from = u32(blockRows * part / parts * 4), to = u32(blockRows * (part + 1) / parts * 4);
+    tilePlaneRowsI8(p, from, to < p.height ? to : p.height);
+}
+
+// Regions of fewer texels are tiled faster than the drawing threads are
+// handed them.
+constexpr u64 kSharedPlaneTexels = 65536;
+} // namespace tilewii
+
+bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHeight, const u8* src, u32 srcSize,
+                                  u32 srcStride, u32 width, u32 height)
+{
+    const tilewii::Block block = {8, 4, 32};
+    if (!dst || !src || dstWidth == 0 || dstHeight == 0)
+        return false;
+    width = width < dstWidth ? width : dstWidth;
+    height = height < dstHeight ? height : dstHeight;
+    if (width == 0 || height == 0)
+        return true;
+    if (tilewii::tiledBytes(dstWidth, dstHeight, block) > dstSize || srcStride < width ||
+        u64(height - 1) * srcStride + width > srcSize)
+        return false;
+    tilewii::PlaneI8 plane{dst, (dstWidth + block.width - 1) / block.width, src, srcStride, width, height};
+    // A video plane is a memory-bound copy: with drawing threads idle, each
+    // takes some rows of blocks.
+    const u32 threads = u64(width) * height >= tilewii::kSharedPlaneTexels ? gx::getDrawThreads() : 1;
+    if (threads > 1)
+        gx::shareWithDrawThreads(tilewii::tilePlanePartI8, &plane, threads * 2);
+    else
+        tilewii::tilePlaneRowsI8(plane, 0, height);
     return true;
 }
 

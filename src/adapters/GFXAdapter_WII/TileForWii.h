@@ -32,7 +32,9 @@ u32 GDK_buffer_TileForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 
 // `dstHeight` 8-bit texture (the I8 layout above), clipped to the texture;
 // texels outside the region keep their value. Nothing outside `src`
 // (srcSize bytes) or `dst` (dstSize bytes) is touched: answers false, writing
-// nothing, when either is too short for its picture.
+// nothing, when either is too short for its picture. A large region is shared
+// with the graphics library's drawing threads when they are idle (the same
+// bytes either way).
 bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHeight, const u8* src, u32 srcSize,
                                   u32 srcStride, u32 width, u32 height);
 

@@ -429,7 +429,9 @@ TEST(TileForWii, PlaneRegionRefusesShortBuffersAndWritesNothing)
 // Every texel of a plane region tiled into I8 blocks against the layout
 // worked out texel by texel here: regions in whole and partial blocks and
 // pairs of blocks, regions clipped to the texture, rows with a border, and
-// every texel outside the region left as it was.
+// every texel outside the region left as it was; by the caller alone and
+// shared with three drawing threads (large regions, their rows of blocks
+// cut unevenly, the last one partial).
 TEST(TileForWii, PlaneRegionTexelsLandInTheirBlocks)
 {
     struct Case
@@ -439,11 +441,15 @@ TEST(TileForWii, PlaneRegionTexelsLandInTheirBlocks)
     const Case cases[] = {
         {854, 480, 854, 480, 918}, {427, 240, 427, 240, 491}, {16, 8, 12, 6, 20}, {16, 8, 16, 8, 16},
         {17, 9, 17, 9, 17},        {40, 12, 33, 11, 40},      {24, 4, 40, 9, 41}, {8, 4, 7, 3, 7},
-        {1, 1, 1, 1, 1},           {64, 16, 48, 13, 64},
+        {1, 1, 1, 1, 1},           {64, 16, 48, 13, 64},      {300, 230, 297, 229, 301},
+        {520, 130, 521, 127, 530},
     };
+    for (const u32 threads : {1u, 4u})
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " into " << c.dstW << "x" << c.dstH);
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " into " << c.dstW << "x" << c.dstH << ", " << threads
+                                        << " threads");
+        gx::setDrawThreads(threads);
         std::vector<u8> src(size_t(c.h - 1) * c.stride + c.w);
         for (size_t i = 0; i < src.size(); ++i)
             src[i] = u8(i * 37 + i / 251);
@@ -453,10 +459,11 @@ TEST(TileForWii, PlaneRegionTexelsLandInTheirBlocks)
         for (u32 y = 0; y < std::min(c.h, c.dstH); ++y)
             for (u32 x = 0; x < std::min(c.w, c.dstW); ++x)
                 want[(size_t(y / 4) * blocksX + x / 8) * 32 + (y % 4) * 8 + x % 8] = src[size_t(y) * c.stride + x];
-        ASSERT_TRUE(GDK_buffer_TilePlaneI8ForWii(got.data(), size, c.dstW, c.dstH, src.data(), u32(src.size()),
+        EXPECT_TRUE(GDK_buffer_TilePlaneI8ForWii(got.data(), size, c.dstW, c.dstH, src.data(), u32(src.size()),
                                                  c.stride, c.w, c.h));
         EXPECT_EQ(got, want);
     }
+    gx::setDrawThreads(1);
 }
 
 TEST_F(WiiFixture, RunTimeTexturesHoldWhatWasWritten)

@@ -555,6 +555,10 @@ TEST(GxCopy, ClearBehindACopyCoversItsRectangleOnly)
         {false, rgb565, 4, 4, 13, 4},   {false, rgb565, 0, 0, 640, 8},   {true, rgb8, 3, 5, 21, 9},
         {true, rgb565, 7, 2, 33, 10},   {true, rgb8, 11, 20, 12, 17},
         {true, rgb8, 2, 40, 71, 6},
+        // Rows long enough for the widest stores, starting at every fourth
+        // place within a line.
+        {false, rgb8, 4, 9, 31, 2},     {false, rgb8, 8, 11, 18, 1},     {false, rgb8, 12, 30, 47, 3},
+        {true, rgb8, 13, 60, 64, 4},
     };
     const u32 clearColor = 0x9C3F61A7, clearDepth = 0x00ABCDEF, oldDepth = 0x123456;
     u8 pattern[12][2] = {};

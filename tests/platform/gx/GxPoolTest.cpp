@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -669,3 +672,83 @@ TEST_F(GxPool, DrawsOfDifferentConstantColoursInOneBatchGiveTheirOwnColours)
 }
 
 } // namespace
+
+// Work shared with the drawing threads: while they are idle, every part of
+// the count asked for is done once, and the call returns after the last;
+// while a job left to them is still drawn, or without helpers, the caller
+// does it all alone, as part 0 of 1, without waiting for the job.
+TEST_F(GxPool, WorkSharedWithTheDrawingThreadsIsDoneOnceWholeOrByTheCallerWhileTheyDraw)
+{
+    struct Parts
+    {
+        std::atomic<u32> done[16];
+        std::atomic<u32> calls{0};
+        std::atomic<u32> counted{0};  // the part count every call saw, or 99 on a mismatch
+        std::thread::id caller;
+        std::atomic<u32> offCaller{0};
+    };
+    auto part = [](void* argument, u32 index, u32 parts) {
+        Parts& p = *static_cast<Parts*>(argument);
+        p.done[index].fetch_add(1);
+        p.calls.fetch_add(1);
+        u32 seen = 0;
+        if (!p.counted.compare_exchange_strong(seen, parts) && seen != parts)
+            p.counted.store(99);
+        if (std::this_thread::get_id() != p.caller)
+            p.offCaller.fetch_add(1);
+    };
+    auto share = [&](u32 parts) {
+        auto p = std::make_unique<Parts>();
+        for (auto& d : p->done)
+            d.store(0);
+        p->caller = std::this_thread::get_id();
+        gx::shareWithDrawThreads(part, p.get(), parts);
+        return p;
+    };
+    for (const u32 threads : {1u, 4u})
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        gx::setDrawThreads(threads);
+        for (const u32 parts : {1u, 3u, 8u, 16u})
+        {
+            const std::unique_ptr<Parts> p = share(parts);
+            const u32 want = threads > 1 ? parts : 1;
+            EXPECT_EQ(p->calls.load(), want) << parts << " parts";
+            EXPECT_EQ(p->counted.load(), want) << parts << " parts";
+            for (u32 i = 0; i < 16; ++i)
+                EXPECT_EQ(p->done[i].load(), i < want ? 1u : 0u) << "part " << i << " of " << parts;
+        }
+    }
+    // A job the pool's workers draw while the caller goes on: the work is
+    // the caller's alone while the job holds a worker.
+    std::atomic<bool> started{false}, release{false};
+    struct Held
+    {
+        std::atomic<bool>* started;
+        std::atomic<bool>* release;
+    } held{&started, &release};
+    auto hold = [](void* argument, u32, u32) {
+        const Held& h = *static_cast<const Held*>(argument);
+        h.started->store(true);
+        while (!h.release->load())
+            std::this_thread::yield();
+    };
+    const u64 ticket = gx::startBandJob(hold, &held, 1);
+    ASSERT_NE(ticket, 0u);
+    while (!started.load())
+        std::this_thread::yield();
+    // Let go in a while anyway: a share that waited for the job would then
+    // be seen, not hang.
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        release.store(true);
+    });
+    const std::unique_ptr<Parts> p = share(8);
+    const bool beforeTheJobEnded = !release.load();
+    EXPECT_TRUE(beforeTheJobEnded);
+    EXPECT_EQ(p->calls.load(), 1u);
+    EXPECT_EQ(p->counted.load(), 1u);
+    EXPECT_EQ(p->offCaller.load(), 0u);
+    letGo.join();
+    gx::finishBandJob(ticket);
+}
