@@ -36,6 +36,8 @@ constexpr u32 kAlignedColumns = EFB_WIDTH + kAlignedPad;
 constexpr u32 kAlignedGroup = 8;
 constexpr u32 kAlignedGroups = kAlignedColumns / kAlignedGroup;
 constexpr u16 kAlignedNoWindow = 0xFFFF;
+constexpr u32 kAlignedWide = 4 * kAlignedGroup;
+static_assert(kAlignedColumns % kAlignedWide == 0);
 
 // The texel places of one texture's samples on columns [from, to), from
 // entry 0: each column's two texels and the second's weight; per group of
@@ -60,6 +62,12 @@ struct AlignedColumns
     alignas(64) u8 farSecond[2 * kAlignedColumns];
     u32 groups;
     u16 block[kAlignedGroups];
+    // The same for the AVX-512 form's groups of 32 columns (kAlignedWide),
+    // whose texels lie within eight blocks: the first block and the bytes
+    // that pick each column's two from those blocks' 64 texels.
+    u16 wideBlock[kAlignedGroups / 4];
+    alignas(64) u8 wideFirst[2 * kAlignedColumns];
+    alignas(64) u8 wideSecond[2 * kAlignedColumns];
 };
 
 // A texel row blended across the columns of a table, for columns [from, to)
@@ -132,8 +140,10 @@ void alignedColumnsOf(const AlignedTexture& tex, const AlignedPlane& sp, s32 fro
         c.second[i] = u16(b);
         c.weight[i] = u16(w);
     }
-    // The last group's entries past the columns repeat the last column.
-    const u32 groups = (n + kAlignedGroup - 1) / kAlignedGroup;
+    // The last groups' entries past the columns repeat the last column (up
+    // to a whole group of 32, so that every group of either form holds
+    // columns of the table).
+    const u32 groups = (n + kAlignedWide - 1) / kAlignedWide * (kAlignedWide / kAlignedGroup);
     c.groups = groups;
     for (u32 i = n; i < groups * kAlignedGroup; ++i)
     {
@@ -163,6 +173,25 @@ void alignedColumnsOf(const AlignedTexture& tex, const AlignedPlane& sp, s32 fro
         {
             pick(c.first[i], c.nearFirst + 2 * i, c.farFirst + 2 * i);
             pick(c.second[i], c.nearSecond + 2 * i, c.farSecond + 2 * i);
+        }
+    }
+    for (u32 g = 0; g < groups / 4; ++g)
+    {
+        const u32 at = g * kAlignedWide;
+        u32 lo = c.first[at], hi = c.first[at];
+        for (u32 i = at; i < at + kAlignedWide; ++i)
+        {
+            lo = std::min(lo, std::min<u32>(c.first[i], c.second[i]));
+            hi = std::max(hi, std::max<u32>(c.first[i], c.second[i]));
+        }
+        const u32 start = lo & ~7u;
+        c.wideBlock[g] = hi - start < 64 ? u16(start / 8) : kAlignedNoWindow;
+        for (u32 i = at; i < at + kAlignedWide; ++i)
+        {
+            // Bytes of odd places are left out by the permute's mask.
+            c.wideFirst[2 * i] = u8((c.first[i] - start) & 63);
+            c.wideSecond[2 * i] = u8((c.second[i] - start) & 63);
+            c.wideFirst[2 * i + 1] = c.wideSecond[2 * i + 1] = 0;
         }
     }
 }
@@ -196,7 +225,7 @@ ALIGNED_AVX2 inline __m256i alignedLoad(const void* at) { return _mm256_loadu_si
 // then worked out again, the same); else, and for a group without its
 // blocks, one by one.
 
-ALIGNED_AVX2 void alignedBlendAvx2(const u8* row, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
+ALIGNED_AVX2 void alignedBlendAvx2(const u8* row, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
 {
     const __m256i whole = _mm256_set1_epi16(256);
     u32 g = a / kAlignedGroup;
@@ -210,6 +239,8 @@ ALIGNED_AVX2 void alignedBlendAvx2(const u8* row, u32 bx, const AlignedColumns& 
             continue;
         }
         const u32 at = g * kAlignedGroup;
+        if (ahead != nullptr)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + 32 * size_t(b0)), _MM_HINT_T1);
         const __m256i nearBlocks =
             _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(alignedBlock(row, bx, b0), alignedBlock(row, bx, b0 + 1u))),
                                     _mm_unpacklo_epi64(alignedBlock(row, bx, b1), alignedBlock(row, bx, b1 + 1u)), 1);
@@ -269,15 +300,86 @@ ALIGNED_AVX2 void alignedWriteAvx2(const s32 (*shaded)[RUN_PIXELS], u32 n, u8* t
     }
 }
 
+#define ALIGNED_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+// The compiler's AVX-512 forms start from an undefined register it then
+// takes as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// alignedBlendAvx2 32 columns at a time: the eight blocks of a group's row
+// gathered into 64 texels in order, each column's two permuted onto 16-bit
+// lanes. A group without its blocks goes to the AVX2 form.
+ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
+{
+    const __m512i whole = _mm512_set1_epi16(256), steps = _mm512_setr_epi64(0, 32, 64, 96, 128, 160, 192, 224);
+    const __m512i last = _mm512_set1_epi64(32 * (s64(bx) - 1));
+    constexpr __mmask64 kEven = 0x5555555555555555ull;
+    const u32 end = (b + kAlignedWide - 1) / kAlignedWide;
+    for (u32 g = a / kAlignedWide; g < end; ++g)
+    {
+        const u32 at = g * kAlignedWide;
+        const u16 first = c.wideBlock[g];
+        if (first == kAlignedNoWindow)
+        {
+            alignedBlendAvx2(row, ahead, bx, c, h, at, at + kAlignedWide);
+            continue;
+        }
+        // The blocks' lines in the next row of blocks, to be read a few
+        // texel rows on.
+        if (ahead != nullptr)
+            for (u32 k = 0; k < 4; ++k)
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + 32 * size_t(first) + 64 * k), _MM_HINT_T1);
+        // Blocks past the row's end (read by no column) as its last.
+        const __m512i reached = _mm512_add_epi64(_mm512_set1_epi64(32 * s64(first)), steps);
+        const __m512i places = _mm512_mask_blend_epi64(_mm512_cmpgt_epi64_mask(reached, last), reached, last);
+        const __m512i texels = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), 0xFF, places, row, 1);
+        const __m512i one = _mm512_maskz_permutexvar_epi8(kEven, _mm512_load_si512(c.wideFirst + 2 * at), texels);
+        const __m512i two = _mm512_maskz_permutexvar_epi8(kEven, _mm512_load_si512(c.wideSecond + 2 * at), texels);
+        const __m512i weight = _mm512_load_si512(c.weight + at);
+        const __m512i blend = _mm512_add_epi16(_mm512_mullo_epi16(one, _mm512_sub_epi16(whole, weight)), _mm512_mullo_epi16(two, weight));
+        _mm512_storeu_si512(h + at, blend);
+    }
+}
+
+// alignedDownAvx2 sixteen at a time; n rounded up to sixteen.
+ALIGNED_AVX512 void alignedDownAvx512(const u16* top, const u16* bottom, s32 wy, u32 n, s32* out)
+{
+    const __m512i half = _mm512_set1_epi32(32768), k0 = _mm512_set1_epi32(256 - wy), k1 = _mm512_set1_epi32(wy);
+    for (u32 i = 0; i < n; i += 16)
+    {
+        const __m512i t = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i)));
+        __m512i v;
+        if (wy == 0)
+            v = _mm512_srli_epi32(_mm512_add_epi32(t, _mm512_set1_epi32(128)), 8);
+        else
+        {
+            const __m512i u = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i)));
+            v = _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(t, k0), _mm512_mullo_epi32(u, k1)), half), 16);
+        }
+        _mm512_store_si512(out + i, v);
+    }
+}
+#pragma GCC diagnostic pop
+
 // The blend of texel row y over entries [a, b) of the table, from the slot
 // that holds it or one whose row is not `keep`.
-const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, AlignedBlend (&slots)[kAlignedBlends], u32 y, s32 keep, u32 a, u32 b)
+const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, AlignedBlend (&slots)[kAlignedBlends], u32 y, s32 keep, u32 a, u32 b,
+                          bool wide)
 {
     AlignedBlend* slot = nullptr;
     for (AlignedBlend& s : slots)
         if (s.row == s32(y))
             slot = &s;
-    auto blend = [&](u32 from, u32 to) { alignedBlendAvx2(alignedRow(tex, y), tex.bx, c, slot->h, from, to); };
+    // The same texel row of the next row of blocks, whose lines are asked
+    // for as this one is read: the rows go down the texture.
+    const u8* const row = alignedRow(tex, y);
+    const u8* const ahead = (y / 4 + 1) * 4 < tex.h ? row + size_t(tex.bx) * 32 : nullptr;
+    auto blend = [&](u32 from, u32 to) {
+        if (wide)
+            alignedBlendAvx512(row, ahead, tex.bx, c, slot->h, from, to);
+        else
+            alignedBlendAvx2(row, ahead, tex.bx, c, slot->h, from, to);
+    };
     if (slot != nullptr)
     {
         if (u32(slot->from) <= a && b <= u32(slot->to))
@@ -391,6 +493,7 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
 {
 #if defined(__x86_64__) || defined(__i386__)
     g_alignedDraws.fetch_add(1, std::memory_order_relaxed);
+    const bool wide = hostHasAvx512();
     const u32 textured = alignedTextured(p);
     thread_local std::unique_ptr<AlignedScratch> t_scratch;
     if (!t_scratch)
@@ -459,8 +562,8 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
                 u32 ya, yb;
                 texLinearPlace(alignedDownColumn(tris[k].coord[tex.coord][1], fy), tex.h, tex.wrapT, ya, yb, down[s]);
                 const u32 a = u32(lo[k] - c.from), b = u32(hi[k] - c.from);
-                top[s] = alignedBlendOf(tex, c, sc.blends[t][s], ya, down[s] != 0 ? s32(yb) : -1, a, b) + a;
-                bottom[s] = down[s] != 0 ? alignedBlendOf(tex, c, sc.blends[t][s], yb, s32(ya), a, b) + a : top[s];
+                top[s] = alignedBlendOf(tex, c, sc.blends[t][s], ya, down[s] != 0 ? s32(yb) : -1, a, b, wide) + a;
+                bottom[s] = down[s] != 0 ? alignedBlendOf(tex, c, sc.blends[t][s], yb, s32(ya), a, b, wide) + a : top[s];
             }
             u8* const line = colorBase + (size_t(u32(row)) * EFB_WIDTH + u32(lo[k])) * 4;
             for (u32 i = 0, n = u32(hi[k] - lo[k]); i < n; i += RUN_PIXELS)
@@ -469,7 +572,10 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
                 for (u32 m = textured; m != 0; m &= m - 1)
                 {
                     const u32 s = u32(__builtin_ctz(m));
-                    alignedDownAvx2(top[s] + i, bottom[s] + i, down[s], run, sc.texRows[s]);
+                    if (wide)
+                        alignedDownAvx512(top[s] + i, bottom[s] + i, down[s], run, sc.texRows[s]);
+                    else
+                        alignedDownAvx2(top[s] + i, bottom[s] + i, down[s], run, sc.texRows[s]);
                 }
                 tevFusedRun(p.fused, rows, 0, run, sc.out);
                 alignedWriteAvx2(sc.out, run, line + 4 * i);
