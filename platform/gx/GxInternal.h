@@ -545,6 +545,10 @@ void sampleTextureRows(const Sampler& sampler, const f32* s, const f32* t, const
 // sampleTextureRows of two samplers at the same coordinates (no LOD read),
 // into rowsA and rowsB.
 void sampleTextureRowsPair(const Sampler& a, const Sampler& b, const f32* s, const f32* t, u32 n, s32* const rowsA[4], s32* const rowsB[4]);
+// Where a bilinear sample at the normalised coordinate v reads along a side
+// of n texels wrapped by mode: its two texels and the second's weight in
+// 1/256 steps, as every bilinear sample of a level works them out.
+void texLinearPlace(f32 v, u32 n, WrapMode mode, u32& first, u32& second, s32& weight);
 // One texel of a level, coordinates already wrapped into range.
 void fetchTexel(const Sampler& sampler, u32 level, u32 x, u32 y, s32 out[4]);
 // A stretch of sampling on this thread in which texel memory does not change
@@ -564,6 +568,45 @@ struct TexDrawScope
 // Blocks of eight samples this thread has read from decoded copies: tests
 // ask whether a copy was read.
 u64 texDecodedBlocks();
+
+// ---- screen-aligned textured quads (GxAligned.cpp)
+// A triangle of a quad drawn by the aligned path: the s, t and q planes of
+// every texture coordinate (value = c + dx x + dy y, rounded as a run's rows
+// round it), and the columns [lo, hi) its rows may cover.
+struct AlignedPlane
+{
+    f32 dx, dy, c;
+};
+struct AlignedTriangle
+{
+    AlignedPlane coord[MAX_TEX_COORDS][3];
+    s32 lo, hi;
+};
+// The columns [lo[k], hi[k]) triangle k covers on a row (lo >= hi: none).
+using AlignedCover = void (*)(const void* argument, s32 row, s32 lo[2], s32 hi[2]);
+// True where every pixel of the program's draws depends on its texture
+// coordinates alone and is written whole: bilinear I8 level-0 textures, a
+// fused stage chain that reads only them, no depth written, no alpha
+// compare, colour and alpha replaced.
+bool alignedProgramApplies(const PixelProgram& p);
+// True where each texture coordinate a stage samples has, on the triangle,
+// an s that follows the column alone, a t that follows the row alone, and
+// q 1 (no perspective).
+bool alignedPlanesApply(const PixelProgram& p, const AlignedTriangle& tri);
+// Draws rows [rowFrom, rowTo) of up to two such triangles of such a program
+// (alignedProgramApplies), the first's pixels of each row before the
+// second's: each column's texel places and weights are worked out once,
+// and each texel row's blend across the columns once for the rows that
+// read it.
+void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tris, u32 count, s32 rowFrom, s32 rowTo, AlignedCover cover,
+                 const void* argument);
+// With false, such quads go the general way: tests hold the aligned path
+// to its bytes.
+void allowAlignedQuads(bool allowed);
+bool alignedQuadsAllowed();
+// Triangles (or pairs) the aligned path has drawn, on every thread: tests
+// ask whether it took a draw.
+u64 alignedDraws();
 
 // What the recorded draws may hold before they are drawn: screen vertices
 // (128 bytes each, so half a megabyte) and program copies (under 40 KB each).

@@ -3621,11 +3621,190 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     flush();
 }
 
+// A triangle of an upright quad as the aligned path covers its rows: by its
+// exact edges as rasterRows narrows them, or else by what rasterRows walks
+// on each row.
+struct AlignedEdges
+{
+    const RasterTri* tri;  // null: nothing in the band
+    bool exact;
+    s32 lo, hi, rowLo, rowHi;
+    u32 count;
+    f64 a[3], b[3], c[3], inv[3];
+    bool tie[3];
+    s32 xs, xe;  // the columns within the scissor, for the walk
+};
+
+// Row y's covered columns of a triangle drawn alone whose edges are not all
+// exact, as rasterRows takes them for the span path: from the first pixel
+// its row narrowing leaves, the pixels whose edge values, stepped by serial
+// additions from there, pass. Each edge's values only rise, only fall or
+// stay along the row, so the pixels are one range.
+void rasterWalkedCover(const RasterTri& t, s32 xs, s32 xe, s32 y, s32& from, s32& to)
+{
+    from = to = 0;
+    if (y < t.y0 || y >= t.y1)
+        return;
+    const f64 py = y + 0.5;
+    f64 lo = xs, hi = xe;
+    f64 crossing[3] = {};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        const f64 er = t.ea[i] * 0.5 + t.eb[i] * py + t.ec[i];
+        if (t.ea[i] > 0.0)
+        {
+            crossing[i] = -er / t.ea[i];
+            const f64 v = std::floor(crossing[i]) - 1.0;
+            lo = v > lo ? v : lo;
+        }
+        else if (t.ea[i] < 0.0)
+        {
+            crossing[i] = -er / t.ea[i];
+            const f64 v = std::ceil(crossing[i]) + 2.0;
+            hi = v < hi ? v : hi;
+        }
+    }
+    if (!(lo < hi))
+        return;
+    const s32 xa = s32(lo), xb = s32(hi);
+    f64 e[3];
+    for (u32 i = 0; i < 3; ++i)
+    {
+        e[i] = t.ea[i] * (xa + 0.5) + t.eb[i] * py + t.ec[i];
+        crossing[i] -= f64(xa);
+    }
+    s32 l = 0, h = 0;
+    if (rasterExactCover(e, t.ea, t.tieIn, xb - xa, l, h, crossing) || rasterSteppedCover(e, t.ea, t.tieIn, xb - xa, l, h))
+    {
+        from = l + xa;
+        to = h + xa;
+        return;
+    }
+    auto covered = [&] {
+        return (e[0] > 0.0 || (e[0] == 0.0 && t.tieIn[0])) && (e[1] > 0.0 || (e[1] == 0.0 && t.tieIn[1])) &&
+               (e[2] > 0.0 || (e[2] == 0.0 && t.tieIn[2]));
+    };
+    auto step = [&] {
+        e[0] += t.ea[0];
+        e[1] += t.ea[1];
+        e[2] += t.ea[2];
+    };
+    s32 px = xa;
+    for (; px < xb && !covered(); ++px)
+        step();
+    from = px;
+    for (; px < xb && covered(); ++px)
+        step();
+    to = px;
+}
+
+void rasterAlignedCover(const void* argument, s32 row, s32 lo[2], s32 hi[2])
+{
+    const AlignedEdges* const own = static_cast<const AlignedEdges*>(argument);
+    const f64 rowY = row + 0.5;
+    for (u32 k = 0; k < 2; ++k)
+    {
+        const AlignedEdges& o = own[k];
+        if (o.tri == nullptr)
+            continue;
+        if (!o.exact)
+        {
+            rasterWalkedCover(*o.tri, o.xs, o.xe, row, lo[k], hi[k]);
+            continue;
+        }
+        if (row < o.rowLo || row >= o.rowHi)
+            continue;
+        s32 l = o.lo, h = o.hi;
+        for (u32 j = 0; j < o.count && l < h; ++j)
+            rasterNarrowExact(o.a[j], o.b[j] * rowY + o.c[j], o.tie[j], o.inv[j], l, h);
+        lo[k] = l;
+        hi[k] = h;
+    }
+}
+
+// A triangle, or a quad's two (either may have nothing in the band), drawn
+// by the aligned path where it takes them. rasterTrianglePair draws the first
+// whole before the second, or both together visiting a pixel both cover
+// for the first, then the second; the path's rows draw the first's pixels
+// of a row before the second's. Either way each pixel ends with the bytes
+// of the last to cover it, as the path's writes replace whole pixels and
+// its shading reads nothing drawn. A triangle the path does not take is
+// drawn by rasterRows in its turn. False where it takes neither.
+bool rasterAlignedPair(Context& ctx, const PixelProgram& p, const Band& band, const RasterTri* first, const RasterTri* second)
+{
+    if (!g_rasterSpans.load(std::memory_order_relaxed) || !g_rasterRunWrites.load(std::memory_order_relaxed) || !alignedProgramApplies(p))
+        return false;
+    const RasterTri* const tris[2] = {first != nullptr ? first : second, first != nullptr ? second : nullptr};
+    AlignedTriangle aligned[2];
+    AlignedEdges own[2] = {};
+    bool takes[2] = {false, false};
+    s32 rowFrom[2] = {band.rowTo, band.rowTo}, rowTo[2] = {band.rowFrom, band.rowFrom};
+    for (u32 k = 0; k < 2 && tris[k] != nullptr; ++k)
+    {
+        const RasterTri& t = *tris[k];
+        for (u32 c = 0; c < MAX_TEX_COORDS && ATTR_TEX + 3 * c + 2 < p.attrCount; ++c)
+            for (u32 j = 0; j < 3; ++j)
+            {
+                const Plane& pl = t.planes[ATTR_TEX + 3 * c + j];
+                aligned[k].coord[c][j] = AlignedPlane{pl.dx, pl.dy, pl.c};
+            }
+        takes[k] = alignedPlanesApply(p, aligned[k]);
+        if (!takes[k])
+            continue;
+        AlignedEdges& o = own[k];
+        o.tri = &t;
+        o.xs = std::max(t.x0, p.scissor[0]);
+        o.xe = std::min(t.x1, p.scissor[2]);
+        const ExactEdges ee = rasterExactEdges(t, p);
+        o.exact = ee.valid;
+        o.lo = ee.valid ? ee.lo : o.xs;
+        o.hi = ee.valid ? ee.hi : o.xe;
+        o.rowLo = ee.valid ? ee.rowLo : std::max(t.y0, p.scissor[1]);
+        o.rowHi = ee.valid ? ee.rowHi : std::min(t.y1, p.scissor[3]);
+        for (u32 j = 0; j < ee.rowEdges && ee.valid; ++j)
+        {
+            const u32 i = ee.edge[j];
+            o.a[o.count] = t.ea[i];
+            o.b[o.count] = t.eb[i];
+            o.c[o.count] = t.ec[i];
+            o.tie[o.count] = t.tieIn[i];
+            o.inv[o.count++] = ee.inv[j];
+        }
+        aligned[k].lo = o.lo;
+        aligned[k].hi = o.hi;
+        if (o.lo < o.hi)
+        {
+            rowFrom[k] = std::max(o.rowLo, band.rowFrom);
+            rowTo[k] = std::min(o.rowHi, band.rowTo);
+        }
+    }
+    if (!takes[0] && !takes[1])
+        return false;
+    u8* const colorBase = ctx.efbColor.data();
+    if (takes[0] && (takes[1] || tris[1] == nullptr))
+    {
+        alignedDraw(colorBase, p, aligned, tris[1] != nullptr ? 2 : 1, std::min(rowFrom[0], rowFrom[1]), std::max(rowTo[0], rowTo[1]),
+                    rasterAlignedCover, own);
+        return true;
+    }
+    for (u32 k = 0; k < 2 && tris[k] != nullptr; ++k)
+    {
+        if (!takes[k])
+        {
+            rasterRows(ctx, p, band, tris[k], 1);
+            continue;
+        }
+        const AlignedEdges alone[2] = {own[k], AlignedEdges{}};
+        alignedDraw(colorBase, p, &aligned[k], 1, rowFrom[k], rowTo[k], rasterAlignedCover, alone);
+    }
+    return true;
+}
+
 void rasterTriangle(Context& ctx, const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* a, const ScreenVertex* b,
                     const ScreenVertex* c, bool cullable)
 {
     RasterTri t;
-    if (rasterSetup(p, cull, band, a, b, c, cullable, t))
+    if (rasterSetup(p, cull, band, a, b, c, cullable, t) && !rasterAlignedPair(ctx, p, band, &t, nullptr))
         rasterRows(ctx, p, band, &t, 1);
 }
 
@@ -3637,6 +3816,8 @@ void rasterTrianglePair(Context& ctx, const PixelProgram& p, CullMode cull, cons
     RasterTri t[2];
     const bool drawFirst = rasterSetup(p, cull, band, first[0], first[1], first[2], cullable, t[0]);
     const bool drawSecond = rasterSetup(p, cull, band, second[0], second[1], second[2], cullable, t[1]);
+    if ((drawFirst || drawSecond) && rasterAlignedPair(ctx, p, band, drawFirst ? &t[0] : nullptr, drawSecond ? &t[1] : nullptr))
+        return;
     if (drawFirst && drawSecond && rasterSamePlanes(t[0], t[1], p.attrCount))
     {
         rasterRows(ctx, p, band, t, 2);

@@ -91,6 +91,19 @@ inline u32 texWrap(s32 i, u32 n, WrapMode mode)
     }
 }
 
+// Where a bilinear sample at the normalised coordinate v reads along a side
+// of n texels (fn its float): the two texels, wrapped, and the second's
+// weight in 1/256 steps.
+inline void texLinearPlaceOf(f32 v, f32 fn, u32 n, WrapMode mode, u32& first, u32& second, s32& weight)
+{
+    const f32 f = v * fn - 0.5f;
+    const s32 i0 = texFloor(f);
+    const f32 r = f - std::floor(f);
+    weight = (r == r) ? s32(r * 256.0f) : 0;
+    first = texWrap(i0, n, mode);
+    second = texWrap(i0 + 1, n, mode);
+}
+
 // CMPR: 8 x 8 tiles of four 4 x 4 sub-blocks of 8 bytes: two RGB565
 // colours (big-endian) and 2-bit indices, a row per byte, leftmost texel
 // in the top bits.
@@ -2265,16 +2278,10 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
         }
         else
         {
-            const f32 fs = s[i] * fw - 0.5f;
-            const f32 ft = t[i] * fh - 0.5f;
-            const s32 x0 = texFloor(fs);
-            const s32 y0 = texFloor(ft);
-            const f32 rs = fs - std::floor(fs);
-            const f32 rt = ft - std::floor(ft);
-            const s32 wx = (rs == rs) ? s32(rs * 256.0f) : 0;
-            const s32 wy = (rt == rt) ? s32(rt * 256.0f) : 0;
-            const u32 xa = texWrap(x0, w, smp.wrapS), xb = texWrap(x0 + 1, w, smp.wrapS);
-            const u32 ya = texWrap(y0, h, smp.wrapT), yb = texWrap(y0 + 1, h, smp.wrapT);
+            u32 xa, xb, ya, yb;
+            s32 wx, wy;
+            texLinearPlaceOf(s[i], fw, w, smp.wrapS, xa, xb, wx);
+            texLinearPlaceOf(t[i], fh, h, smp.wrapT, ya, yb, wy);
             texBilinear<F>(base, bx, xa, xb, ya, yb, wx, wy, texel, cache);
         }
         out.put(i, texel);
@@ -2476,6 +2483,11 @@ TexDrawScope::TexDrawScope()
 TexDrawScope::~TexDrawScope() { --t_texStretchesOpen; }
 
 u64 texDecodedBlocks() { return t_texDecodedBlocks; }
+
+void texLinearPlace(f32 v, u32 n, WrapMode mode, u32& first, u32& second, s32& weight)
+{
+    texLinearPlaceOf(v, f32(n), n, mode, first, second, weight);
+}
 
 void fetchTexel(const Sampler& smp, u32 level, u32 x, u32 y, s32 out[4])
 {

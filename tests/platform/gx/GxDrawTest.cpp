@@ -1647,3 +1647,171 @@ TEST(GxDraw, UprightQuadRowsTakenTogetherMatchThePixelWalk)
             EXPECT_GT(shaded, 2000u) << "depth case " << d;
     }
 }
+
+TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
+{
+    using namespace gx;
+    // A picture's corners: place (x, y, z) and texture coordinate (s, t).
+    struct Corner
+    {
+        f32 x, y, z, s, t;
+    };
+    struct Quad
+    {
+        Corner c[4];
+    };
+    // An upright quad from (x0, y0) to (x1, y1) showing [s0, s1] x [t0, t1].
+    auto upright = [](f32 x0, f32 y0, f32 x1, f32 y1, f32 s0, f32 t0, f32 s1, f32 t1) {
+        return Quad{{{x0, y0, 0.5f, s0, t0}, {x1, y0, 0.5f, s1, t0}, {x1, y1, 0.5f, s1, t1}, {x0, y1, 0.5f, s0, t1}}};
+    };
+    enum View { Pixels, VideoView, Perspective };
+    enum Stages { VideoStages, VideoBlended, OneStage };
+    struct Case
+    {
+        const char* what;
+        u32 w, h;  // the luma plane's texels; the two others have half as many each way, rounded up
+        WrapMode wrapS, wrapT;
+        View view;
+        Stages stages;
+        s32 scissor[4];  // x, y, width, height
+        Quad quads[2];
+        u32 quadCount;
+        bool aligned;  // the aligned path takes every triangle
+    };
+    // The video's regions as its adapter draws them: a view with y up over
+    // the region's rows, texels one a pixel across and down.
+    const f32 lower = f32(EFB_HEIGHT) - 24.0f;
+    const Case cases[] = {
+        {"a region 640 wide", 854, 480, Wrap_Clamp, Wrap_Clamp, VideoView, VideoStages, {0, 0, 640, 456},
+         {upright(0, 0, 640, 456, 0, 456.0f / 480, 640.0f / 854, 0)}, 1, true},
+        {"a region 214 wide", 854, 480, Wrap_Clamp, Wrap_Clamp, VideoView, VideoStages, {0, 0, 640, 456},
+         {upright(0, 0, 214, 456, 640.0f / 854, 456.0f / 480, 1, 0)}, 1, true},
+        {"the rows below them", 854, 480, Wrap_Clamp, Wrap_Clamp, VideoView, VideoStages, {0, 0, 640, 456},
+         {upright(0, lower, 640, 456, 0, 1, 640.0f / 854, 456.0f / 480)}, 1, true},
+        {"scaled up, off the pixel grain", 37, 23, Wrap_Clamp, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(3.25f, 5.5f, 300.75f, 201.3f, 0, 0, 1, 1), upright(311.6f, 210.1f, 318.2f, 455.9f, 0.9f, 0.1f, 0.2f, 0.8f)}, 2, true},
+        {"scaled down, a group's texels within its blocks or beyond", 1000, 64, Wrap_Clamp, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(7, 9, 207, 49, 0, 0, 1, 1), upright(220, 9, 630, 300, 0.05f, -0.5f, 0.6f, 2.5f)}, 2, true},
+        {"scaled down, a group's texels filling its blocks", 500, 64, Wrap_Clamp, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(3, 9, 203, 109, 0, 0, 1, 1), upright(250, 120, 450, 400, 0, 0, 0.9f, 1)}, 2, true},
+        {"repeated and mirrored past the plane", 20, 12, Wrap_Repeat, Wrap_Mirror, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(10, 20, 330, 260, -1.3f, -0.7f, 2.7f, 2.2f), upright(340.5f, 20.5f, 631.5f, 440.5f, 3.1f, 1.9f, -2.2f, -1.4f)}, 2, true},
+        {"repeated, a power of two", 64, 32, Wrap_Repeat, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(0, 0, 640, 456, -0.5f, 3.25f, 3.25f, -0.5f)}, 1, true},
+        {"a partial scissor", 96, 40, Wrap_Clamp, Wrap_Clamp, Pixels, VideoStages, {17, 9, 301, 203},
+         {upright(0, 0, 400, 300, 0, 0, 1, 1), upright(300, 200, 640, 456, 0.2f, 0.3f, 0.7f, 0.9f)}, 2, true},
+        {"diagonals through pixel centres", 16, 16, Wrap_Clamp, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(0, 0, 64, 64, 0, 0, 1, 1), upright(100.5f, 100.5f, 356.5f, 356.5f, 1, 1, 0, 0)}, 2, true},
+        {"rotated", 64, 32, Wrap_Clamp, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
+         {Quad{{{320, 10, 0.5f, 0, 0}, {600, 200, 0.5f, 1, 0}, {330, 440, 0.5f, 1, 1}, {40, 230, 0.5f, 0, 1}}}}, 1, false},
+        {"s changing down the rows", 64, 32, Wrap_Clamp, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
+         {Quad{{{10, 10, 0.5f, 0, 0}, {600, 10, 0.5f, 1, 0}, {600, 440, 0.5f, 1.25f, 1}, {10, 440, 0.5f, 0.25f, 1}}}}, 1, false},
+        {"in perspective", 64, 32, Wrap_Clamp, Wrap_Clamp, Perspective, VideoStages, {0, 0, 640, 456},
+         {Quad{{{-1.2f, 0.8f, -1, 0, 0}, {0.9f, 0.8f, -3, 1, 0}, {0.9f, -0.6f, -3, 1, 1}, {-1.2f, -0.6f, -1, 0, 1}}}}, 1, false},
+        {"blended", 64, 32, Wrap_Clamp, Wrap_Clamp, Pixels, VideoBlended, {0, 0, 640, 456}, {upright(5, 5, 600, 400, 0, 0, 1, 1)}, 1, false},
+        {"one stage", 64, 32, Wrap_Clamp, Wrap_Clamp, Pixels, OneStage, {0, 0, 640, 456}, {upright(5, 5, 600, 400, 0, 0, 1, 1)}, 1, false},
+    };
+    // Each plane's bytes: patches of 0 and 255 among others anywhere between.
+    auto plane = [](u32 w, u32 h, u32 seed) {
+        std::vector<u8> rgba(size_t(w) * h * 4);
+        for (u32 i = 0; i < w * h; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            const u32 patch = ((i % w) / 3 + 5 * (i / w / 4) + seed % 2) % 7;
+            rgba[4 * i] = u8(patch == 0 ? 0 : (patch == 1 ? 255 : seed >> 16));
+        }
+        return tileI8(rgba, w, h);
+    };
+    auto draw = [&](const Case& c, const std::vector<u8> (&planes)[3], u32 threads) {
+        setup2D();
+        setDrawThreads(threads);
+        clearEfb(0x20406080u, 0x123456u);
+        if (c.view == VideoView)
+        {
+            // x over the region's 640 columns, y up over its 456 rows.
+            const f32 proj[4][4] = {
+                {2.0f / 640.0f, 0.0f, 0.0f, -1.0f},
+                {0.0f, 2.0f / 456.0f, 0.0f, -1.0f},
+                {0.0f, 0.0f, 1.0f, -1.0f},
+                {0.0f, 0.0f, 0.0f, 1.0f},
+            };
+            setProjection(proj, Projection_Orthographic);
+            setViewport(0.0f, 0.0f, 640.0f, 456.0f, -1.0f, 1.0f);
+        }
+        else if (c.view == Perspective)
+            setPerspective(0.5f, 100.0f);
+        setScissor(u32(c.scissor[0]), u32(c.scissor[1]), u32(c.scissor[2]), u32(c.scissor[3]));
+        describeTextured();
+        TexObject objs[3];
+        for (u32 m = 0; m < 3; ++m)
+        {
+            const u32 w = m == 0 ? c.w : (c.w + 1) / 2, h = m == 0 ? c.h : (c.h + 1) / 2;
+            initTexObject(objs[m], planes[m].data(), u32(planes[m].size()), w, h, TexFmt_I8, c.wrapS, c.wrapT, false);
+            loadTexObject(objs[m], m);
+        }
+        if (c.stages == OneStage)
+        {
+            setChannelCount(0);
+            setTexGenCount(1);
+            setTexCoordGen(0, TexGen_Mtx2x4, TexGenSrc_Tex0, TEX_MATRIX_IDENTITY);
+            setTevOrder(0, 0, 0, Channel_None);
+            setTevColorIn(0, CC_Zero, CC_Zero, CC_Zero, CC_TexC);
+            setTevAlphaIn(0, CA_Zero, CA_Zero, CA_Zero, CA_TexA);
+            setTevColorOp(0, TevOp_Add, Bias_Zero, Scale_1, true, Reg_Prev);
+            setTevAlphaOp(0, TevOp_Add, Bias_Zero, Scale_1, true, Reg_Prev);
+            setTevStageCount(1);
+        }
+        else
+        {
+            const s16 base[4] = {-111, 0, -137, 68}, swizzle[4] = {0, 255, 0, -8};
+            const u32 konst[3] = {0x0000FF32, 0xCC000068, 0x95009595};
+            videoConversionStages(base, konst, swizzle);
+        }
+        // Opaque, no depth written, as the video draws.
+        setZMode(true, Compare_Always, false);
+        if (c.stages == VideoBlended)
+            setBlendMode(Blend_Blend, Factor_SrcAlpha, Factor_InvSrcAlpha, Logic_Copy);
+        for (u32 q = 0; q < c.quadCount; ++q)
+        {
+            begin(Primitive_Quads, 4);
+            for (const Corner& v : c.quads[q].c)
+            {
+                vertexPosition(v.x, v.y, v.z);
+                vertexColor(0xFFFFFFFFu);
+                vertexTexCoord(v.s, v.t);
+            }
+            end();
+        }
+        const u8* bytes = efbColorBytes();
+        std::vector<u8> out(bytes, bytes + EFB_WIDTH * EFB_HEIGHT * 4);
+        EXPECT_EQ(getMisuseCount(), 0u) << c.what;
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<u8> planes[3] = {plane(c.w, c.h, 3), plane((c.w + 1) / 2, (c.h + 1) / 2, 5), plane((c.w + 1) / 2, (c.h + 1) / 2, 7)};
+        allowAlignedQuads(false);
+        useVectorForm(0);
+        const std::vector<u8> general = draw(c, planes, 1);
+        for (u32 threads : {1u, 4u})
+            for (u32 form = 0; form < kVectorForms; ++form)
+            {
+                const std::string what = std::string(c.what) + ", " + std::to_string(threads) + " threads, " + useVectorForm(form);
+                allowAlignedQuads(true);
+                const u64 before = alignedDraws();
+                const std::vector<u8> drawn = draw(c, planes, threads);
+                const u64 taken = alignedDraws() - before;
+                allowAlignedQuads(false);
+                EXPECT_TRUE(drawn == general) << what << ": the aligned path and the general one differ";
+                // The path runs where the fused stage chain does (AVX2 and up).
+                if (c.aligned && form < 2)
+                    EXPECT_GE(taken, c.quadCount) << what << ": not drawn by the aligned path";
+                else
+                    EXPECT_EQ(taken, 0u) << what << ": drawn by the aligned path";
+                EXPECT_TRUE(draw(c, planes, threads) == general) << what << ": the general path differs with the vector form or threads";
+                useVectorForm(0);
+            }
+        allowAlignedQuads(true);
+        setDrawThreads(1);
+    }
+}

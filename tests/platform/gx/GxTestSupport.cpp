@@ -90,6 +90,37 @@ void quadColored(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 rgba)
     gx::end();
 }
 
+void videoConversionStages(const s16 base[4], const u32 konst[3], const s16 swizzle[4])
+{
+    using namespace gx;
+    setTexGenCount(2);
+    setTexCoordGen(0, TexGen_Mtx2x4, TexGenSrc_Tex0, TEX_MATRIX_IDENTITY);
+    setTexCoordGen(1, TexGen_Mtx2x4, TexGenSrc_Tex0, TEX_MATRIX_IDENTITY);
+    setChannelCount(0);
+    setTevColorS10(Reg_0, base[0], base[1], base[2], base[3]);
+    setTevColorS10(Reg_1, swizzle[0], swizzle[1], swizzle[2], swizzle[3]);
+    const u32 coords[3] = {1, 1, 0}, maps[3] = {1, 2, 0};
+    for (u32 s = 0; s < 3; ++s)
+    {
+        setTevKonstColor(s, konst[s]);
+        setTevKonstColorSel(s, KonstSel(KSel_K0 + s));
+        setTevKonstAlphaSel(s, KonstSel(KSel_K0_A + s));
+        setTevOrder(s, coords[s], maps[s], Channel_None);
+        setTevColorIn(s, CC_Zero, CC_TexC, CC_Konst, s == 0 ? CC_C0 : CC_CPrev);
+        setTevAlphaIn(s, CA_Zero, CA_TexA, CA_Konst, s == 0 ? CA_A0 : CA_APrev);
+        setTevColorOp(s, TevOp_Add, Bias_Zero, s == 2 ? Scale_2 : Scale_1, s == 2, Reg_Prev);
+        setTevAlphaOp(s, s == 2 ? TevOp_Add : TevOp_Sub, Bias_Zero, s == 2 ? Scale_2 : Scale_1, s == 2, Reg_Prev);
+        setTevSwapMode(s, 0, 0);
+    }
+    setTevOrder(3, TEX_COORD_NONE, TEX_MAP_NONE, Channel_None);
+    setTevColorIn(3, CC_Zero, CC_APrev, CC_C1, CC_CPrev);
+    setTevAlphaIn(3, CA_Zero, CA_Zero, CA_Zero, CA_Zero);
+    setTevColorOp(3, TevOp_Add, Bias_Zero, Scale_1, true, Reg_Prev);
+    setTevAlphaOp(3, TevOp_Add, Bias_AddHalf, Scale_1, true, Reg_Prev);
+    setTevSwapMode(3, 0, 0);
+    setTevStageCount(4);
+}
+
 void quadTextured(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 rgba, f32 s0, f32 t0, f32 s1, f32 t1)
 {
     gx::begin(gx::Primitive_Quads, 4);

@@ -27,6 +27,11 @@ void modulateStage();
 // Textured descriptors and one stage passing the texture of map 0, sampled
 // through coordinate 0.
 void textureOnlyStage();
+// The video frame's conversion in four stages: the chroma planes of maps 1
+// and 2 through coordinate 1, the luma of map 0 through coordinate 0 (both
+// generated from texture coordinate 0), register 0 the base, the konst
+// colours of the three textured stages, register 1 the last stage's swizzle.
+void videoConversionStages(const s16 base[4], const u32 konst[3], const s16 swizzle[4]);
 void quadColored(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 rgba);
 void quadTextured(f32 x0, f32 y0, f32 x1, f32 y1, f32 z, u32 rgba, f32 s0 = 0.0f, f32 t0 = 0.0f, f32 s1 = 1.0f, f32 t1 = 1.0f);
 

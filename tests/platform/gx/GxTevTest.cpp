@@ -626,32 +626,7 @@ TEST(GxTev, VideoConversionInOnePassEqualsStagesOneByOne)
             initTexObject(objs[m], planes[m].data(), u32(planes[m].size()), 16, 8, TexFmt_I8, Wrap_Repeat, Wrap_Repeat, false);
             loadTexObject(objs[m], m);
         }
-        setTexGenCount(2);
-        setTexCoordGen(0, TexGen_Mtx2x4, TexGenSrc_Tex0, TEX_MATRIX_IDENTITY);
-        setTexCoordGen(1, TexGen_Mtx2x4, TexGenSrc_Tex0, TEX_MATRIX_IDENTITY);
-        setChannelCount(0);
-        setTevColorS10(Reg_0, c.base[0], c.base[1], c.base[2], c.base[3]);
-        setTevColorS10(Reg_1, c.swizzle[0], c.swizzle[1], c.swizzle[2], c.swizzle[3]);
-        const u32 coords[3] = {1, 1, 0}, maps[3] = {1, 2, 0};
-        for (u32 s = 0; s < 3; ++s)
-        {
-            setTevKonstColor(s, c.konst[s]);
-            setTevKonstColorSel(s, KonstSel(KSel_K0 + s));
-            setTevKonstAlphaSel(s, KonstSel(KSel_K0_A + s));
-            setTevOrder(s, coords[s], maps[s], Channel_None);
-            setTevColorIn(s, CC_Zero, CC_TexC, CC_Konst, s == 0 ? CC_C0 : CC_CPrev);
-            setTevAlphaIn(s, CA_Zero, CA_TexA, CA_Konst, s == 0 ? CA_A0 : CA_APrev);
-            setTevColorOp(s, TevOp_Add, Bias_Zero, s == 2 ? Scale_2 : Scale_1, s == 2, Reg_Prev);
-            setTevAlphaOp(s, s == 2 ? TevOp_Add : TevOp_Sub, Bias_Zero, s == 2 ? Scale_2 : Scale_1, s == 2, Reg_Prev);
-            setTevSwapMode(s, 0, 0);
-        }
-        setTevOrder(3, TEX_COORD_NONE, TEX_MAP_NONE, Channel_None);
-        setTevColorIn(3, CC_Zero, CC_APrev, CC_C1, CC_CPrev);
-        setTevAlphaIn(3, CA_Zero, CA_Zero, CA_Zero, CA_Zero);
-        setTevColorOp(3, TevOp_Add, Bias_Zero, Scale_1, true, Reg_Prev);
-        setTevAlphaOp(3, TevOp_Add, Bias_AddHalf, Scale_1, true, Reg_Prev);
-        setTevSwapMode(3, 0, 0);
-        setTevStageCount(4);
+        videoConversionStages(c.base, c.konst, c.swizzle);
         f32 y = 0.0f;
         for (const f32 w : {1.0f, 2.0f, 15.0f, 16.0f, 17.0f, 31.0f, 33.0f, 127.0f, 128.0f, 129.0f, 300.0f})
         {
