@@ -621,12 +621,10 @@ __attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyConvertRowAvx512(Pix
     // Bytes 0 and 2 of each 32-bit lane; byte 0, 1, 3 alone.
     const __mmask64 halves = 0x5555555555555555ull, byte0 = 0x1111111111111111ull;
     const __mmask64 byte1 = 0x2222222222222222ull, byte3 = 0x8888888888888888ull;
-    __m512i colors = _mm512_setzero_si512(), depths = _mm512_setzero_si512();
-    if constexpr (Clear)
-    {
-        colors = _mm512_set1_epi32(s32(clear->pixel));
-        depths = _mm512_set1_epi32(s32(clear->depthValue));
-    }
+    // The clear's places and values held here: the stores may write
+    // anywhere as far as the compiler knows, *clear too.
+    const DispCopyClear c = Clear ? *clear : DispCopyClear{};
+    const __m512i colors = _mm512_set1_epi32(s32(c.pixel)), depths = _mm512_set1_epi32(s32(c.depthValue));
     u32 x = 0;
     for (; x + 32 <= width; x += 32)
     {
@@ -634,10 +632,10 @@ __attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyConvertRowAvx512(Pix
         pixels(x, a, b);
         if constexpr (Clear)
         {
-            _mm512_storeu_si512(clear->color + size_t(x) * 4, colors);
-            _mm512_storeu_si512(clear->color + size_t(x) * 4 + 64, colors);
-            _mm512_storeu_si512(clear->depth + x, depths);
-            _mm512_storeu_si512(clear->depth + x + 16, depths);
+            _mm512_storeu_si512(c.color + size_t(x) * 4, colors);
+            _mm512_storeu_si512(c.color + size_t(x) * 4 + 64, colors);
+            _mm512_storeu_si512(c.depth + x, depths);
+            _mm512_storeu_si512(c.depth + x + 16, depths);
         }
         const __m512i rbEven = _mm512_maskz_permutex2var_epi8(halves, a, rbEvenAt, b);
         const __m512i rbOdd = _mm512_maskz_permutex2var_epi8(halves, a, rbOddAt, b);
@@ -666,18 +664,15 @@ __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* r
         return x;
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
-    __m256i colors = _mm256_setzero_si256(), depths = _mm256_setzero_si256();
-    if constexpr (Clear)
-    {
-        colors = _mm256_set1_epi32(s32(clear->pixel));
-        depths = _mm256_set1_epi32(s32(clear->depthValue));
-    }
+    // Held here as in the AVX-512 loop.
+    const DispCopyClear c = Clear ? *clear : DispCopyClear{};
+    const __m256i colors = _mm256_set1_epi32(s32(c.pixel)), depths = _mm256_set1_epi32(s32(c.depthValue));
     for (; x + 16 <= width; x += 16)
     {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
         if constexpr (Clear)
-            dispCopyClearSixteenAvx2(*clear, x, colors, depths);
+            dispCopyClearSixteenAvx2(c, x, colors, depths);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), dispCopySixteenAvx2<Vnni>(k, a, b));
     }
     return x;
@@ -896,12 +891,14 @@ __attribute__((target("avx2"), noinline)) u32 dispCopyFusedLineAvx2(DispCopyFuse
     const u8* const upper = f.pairs[f.upper];
     u8* const splitBelow = f.split[f.lower];
     u8* const lower = f.pairs[f.lower];
-    const __m256i colors = _mm256_set1_epi32(clear != nullptr ? s32(clear->pixel) : 0);
-    const __m256i depths = _mm256_set1_epi32(clear != nullptr ? s32(clear->depthValue) : 0);
+    // Held here as in the conversion's loops.
+    const bool clears = clear != nullptr;
+    const DispCopyClear c = clears ? *clear : DispCopyClear{};
+    const __m256i colors = _mm256_set1_epi32(s32(c.pixel)), depths = _mm256_set1_epi32(s32(c.depthValue));
     for (u32 i = 0; i < steps; ++i)
     {
-        if (clear != nullptr)
-            dispCopyClearSixteenAvx2(*clear, i * 16, colors, depths);
+        if (clears)
+            dispCopyClearSixteenAvx2(c, i * 16, colors, depths);
         __m256i nEven, nOdd;
         dispCopyFusedSplitAvx2(w, rowN + size_t(i) * 64, nEven, nOdd);
         _mm256_store_si256(reinterpret_cast<__m256i*>(splitBelow + size_t(i) * 64), nEven);
