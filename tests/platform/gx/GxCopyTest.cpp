@@ -218,7 +218,7 @@ TEST(GxCopy, VerticalFilterWeighsNeighbouringLinesAndClearOnCopy)
 // here pixel by pixel: source rectangles whose rows end on every phase of the
 // copy's inner steps (odd widths, fewer pixels than a step, offsets), the
 // vertical filter off and on (and taps past the usual sum), gamma and a
-// vertical stretch.
+// vertical stretch; without the clear and with it.
 TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
 {
     struct Case
@@ -343,9 +343,37 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
                     ++mismatches;
         }
         EXPECT_EQ(mismatches, 0u);
+
+        // The same copy with the clear behind it, which the passes make along
+        // the rows as they read them last: the same bytes, and the source
+        // rectangle's colour and depth cleared, nothing else. The EFB is then
+        // put back for the next case.
+        gx::Context& ctx = gx::context();
+        const std::vector<u8> color = ctx.efbColor;
+        const std::vector<u32> depth = ctx.efbDepth;
+        const u8 clearBytes[4] = {0x9C, 0x3F, 0x61, 0xA7};
+        const u32 clearDepth = 0x00ABCDEF;
+        gx::setCopyClear(0x9C3F61A7, clearDepth);
+        std::vector<u8> xfbCleared(xfb.size(), 0xA5);
+        gx::copyDisp(xfbCleared.data(), u32(xfbCleared.size()), true);
+        EXPECT_TRUE(xfbCleared == xfb);
+        u32 wrongCleared = 0;
+        for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+            for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+            {
+                const size_t at = size_t(y) * gx::EFB_WIDTH + x;
+                const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                for (u32 l = 0; l < 4; ++l)
+                    wrongCleared += ctx.efbColor[at * 4 + l] != (inside ? clearBytes[l] : color[at * 4 + l]);
+                wrongCleared += ctx.efbDepth[at] != (inside ? clearDepth : depth[at]);
+            }
+        EXPECT_EQ(wrongCleared, 0u);
+        ctx.efbColor = color;
+        ctx.efbDepth = depth;
     }
     gx::allowAvx2(true);
     gx::setDispCopyGamma(gx::Gamma_1_0);
+    gx::setCopyClear(0x000000FF, gx::DEPTH_MAX);
 }
 
 // Every colour as the first pixel of a pair and as the second, each pair
