@@ -277,16 +277,36 @@ bool hostAvx512Detected()
 }
 } // namespace
 
+namespace
+{
+bool hostAvxVnniDetected()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return hostAvx2Detected() && __builtin_cpu_supports("avxvnni") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+} // namespace
+
 std::atomic<bool> g_hostAvx2{hostAvx2Detected()};
 std::atomic<bool> g_hostAvx512{hostAvx512Detected()};
+std::atomic<bool> g_hostAvxVnni{hostAvxVnniDetected()};
 
 void allowAvx2(bool allowed)
 {
     g_hostAvx2.store(allowed && hostAvx2Detected(), std::memory_order_relaxed);
     g_hostAvx512.store(allowed && hostAvx512Detected(), std::memory_order_relaxed);
+    g_hostAvxVnni.store(allowed && hostAvxVnniDetected(), std::memory_order_relaxed);
 }
 
 void allowAvx512(bool allowed) { g_hostAvx512.store(allowed && hostHasAvx2() && hostAvx512Detected(), std::memory_order_relaxed); }
+
+void allowAvxVnni(bool allowed) { g_hostAvxVnni.store(allowed && hostHasAvx2() && hostAvxVnniDetected(), std::memory_order_relaxed); }
 
 void copyDisp(void* dest, u32 size, bool clear)
 {
@@ -435,6 +455,8 @@ constexpr s32 kDispCopyFactors[DispFactors] = {dispCopyPair(16829, 6416),  dispC
 // - Every sum is non-negative and below 2^25, its value therefore the
 //   sum's bits 16..23 (luma) or 17..24 (chroma) with nothing above, within
 //   0..255 without a clamp: the bytes are blended into place.
+// - Where the host has the 16-bit dot products (AVX-VNNI), the second
+//   multiply-add of each sum and the addition after it are one step.
 struct DispCopyAvx2
 {
     __m256i rbMask, gLanes, gBias, yRb, yG, uRb, uG, vRb, vG, byte1, byte3;
@@ -456,18 +478,35 @@ __attribute__((target("avx2"))) inline void dispCopyAvx2Init(DispCopyAvx2& k)
     k.byte3 = _mm256_set1_epi32(s32(0xFF000000u));
 }
 
+// acc plus the dot products of a's and b's 16-bit lane pairs, in one step
+// with the AVX-VNNI form (the AVX2 encoding, spelled out for the assembler
+// because the function's own target has no such instruction: its callers
+// only take the Vnni form where the host runs it).
+template <bool Vnni>
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopyDotAvx2(__m256i acc, __m256i a, __m256i b)
+{
+    if constexpr (Vnni)
+    {
+        asm("%{vex%} vpdpwssd %2, %1, %0" : "+x"(acc) : "x"(a), "x"(b));
+        return acc;
+    }
+    else
+        return _mm256_add_epi32(acc, _mm256_madd_epi16(a, b));
+}
+
 // The 32 bytes of sixteen pixels from their halves: the (R, B) and (G, G +
 // 1024) lanes of the even pixels and of the odd ones. The pairs of each
 // 128-bit lane are pixels 0-3 and 8-11 (low lane) and 4-7 and 12-15 (high
 // lane); a last permute puts their pieces in order.
+template <bool Vnni>
 __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyHalvesAvx2(const DispCopyAvx2& k, __m256i rbEven, __m256i gEven,
                                                                                 __m256i rbOdd, __m256i gOdd)
 {
-    const __m256i yEven = _mm256_add_epi32(_mm256_madd_epi16(rbEven, k.yRb), _mm256_madd_epi16(gEven, k.yG));
-    const __m256i yOdd = _mm256_add_epi32(_mm256_madd_epi16(rbOdd, k.yRb), _mm256_madd_epi16(gOdd, k.yG));
+    const __m256i yEven = dispCopyDotAvx2<Vnni>(_mm256_madd_epi16(rbEven, k.yRb), gEven, k.yG);
+    const __m256i yOdd = dispCopyDotAvx2<Vnni>(_mm256_madd_epi16(rbOdd, k.yRb), gOdd, k.yG);
     const __m256i rb = _mm256_add_epi32(rbEven, rbOdd), g = _mm256_add_epi32(gEven, gOdd);
-    const __m256i u = _mm256_add_epi32(_mm256_madd_epi16(rb, k.uRb), _mm256_madd_epi16(g, k.uG));
-    const __m256i v = _mm256_add_epi32(_mm256_madd_epi16(rb, k.vRb), _mm256_madd_epi16(g, k.vG));
+    const __m256i u = dispCopyDotAvx2<Vnni>(_mm256_madd_epi16(rb, k.uRb), g, k.uG);
+    const __m256i v = dispCopyDotAvx2<Vnni>(_mm256_madd_epi16(rb, k.vRb), g, k.vG);
     // Each pair's four bytes: even luma, U, odd luma, V.
     const __m256i low = _mm256_blendv_epi8(_mm256_srli_epi32(yEven, 16), _mm256_srli_epi32(u, 9), k.byte1);
     const __m256i high = _mm256_blendv_epi8(yOdd, _mm256_slli_epi32(v, 7), k.byte3);
@@ -483,6 +522,7 @@ __attribute__((target("avx2"), always_inline)) inline void dispCopySplitAvx2(__m
 }
 
 // The 32 bytes of sixteen pixels, a holding pixels 0-7 and b 8-15.
+template <bool Vnni>
 __attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx2(const DispCopyAvx2& k, __m256i a, __m256i b)
 {
     __m256i even, odd;
@@ -490,7 +530,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx
     const __m256i rbEven = _mm256_and_si256(even, k.rbMask), rbOdd = _mm256_and_si256(odd, k.rbMask);
     const __m256i gEven = _mm256_add_epi32(_mm256_shuffle_epi8(even, k.gLanes), k.gBias);
     const __m256i gOdd = _mm256_add_epi32(_mm256_shuffle_epi8(odd, k.gLanes), k.gBias);
-    return dispCopyHalvesAvx2(k, rbEven, gEven, rbOdd, gOdd);
+    return dispCopyHalvesAvx2<Vnni>(k, rbEven, gEven, rbOdd, gOdd);
 }
 
 // Sixteen pixels of a row to be cleared, from pixel x on: the stores go
@@ -607,12 +647,10 @@ __attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyConvertRowAvx512(Pix
     // Bytes 0 and 2 of each 32-bit lane; byte 0, 1, 3 alone.
     const __mmask64 halves = 0x5555555555555555ull, byte0 = 0x1111111111111111ull;
     const __mmask64 byte1 = 0x2222222222222222ull, byte3 = 0x8888888888888888ull;
-    __m512i colors = _mm512_setzero_si512(), depths = _mm512_setzero_si512();
-    if constexpr (Clear)
-    {
-        colors = _mm512_set1_epi32(s32(clear->pixel));
-        depths = _mm512_set1_epi32(s32(clear->depthValue));
-    }
+    // The clear's places and values held here: the stores may write
+    // anywhere as far as the compiler knows, *clear too.
+    const DispCopyClear c = Clear ? *clear : DispCopyClear{};
+    const __m512i colors = _mm512_set1_epi32(s32(c.pixel)), depths = _mm512_set1_epi32(s32(c.depthValue));
     u32 x = 0;
     for (; x + 32 <= width; x += 32)
     {
@@ -620,10 +658,10 @@ __attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyConvertRowAvx512(Pix
         pixels(x, a, b);
         if constexpr (Clear)
         {
-            _mm512_storeu_si512(clear->color + size_t(x) * 4, colors);
-            _mm512_storeu_si512(clear->color + size_t(x) * 4 + 64, colors);
-            _mm512_storeu_si512(clear->depth + x, depths);
-            _mm512_storeu_si512(clear->depth + x + 16, depths);
+            _mm512_storeu_si512(c.color + size_t(x) * 4, colors);
+            _mm512_storeu_si512(c.color + size_t(x) * 4 + 64, colors);
+            _mm512_storeu_si512(c.depth + x, depths);
+            _mm512_storeu_si512(c.depth + x + 16, depths);
         }
         const __m512i rbEven = _mm512_maskz_permutex2var_epi8(halves, a, rbEvenAt, b);
         const __m512i rbOdd = _mm512_maskz_permutex2var_epi8(halves, a, rbOddAt, b);
@@ -642,7 +680,7 @@ __attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyConvertRowAvx512(Pix
     return x;
 }
 
-template <bool Clear>
+template <bool Vnni, bool Clear>
 __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* rgba, u32 width, u8* out, const DispCopyClear* clear)
 {
     u32 x = 0;
@@ -652,19 +690,16 @@ __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* r
         return x;
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
-    __m256i colors = _mm256_setzero_si256(), depths = _mm256_setzero_si256();
-    if constexpr (Clear)
-    {
-        colors = _mm256_set1_epi32(s32(clear->pixel));
-        depths = _mm256_set1_epi32(s32(clear->depthValue));
-    }
+    // Held here as in the AVX-512 loop.
+    const DispCopyClear c = Clear ? *clear : DispCopyClear{};
+    const __m256i colors = _mm256_set1_epi32(s32(c.pixel)), depths = _mm256_set1_epi32(s32(c.depthValue));
     for (; x + 16 <= width; x += 16)
     {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
         if constexpr (Clear)
-            dispCopyClearSixteenAvx2(*clear, x, colors, depths);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), dispCopySixteenAvx2(k, a, b));
+            dispCopyClearSixteenAvx2(c, x, colors, depths);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), dispCopySixteenAvx2<Vnni>(k, a, b));
     }
     return x;
 }
@@ -673,7 +708,11 @@ __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* r
 // is cleared as it goes.
 __attribute__((target("avx2"))) u32 dispCopyConvertAvx2(const u8* rgba, u32 width, u8* out, const DispCopyClear* clear = nullptr)
 {
-    return clear != nullptr ? dispCopyConvertRowAvx2<true>(rgba, width, out, clear) : dispCopyConvertRowAvx2<false>(rgba, width, out, nullptr);
+    if (hostHasAvxVnni())
+        return clear != nullptr ? dispCopyConvertRowAvx2<true, true>(rgba, width, out, clear)
+                                : dispCopyConvertRowAvx2<true, false>(rgba, width, out, nullptr);
+    return clear != nullptr ? dispCopyConvertRowAvx2<false, true>(rgba, width, out, clear)
+                            : dispCopyConvertRowAvx2<false, false>(rgba, width, out, nullptr);
 }
 #endif
 #endif
@@ -849,8 +888,9 @@ __attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyF
 // returns the pixels done. With `clear`, a row no later line reads is cleared
 // along the same pixels as it goes (none of its reads are from that row once
 // the pairs are ready).
-__attribute__((target("avx2"))) u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, const u8* rowN, u32 yp,
-                                                          u32 yc, u32 yn, u32 width, u8* out, const DispCopyClear* clear)
+template <bool Vnni>
+__attribute__((target("avx2"), noinline)) u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, const u8* rowN,
+                                                                   u32 yp, u32 yc, u32 yn, u32 width, u8* out, const DispCopyClear* clear)
 {
     DispCopyFusedAvx2 w;
     w.lanes = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 1, 5, 5, 9, 9, 13, 13, 0, 2, 4, 6, 8, 10, 12, 14, 1, 1, 5, 5, 9, 9, 13, 13);
@@ -877,12 +917,14 @@ __attribute__((target("avx2"))) u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, 
     const u8* const upper = f.pairs[f.upper];
     u8* const splitBelow = f.split[f.lower];
     u8* const lower = f.pairs[f.lower];
-    const __m256i colors = _mm256_set1_epi32(clear != nullptr ? s32(clear->pixel) : 0);
-    const __m256i depths = _mm256_set1_epi32(clear != nullptr ? s32(clear->depthValue) : 0);
+    // Held here as in the conversion's loops.
+    const bool clears = clear != nullptr;
+    const DispCopyClear c = clears ? *clear : DispCopyClear{};
+    const __m256i colors = _mm256_set1_epi32(s32(c.pixel)), depths = _mm256_set1_epi32(s32(c.depthValue));
     for (u32 i = 0; i < steps; ++i)
     {
-        if (clear != nullptr)
-            dispCopyClearSixteenAvx2(*clear, i * 16, colors, depths);
+        if (clears)
+            dispCopyClearSixteenAvx2(c, i * 16, colors, depths);
         __m256i nEven, nOdd;
         dispCopyFusedSplitAvx2(w, rowN + size_t(i) * 64, nEven, nOdd);
         _mm256_store_si256(reinterpret_cast<__m256i*>(splitBelow + size_t(i) * 64), nEven);
@@ -895,7 +937,7 @@ __attribute__((target("avx2"))) u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, 
         const __m256i gEven = _mm256_add_epi32(dispCopyFusedWeighAvx2(w, up + 32, pair.gEven), k.gBias);
         const __m256i rbOdd = dispCopyFusedWeighAvx2(w, up + 64, pair.rbOdd);
         const __m256i gOdd = _mm256_add_epi32(dispCopyFusedWeighAvx2(w, up + 96, pair.gOdd), k.gBias);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(i) * 32), dispCopyHalvesAvx2(k, rbEven, gEven, rbOdd, gOdd));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(i) * 32), dispCopyHalvesAvx2<Vnni>(k, rbEven, gEven, rbOdd, gOdd));
     }
     // The lower pair is the upper one of a next line a row further down.
     f.upperTop = yc;
@@ -1003,8 +1045,10 @@ void dispCopyLines(DispCopyJob& job, u32 from, u32 to, DispCopyFusedRows& rows)
                      &ctx.efbDepth[size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]], job.clearPixel, job.clearDepth};
         if (filtered512)
             done = dispCopyFilteredLineAvx512(rowP, rowC, rowN, width, wPrev, wCur, wNext, out, clears ? &clear : nullptr);
+        else if (fused && hostHasAvxVnni())
+            done = dispCopyFusedLineAvx2<true>(rows, rowP, rowC, rowN, yp, yc, yn, width, out, clears ? &clear : nullptr);
         else if (fused)
-            done = dispCopyFusedLineAvx2(rows, rowP, rowC, rowN, yp, yc, yn, width, out, clears ? &clear : nullptr);
+            done = dispCopyFusedLineAvx2<false>(rows, rowP, rowC, rowN, yp, yc, yn, width, out, clears ? &clear : nullptr);
         else if (passThrough && avx2)
             done = dispCopyConvertAvx2(rowC, width, out, clears ? &clear : nullptr);
 #endif

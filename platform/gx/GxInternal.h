@@ -523,7 +523,8 @@ extern std::atomic<bool> g_hostAvx2;
 inline bool hostHasAvx2() { return g_hostAvx2.load(std::memory_order_relaxed); }
 // With false, hostHasAvx2 answers false from then on: tests hold the SSE2
 // forms to the same bytes on a host that has AVX2. With true, the AVX-512
-// forms below are allowed again too where the host has them.
+// forms and the dot products below are allowed again too where the host has
+// them.
 void allowAvx2(bool allowed);
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot
 // products on 512-bit vectors: F, BW, VBMI and VNNI), which give the same
@@ -533,6 +534,15 @@ inline bool hostHasAvx512() { return g_hostAvx512.load(std::memory_order_relaxed
 // With false, hostHasAvx512 answers false until allowAvx2(true) or
 // allowAvx512(true): tests hold the AVX2 forms to the same bytes.
 void allowAvx512(bool allowed);
+// True when the host has the 16-bit dot products on 256-bit vectors with the
+// AVX2 encoding (AVX-VNNI), which the AVX2 forms of the display copy use in
+// place of a multiply-add and an addition; never without AVX2. A host
+// without the AVX-512 forms may still have them.
+extern std::atomic<bool> g_hostAvxVnni;
+inline bool hostHasAvxVnni() { return g_hostAvxVnni.load(std::memory_order_relaxed); }
+// With false, hostHasAvxVnni answers false until allowAvx2(true) or
+// allowAvxVnni(true): tests hold the AVX2 forms without them to the same bytes.
+void allowAvxVnni(bool allowed);
 
 // ---- textures (GxTexture.cpp)
 void prepareSampler(const TexObject& obj, Sampler& sampler);

@@ -2,7 +2,8 @@
 // (filter, conversion and chroma averaging) as a multiple of memcpy of the
 // same 583,680 destination bytes, alone and with the clear behind it as a
 // frame ends; in the host's widest vector form and with the AVX2 form forced
-// (what a host without the AVX-512 forms runs), by the caller alone and
+// (what a host without the AVX-512 forms runs, with and without the AVX-VNNI
+// dot products), by the caller alone and
 // shared with the helpers a frame's draws leave up. And of the texture copy
 // as a video frame uses it: the EFB in rows of tiles, each copy clearing its
 // rows behind it, as a multiple of memcpy of the texture's bytes.
@@ -61,12 +62,16 @@ void benchWakeHelpers()
         &gathering);
 }
 
-// The vector forms the copy may use: the host's widest, or AVX2 at most.
+// The vector forms the copy may use: the host's widest (1); AVX2 at most
+// (0), with the AVX-VNNI dot products where the host has them, as a host
+// without the AVX-512 forms may; or AVX2 alone (-1).
 void benchVectorForm(s64 widest)
 {
     gx::allowAvx2(true);
-    if (widest == 0)
+    if (widest <= 0)
         gx::allowAvx512(false);
+    if (widest < 0)
+        gx::allowAvxVnni(false);
 }
 
 // The whole EFB to a frame buffer of its size, one line per row, with the
@@ -231,13 +236,14 @@ void BM_GxTexCopyRows(benchmark::State& state)
 // Without and with the vertical filter; the caller alone, and with three
 // helper threads up as a frame's draws leave them (a copy does not wake
 // sleeping ones); the host's widest vector form (avx512:1, AVX2 where it has
-// no AVX-512 forms) and AVX2.
+// no AVX-512 forms), AVX2 with the host's dot products (avx512:0) and AVX2
+// alone (avx512:-1).
 BENCHMARK(BM_GxDisplayCopy)
-    ->ArgsProduct({{0, 1}, {1, 4}, {1, 0}})
+    ->ArgsProduct({{0, 1}, {1, 4}, {1, 0, -1}})
     ->ArgNames({"filter", "threads", "avx512"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GxDisplayCopyAndClear)
-    ->ArgsProduct({{0, 1}, {1, 4}, {1, 0}})
+    ->ArgsProduct({{0, 1}, {1, 4}, {1, 0, -1}})
     ->ArgNames({"filter", "threads", "avx512"})
     ->Unit(benchmark::kMicrosecond);
 // Without and with the filter; the frame drawn and copied by the caller

@@ -69,6 +69,19 @@ void pokeRandomEfb(u32 seed)
         }
 }
 
+// The display copy's vector forms: those of useVectorForm, then the AVX2
+// form without the AVX-VNNI dot products (form 1 takes them where the host
+// has them). Returns the form's name.
+constexpr u32 kDispCopyForms = kVectorForms + 1;
+const char* useDispCopyForm(u32 form)
+{
+    if (form < kVectorForms)
+        return useVectorForm(form);
+    useVectorForm(1);
+    gx::allowAvxVnni(false);
+    return "avx2 without avx-vnni";
+}
+
 // Limited-range BT.601 luma of an RGB colour, from its definition.
 f64 lumaOf(f64 r, f64 g, f64 b) { return 16.0 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0; }
 } // namespace
@@ -205,7 +218,7 @@ TEST(GxCopy, VerticalFilterWeighsNeighbouringLinesAndClearOnCopy)
 // here pixel by pixel: source rectangles whose rows end on every phase of the
 // copy's inner steps (odd widths, fewer pixels than a step, offsets), the
 // vertical filter off and on (and taps past the usual sum), gamma and a
-// vertical stretch.
+// vertical stretch; without the clear and with it.
 TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
 {
     struct Case
@@ -263,6 +276,9 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         {0, 0, 96, 6, true, {32, 0, 32, 0, 0, 0, 0}, gx::Gamma_1_0, 1.0f},
         {7, 1, 161, 8, true, {1, 0, 1, 0, 1, 0, 1}, gx::Gamma_1_0, 1.0f},
         {4, 3, 31, 4, true, {0, 0, 30, 4, 30, 0, 0}, gx::Gamma_1_0, 1.0f},
+        // The program's other filters: progressive and 50 Hz interlaced.
+        {0, 0, 640, 456, true, {4, 4, 14, 20, 14, 4, 4}, gx::Gamma_1_0, 1.0f},
+        {5, 3, 619, 21, true, {8, 8, 10, 12, 10, 8, 8}, gx::Gamma_1_0, 1.0f},
     };
     pokeRandomEfb(12345);
     // The EFB's first rows also hold the colours at the ends of each lane
@@ -271,11 +287,12 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
     for (u32 y = 0; y < 3; ++y)
         for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
             gx::pokeColor(x, y, ends[(x * 5 + x / 8 + y * 3) % 8]);
-    // Every form of the vector loops the host has.
-    for (u32 form = 0; form < kVectorForms; ++form)
+    // Every form of the vector loops the host has, the AVX2 form with and
+    // without the dot products.
+    for (u32 form = 0; form < kDispCopyForms; ++form)
     for (const Case& c : cases)
     {
-        const char* formName = useVectorForm(form);
+        const char* formName = useDispCopyForm(form);
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " filter " << c.filter
                                         << " gamma " << c.gamma << " " << formName);
         u8 pattern[12][2] = {};
@@ -326,9 +343,37 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
                     ++mismatches;
         }
         EXPECT_EQ(mismatches, 0u);
+
+        // The same copy with the clear behind it, which the passes make along
+        // the rows as they read them last: the same bytes, and the source
+        // rectangle's colour and depth cleared, nothing else. The EFB is then
+        // put back for the next case.
+        gx::Context& ctx = gx::context();
+        const std::vector<u8> color = ctx.efbColor;
+        const std::vector<u32> depth = ctx.efbDepth;
+        const u8 clearBytes[4] = {0x9C, 0x3F, 0x61, 0xA7};
+        const u32 clearDepth = 0x00ABCDEF;
+        gx::setCopyClear(0x9C3F61A7, clearDepth);
+        std::vector<u8> xfbCleared(xfb.size(), 0xA5);
+        gx::copyDisp(xfbCleared.data(), u32(xfbCleared.size()), true);
+        EXPECT_TRUE(xfbCleared == xfb);
+        u32 wrongCleared = 0;
+        for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+            for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+            {
+                const size_t at = size_t(y) * gx::EFB_WIDTH + x;
+                const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                for (u32 l = 0; l < 4; ++l)
+                    wrongCleared += ctx.efbColor[at * 4 + l] != (inside ? clearBytes[l] : color[at * 4 + l]);
+                wrongCleared += ctx.efbDepth[at] != (inside ? clearDepth : depth[at]);
+            }
+        EXPECT_EQ(wrongCleared, 0u);
+        ctx.efbColor = color;
+        ctx.efbDepth = depth;
     }
     gx::allowAvx2(true);
     gx::setDispCopyGamma(gx::Gamma_1_0);
+    gx::setCopyClear(0x000000FF, gx::DEPTH_MAX);
 }
 
 // Every colour as the first pixel of a pair and as the second, each pair
@@ -345,7 +390,7 @@ TEST(GxCopy, DisplayCopyOfEveryColourFollowsTheFormulas)
     gx::Context& ctx = gx::context();
     const u32 pairs = gx::EFB_WIDTH * gx::EFB_HEIGHT / 2;
     std::vector<u8> want(gx::getDispCopySize()), got(want.size());
-    u32 mismatches[kVectorForms] = {};
+    u32 mismatches[kDispCopyForms] = {};
     for (u32 first = 0; first < (1u << 24); first += pairs)
     {
         for (u32 i = 0; i < pairs; ++i)
@@ -359,17 +404,17 @@ TEST(GxCopy, DisplayCopyOfEveryColourFollowsTheFormulas)
                                u8(wantChroma(false, sr, sg, sb))};
             std::copy(out, out + 4, &want[size_t(i) * 4]);
         }
-        for (u32 form = 0; form < kVectorForms; ++form)
+        for (u32 form = 0; form < kDispCopyForms; ++form)
         {
-            useVectorForm(form);
+            useDispCopyForm(form);
             std::fill(got.begin(), got.end(), u8(0xA5));
             gx::copyDisp(got.data(), u32(got.size()), false);
             for (size_t i = 0; i < got.size(); ++i)
                 mismatches[form] += got[i] != want[i];
         }
     }
-    for (u32 form = 0; form < kVectorForms; ++form)
-        EXPECT_EQ(mismatches[form], 0u) << useVectorForm(form);
+    for (u32 form = 0; form < kDispCopyForms; ++form)
+        EXPECT_EQ(mismatches[form], 0u) << useDispCopyForm(form);
     useVectorForm(0);
 }
 
