@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -630,7 +631,7 @@ bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
 // and texture chosen once per run instead of once per pixel. Each pixel's
 // arithmetic is exactly what it would be alone. The run's rows live on the
 // stack of the drawing thread (with the stages' and the shading's frames
-// about 75 KiB at this length, well inside a pool thread's stack).
+// about 90 KiB at this length, well inside a pool thread's stack).
 constexpr u32 kSpan = RUN_PIXELS;
 
 struct SpanInputs
@@ -684,12 +685,39 @@ struct ConstColorRows
     s32 value[4] = {};
     s32 rows[4][kSpan];
 };
-thread_local ConstColorRows t_constColorRows;
+
+// Rows of the register lanes' starting values, kept the same way: a lane's
+// row is filled again only when its value changes.
+struct StartRows
+{
+    s32 value[Slot_Tex * 4];
+    u32 filled;  // bit per lane whose row holds value
+    s32 rows[Slot_Tex * 4][kSpan];
+};
+
+// The rows a drawing thread keeps from run to run, on the heap: held in the
+// thread's own static storage, they would take their size from the stack of
+// every thread the program starts, drawing or not.
+struct ThreadRows
+{
+    ConstColorRows constColor;
+    StartRows start;
+    s32 ras[4][kSpan];                 // rasterised colour lanes of a run
+    s32 tex[FUSED_STAGES][4][kSpan];   // the stages' texture rows of a run
+};
+
+ThreadRows& rasterThreadRows()
+{
+    thread_local std::unique_ptr<ThreadRows> rows;
+    if (!rows)
+        rows = std::make_unique<ThreadRows>();
+    return *rows;
+}
 
 // A run's row of the value v for colour lane l.
 const s32* rasterConstColorRow(u32 l, s32 v)
 {
-    ConstColorRows& kept = t_constColorRows;
+    ConstColorRows& kept = rasterThreadRows().constColor;
     if (!kept.filled[l] || kept.value[l] != v)
     {
         for (u32 i = 0; i < kSpan; ++i)
@@ -843,13 +871,7 @@ inline s32 rasterPassPicksRow(u32 dAt, s32 bias) { return bias == 0 && dAt / 4 >
 // the thread from draw to draw and filled again only when a value changes.
 void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
 {
-    struct StartRows
-    {
-        s32 value[Slot_Tex * 4];
-        u32 filled;  // bit per lane whose row holds value
-        s32 rows[Slot_Tex * 4][kSpan];
-    };
-    thread_local StartRows start{};
+    StartRows& start = rasterThreadRows().start;
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
         in.startRows[r] = nullptr;
     for (u32 m = p.regsReadFirst; m != 0; m &= m - 1)
@@ -898,7 +920,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // (This and the texture rows below are the thread's, kept until its next
     // run: a register that picked one of them whole is its row of the
     // shaded colour.)
-    thread_local s32 rasRows[4][kSpan];
+    ThreadRows& kept = rasterThreadRows();
+    s32 (&rasRows)[4][kSpan] = kept.ras;
     const s32* ras[4];
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
@@ -953,7 +976,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // stage FUSED_STAGES on are written). A texture sampled with the stage
     // before's, at the same coordinates (two planes of one shape share their
     // texels' places and weights), is there already where sampledBefore.
-    thread_local s32 texRows[FUSED_STAGES][4][kSpan];
+    s32 (&texRows)[FUSED_STAGES][4][kSpan] = kept.tex;
     bool sampledBefore = false;
     // (The fused chain reads only the rows it was compiled to read, every
     // one of which is set below.)
