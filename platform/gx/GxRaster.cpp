@@ -629,9 +629,9 @@ bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
 // draw's triangle or quad, over as many rows as it takes): every stage's work
 // is done for the whole run before the next stage, with its inputs, operation
 // and texture chosen once per run instead of once per pixel. Each pixel's
-// arithmetic is exactly what it would be alone. The run's rows live on the
-// stack of the drawing thread (with the stages' and the shading's frames
-// about 90 KiB at this length, well inside a pool thread's stack).
+// arithmetic is exactly what it would be alone. The run's rows and the
+// largest of the shading's are the drawing thread's (ThreadRows), on the
+// heap: on the stack they would take most of a pool thread's.
 constexpr u32 kSpan = RUN_PIXELS;
 
 struct SpanInputs
@@ -695,15 +695,22 @@ struct StartRows
     s32 rows[Slot_Tex * 4][kSpan];
 };
 
-// The rows a drawing thread keeps from run to run, on the heap: held in the
-// thread's own static storage, they would take their size from the stack of
-// every thread the program starts, drawing or not.
+// The rows a drawing thread keeps from run to run, and those of the run it
+// draws, on the heap: held in the thread's own static storage, they would
+// take their size from the stack of every thread the program starts,
+// drawing or not. One draw at a time uses them (a draw never starts
+// another on its thread).
 struct ThreadRows
 {
     ConstColorRows constColor;
     StartRows start;
     s32 ras[4][kSpan];                 // rasterised colour lanes of a run
     s32 tex[FUSED_STAGES][4][kSpan];   // the stages' texture rows of a run
+    SpanInputs run;
+    s32 regs[Slot_Tex * 4][kSpan];     // the stages' registers
+    s32 clamped[4][kSpan];             // the shaded colour's clamped rows
+    f32 cs[MAX_TEX_COORDS][kSpan], ct[MAX_TEX_COORDS][kSpan];  // s / q and t / q
+    s32 ind[kSpan][4];                 // the indirect texture's samples
 };
 
 ThreadRows& rasterThreadRows()
@@ -937,7 +944,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
 
     // Coordinates of the pixels, each computed once. Where q is 1 on every
     // pixel, s / 1 is s itself.
-    f32 cs[MAX_TEX_COORDS][kSpan], ct[MAX_TEX_COORDS][kSpan];
+    f32 (&cs)[MAX_TEX_COORDS][kSpan] = kept.cs;
+    f32 (&ct)[MAX_TEX_COORDS][kSpan] = kept.ct;
     const f32* coordS[MAX_TEX_COORDS] = {};
     const f32* coordT[MAX_TEX_COORDS] = {};
     for (u32 m = p.coordsUsed; m != 0; m &= m - 1)
@@ -960,7 +968,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         coordS[c] = cs[c];
         coordT[c] = ct[c];
     }
-    s32 ind[kSpan][4];
+    s32 (&ind)[kSpan][4] = kept.ind;
     if (p.indirect)
     {
         const Sampler& smp = p.samplers[p.indMap];
@@ -2689,7 +2697,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         dys[k] = planes[k].dy;
     }
 
-    SpanInputs in;
+    ThreadRows& kept = rasterThreadRows();
+    SpanInputs& in = kept.run;
     in.dx = dxs;
     in.dy = dys;
     // A plane that is 1 everywhere (no perspective: 1 / w and every q) gives
@@ -2902,8 +2911,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             leaveStretches(count);
         // The shaded colour's rows: the stages' registers where their results
         // need no clamp, else clamped copies.
-        s32 regs[Slot_Tex * 4][kSpan];
-        s32 clamped[4][kSpan];
+        s32 (&regs)[Slot_Tex * 4][kSpan] = kept.regs;
+        s32 (&clamped)[4][kSpan] = kept.clamped;
         const s32* shaded[4];
         if (flatShaded)
         {
