@@ -137,7 +137,7 @@ struct Sampler
 };
 
 // Pixels shaded together in one run (see GxRaster.cpp).
-inline constexpr u32 RUN_PIXELS = 256;
+inline constexpr u32 RUN_PIXELS = 512;
 
 // Programs of three to this many stages run their stages on 16-bit lanes
 // of the whole run (see TevFused).
