@@ -235,13 +235,6 @@ void rasterCompile(Context& ctx)
         // A stage given the rasterised colour that none of its inputs reads
         // (a texture replacing the colour) needs no colour worked out.
         cs.rasUsed = cs.rasUsed && rasRead;
-        if (cs.konstRead)
-        {
-            const s32 konst[4] = {cs.konstColor[0], cs.konstColor[1], cs.konstColor[2], cs.konstAlpha};
-            for (u32 l = 0; l < 4; ++l)
-                for (u32 j = 0; j < RUN_PIXELS; ++j)
-                    p.konstRows[i][l][j] = konst[l];
-        }
         // Places that read zero on every pixel: the zero constants, and the
         // texture and rasterised colour where the stage has none.
         const bool noTexture = !(cs.map >= 0 && cs.coord >= 0);
@@ -673,6 +666,8 @@ struct SpanInputs
     // on every pixel, or -1.
     const s32* startRows[Slot_Tex * 4];
     s32 sameC[MAX_TEV_STAGES][4];
+    // The rows of each stage's konst lanes, for the stages that read them.
+    const s32* konstRows[MAX_TEV_STAGES][4];
 };
 
 // Rows of each colour lane's constant value, kept by each drawing thread
@@ -695,6 +690,15 @@ struct StartRows
     s32 rows[Slot_Tex * 4][kSpan];
 };
 
+// Rows of each stage's konst lanes, kept the same way, per stage and lane.
+struct KonstRows
+{
+    s32 value[MAX_TEV_STAGES][4];
+    u64 filled;  // bit per stage lane (stage * 4 + lane) whose row holds value
+    s32 rows[MAX_TEV_STAGES][4][kSpan];
+};
+static_assert(MAX_TEV_STAGES * 4 <= 64, "a bit per stage lane");
+
 // The rows a drawing thread keeps from run to run, and those of the run it
 // draws, on the heap: held in the thread's own static storage, they would
 // take their size from the stack of every thread the program starts,
@@ -704,6 +708,7 @@ struct ThreadRows
 {
     ConstColorRows constColor;
     StartRows start;
+    KonstRows konst;
     s32 ras[4][kSpan];                 // rasterised colour lanes of a run
     s32 tex[FUSED_STAGES][4][kSpan];   // the stages' texture rows of a run
     SpanInputs run;
@@ -878,7 +883,8 @@ inline s32 rasterPassPicksRow(u32 dAt, s32 bias) { return bias == 0 && dAt / 4 >
 // the thread from draw to draw and filled again only when a value changes.
 void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
 {
-    StartRows& start = rasterThreadRows().start;
+    ThreadRows& kept = rasterThreadRows();
+    StartRows& start = kept.start;
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
         in.startRows[r] = nullptr;
     for (u32 m = p.regsReadFirst; m != 0; m &= m - 1)
@@ -894,12 +900,28 @@ void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
         }
         in.startRows[r] = start.rows[r];
     }
+    KonstRows& konst = kept.konst;
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
         for (u32 l = 0; l < 3; ++l)
             in.sameC[s][l] = st.colorLerp ? rasterSameOnEveryPixel(st, in, st.colorAt[2][l]) : -1;
         in.sameC[s][3] = st.alphaLerp ? rasterSameOnEveryPixel(st, in, st.alphaAt[2]) : -1;
+        if (!st.konstRead)
+            continue;
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const s32 v = l < 3 ? st.konstColor[l] : st.konstAlpha;
+            const u64 bit = u64(1) << (s * 4 + l);
+            if ((konst.filled & bit) == 0 || konst.value[s][l] != v)
+            {
+                for (u32 i = 0; i < kSpan; ++i)
+                    konst.rows[s][l][i] = v;
+                konst.value[s][l] = v;
+                konst.filled |= bit;
+            }
+            in.konstRows[s][l] = konst.rows[s][l];
+        }
     }
 }
 
@@ -1148,11 +1170,11 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
 #pragma GCC unroll 4
         for (u32 l = 0; l < 4; ++l)
             rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
-        // The konst rows, filled when the draw was compiled.
+        // The konst rows, the thread's (rasterShadeSetup).
         if (st.konstRead)
 #pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
-                rows[Slot_Konst * 4 + l] = p.konstRows[s][l];
+                rows[Slot_Konst * 4 + l] = in.konstRows[s][l];
 
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
@@ -4261,8 +4283,7 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* c
 }
 
 // The program is about to be compiled anew while recorded draws read it:
-// they get a copy of it. Only the konst rows of the stages that read them
-// are copied; no other row is ever read.
+// they get a copy of it.
 void rasterKeepProgram(Context& ctx)
 {
     if (ctx.keptCount == KEPT_PROGRAMS)
@@ -4274,14 +4295,7 @@ void rasterKeepProgram(Context& ctx)
         ctx.keptPrograms.push_back(std::make_unique<PixelProgram>());
     PixelProgram& kept = *ctx.keptPrograms[ctx.keptCount++];
     const PixelProgram& p = ctx.program;
-    constexpr size_t rowsAt = offsetof(PixelProgram, konstRows), rowsEnd = rowsAt + sizeof(p.konstRows);
-    const u8* from = reinterpret_cast<const u8*>(&p);
-    u8* to = reinterpret_cast<u8*>(&kept);
-    std::memcpy(to, from, rowsAt);
-    std::memcpy(to + rowsEnd, from + rowsEnd, sizeof(PixelProgram) - rowsEnd);
-    for (u32 i = 0; i < p.stageCount; ++i)
-        if (p.stages[i].konstRead)
-            std::memcpy(kept.konstRows[i], p.konstRows[i], sizeof(p.konstRows[i]));
+    std::memcpy(static_cast<void*>(&kept), &p, sizeof(PixelProgram));
     for (size_t i = ctx.recorded.size(); i > 0 && ctx.recorded[i - 1].program == &p; --i)
         ctx.recorded[i - 1].program = &kept;
 }
