@@ -137,7 +137,7 @@ struct Sampler
 };
 
 // Pixels shaded together in one run (see GxRaster.cpp).
-inline constexpr u32 RUN_PIXELS = 128;
+inline constexpr u32 RUN_PIXELS = 512;
 
 // Programs of three to this many stages run their stages on 16-bit lanes
 // of the whole run (see TevFused).
@@ -227,8 +227,6 @@ struct PixelProgram
     // Per-pixel register file as each pixel starts: the registers, the
     // constants, zero elsewhere.
     s32 regFile[Slot_Count * 4];
-    // The konst lanes of each stage that reads them, as whole rows of a run.
-    s32 konstRows[MAX_TEV_STAGES][4][RUN_PIXELS];
     bool rasUsed;  // a stage reads the rasterised colour
     bool shadedInRange;  // the last stage leaves its colour and alpha within 0..255
     u32 regsReadFirst;  // bit per register lane (slot * 4 + lane) read before a stage writes it

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -234,13 +235,6 @@ void rasterCompile(Context& ctx)
         // A stage given the rasterised colour that none of its inputs reads
         // (a texture replacing the colour) needs no colour worked out.
         cs.rasUsed = cs.rasUsed && rasRead;
-        if (cs.konstRead)
-        {
-            const s32 konst[4] = {cs.konstColor[0], cs.konstColor[1], cs.konstColor[2], cs.konstAlpha};
-            for (u32 l = 0; l < 4; ++l)
-                for (u32 j = 0; j < RUN_PIXELS; ++j)
-                    p.konstRows[i][l][j] = konst[l];
-        }
         // Places that read zero on every pixel: the zero constants, and the
         // texture and rasterised colour where the stage has none.
         const bool noTexture = !(cs.map >= 0 && cs.coord >= 0);
@@ -628,9 +622,9 @@ bool rasterAlphaPasses(const PixelProgram& p, s32 alpha)
 // draw's triangle or quad, over as many rows as it takes): every stage's work
 // is done for the whole run before the next stage, with its inputs, operation
 // and texture chosen once per run instead of once per pixel. Each pixel's
-// arithmetic is exactly what it would be alone. The run's rows live on the
-// stack of the drawing thread (with the stages' and the shading's frames
-// about 75 KiB at this length, well inside a pool thread's stack).
+// arithmetic is exactly what it would be alone. The run's rows and the
+// largest of the shading's are the drawing thread's (ThreadRows), on the
+// heap: on the stack they would take most of a pool thread's.
 constexpr u32 kSpan = RUN_PIXELS;
 
 struct SpanInputs
@@ -672,6 +666,8 @@ struct SpanInputs
     // on every pixel, or -1.
     const s32* startRows[Slot_Tex * 4];
     s32 sameC[MAX_TEV_STAGES][4];
+    // The rows of each stage's konst lanes, for the stages that read them.
+    const s32* konstRows[MAX_TEV_STAGES][4];
 };
 
 // Rows of each colour lane's constant value, kept by each drawing thread
@@ -684,12 +680,56 @@ struct ConstColorRows
     s32 value[4] = {};
     s32 rows[4][kSpan];
 };
-thread_local ConstColorRows t_constColorRows;
+
+// Rows of the register lanes' starting values, kept the same way: a lane's
+// row is filled again only when its value changes.
+struct StartRows
+{
+    s32 value[Slot_Tex * 4];
+    u32 filled;  // bit per lane whose row holds value
+    s32 rows[Slot_Tex * 4][kSpan];
+};
+
+// Rows of each stage's konst lanes, kept the same way, per stage and lane.
+struct KonstRows
+{
+    s32 value[MAX_TEV_STAGES][4];
+    u64 filled;  // bit per stage lane (stage * 4 + lane) whose row holds value
+    s32 rows[MAX_TEV_STAGES][4][kSpan];
+};
+static_assert(MAX_TEV_STAGES * 4 <= 64, "a bit per stage lane");
+
+// The rows a drawing thread keeps from run to run, and those of the run it
+// draws, on the heap: held in the thread's own static storage, they would
+// take their size from the stack of every thread the program starts,
+// drawing or not. One draw at a time uses them (a draw never starts
+// another on its thread).
+struct ThreadRows
+{
+    ConstColorRows constColor;
+    StartRows start;
+    KonstRows konst;
+    s32 ras[4][kSpan];                 // rasterised colour lanes of a run
+    s32 tex[FUSED_STAGES][4][kSpan];   // the stages' texture rows of a run
+    SpanInputs run;
+    s32 regs[Slot_Tex * 4][kSpan];     // the stages' registers
+    s32 clamped[4][kSpan];             // the shaded colour's clamped rows
+    f32 cs[MAX_TEX_COORDS][kSpan], ct[MAX_TEX_COORDS][kSpan];  // s / q and t / q
+    s32 ind[kSpan][4];                 // the indirect texture's samples
+};
+
+ThreadRows& rasterThreadRows()
+{
+    thread_local std::unique_ptr<ThreadRows> rows;
+    if (!rows)
+        rows = std::make_unique<ThreadRows>();
+    return *rows;
+}
 
 // A run's row of the value v for colour lane l.
 const s32* rasterConstColorRow(u32 l, s32 v)
 {
-    ConstColorRows& kept = t_constColorRows;
+    ConstColorRows& kept = rasterThreadRows().constColor;
     if (!kept.filled[l] || kept.value[l] != v)
     {
         for (u32 i = 0; i < kSpan; ++i)
@@ -843,13 +883,8 @@ inline s32 rasterPassPicksRow(u32 dAt, s32 bias) { return bias == 0 && dAt / 4 >
 // the thread from draw to draw and filled again only when a value changes.
 void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
 {
-    struct StartRows
-    {
-        s32 value[Slot_Tex * 4];
-        u32 filled;  // bit per lane whose row holds value
-        s32 rows[Slot_Tex * 4][kSpan];
-    };
-    thread_local StartRows start{};
+    ThreadRows& kept = rasterThreadRows();
+    StartRows& start = kept.start;
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
         in.startRows[r] = nullptr;
     for (u32 m = p.regsReadFirst; m != 0; m &= m - 1)
@@ -865,12 +900,28 @@ void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
         }
         in.startRows[r] = start.rows[r];
     }
+    KonstRows& konst = kept.konst;
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
         for (u32 l = 0; l < 3; ++l)
             in.sameC[s][l] = st.colorLerp ? rasterSameOnEveryPixel(st, in, st.colorAt[2][l]) : -1;
         in.sameC[s][3] = st.alphaLerp ? rasterSameOnEveryPixel(st, in, st.alphaAt[2]) : -1;
+        if (!st.konstRead)
+            continue;
+        for (u32 l = 0; l < 4; ++l)
+        {
+            const s32 v = l < 3 ? st.konstColor[l] : st.konstAlpha;
+            const u64 bit = u64(1) << (s * 4 + l);
+            if ((konst.filled & bit) == 0 || konst.value[s][l] != v)
+            {
+                for (u32 i = 0; i < kSpan; ++i)
+                    konst.rows[s][l][i] = v;
+                konst.value[s][l] = v;
+                konst.filled |= bit;
+            }
+            in.konstRows[s][l] = konst.rows[s][l];
+        }
     }
 }
 
@@ -898,7 +949,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // (This and the texture rows below are the thread's, kept until its next
     // run: a register that picked one of them whole is its row of the
     // shaded colour.)
-    thread_local s32 rasRows[4][kSpan];
+    ThreadRows& kept = rasterThreadRows();
+    s32 (&rasRows)[4][kSpan] = kept.ras;
     const s32* ras[4];
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
@@ -914,7 +966,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
 
     // Coordinates of the pixels, each computed once. Where q is 1 on every
     // pixel, s / 1 is s itself.
-    f32 cs[MAX_TEX_COORDS][kSpan], ct[MAX_TEX_COORDS][kSpan];
+    f32 (&cs)[MAX_TEX_COORDS][kSpan] = kept.cs;
+    f32 (&ct)[MAX_TEX_COORDS][kSpan] = kept.ct;
     const f32* coordS[MAX_TEX_COORDS] = {};
     const f32* coordT[MAX_TEX_COORDS] = {};
     for (u32 m = p.coordsUsed; m != 0; m &= m - 1)
@@ -937,7 +990,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         coordS[c] = cs[c];
         coordT[c] = ct[c];
     }
-    s32 ind[kSpan][4];
+    s32 (&ind)[kSpan][4] = kept.ind;
     if (p.indirect)
     {
         const Sampler& smp = p.samplers[p.indMap];
@@ -953,7 +1006,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // stage FUSED_STAGES on are written). A texture sampled with the stage
     // before's, at the same coordinates (two planes of one shape share their
     // texels' places and weights), is there already where sampledBefore.
-    thread_local s32 texRows[FUSED_STAGES][4][kSpan];
+    s32 (&texRows)[FUSED_STAGES][4][kSpan] = kept.tex;
     bool sampledBefore = false;
     // (The fused chain reads only the rows it was compiled to read, every
     // one of which is set below.)
@@ -1117,11 +1170,11 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
 #pragma GCC unroll 4
         for (u32 l = 0; l < 4; ++l)
             rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
-        // The konst rows, filled when the draw was compiled.
+        // The konst rows, the thread's (rasterShadeSetup).
         if (st.konstRead)
 #pragma GCC unroll 4
             for (u32 l = 0; l < 4; ++l)
-                rows[Slot_Konst * 4 + l] = p.konstRows[s][l];
+                rows[Slot_Konst * 4 + l] = in.konstRows[s][l];
 
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
@@ -2666,7 +2719,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         dys[k] = planes[k].dy;
     }
 
-    SpanInputs in;
+    ThreadRows& kept = rasterThreadRows();
+    SpanInputs& in = kept.run;
     in.dx = dxs;
     in.dy = dys;
     // A plane that is 1 everywhere (no perspective: 1 / w and every q) gives
@@ -2879,8 +2933,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             leaveStretches(count);
         // The shaded colour's rows: the stages' registers where their results
         // need no clamp, else clamped copies.
-        s32 regs[Slot_Tex * 4][kSpan];
-        s32 clamped[4][kSpan];
+        s32 (&regs)[Slot_Tex * 4][kSpan] = kept.regs;
+        s32 (&clamped)[4][kSpan] = kept.clamped;
         const s32* shaded[4];
         if (flatShaded)
         {
@@ -4410,8 +4464,7 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* c
 }
 
 // The program is about to be compiled anew while recorded draws read it:
-// they get a copy of it. Only the konst rows of the stages that read them
-// are copied; no other row is ever read.
+// they get a copy of it.
 void rasterKeepProgram(Context& ctx)
 {
     if (ctx.keptCount == KEPT_PROGRAMS)
@@ -4423,14 +4476,7 @@ void rasterKeepProgram(Context& ctx)
         ctx.keptPrograms.push_back(std::make_unique<PixelProgram>());
     PixelProgram& kept = *ctx.keptPrograms[ctx.keptCount++];
     const PixelProgram& p = ctx.program;
-    constexpr size_t rowsAt = offsetof(PixelProgram, konstRows), rowsEnd = rowsAt + sizeof(p.konstRows);
-    const u8* from = reinterpret_cast<const u8*>(&p);
-    u8* to = reinterpret_cast<u8*>(&kept);
-    std::memcpy(to, from, rowsAt);
-    std::memcpy(to + rowsEnd, from + rowsEnd, sizeof(PixelProgram) - rowsEnd);
-    for (u32 i = 0; i < p.stageCount; ++i)
-        if (p.stages[i].konstRead)
-            std::memcpy(kept.konstRows[i], p.konstRows[i], sizeof(p.konstRows[i]));
+    std::memcpy(static_cast<void*>(&kept), &p, sizeof(PixelProgram));
     for (size_t i = ctx.recorded.size(); i > 0 && ctx.recorded[i - 1].program == &p; --i)
         ctx.recorded[i - 1].program = &kept;
 }

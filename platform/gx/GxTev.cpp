@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -759,7 +760,12 @@ TEV_AVX2 void tevFusedRunAvx2(const TevFused& f, const s32* const rows[FUSED_ROW
         kTevFusedShapeKernels[f.shape - 1 + (hostHasAvx512() ? std::size(kTevShapes) : 0)](f, rows, n, out);
         return;
     }
-    thread_local TevFusedHeld held{};
+    // On the heap: in the thread's static storage it would take its size
+    // from the stack of every thread the program starts.
+    thread_local std::unique_ptr<TevFusedHeld> kept;
+    if (!kept)
+        kept = std::make_unique<TevFusedHeld>();
+    TevFusedHeld& held = *kept;
     TevFusedSlots& v = held.slots;
     // The constants as the thread's slots hold them, sixteen compared at a time.
     static_assert(FUSED_CONSTANTS % 16 == 0);

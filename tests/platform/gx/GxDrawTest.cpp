@@ -1580,7 +1580,8 @@ TEST(GxDraw, UprightQuadHalvesAddEachPixelOnce)
 TEST(GxDraw, UprightQuadRowsTakenTogetherMatchThePixelWalk)
 {
     using C = gx::Compare;
-    const f32 widths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 33, 64, 127, 128, 129, 300};
+    const f32 widths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 33, 64, 127, 128, 129, f32(gx::RUN_PIXELS - 1), f32(gx::RUN_PIXELS),
+                          f32(gx::RUN_PIXELS + 1), 300};
     struct DepthCase
     {
         bool test, early, update;

@@ -628,7 +628,8 @@ TEST(GxTev, VideoConversionInOnePassEqualsStagesOneByOne)
         }
         videoConversionStages(c.base, c.konst, c.swizzle);
         f32 y = 0.0f;
-        for (const f32 w : {1.0f, 2.0f, 15.0f, 16.0f, 17.0f, 31.0f, 33.0f, 127.0f, 128.0f, 129.0f, 300.0f})
+        for (const f32 w : {1.0f, 2.0f, 15.0f, 16.0f, 17.0f, 31.0f, 33.0f, 127.0f, 128.0f, 129.0f, f32(RUN_PIXELS - 1), f32(RUN_PIXELS),
+                            f32(RUN_PIXELS + 1), 300.0f})
         {
             quadTextured(3.0f, y, 3.0f + w, y + 2.0f, 0.5f, 0xFFFFFFFF, 0.1f, 0.0f, 0.1f + w / 7.0f, 0.6f);
             y += 3.0f;
@@ -851,7 +852,7 @@ void quadShaded(f32 x0, f32 y0, f32 x1, f32 y1, const u32 rgba[4], f32 s1, f32 t
     gx::end();
 }
 
-// Draws quads through the chain (runs of 1 to 128 pixels, tails of every
+// Draws quads through the chain (runs of 1 pixel to a whole run, tails of every
 // length, a colour that varies and one that does not, with lanes at 0 and
 // 255) over three textures (RGBA8, I8, IA8, bilinear, repeated); the EFB's
 // colour bytes, whether the program was fused and how many lanes it runs.
