@@ -2603,6 +2603,44 @@ inline __attribute__((always_inline)) void rasterNarrowExact(f64 a, f64 r, bool 
     }
 }
 
+// Narrows row py of a triangle, columns [xs, xe), to the span between its
+// edges, one pixel of slack each side (the cover tests decide the boundary
+// pixels): [xa, xb), with each edge's value at xa's centre in e and where
+// it crosses zero, from xa, in crossing. False where no pixel is left.
+inline __attribute__((always_inline)) bool rasterNarrowRow(const RasterTri& t, f64 py, s32 xs, s32 xe, s32& xa, s32& xb, f64 e[3],
+                                                           f64 crossing[3])
+{
+    f64 lo = xs, hi = xe;
+    for (u32 i = 0; i < 3; ++i)
+    {
+        crossing[i] = 0.0;
+        const f64 er = t.ea[i] * 0.5 + t.eb[i] * py + t.ec[i];  // at x = 0
+        // fmax and fmin as lo and hi are never NaN: a NaN bound leaves them.
+        if (t.ea[i] > 0.0)
+        {
+            crossing[i] = -er / t.ea[i];
+            const f64 v = std::floor(crossing[i]) - 1.0;
+            lo = v > lo ? v : lo;
+        }
+        else if (t.ea[i] < 0.0)
+        {
+            crossing[i] = -er / t.ea[i];
+            const f64 v = std::ceil(crossing[i]) + 2.0;
+            hi = v < hi ? v : hi;
+        }
+    }
+    if (!(lo < hi))
+        return false;
+    xa = s32(lo);
+    xb = s32(hi);
+    for (u32 i = 0; i < 3; ++i)
+    {
+        e[i] = t.ea[i] * (xa + 0.5) + t.eb[i] * py + t.ec[i];
+        crossing[i] -= f64(xa);
+    }
+    return true;
+}
+
 // A triangle whose edge values are exact wherever its rows can reach: every
 // coefficient a whole multiple of 2^-20, and |a| x + |b| y + |c| below 2^30
 // over the frame buffer. Each value at a pixel centre there is then a whole
@@ -2624,6 +2662,35 @@ struct ExactEdges
     u32 edge[3];  // the edges that change from row to row and along it
     f64 inv[3];
 };
+
+// Adds a triangle's row edge j (one that changes along the row) to those
+// rasterExactRowRange narrows by.
+template <class E>
+inline void rasterAddRowEdge(E& o, const RasterTri& t, const ExactEdges& ee, u32 j)
+{
+    const u32 i = ee.edge[j];
+    o.a[o.count] = t.ea[i];
+    o.b[o.count] = t.eb[i];
+    o.c[o.count] = t.ec[i];
+    o.tie[o.count] = t.tieIn[i];
+    o.inv[o.count++] = ee.inv[j];
+}
+
+// Row `row` (centre rowY) of a triangle's exact edges as narrowed for its
+// rows (E holds the columns and rows the column and row edges pass, and the
+// edges that change along the row): its covered columns [lo, hi), left
+// as they are on rows outside the triangle's.
+template <class E>
+inline __attribute__((always_inline)) void rasterExactRowRange(const E& o, s32 row, f64 rowY, s32& lo, s32& hi)
+{
+    if (row < o.rowLo || row >= o.rowHi)
+        return;
+    s32 l = o.lo, h = o.hi;
+    for (u32 j = 0; j < o.count && l < h; ++j)
+        rasterNarrowExact(o.a[j], o.b[j] * rowY + o.c[j], o.tie[j], o.inv[j], l, h);
+    lo = l;
+    hi = h;
+}
 
 ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
 {
@@ -3386,12 +3453,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         {
             if (sharedSecond >= 0 && j == (k == 0 ? sharedFirst : u32(sharedSecond)))
                 continue;
-            const u32 i = ee.edge[j];
-            o.a[o.count] = t.ea[i];
-            o.b[o.count] = t.eb[i];
-            o.c[o.count] = t.ec[i];
-            o.tie[o.count] = t.tieIn[i];
-            o.inv[o.count++] = ee.inv[j];
+            rasterAddRowEdge(o, t, ee, j);
         }
     }
     const u32 sharedEdge = sharedSecond >= 0 ? exactEdges[0].edge[sharedFirst] : 0;
@@ -3400,14 +3462,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     auto exactRanges = [&](s32 row, f64 rowY, s32 (&exLo)[2], s32 (&exHi)[2]) __attribute__((always_inline)) {
         for (u32 k = 0; k < triCount; ++k)
         {
-            const RowEdges& o = own[k];
-            if (row < o.rowLo || row >= o.rowHi)
-                continue;
-            s32 lo = o.lo, hi = o.hi;
-            for (u32 j = 0; j < o.count && lo < hi; ++j)
-                rasterNarrowExact(o.a[j], o.b[j] * rowY + o.c[j], o.tie[j], o.inv[j], lo, hi);
-            exLo[k] = lo;
-            exHi[k] = hi;
+            rasterExactRowRange(own[k], row, rowY, exLo[k], exHi[k]);
         }
         if (sharedSecond < 0)
             return;
@@ -3610,37 +3665,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             }
             const s32 xs = t.x0 < p.scissor[0] ? p.scissor[0] : t.x0;
             const s32 xe = t.x1 < p.scissor[2] ? t.x1 : p.scissor[2];
-            // Narrow the row to the span between the edges (one pixel of slack
-            // each side; the exact test below decides the boundary pixels).
-            f64 lo = xs, hi = xe;
-            // Where each edge crosses zero along the row, from x = 0.
-            f64 crossing[3] = {};
-            for (u32 i = 0; i < 3; ++i)
-            {
-                const f64 er = t.ea[i] * 0.5 + t.eb[i] * py + t.ec[i];  // at x = 0
-                // fmax and fmin as lo and hi are never NaN: a NaN bound leaves them.
-                if (t.ea[i] > 0.0)
-                {
-                    crossing[i] = -er / t.ea[i];
-                    const f64 v = std::floor(crossing[i]) - 1.0;
-                    lo = v > lo ? v : lo;
-                }
-                else if (t.ea[i] < 0.0)
-                {
-                    crossing[i] = -er / t.ea[i];
-                    const f64 v = std::ceil(crossing[i]) + 2.0;
-                    hi = v < hi ? v : hi;
-                }
-            }
-            if (!(lo < hi))
+            f64 crossing[3];
+            if (!rasterNarrowRow(t, py, xs, xe, xa[k], xb[k], e[k], crossing))
                 continue;
-            xa[k] = s32(lo);
-            xb[k] = s32(hi);
-            for (u32 i = 0; i < 3; ++i)
-            {
-                e[k][i] = t.ea[i] * (xa[k] + 0.5) + t.eb[i] * py + t.ec[i];
-                crossing[i] -= f64(xa[k]);
-            }
             // Worked out for rows long enough to repay it, from where the edges cross.
             exact[k] = xb[k] - xa[k] >= (spansAllowed ? kRasterSpanRow : kRasterExactRow) &&
                        rasterExactCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k], crossing);
@@ -3700,33 +3727,10 @@ void rasterWalkedCover(const RasterTri& t, s32 xs, s32 xe, s32 y, s32& from, s32
     if (y < t.y0 || y >= t.y1)
         return;
     const f64 py = y + 0.5;
-    f64 lo = xs, hi = xe;
-    f64 crossing[3] = {};
-    for (u32 i = 0; i < 3; ++i)
-    {
-        const f64 er = t.ea[i] * 0.5 + t.eb[i] * py + t.ec[i];
-        if (t.ea[i] > 0.0)
-        {
-            crossing[i] = -er / t.ea[i];
-            const f64 v = std::floor(crossing[i]) - 1.0;
-            lo = v > lo ? v : lo;
-        }
-        else if (t.ea[i] < 0.0)
-        {
-            crossing[i] = -er / t.ea[i];
-            const f64 v = std::ceil(crossing[i]) + 2.0;
-            hi = v < hi ? v : hi;
-        }
-    }
-    if (!(lo < hi))
+    s32 xa, xb;
+    f64 e[3], crossing[3];
+    if (!rasterNarrowRow(t, py, xs, xe, xa, xb, e, crossing))
         return;
-    const s32 xa = s32(lo), xb = s32(hi);
-    f64 e[3];
-    for (u32 i = 0; i < 3; ++i)
-    {
-        e[i] = t.ea[i] * (xa + 0.5) + t.eb[i] * py + t.ec[i];
-        crossing[i] -= f64(xa);
-    }
     s32 l = 0, h = 0;
     if (rasterExactCover(e, t.ea, t.tieIn, xb - xa, l, h, crossing) || rasterSteppedCover(e, t.ea, t.tieIn, xb - xa, l, h))
     {
@@ -3766,13 +3770,7 @@ void rasterAlignedCover(const void* argument, s32 row, s32 lo[2], s32 hi[2])
             rasterWalkedCover(*o.tri, o.xs, o.xe, row, lo[k], hi[k]);
             continue;
         }
-        if (row < o.rowLo || row >= o.rowHi)
-            continue;
-        s32 l = o.lo, h = o.hi;
-        for (u32 j = 0; j < o.count && l < h; ++j)
-            rasterNarrowExact(o.a[j], o.b[j] * rowY + o.c[j], o.tie[j], o.inv[j], l, h);
-        lo[k] = l;
-        hi[k] = h;
+        rasterExactRowRange(o, row, rowY, lo[k], hi[k]);
     }
 }
 
@@ -3817,12 +3815,7 @@ bool rasterAlignedPair(Context& ctx, const PixelProgram& p, const Band& band, co
         o.rowHi = ee.valid ? ee.rowHi : std::min(t.y1, p.scissor[3]);
         for (u32 j = 0; j < ee.rowEdges && ee.valid; ++j)
         {
-            const u32 i = ee.edge[j];
-            o.a[o.count] = t.ea[i];
-            o.b[o.count] = t.eb[i];
-            o.c[o.count] = t.ec[i];
-            o.tie[o.count] = t.tieIn[i];
-            o.inv[o.count++] = ee.inv[j];
+            rasterAddRowEdge(o, t, ee, j);
         }
         aligned[k].lo = o.lo;
         aligned[k].hi = o.hi;
