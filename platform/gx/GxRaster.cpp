@@ -2663,10 +2663,20 @@ struct ExactEdges
     f64 inv[3];
 };
 
+// A triangle's exact edges as its rows are narrowed by them: the columns
+// and rows its column and row edges pass, and the edges that change along
+// the row.
+struct ExactRowEdges
+{
+    s32 lo, hi, rowLo, rowHi;
+    u32 count;
+    f64 a[3], b[3], c[3], inv[3];
+    bool tie[3];
+};
+
 // Adds a triangle's row edge j (one that changes along the row) to those
 // rasterExactRowRange narrows by.
-template <class E>
-inline void rasterAddRowEdge(E& o, const RasterTri& t, const ExactEdges& ee, u32 j)
+inline void rasterAddRowEdge(ExactRowEdges& o, const RasterTri& t, const ExactEdges& ee, u32 j)
 {
     const u32 i = ee.edge[j];
     o.a[o.count] = t.ea[i];
@@ -2676,12 +2686,9 @@ inline void rasterAddRowEdge(E& o, const RasterTri& t, const ExactEdges& ee, u32
     o.inv[o.count++] = ee.inv[j];
 }
 
-// Row `row` (centre rowY) of a triangle's exact edges as narrowed for its
-// rows (E holds the columns and rows the column and row edges pass, and the
-// edges that change along the row): its covered columns [lo, hi), left
-// as they are on rows outside the triangle's.
-template <class E>
-inline __attribute__((always_inline)) void rasterExactRowRange(const E& o, s32 row, f64 rowY, s32& lo, s32& hi)
+// Row `row` (centre rowY) of a triangle by its exact edges: its covered
+// columns [lo, hi), left as they are on rows outside the triangle's.
+inline __attribute__((always_inline)) void rasterExactRowRange(const ExactRowEdges& o, s32 row, f64 rowY, s32& lo, s32& hi)
 {
     if (row < o.rowLo || row >= o.rowHi)
         return;
@@ -3427,18 +3434,11 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     };
     // The exact triangles' edges that narrow their rows one by one, held
     // apart from the edge they share (searched once for both).
-    struct RowEdges
-    {
-        s32 lo, hi, rowLo, rowHi;
-        u32 count;
-        f64 a[3], b[3], c[3], inv[3];
-        bool tie[3];
-    };
-    RowEdges own[2];
+    ExactRowEdges own[2];
     for (u32 k = 0; k < triCount; ++k)
     {
         const ExactEdges& ee = exactEdges[k];
-        RowEdges& o = own[k];
+        ExactRowEdges& o = own[k];
         o.count = 0;
         // Without exact edges, no rows.
         o.rowLo = o.rowHi = 0;
@@ -3705,14 +3705,10 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
 // A triangle of an upright quad as the aligned path covers its rows: by its
 // exact edges as rasterRows narrows them, or else by what rasterRows walks
 // on each row.
-struct AlignedEdges
+struct AlignedEdges : ExactRowEdges
 {
     const RasterTri* tri;  // null: nothing in the band
     bool exact;
-    s32 lo, hi, rowLo, rowHi;
-    u32 count;
-    f64 a[3], b[3], c[3], inv[3];
-    bool tie[3];
     s32 xs, xe;  // the columns within the scissor, for the walk
 };
 
@@ -3814,9 +3810,7 @@ bool rasterAlignedPair(Context& ctx, const PixelProgram& p, const Band& band, co
         o.rowLo = ee.valid ? ee.rowLo : std::max(t.y0, p.scissor[1]);
         o.rowHi = ee.valid ? ee.rowHi : std::min(t.y1, p.scissor[3]);
         for (u32 j = 0; j < ee.rowEdges && ee.valid; ++j)
-        {
             rasterAddRowEdge(o, t, ee, j);
-        }
         aligned[k].lo = o.lo;
         aligned[k].hi = o.hi;
         if (o.lo < o.hi)
