@@ -24,7 +24,9 @@ namespace
 // Taps that pass the current line through (the filter switched off).
 constexpr u8 kCopyPassTaps[7] = {0, 0, 21, 22, 21, 0, 0};
 
-struct CopyRegisters
+// On lines of its own: the caller sets it for every copy, and the drawing
+// threads read the flags that may lie beside it all the time.
+struct alignas(64) CopyRegisters
 {
     DispCopySetup disp{{0, 0, EFB_WIDTH, EFB_HEIGHT}, EFB_WIDTH, EFB_HEIGHT, 256, false, false, {0, 0, 21, 22, 21, 0, 0},
                        Gamma_1_0, 0x000000FF, DEPTH_MAX};
@@ -154,8 +156,6 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, s32 rowFrom = 0, s32 
         }
     }
 }
-
-std::atomic<u64> g_depthHeldClears{0};
 
 // A clear of `rect` to `depth` (as the clear stores it) about to be made:
 // true where every one of its rows holds that depth already. After it, its
@@ -1244,10 +1244,9 @@ void copyTex(void* dest, u32 size, bool clear)
         reportMisuse(Misuse_BadArgument, "texture copy does not fit its destination");
         return;
     }
-    TexCopySetup t = g_copy.tex;
+    TexCopySetup& t = g_copy.tex;
     t.depthHeld = clear && depthRowsCleared(t.src, t.clearColor, t.clearDepth);
-    if (t.depthHeld)
-        g_depthHeldClears.fetch_add(1, std::memory_order_relaxed);
+    context().depthHeldClears += t.depthHeld;
     fifoWriteTexCopy(t, static_cast<u8*>(dest), clear);
 }
 
@@ -1265,7 +1264,7 @@ void depthRowsHold(Context& ctx, u32 depth)
     ctx.depthHeldAny = true;
 }
 
-u64 depthHeldClears() { return g_depthHeldClears.load(std::memory_order_relaxed); }
+u64 depthHeldClears() { return context().depthHeldClears; }
 
 namespace
 {
@@ -1281,12 +1280,14 @@ constexpr u64 kTexCopyPoolTexels = 16384;
 constexpr u32 kRecordedCopies = 512;
 // The bytes each recorded copy writes (ctx.recordedCopies), in the order of
 // their addresses (none overlaps another); stale once the copies are made.
+// On a line of its own: the caller changes it with every copy, and the
+// drawing threads read the flags beside it all the time.
 struct CopiedRange
 {
     const u8* from;
     const u8* to;
 };
-std::vector<CopiedRange> g_copiedRanges;
+alignas(64) std::vector<CopiedRange> g_copiedRanges;
 
 // True where each source row is read by the one row of tiles it lies in,
 // and every row of tiles starts in the source: a copy of four rows a row of

@@ -398,9 +398,13 @@ struct Context
     // The depth rows known to hold one value all along, in the order the
     // caller makes its calls (a copy decides whether its depth clear is
     // needed when it is made or recorded): row y holds depthHeld[y] - 1,
-    // or nothing known where that is 0. depthHeldAny while any row is known.
-    u32 depthHeld[EFB_HEIGHT] = {};
+    // or nothing known where that is 0. depthHeldAny while any row is known;
+    // the texture copies that found their rows holding their clear's depth.
+    // Only the caller touches them: lines of their own, apart from what the
+    // drawing threads read.
+    alignas(64) u32 depthHeld[EFB_HEIGHT] = {};
     bool depthHeldAny = false;
+    u64 depthHeldClears = 0;
 };
 
 // The one context, made at its first use. Inline: every vertex value asks
