@@ -1697,7 +1697,11 @@ bool texCopyRecord(const TexCopySetup& t, u8* dest, bool clear)
     }
     g_copiedRanges.insert(after, CopiedRange{dest, end});
     texSpanTakeIn(ctx.copiedSpan, dest, end, ctx.recordedCopies.empty());
-    ctx.recordedCopies.push_back(RecordedCopy{t, dest, bytes, clear});
+    RecordedCopy& c = ctx.recordedCopies.emplace_back();
+    c.setup = t;
+    c.dest = dest;
+    c.bytes = bytes;
+    c.clear = clear;
     // Its share of the job's work, as drawn pixels: what the pool is for.
     ctx.recordedArea += f64(t.src[2]) * f64(t.src[3]) / COPIED_PIXELS_PER_DRAWN;
     return true;
