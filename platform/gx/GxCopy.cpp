@@ -175,20 +175,16 @@ bool depthRowsClear(Context& ctx, const u32 rect[4], u32 depth)
     return false;
 }
 
-// A copy's clear of `rect` to `depth` noted before the copy is made or
-// recorded; true where its depth rows need no clear. Copies made on the
-// FIFO are made later, in no known order with the caller's draws.
+// A copy's clear of `rect` to `depth` noted when the copy is made, recorded
+// or written to the FIFO; true where its depth rows need no clear. Those
+// are all made in the order the calls came: the FIFO's copies after the
+// draws before them (drawn before a command is written), and before the
+// draws after them (which wait for the FIFO's worker).
 bool depthRowsCleared(const u32 rect[4], u32 rgba, u32 depth)
 {
-    Context& ctx = context();
-    if (hasFifo())
-    {
-        depthRowsForget(ctx);
-        return false;
-    }
     u32 pixel, d;
     copyClearValues(rgba, depth, pixel, d);
-    return depthRowsClear(ctx, rect, d);
+    return depthRowsClear(context(), rect, d);
 }
 
 u8 copyClamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }

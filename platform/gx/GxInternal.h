@@ -691,8 +691,8 @@ void listWriteBytes(const void* bytes, u32 size);
 // ---- copies (GxCopy.cpp)
 // What the depth rows hold, followed on the caller's thread: nothing is
 // known of any row once anything but a clear may have written depth (a
-// draw that updates depth, a copy made on the FIFO, a new render target);
-// every row holds `depth` after the whole buffer is set to it.
+// draw that updates depth, a new render target); every row holds `depth`
+// after the whole buffer is set to it.
 void depthRowsForget(Context& ctx);
 void depthRowsHold(Context& ctx, u32 depth);
 // Texture copies whose clears found their depth rows holding the clear's

@@ -699,7 +699,7 @@ TEST(GxCopy, ClearBehindACopyCoversItsRectangleOnly)
 // and not drawn yet when the copy after them is recorded, with helpers),
 // draws that only compare or only update (which write none), clears of part
 // of a row to another depth, the display copy's clear, a switch of render
-// target, the 16-bit depth format and copies made on the FIFO.
+// target, the 16-bit depth format, and all of it on the FIFO.
 TEST(GxCopy, ACopyLeavesItsDepthRowsOnlyWhereTheyHoldItsClearAlready)
 {
     enum Op
@@ -757,13 +757,18 @@ TEST(GxCopy, ACopyLeavesItsDepthRowsOnlyWhereTheyHoldItsClearAlready)
         {Op_Format, 0, 0, 0, 0, 0},
         {Op_Copy, 0, 0, 640, 4, d1},
         {Op_Copy, 0, 0, 640, 4, d1, true},
-        // Copies on the FIFO, then without it again.
+        // Copies made on the FIFO's worker, a draw and a display copy
+        // between them, then without it again.
         {Op_Fifo, 1, 0, 0, 0, 0},
-        {Op_Copy, 0, 0, 640, 4, d1},
-        {Op_Copy, 0, 0, 640, 4, d1},
-        {Op_Fifo, 0, 0, 0, 0, 0},
+        {Op_Copy, 0, 0, 640, 4, d1, true},
+        {Op_Draw, 0, 0, 640, 9, dz, false, true, true},
         {Op_Copy, 0, 0, 640, 4, d1},
         {Op_Copy, 0, 0, 640, 4, d1, true},
+        {Op_DispCopy, 0, 8, 640, 8, d0},
+        {Op_Copy, 0, 8, 640, 8, d0, true},
+        {Op_Copy, 0, 8, 640, 8, d1},
+        {Op_Fifo, 0, 0, 0, 0, 0},
+        {Op_Copy, 0, 8, 640, 8, d1, true},
         // The last rows, before and after a draw over the whole buffer.
         {Op_ClearEfb, 0, 0, 0, 0, d0},
         {Op_Copy, 0, 376, 640, 80, d0, true},
