@@ -24,7 +24,9 @@ namespace
 // Taps that pass the current line through (the filter switched off).
 constexpr u8 kCopyPassTaps[7] = {0, 0, 21, 22, 21, 0, 0};
 
-struct CopyRegisters
+// On lines of its own: the caller sets it for every copy, and the drawing
+// threads read the flags that may lie beside it all the time.
+struct alignas(64) CopyRegisters
 {
     DispCopySetup disp{{0, 0, EFB_WIDTH, EFB_HEIGHT}, EFB_WIDTH, EFB_HEIGHT, 256, false, false, {0, 0, 21, 22, 21, 0, 0},
                        Gamma_1_0, 0x000000FF, DEPTH_MAX};
@@ -52,7 +54,8 @@ u32 copyLinesFor(u32 srcHeight, u32 yScale) { return srcHeight == 0 ? 0 : ((srcH
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 // One row of a clear, eight pixels at a time (when the host has AVX2);
-// returns the pixels done.
+// returns the pixels done. Without Depth, its colour alone.
+template <bool Depth = true>
 __attribute__((target("avx2"))) u32 copyClearRowAvx2(u8* colorRow, u32* depthRow, u32 width, u32 pixel, u32 depth)
 {
     const __m256i colors = _mm256_set1_epi32(s32(pixel)), depths = _mm256_set1_epi32(s32(depth));
@@ -60,7 +63,8 @@ __attribute__((target("avx2"))) u32 copyClearRowAvx2(u8* colorRow, u32* depthRow
     for (; x + 8 <= width; x += 8)
     {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(colorRow + x * 4), colors);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), depths);
+        if constexpr (Depth)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), depths);
     }
     return x;
 }
@@ -69,22 +73,27 @@ __attribute__((target("avx2"))) u32 copyClearRowAvx2(u8* colorRow, u32* depthRow
 // row's stores each a whole line: its first pixels up to a line's start in
 // one masked store. A line written by one store needs half the store
 // buffer's room of two, and the depth lines are rarely in the cache.
+// Without Depth, the colour row's stores are the whole lines.
+template <bool Depth = true>
 __attribute__((target("avx512f"))) u32 copyClearRowAvx512(u8* colorRow, u32* depthRow, u32 width, u32 pixel, u32 depth)
 {
     if (width < 16)
         return 0;
     const __m512i colors = _mm512_set1_epi32(s32(pixel)), depths = _mm512_set1_epi32(s32(depth));
-    u32 x = u32((64 - (reinterpret_cast<uintptr_t>(depthRow) & 63)) & 63) / 4;
+    const uintptr_t lineAt = Depth ? reinterpret_cast<uintptr_t>(depthRow) : reinterpret_cast<uintptr_t>(colorRow);
+    u32 x = u32((64 - (lineAt & 63)) & 63) / 4;
     if (x > 0)
     {
         const __mmask16 head = __mmask16((1u << x) - 1);
         _mm512_mask_storeu_epi32(colorRow, head, colors);
-        _mm512_mask_storeu_epi32(depthRow, head, depths);
+        if constexpr (Depth)
+            _mm512_mask_storeu_epi32(depthRow, head, depths);
     }
     for (; x + 16 <= width; x += 16)
     {
         _mm512_storeu_si512(colorRow + x * 4, colors);
-        _mm512_storeu_si512(depthRow + x, depths);
+        if constexpr (Depth)
+            _mm512_storeu_si512(depthRow + x, depths);
     }
     return x;
 }
@@ -105,7 +114,9 @@ void copyClearValues(u32 rgba, u32 depth, u32& pixel, u32& clearDepth)
     std::memcpy(&pixel, c, 4);
 }
 
-// The rectangle's rows within [rowFrom, rowTo).
+// The rectangle's rows within [rowFrom, rowTo). Without Depth, their colour
+// alone (the depth rows hold the clear's value already).
+template <bool Depth = true>
 void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, s32 rowFrom = 0, s32 rowTo = s32(EFB_HEIGHT))
 {
     Context& ctx = context();
@@ -124,24 +135,56 @@ void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, s32 rowFrom = 0, s32 
         u32 x = 0;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
         if (avx512)
-            x = copyClearRowAvx512(colorRow, depthRow, width, pixel, d);
+            x = copyClearRowAvx512<Depth>(colorRow, depthRow, width, pixel, d);
         if (avx2)
-            x += copyClearRowAvx2(colorRow + x * 4, depthRow + x, width - x, pixel, d);
+            x += copyClearRowAvx2<Depth>(colorRow + x * 4, depthRow + x, width - x, pixel, d);
 #endif
 #if defined(__SSE2__)
         const __m128i colors = _mm_set1_epi32(s32(pixel)), depths = _mm_set1_epi32(s32(d));
         for (; x + 4 <= width; x += 4)
         {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(colorRow + x * 4), colors);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + x), depths);
+            if constexpr (Depth)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + x), depths);
         }
 #endif
         for (; x < width; ++x)
         {
             std::memcpy(colorRow + x * 4, &pixel, 4);
-            depthRow[x] = d;
+            if constexpr (Depth)
+                depthRow[x] = d;
         }
     }
+}
+
+// A clear of `rect` to `depth` (as the clear stores it) about to be made:
+// true where every one of its rows holds that depth already. After it, its
+// rows as wide as the EFB hold the depth; a narrower one keeps what it held
+// only where that was the same depth.
+bool depthRowsClear(Context& ctx, const u32 rect[4], u32 depth)
+{
+    bool held = ctx.depthHeldAny;
+    for (u32 y = rect[1]; y < rect[1] + rect[3] && held; ++y)
+        held = ctx.depthHeld[y] == depth + 1;
+    if (held)
+        return true;
+    const bool whole = rect[0] == 0 && rect[2] == EFB_WIDTH;
+    for (u32 y = rect[1]; y < rect[1] + rect[3]; ++y)
+        ctx.depthHeld[y] = whole || ctx.depthHeld[y] == depth + 1 ? depth + 1 : 0;
+    ctx.depthHeldAny = ctx.depthHeldAny || whole;
+    return false;
+}
+
+// A copy's clear of `rect` to `depth` noted when the copy is made, recorded
+// or written to the FIFO; true where its depth rows need no clear. Those
+// are all made in the order the calls came: the FIFO's copies after the
+// draws before them (drawn before a command is written), and before the
+// draws after them (which wait for the FIFO's worker).
+bool depthRowsCleared(const u32 rect[4], u32 rgba, u32 depth)
+{
+    u32 pixel, d;
+    copyClearValues(rgba, depth, pixel, d);
+    return depthRowsClear(context(), rect, d);
 }
 
 u8 copyClamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -317,6 +360,8 @@ void copyDisp(void* dest, u32 size, bool clear)
         reportMisuse(Misuse_BadArgument, "display copy does not fit its destination");
         return;
     }
+    if (clear)
+        depthRowsCleared(d.src, d.clearColor, d.clearDepth);
     fifoWriteDispCopy(d, static_cast<u8*>(dest), clear);
 }
 
@@ -1195,8 +1240,27 @@ void copyTex(void* dest, u32 size, bool clear)
         reportMisuse(Misuse_BadArgument, "texture copy does not fit its destination");
         return;
     }
-    fifoWriteTexCopy(g_copy.tex, static_cast<u8*>(dest), clear);
+    TexCopySetup& t = g_copy.tex;
+    t.depthHeld = clear && depthRowsCleared(t.src, t.clearColor, t.clearDepth);
+    context().depthHeldClears += t.depthHeld;
+    fifoWriteTexCopy(t, static_cast<u8*>(dest), clear);
 }
+
+void depthRowsForget(Context& ctx)
+{
+    if (!ctx.depthHeldAny)
+        return;
+    std::fill(std::begin(ctx.depthHeld), std::end(ctx.depthHeld), 0u);
+    ctx.depthHeldAny = false;
+}
+
+void depthRowsHold(Context& ctx, u32 depth)
+{
+    std::fill(std::begin(ctx.depthHeld), std::end(ctx.depthHeld), depth + 1);
+    ctx.depthHeldAny = true;
+}
+
+u64 depthHeldClears() { return context().depthHeldClears; }
 
 namespace
 {
@@ -1212,12 +1276,14 @@ constexpr u64 kTexCopyPoolTexels = 16384;
 constexpr u32 kRecordedCopies = 512;
 // The bytes each recorded copy writes (ctx.recordedCopies), in the order of
 // their addresses (none overlaps another); stale once the copies are made.
+// On a line of its own: the caller changes it with every copy, and the
+// drawing threads read the flags beside it all the time.
 struct CopiedRange
 {
     const u8* from;
     const u8* to;
 };
-std::vector<CopiedRange> g_copiedRanges;
+alignas(64) std::vector<CopiedRange> g_copiedRanges;
 
 // True where each source row is read by the one row of tiles it lies in,
 // and every row of tiles starts in the source: a copy of four rows a row of
@@ -1534,6 +1600,15 @@ void texCopyBandOf(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s
     }
 }
 
+// The clear behind a texture copy, its rows within [rowFrom, rowTo).
+void texCopyClear(const TexCopySetup& t, s32 rowFrom = 0, s32 rowTo = s32(EFB_HEIGHT))
+{
+    if (t.depthHeld)
+        copyClearRect<false>(t.src, t.clearColor, t.clearDepth, rowFrom, rowTo);
+    else
+        copyClearRect(t.src, t.clearColor, t.clearDepth, rowFrom, rowTo);
+}
+
 void texCopyBand(void* argument, u32 band, u32 bands)
 {
     const TexCopyJob& job = *static_cast<const TexCopyJob*>(argument);
@@ -1574,7 +1649,7 @@ void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
     else
         texCopyBand(&job, 0, 1);
     if (clear)
-        copyClearRect(t.src, t.clearColor, t.clearDepth);
+        texCopyClear(t);
 }
 
 void texCopyRows(const RecordedCopy* copies, u32 count, s32 rowFrom, s32 rowTo)
@@ -1587,7 +1662,7 @@ void texCopyRows(const RecordedCopy* copies, u32 count, s32 rowFrom, s32 rowTo)
             continue;  // none of its rows here
         texCopyBandOf(c.setup, c.dest, 0, 1, rows);
         if (c.clear)
-            copyClearRect(c.setup.src, c.setup.clearColor, c.setup.clearDepth, rowFrom, rowTo);
+            texCopyClear(c.setup, rowFrom, rowTo);
     }
 }
 
@@ -1618,7 +1693,11 @@ bool texCopyRecord(const TexCopySetup& t, u8* dest, bool clear)
     }
     g_copiedRanges.insert(after, CopiedRange{dest, end});
     texSpanTakeIn(ctx.copiedSpan, dest, end, ctx.recordedCopies.empty());
-    ctx.recordedCopies.push_back(RecordedCopy{t, dest, bytes, clear});
+    RecordedCopy& c = ctx.recordedCopies.emplace_back();
+    c.setup = t;
+    c.dest = dest;
+    c.bytes = bytes;
+    c.clear = clear;
     // Its share of the job's work, as drawn pixels: what the pool is for.
     ctx.recordedArea += f64(t.src[2]) * f64(t.src[3]) / COPIED_PIXELS_PER_DRAWN;
     return true;

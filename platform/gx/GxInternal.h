@@ -318,6 +318,10 @@ struct TexCopySetup
     CopyFormat format;
     bool halve;
     u32 clearColor, clearDepth;
+    // Set per copy when it is made or recorded: its clear finds every depth
+    // row of its rectangle holding the clear's depth and leaves them as they
+    // are, clearing only the colour.
+    bool depthHeld = false;
 };
 // A texture copy recorded to be made with the draws around it.
 struct RecordedCopy
@@ -391,6 +395,16 @@ struct Context
     const u8* copiedSpan[2] = {nullptr, nullptr};
     const u8* drawingCopiedSpan[2] = {nullptr, nullptr};
     const u8* sampledSpan[2] = {nullptr, nullptr};
+    // The depth rows known to hold one value all along, in the order the
+    // caller makes its calls (a copy decides whether its depth clear is
+    // needed when it is made or recorded): row y holds depthHeld[y] - 1,
+    // or nothing known where that is 0. depthHeldAny while any row is known;
+    // the texture copies that found their rows holding their clear's depth.
+    // Only the caller touches them: lines of their own, apart from what the
+    // drawing threads read.
+    alignas(64) u32 depthHeld[EFB_HEIGHT] = {};
+    bool depthHeldAny = false;
+    u64 depthHeldClears = 0;
 };
 
 // The one context, made at its first use. Inline: every vertex value asks
@@ -675,6 +689,15 @@ void listWriteBegin(Primitive primitive, u32 count);
 void listWriteBytes(const void* bytes, u32 size);
 
 // ---- copies (GxCopy.cpp)
+// What the depth rows hold, followed on the caller's thread: nothing is
+// known of any row once anything but a clear may have written depth (a
+// draw that updates depth, a new render target); every row holds `depth`
+// after the whole buffer is set to it.
+void depthRowsForget(Context& ctx);
+void depthRowsHold(Context& ctx, u32 depth);
+// Texture copies whose clears found their depth rows holding the clear's
+// value, so cleared only the colour: tests ask whether that was done.
+u64 depthHeldClears();
 void runDispCopy(const DispCopySetup& setup, u8* dest, bool clear);
 void runTexCopy(const TexCopySetup& setup, u8* dest, bool clear);
 // With helpers, a texture copy that reads and clears only the rows of its

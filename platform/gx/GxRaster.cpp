@@ -4618,6 +4618,8 @@ void drawPrimitive(Context& ctx)
         reportMisuse(Misuse_BadTexture, "draw samples a map without a usable texture");
         return;
     }
+    if (ctx.program.zCompare && ctx.program.zUpdate)
+        depthRowsForget(ctx);
     // Texels a recorded copy writes are sampled once it is made.
     if (!ctx.recordedCopies.empty())
         for (const Sampler& smp : ctx.program.samplers)

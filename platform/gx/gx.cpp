@@ -236,6 +236,7 @@ void init()
     }
     ctx.efbColor.assign(EFB_WIDTH * EFB_HEIGHT * 4, 0);
     ctx.efbDepth.assign(EFB_WIDTH * EFB_HEIGHT, DEPTH_MAX);
+    depthRowsHold(ctx, DEPTH_MAX);
     for (u32 i = 0; i < EFB_WIDTH * EFB_HEIGHT; ++i)
         ctx.efbColor[i * 4 + 3] = 255;
     resetState();
@@ -294,6 +295,7 @@ void clearEfb(u32 rgba, u32 depth)
         std::memcpy(&ctx.efbColor[i * 4], c, 4);
     const u32 d = depth > DEPTH_MAX ? DEPTH_MAX : depth;
     std::fill(ctx.efbDepth.begin(), ctx.efbDepth.end(), d);
+    depthRowsHold(ctx, d);
 }
 
 u32 peekColor(u32 x, u32 y)
@@ -358,6 +360,7 @@ void selectTarget(Target target)
         init();
     if (target == ctx.target)
         return;
+    depthRowsForget(ctx);
     ctx.efbColor.swap(ctx.parkedColor[ctx.target]);
     ctx.efbDepth.swap(ctx.parkedDepth[ctx.target]);
     ctx.efbColor.swap(ctx.parkedColor[target]);

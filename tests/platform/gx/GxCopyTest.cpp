@@ -584,6 +584,23 @@ TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
 // dropped), every other pixel keeps its colour and depth. Rows ending on
 // every step of the eight- and four-pixel stores, texture and display
 // copies, both vector forms.
+// A copy clear's colour bytes and depth as the EFB stores them in `format`.
+void storedClear(u32 rgba, u32 depth, gx::PixelFormat format, u8 colour[4], u32& stored)
+{
+    for (u32 l = 0; l < 4; ++l)
+        colour[l] = u8(rgba >> (24 - 8 * l));
+    stored = depth > gx::DEPTH_MAX ? gx::DEPTH_MAX : depth;
+    if (format != gx::PixelFormat_RGB565_Z16)
+        return;
+    const u32 bits[3] = {5, 6, 5};
+    for (u32 l = 0; l < 3; ++l)
+    {
+        const u32 top = colour[l] >> (8 - bits[l]);
+        colour[l] = u8((top << (8 - bits[l])) | (top >> (2 * bits[l] - 8)));
+    }
+    stored &= 0xFFFF00u;
+}
+
 TEST(GxCopy, ClearBehindACopyCoversItsRectangleOnly)
 {
     struct Case
@@ -605,76 +622,242 @@ TEST(GxCopy, ClearBehindACopyCoversItsRectangleOnly)
         {false, rgb8, 4, 9, 31, 2},     {false, rgb8, 8, 11, 18, 1},     {false, rgb8, 12, 30, 47, 3},
         {true, rgb8, 13, 60, 64, 4},
     };
-    const u32 clearColor = 0x9C3F61A7, clearDepth = 0x00ABCDEF, oldDepth = 0x123456;
+    const u32 clearColor = 0x9C3F61A7, clearDepth = 0x00ABCDEF;
     u8 pattern[12][2] = {};
     const u8 pass[7] = {0, 0, 21, 22, 21, 0, 0};
-    for (u32 form = 0; form < kVectorForms; ++form)
-        for (const Case& c : cases)
+    // The depth rows hold another depth, or (`held`) the clear's own: then a
+    // texture copy's clear leaves them and clears the colour alone.
+    for (bool held : {false, true})
+        for (u32 form = 0; form < kVectorForms; ++form)
+            for (const Case& c : cases)
+            {
+                const char* formName = useVectorForm(form);
+                SCOPED_TRACE(testing::Message() << (c.display ? "display " : "texture ") << c.x << "," << c.y << " " << c.w << "x"
+                                                << c.h << " format " << c.format << " " << formName << (held ? " depth held" : ""));
+                // The clear's colour bytes and depth in this pixel format.
+                u8 want[4];
+                u32 wantDepth;
+                storedClear(clearColor, clearDepth, c.format, want, wantDepth);
+                const u32 oldDepth = held ? wantDepth : 0x123456;
+                gx::setPixelFormat(gx::PixelFormat_RGB8_Z24);
+                setup2D();
+                gx::clearEfb(0x000000FF, oldDepth);
+                gx::pokeBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy);
+                u32 seed = c.x * 31 + c.w;
+                for (u32 y = 0; y < gx::EFB_HEIGHT; y += 1 + (y > 24 && y < 440) * 7)
+                    for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                    {
+                        seed = seed * 1664525u + 1013904223u;
+                        gx::pokeColor(x, y, seed);
+                    }
+                gx::setPixelFormat(c.format);
+                const std::vector<u8> before(gx::efbColorBytes(), gx::efbColorBytes() + size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT * 4);
+                gx::setCopyClear(clearColor, clearDepth);
+                const u64 heldBefore = gx::depthHeldClears();
+                if (c.display)
+                {
+                    gx::setCopyFilter(false, pattern, false, pass);
+                    gx::setDispCopySrc(c.x, c.y, c.w, c.h);
+                    gx::setDispCopyDst((c.w + 15) & ~15u, gx::setDispCopyYScale(1.0f));
+                    std::vector<u8> xfb(gx::getDispCopySize());
+                    gx::copyDisp(xfb.data(), u32(xfb.size()), true);
+                }
+                else
+                {
+                    gx::setTexCopySrc(c.x, c.y, c.w, c.h);
+                    gx::setTexCopyDst(c.w, c.h, gx::CopyFmt_RGBA8, false);
+                    std::vector<u8> texels(gx::getTexCopySize());
+                    gx::copyTex(texels.data(), u32(texels.size()), true);
+                }
+                EXPECT_EQ(gx::depthHeldClears() - heldBefore, held && !c.display ? 1u : 0u);
+                const u8* after = gx::efbColorBytes();
+                u32 wrongColor = 0, wrongDepth = 0;
+                for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+                    for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+                    {
+                        const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                        const size_t at = (size_t(y) * gx::EFB_WIDTH + x) * 4;
+                        if (!std::equal(after + at, after + at + 4, inside ? want : &before[at]))
+                            ++wrongColor;
+                        // Depth around the rectangle (and all of it inside).
+                        if (x + 2 >= c.x && x <= c.x + c.w + 1 && y + 2 >= c.y && y <= c.y + c.h + 1 &&
+                            gx::peekDepth(x, y) != (inside ? wantDepth : oldDepth))
+                            ++wrongDepth;
+                    }
+                EXPECT_EQ(wrongColor, 0u);
+                EXPECT_EQ(wrongDepth, 0u);
+            }
+    gx::allowAvx2(true);
+    gx::setPixelFormat(gx::PixelFormat_RGB8_Z24);
+    gx::setCopyClear(0x000000FF, gx::DEPTH_MAX);
+}
+
+// A texture copy leaves its depth rows alone only where every one of them
+// holds the clear's depth: after each copy here the rectangle holds the
+// clear's colour and depth, whatever came between, and the copies that may
+// leave the depth are the ones expected. Draws that update depth (recorded
+// and not drawn yet when the copy after them is recorded, with helpers),
+// draws that only compare or only update (which write none), clears of part
+// of a row to another depth, the display copy's clear, a switch of render
+// target, the 16-bit depth format, and all of it on the FIFO.
+TEST(GxCopy, ACopyLeavesItsDepthRowsOnlyWhereTheyHoldItsClearAlready)
+{
+    enum Op
+    {
+        Op_Copy,
+        Op_DispCopy,
+        Op_Draw,  // rows [y, y + h) at depth `depth` / DEPTH_MAX, compare and update as given
+        Op_ClearEfb,
+        Op_OtherTarget,  // to the other render target and back
+        Op_Format,       // x: 16-bit colour and depth when 1
+        Op_Fifo,         // x: attached when 1
+    };
+    struct Step
+    {
+        Op op;
+        u32 x, y, w, h, depth;
+        bool held = false;  // a copy's depth rows hold its clear
+        bool compare = false, update = false;
+    };
+    const u32 d0 = 0x00ABCDEF, d1 = 0x00123456, dz = gx::DEPTH_MAX / 4;
+    const Step steps[] = {
+        // Every row holds the frame buffer's clear, then a draw writes rows 4 to 12.
+        {Op_ClearEfb, 0, 0, 0, 0, d0},
+        {Op_Copy, 0, 0, 640, 8, d0, true},
+        {Op_Draw, 0, 4, 640, 9, dz, false, true, true},
+        {Op_Copy, 0, 0, 640, 8, d0},
+        {Op_Copy, 0, 0, 640, 8, d0, true},
+        {Op_Copy, 0, 8, 640, 8, d0},
+        // Part of rows 4 to 7 to another depth: those rows then hold two.
+        {Op_Copy, 0, 4, 100, 4, d1},
+        {Op_Copy, 0, 4, 100, 4, d1},
+        {Op_Copy, 0, 0, 100, 4, d0, true},
+        // Draws that compare without updating, or update without comparing.
+        {Op_Draw, 0, 0, 640, 9, dz, false, true, false},
+        {Op_Draw, 0, 0, 640, 9, dz, false, false, true},
+        {Op_Copy, 0, 0, 640, 4, d0, true},
+        {Op_Copy, 24, 8, 300, 8, d0, true},
+        // A small draw elsewhere: nothing is known of any row after it.
+        {Op_Draw, 30, 2, 8, 3, dz, false, true, true},
+        {Op_Copy, 24, 0, 300, 4, d0},
+        // The display copy's clear, then part of its rows to another depth.
+        {Op_DispCopy, 0, 16, 640, 8, d1},
+        {Op_Copy, 0, 16, 640, 8, d1, true},
+        {Op_Copy, 16, 20, 32, 4, d0},
+        {Op_Copy, 0, 20, 640, 4, d1},
+        {Op_Copy, 0, 0, 640, 24, d1},
+        {Op_Copy, 0, 0, 640, 24, d1, true},
+        // The other target cleared to the same depth, then this one again.
+        {Op_OtherTarget, 0, 0, 0, 0, 0},
+        {Op_Copy, 0, 0, 640, 4, d1},
+        // The 16-bit format keeps the depth's top 16 bits.
+        {Op_Format, 1, 0, 0, 0, 0},
+        {Op_Copy, 0, 0, 640, 4, d1},
+        {Op_Copy, 0, 0, 640, 4, d1, true},
+        {Op_Format, 0, 0, 0, 0, 0},
+        {Op_Copy, 0, 0, 640, 4, d1},
+        {Op_Copy, 0, 0, 640, 4, d1, true},
+        // Copies made on the FIFO's worker, a draw and a display copy
+        // between them, then without it again.
+        {Op_Fifo, 1, 0, 0, 0, 0},
+        {Op_Copy, 0, 0, 640, 4, d1, true},
+        {Op_Draw, 0, 0, 640, 9, dz, false, true, true},
+        {Op_Copy, 0, 0, 640, 4, d1},
+        {Op_Copy, 0, 0, 640, 4, d1, true},
+        {Op_DispCopy, 0, 8, 640, 8, d0},
+        {Op_Copy, 0, 8, 640, 8, d0, true},
+        {Op_Copy, 0, 8, 640, 8, d1},
+        {Op_Fifo, 0, 0, 0, 0, 0},
+        {Op_Copy, 0, 8, 640, 8, d1, true},
+        // The last rows, before and after a draw over the whole buffer.
+        {Op_ClearEfb, 0, 0, 0, 0, d0},
+        {Op_Copy, 0, 376, 640, 80, d0, true},
+        {Op_Draw, 0, 0, 640, 456, dz, false, true, true},
+        {Op_Copy, 0, 376, 640, 80, d0},
+    };
+    const u32 clearColor = 0x9C3F61A7;
+    u8 pattern[12][2] = {};
+    const u8 pass[7] = {0, 0, 21, 22, 21, 0, 0};
+    struct alignas(32) FifoMemory
+    {
+        u8 bytes[64 * 1024];
+    };
+    static FifoMemory fifo;
+    std::vector<u8> texels(gx::getTexBufferSize(gx::EFB_WIDTH, gx::EFB_HEIGHT, gx::TexFmt_RGBA8, false, 0));
+    std::vector<u8> xfb(size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT * 2);
+    for (u32 threads : {1u, 4u})
+    {
+        gx::setDrawThreads(threads);
+        setup2D();
+        describeColored();
+        gx::PixelFormat format = gx::PixelFormat_RGB8_Z24;
+        for (u32 i = 0; i < std::size(steps); ++i)
         {
-            const char* formName = useVectorForm(form);
-            SCOPED_TRACE(testing::Message() << (c.display ? "display " : "texture ") << c.x << "," << c.y << " " << c.w << "x"
-                                            << c.h << " format " << c.format << " " << formName);
-            gx::setPixelFormat(gx::PixelFormat_RGB8_Z24);
-            setup2D();
-            gx::clearEfb(0x000000FF, oldDepth);
-            gx::pokeBlendMode(gx::Blend_None, gx::Factor_One, gx::Factor_Zero, gx::Logic_Copy);
-            u32 seed = c.x * 31 + c.w;
-            for (u32 y = 0; y < gx::EFB_HEIGHT; y += 1 + (y > 24 && y < 440) * 7)
-                for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
-                {
-                    seed = seed * 1664525u + 1013904223u;
-                    gx::pokeColor(x, y, seed);
-                }
-            gx::setPixelFormat(c.format);
-            const std::vector<u8> before(gx::efbColorBytes(), gx::efbColorBytes() + size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT * 4);
-            gx::setCopyClear(clearColor, clearDepth);
-            if (c.display)
+            const Step& st = steps[i];
+            SCOPED_TRACE(testing::Message() << threads << " threads, step " << i);
+            const u64 heldBefore = gx::depthHeldClears();
+            gx::setCopyClear(clearColor, st.depth);
+            switch (st.op)
             {
-                gx::setCopyFilter(false, pattern, false, pass);
-                gx::setDispCopySrc(c.x, c.y, c.w, c.h);
-                gx::setDispCopyDst((c.w + 15) & ~15u, gx::setDispCopyYScale(1.0f));
-                std::vector<u8> xfb(gx::getDispCopySize());
-                gx::copyDisp(xfb.data(), u32(xfb.size()), true);
-            }
-            else
-            {
-                gx::setTexCopySrc(c.x, c.y, c.w, c.h);
-                gx::setTexCopyDst(c.w, c.h, gx::CopyFmt_RGBA8, false);
-                std::vector<u8> texels(gx::getTexCopySize());
+            case Op_Copy:
+                gx::setTexCopySrc(st.x, st.y, st.w, st.h);
+                gx::setTexCopyDst(st.w, st.h, gx::CopyFmt_RGBA8, false);
                 gx::copyTex(texels.data(), u32(texels.size()), true);
-            }
-            // The clear's colour bytes and depth in this pixel format.
-            u8 want[4] = {u8(clearColor >> 24), u8(clearColor >> 16), u8(clearColor >> 8), u8(clearColor)};
-            u32 wantDepth = clearDepth;
-            if (c.format == rgb565)
-            {
-                const u32 bits[3] = {5, 6, 5};
-                for (u32 l = 0; l < 3; ++l)
+                break;
+            case Op_DispCopy:
+                gx::setCopyFilter(false, pattern, false, pass);
+                gx::setDispCopySrc(st.x, st.y, st.w, st.h);
+                gx::setDispCopyDst(st.w, gx::setDispCopyYScale(1.0f));
+                gx::copyDisp(xfb.data(), u32(xfb.size()), true);
+                break;
+            case Op_Draw:
+                gx::setZMode(st.compare, gx::Compare_Always, st.update);
+                quadColored(f32(st.x), f32(st.y), f32(st.x + st.w), f32(st.y + st.h), f32(st.depth) / f32(gx::DEPTH_MAX),
+                            0x10203040u + i);
+                break;
+            case Op_ClearEfb: gx::clearEfb(0x000000FF, st.depth); break;
+            case Op_OtherTarget:
+                gx::selectTarget(gx::Target_Remote0);
+                gx::clearEfb(0x000000FF, d1);
+                gx::selectTarget(gx::Target_Main);
+                break;
+            case Op_Format:
+                format = st.x == 1 ? gx::PixelFormat_RGB565_Z16 : gx::PixelFormat_RGB8_Z24;
+                gx::setPixelFormat(format);
+                break;
+            case Op_Fifo:
+                if (st.x == 1)
+                    ASSERT_TRUE(gx::initFifo(fifo.bytes, sizeof(fifo.bytes)));
+                else
                 {
-                    const u32 top = want[l] >> (8 - bits[l]);
-                    want[l] = u8((top << (8 - bits[l])) | (top >> (2 * bits[l] - 8)));
+                    gx::drawDone();
+                    gx::shutdownFifo();
                 }
-                wantDepth = clearDepth & 0xFFFF00u;
+                break;
             }
-            const u8* after = gx::efbColorBytes();
+            if (st.op != Op_Copy && st.op != Op_DispCopy)
+                continue;
+            EXPECT_EQ(gx::depthHeldClears() - heldBefore, st.op == Op_Copy && st.held ? 1u : 0u);
+            u8 want[4];
+            u32 wantDepth;
+            storedClear(clearColor, st.depth, format, want, wantDepth);
+            const u8* color = gx::efbColorBytes();
             u32 wrongColor = 0, wrongDepth = 0;
-            for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
-                for (u32 x = 0; x < gx::EFB_WIDTH; ++x)
+            for (u32 y = st.y; y < st.y + st.h; ++y)
+                for (u32 x = st.x; x < st.x + st.w; ++x)
                 {
-                    const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
-                    const size_t at = (size_t(y) * gx::EFB_WIDTH + x) * 4;
-                    if (!std::equal(after + at, after + at + 4, inside ? want : &before[at]))
-                        ++wrongColor;
-                    // Depth around the rectangle (and all of it inside).
-                    if (x + 2 >= c.x && x <= c.x + c.w + 1 && y + 2 >= c.y && y <= c.y + c.h + 1 &&
-                        gx::peekDepth(x, y) != (inside ? wantDepth : oldDepth))
-                        ++wrongDepth;
+                    const u8* at = color + (size_t(y) * gx::EFB_WIDTH + x) * 4;
+                    wrongColor += !std::equal(want, want + 4, at);
+                    wrongDepth += gx::peekDepth(x, y) != wantDepth;
                 }
             EXPECT_EQ(wrongColor, 0u);
             EXPECT_EQ(wrongDepth, 0u);
         }
-    gx::allowAvx2(true);
+        EXPECT_EQ(gx::getMisuseCount(), 0u);
+    }
+    gx::setDrawThreads(1);
     gx::setPixelFormat(gx::PixelFormat_RGB8_Z24);
+    gx::setZMode(false, gx::Compare_Always, false);
     gx::setCopyClear(0x000000FF, gx::DEPTH_MAX);
 }
 
