@@ -534,6 +534,7 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
         }
     }
 
+    const bool stepped = tevFusedSteppedApplies(p.fused);
     const s32* rows[FUSED_ROWS];
     for (u32 r = 0; r < FUSED_ROWS; ++r)
         rows[r] = sc.texRows[0];
@@ -566,6 +567,18 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
                 bottom[s] = down[s] != 0 ? alignedBlendOf(tex, c, sc.blends[t][s], yb, s32(ya), a, b, wide) + a : top[s];
             }
             u8* const line = colorBase + (size_t(u32(row)) * EFB_WIDTH + u32(lo[k])) * 4;
+            if (stepped)
+            {
+                // The step, the stages and the write in one pass.
+                TevSteppedRow steps[FUSED_ROWS] = {};
+                for (u32 m = textured; m != 0; m &= m - 1)
+                {
+                    const u32 s = u32(__builtin_ctz(m));
+                    steps[4 + 4 * s] = TevSteppedRow{top[s], bottom[s], down[s]};
+                }
+                tevFusedSteppedRun(p.fused, steps, u32(hi[k] - lo[k]), line);
+                continue;
+            }
             for (u32 i = 0, n = u32(hi[k] - lo[k]); i < n; i += RUN_PIXELS)
             {
                 const u32 run = std::min(RUN_PIXELS, n - i);
