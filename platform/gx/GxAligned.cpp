@@ -534,7 +534,20 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
         }
     }
 
+    // Where every coordinate a stage reads has the same planes on both
+    // triangles, a pixel both cover gets the same bytes from either (they
+    // follow from those planes and the pixel's place alone), so a row the
+    // two cover without a gap between them is one span, drawn once. The
+    // tables then span both.
+    bool alike = count == 2;
+    for (u32 m = textured; m != 0 && alike; m &= m - 1)
+    {
+        const u32 coord = sc.tex[__builtin_ctz(m)].coord;
+        alike = std::memcmp(tris[0].coord[coord], tris[1].coord[coord], sizeof tris[0].coord[coord]) == 0;
+    }
+
     const bool stepped = tevFusedSteppedApplies(p.fused);
+    TevSteppedRow steps[FUSED_ROWS] = {};
     const s32* rows[FUSED_ROWS];
     for (u32 r = 0; r < FUSED_ROWS; ++r)
         rows[r] = sc.texRows[0];
@@ -545,6 +558,12 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
     {
         s32 lo[2] = {0, 0}, hi[2] = {0, 0};
         cover(argument, row, lo, hi);
+        if (alike && lo[0] < hi[0] && lo[1] < hi[1] && lo[1] <= hi[0] && lo[0] <= hi[1])
+        {
+            lo[0] = std::min(lo[0], lo[1]);
+            hi[0] = std::max(hi[0], hi[1]);
+            hi[1] = lo[1];
+        }
         const f32 fy = f32(row + 0.5);
         for (u32 k = 0; k < count; ++k)
         {
@@ -570,7 +589,6 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
             if (stepped)
             {
                 // The step, the stages and the write in one pass.
-                TevSteppedRow steps[FUSED_ROWS] = {};
                 for (u32 m = textured; m != 0; m &= m - 1)
                 {
                     const u32 s = u32(__builtin_ctz(m));

@@ -1714,6 +1714,9 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
          {Quad{{{-1.2f, 0.8f, -1, 0, 0}, {0.9f, 0.8f, -3, 1, 0}, {0.9f, -0.6f, -3, 1, 1}, {-1.2f, -0.6f, -1, 0, 1}}}}, 1, false},
         {"blended", 64, 32, Wrap_Clamp, Wrap_Clamp, Pixels, VideoBlended, {0, 0, 640, 456}, {upright(5, 5, 600, 400, 0, 0, 1, 1)}, 1, false},
         {"one stage", 64, 32, Wrap_Clamp, Wrap_Clamp, Pixels, OneStage, {0, 0, 640, 456}, {upright(5, 5, 600, 400, 0, 0, 1, 1)}, 1, false},
+        {"clipped at the frame's edges, the halves split among both paths", 64, 32, Wrap_Repeat, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(-310.3f, 17.7f, 417.9f, 470.2f, 1000.37f, 2000.11f, 1003.91f, 2002.83f),
+          upright(300.6f, -123.4f, 700.2f, 300.9f, -7.3f, 5.1f, 3.7f, -6.2f)}, 2, true},
         {"another chain of stages", 37, 23, Wrap_Clamp, Wrap_Mirror, Pixels, VideoPassedOn, {0, 0, 640, 456},
          {upright(3.25f, 5.5f, 600.75f, 201.3f, 0, 0, 1, 1), upright(11.6f, 210.1f, 226.2f, 455.9f, 0.9f, -0.1f, 0.2f, 1.8f)}, 2, true},
     };
