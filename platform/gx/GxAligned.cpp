@@ -97,10 +97,32 @@ constexpr u32 kAlignedBlends = 3;
 // triangles' for each of its stages).
 constexpr u32 kAlignedTables = 2 * FUSED_STAGES;
 
+// The texel places of one texture's samples on rows [from, to): each row's
+// two texel rows and the second's weight. Kept from draw to draw like the
+// columns' tables, so that a quad drawn again (a video's, every frame)
+// finds them.
+struct AlignedRows
+{
+    // What the table follows from: the t plane, the texture's height and wrap.
+    AlignedPlane plane;
+    u32 h;
+    WrapMode wrap;
+    u64 used;  // when a draw last took it (0: never made)
+    s32 from, to;
+    u16 first[EFB_HEIGHT];
+    u16 second[EFB_HEIGHT];
+    u8 weight[EFB_HEIGHT];
+};
+
+// Row tables the thread keeps: a draw takes up to one a triangle and stage,
+// and a video frame's draws about twenty.
+constexpr u32 kAlignedRowTables = 32;
+
 struct AlignedScratch
 {
     AlignedTexture tex[FUSED_STAGES];
     AlignedColumns tables[kAlignedTables];
+    AlignedRows rowTables[kAlignedRowTables];
     u64 clock;
     AlignedBlend blends[2][FUSED_STAGES][kAlignedBlends];
     alignas(64) s32 texRows[FUSED_STAGES][RUN_PIXELS];
@@ -405,28 +427,64 @@ const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, Al
 
 bool alignedSamePlane(const AlignedPlane& a, const AlignedPlane& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// A table of the texture's columns [from, to) for the s plane sp: one the
-// thread kept that holds them, or else made in place of the one taken
-// longest ago (never one taken for this draw: it takes no more than there
-// are).
+// One of the thread's kept tables that `holds` is true of, taken for this
+// draw, or else the one taken longest ago, made anew by `make` (never one
+// taken for this draw: a draw takes no more than there are).
+template <typename Table, size_t N, typename Holds, typename Make>
+Table& alignedKept(Table (&kept)[N], u64& clock, Holds holds, Make make)
+{
+    Table* oldest = &kept[0];
+    for (Table& t : kept)
+    {
+        if (t.used != 0 && holds(t))
+        {
+            t.used = ++clock;
+            return t;
+        }
+        oldest = t.used < oldest->used ? &t : oldest;
+    }
+    make(*oldest);
+    oldest->used = ++clock;
+    return *oldest;
+}
+
+// A table of the texture's columns [from, to) for the s plane sp.
 const AlignedColumns& alignedTableFor(AlignedScratch& sc, const AlignedTexture& tex, const AlignedPlane& sp, s32 from, s32 to)
 {
-    AlignedColumns* oldest = &sc.tables[0];
-    for (AlignedColumns& c : sc.tables)
-    {
-        if (c.used != 0 && alignedSamePlane(c.plane, sp) && c.w == tex.w && c.wrap == tex.wrapS && c.from <= from && to <= c.to)
-        {
-            c.used = ++sc.clock;
-            return c;
-        }
-        oldest = c.used < oldest->used ? &c : oldest;
-    }
-    alignedColumnsOf(tex, sp, from, to, *oldest);
-    oldest->plane = sp;
-    oldest->w = tex.w;
-    oldest->wrap = tex.wrapS;
-    oldest->used = ++sc.clock;
-    return *oldest;
+    return alignedKept(
+        sc.tables, sc.clock,
+        [&](const AlignedColumns& c) { return alignedSamePlane(c.plane, sp) && c.w == tex.w && c.wrap == tex.wrapS && c.from <= from && to <= c.to; },
+        [&](AlignedColumns& c) {
+            alignedColumnsOf(tex, sp, from, to, c);
+            c.plane = sp;
+            c.w = tex.w;
+            c.wrap = tex.wrapS;
+        });
+}
+
+// A table of the texture's rows [from, to) for the t plane tp, each row's
+// places as texLinearPlace puts them.
+const AlignedRows& alignedRowsFor(AlignedScratch& sc, const AlignedTexture& tex, const AlignedPlane& tp, s32 from, s32 to)
+{
+    return alignedKept(
+        sc.rowTables, sc.clock,
+        [&](const AlignedRows& r) { return alignedSamePlane(r.plane, tp) && r.h == tex.h && r.wrap == tex.wrapT && r.from <= from && to <= r.to; },
+        [&](AlignedRows& r) {
+            r.plane = tp;
+            r.h = tex.h;
+            r.wrap = tex.wrapT;
+            r.from = from;
+            r.to = std::max(from, to);
+            for (s32 row = from; row < to; ++row)
+            {
+                u32 a, b;
+                s32 w;
+                texLinearPlace(alignedDownColumn(tp, f32(row + 0.5)), tex.h, tex.wrapT, a, b, w);
+                r.first[row - from] = u16(a);
+                r.second[row - from] = u16(b);
+                r.weight[row - from] = u8(w);
+            }
+        });
 }
 
 // The textured stages of a program, a bit each.
@@ -503,6 +561,7 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
     // blends it reads: the first's where they read one table (their s
     // planes the same: it then spans both).
     const AlignedColumns* tables[2][FUSED_STAGES] = {};
+    const AlignedRows* rowTables[2][FUSED_STAGES] = {};
     u32 blendsOf[2][FUSED_STAGES] = {};
     for (u32 m = textured; m != 0; m &= m - 1)
     {
@@ -520,6 +579,7 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
         const bool shared = count == 2 && alignedSamePlane(tris[0].coord[tex.coord][0], tris[1].coord[tex.coord][0]);
         for (u32 k = 0; k < count; ++k)
         {
+            rowTables[k][s] = &alignedRowsFor(sc, tex, tris[k].coord[tex.coord][1], rowFrom, rowTo);
             for (AlignedBlend& b : sc.blends[k][s])
                 b.row = -1;
             blendsOf[k][s] = shared ? 0 : k;
@@ -534,6 +594,20 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
         }
     }
 
+    // Where every coordinate a stage reads has the same planes on both
+    // triangles, a pixel both cover gets the same bytes from either (they
+    // follow from those planes and the pixel's place alone), so a row the
+    // two cover without a gap between them is one span, drawn once. The
+    // tables then span both.
+    bool alike = count == 2;
+    for (u32 m = textured; m != 0 && alike; m &= m - 1)
+    {
+        const u32 coord = sc.tex[__builtin_ctz(m)].coord;
+        alike = std::memcmp(tris[0].coord[coord], tris[1].coord[coord], sizeof tris[0].coord[coord]) == 0;
+    }
+
+    const bool stepped = tevFusedSteppedApplies(p.fused);
+    TevSteppedRow steps[FUSED_ROWS] = {};
     const s32* rows[FUSED_ROWS];
     for (u32 r = 0; r < FUSED_ROWS; ++r)
         rows[r] = sc.texRows[0];
@@ -544,7 +618,12 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
     {
         s32 lo[2] = {0, 0}, hi[2] = {0, 0};
         cover(argument, row, lo, hi);
-        const f32 fy = f32(row + 0.5);
+        if (alike && lo[0] < hi[0] && lo[1] < hi[1] && lo[1] <= hi[0] && lo[0] <= hi[1])
+        {
+            lo[0] = std::min(lo[0], lo[1]);
+            hi[0] = std::max(hi[0], hi[1]);
+            hi[1] = lo[1];
+        }
         for (u32 k = 0; k < count; ++k)
         {
             if (!(lo[k] < hi[k]))
@@ -559,13 +638,25 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
                 AlignedTexture& tex = sc.tex[s];
                 const u32 t = blendsOf[k][s];
                 const AlignedColumns& c = *tables[k][s];
-                u32 ya, yb;
-                texLinearPlace(alignedDownColumn(tris[k].coord[tex.coord][1], fy), tex.h, tex.wrapT, ya, yb, down[s]);
+                const AlignedRows& r = *rowTables[k][s];
+                const u32 ya = r.first[row - r.from], yb = r.second[row - r.from];
+                down[s] = r.weight[row - r.from];
                 const u32 a = u32(lo[k] - c.from), b = u32(hi[k] - c.from);
                 top[s] = alignedBlendOf(tex, c, sc.blends[t][s], ya, down[s] != 0 ? s32(yb) : -1, a, b, wide) + a;
                 bottom[s] = down[s] != 0 ? alignedBlendOf(tex, c, sc.blends[t][s], yb, s32(ya), a, b, wide) + a : top[s];
             }
             u8* const line = colorBase + (size_t(u32(row)) * EFB_WIDTH + u32(lo[k])) * 4;
+            if (stepped)
+            {
+                // The step, the stages and the write in one pass.
+                for (u32 m = textured; m != 0; m &= m - 1)
+                {
+                    const u32 s = u32(__builtin_ctz(m));
+                    steps[4 + 4 * s] = TevSteppedRow{top[s], bottom[s], down[s]};
+                }
+                tevFusedSteppedRun(p.fused, steps, u32(hi[k] - lo[k]), line);
+                continue;
+            }
             for (u32 i = 0, n = u32(hi[k] - lo[k]); i < n; i += RUN_PIXELS)
             {
                 const u32 run = std::min(RUN_PIXELS, n - i);

@@ -481,6 +481,23 @@ bool tevFusedApplies(const TevFused& fused);
 // bit per row that holds one value on every pixel, out gets the shaded
 // colour held to 0..255.
 void tevFusedRun(const TevFused& fused, const s32* const rows[FUSED_ROWS], u32 sameRows, u32 n, s32 (*out)[RUN_PIXELS]);
+// A row the fused chain reads, stepped down from two rows of a texture's
+// horizontal blends (each at most 255 x 256) as a bilinear sample weighs
+// them: (top (256 - weight) + bottom weight + 32768) >> 16 per pixel,
+// weight in 0..255.
+struct TevSteppedRow
+{
+    const u16* top;
+    const u16* bottom;
+    s32 weight;
+};
+// True where a run of the program may go through tevFusedSteppedRun: the
+// chain fits one of the shapes compiled in.
+bool tevFusedSteppedApplies(const TevFused& fused);
+// tevFusedRun over n pixels whose rows (those the chain loads) are stepped,
+// each readable up to a whole number of blocks of 32 past its start, the
+// shaded colour written as RGBA8 pixels to `to` (n of them, nothing past).
+void tevFusedSteppedRun(const TevFused& fused, const TevSteppedRow rows[FUSED_ROWS], u32 n, u8* to);
 // With false, programs always run stage by stage: tests hold the fused
 // chain to the same bytes.
 void allowTevFused(bool allowed);

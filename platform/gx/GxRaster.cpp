@@ -3709,6 +3709,9 @@ struct AlignedEdges : ExactRowEdges
 {
     const RasterTri* tri;  // null: nothing in the band
     bool exact;
+    // Whether every edge steps along the row by a whole multiple of 2^-20:
+    // else no row's edge values are exact, and the walk need not ask.
+    bool gridSteps;
     s32 xs, xe;  // the columns within the scissor, for the walk
 };
 
@@ -3716,8 +3719,9 @@ struct AlignedEdges : ExactRowEdges
 // exact, as rasterRows takes them for the span path: from the first pixel
 // its row narrowing leaves, the pixels whose edge values, stepped by serial
 // additions from there, pass. Each edge's values only rise, only fall or
-// stay along the row, so the pixels are one range.
-void rasterWalkedCover(const RasterTri& t, s32 xs, s32 xe, s32 y, s32& from, s32& to)
+// stay along the row, so the pixels are one range. Without gridSteps the
+// exact cover, which needs every step on the grain, is not tried.
+void rasterWalkedCover(const RasterTri& t, bool gridSteps, s32 xs, s32 xe, s32 y, s32& from, s32& to)
 {
     from = to = 0;
     if (y < t.y0 || y >= t.y1)
@@ -3728,7 +3732,7 @@ void rasterWalkedCover(const RasterTri& t, s32 xs, s32 xe, s32 y, s32& from, s32
     if (!rasterNarrowRow(t, py, xs, xe, xa, xb, e, crossing))
         return;
     s32 l = 0, h = 0;
-    if (rasterExactCover(e, t.ea, t.tieIn, xb - xa, l, h, crossing) || rasterSteppedCover(e, t.ea, t.tieIn, xb - xa, l, h))
+    if ((gridSteps && rasterExactCover(e, t.ea, t.tieIn, xb - xa, l, h, crossing)) || rasterSteppedCover(e, t.ea, t.tieIn, xb - xa, l, h))
     {
         from = l + xa;
         to = h + xa;
@@ -3763,7 +3767,7 @@ void rasterAlignedCover(const void* argument, s32 row, s32 lo[2], s32 hi[2])
             continue;
         if (!o.exact)
         {
-            rasterWalkedCover(*o.tri, o.xs, o.xe, row, lo[k], hi[k]);
+            rasterWalkedCover(*o.tri, o.gridSteps, o.xs, o.xe, row, lo[k], hi[k]);
             continue;
         }
         rasterExactRowRange(o, row, rowY, lo[k], hi[k]);
@@ -3805,6 +3809,7 @@ bool rasterAlignedPair(Context& ctx, const PixelProgram& p, const Band& band, co
         o.xe = std::min(t.x1, p.scissor[2]);
         const ExactEdges ee = rasterExactEdges(t, p);
         o.exact = ee.valid;
+        o.gridSteps = rasterOnGrain(t.ea[0]) && rasterOnGrain(t.ea[1]) && rasterOnGrain(t.ea[2]);
         o.lo = ee.valid ? ee.lo : o.xs;
         o.hi = ee.valid ? ee.hi : o.xe;
         o.rowLo = ee.valid ? ee.rowLo : std::max(t.y0, p.scissor[1]);

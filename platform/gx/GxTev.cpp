@@ -684,11 +684,11 @@ TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
     }
 }
 
-// Shaded lane L of shape S from one block of values.
+// Shaded lane L of shape S on one block of values, within 0..255.
 template <TevShape S, u32 L, typename V>
-TEV_LANES void tevShapeResultOf(const V (&v)[kShapeValues], s32* to)
+TEV_LANES void tevShapeLaneOf(V& x, const V (&v)[kShapeValues])
 {
-    V x = v[S.result[L]];
+    x = v[S.result[L]];
     if constexpr (S.resultClamp[L])
     {
         V bound;
@@ -697,7 +697,33 @@ TEV_LANES void tevShapeResultOf(const V (&v)[kShapeValues], s32* to)
         tevSet(bound, 255);
         tevMin(x, x, bound);
     }
-    tevStoreBytes(x, to);
+}
+
+template <TevShape S, typename V>
+TEV_LANES void tevShapeLanesOf(V (&x)[4], const V (&v)[kShapeValues])
+{
+    tevShapeLaneOf<S, 0>(x[0], v);
+    tevShapeLaneOf<S, 1>(x[1], v);
+    tevShapeLaneOf<S, 2>(x[2], v);
+    tevShapeLaneOf<S, 3>(x[3], v);
+}
+
+// Operations of shape S over one block of values whose rows are loaded.
+template <TevShape S, typename V, size_t... Ops, size_t... Constants>
+TEV_LANES void tevShapeBlockOf(V (&v)[kShapeValues], const V (&k)[kShapeConstants], const V (&bias)[kShapeOps], std::index_sequence<Ops...>,
+                               std::index_sequence<Constants...>)
+{
+    ((v[kShapeFirstConstant + Constants] = k[Constants]), ...);
+    (tevShapeOpOf<S, Ops>(v, bias), ...);
+}
+
+// A shape's constants and biases on every lane.
+template <TevShape S, typename V, size_t... Ops, size_t... Constants>
+TEV_LANES void tevShapeValuesOf(const TevFused& f, V (&k)[kShapeConstants], V (&bias)[kShapeOps], std::index_sequence<Ops...>,
+                                std::index_sequence<Constants...>)
+{
+    (tevSet(k[Constants], f.constants[f.shapeConstants[Constants]]), ...);
+    (tevSet(bias[Ops], f.ops[Ops].bias), ...);
 }
 
 // tevFusedRun for a program of shape S, a block of sizeof(V) / 2 pixels at
@@ -711,19 +737,112 @@ TEV_LANES void tevFusedShapeOf(const TevFused& f, const s32* const rows[FUSED_RO
     constexpr u32 lanes = sizeof(V) / 2;
     const s32* const from[kShapeRows] = {rows[f.rowList[Rows]]...};
     V k[kShapeConstants], bias[kShapeOps];
-    (tevSet(k[Constants], f.constants[f.shapeConstants[Constants]]), ...);
-    (tevSet(bias[Ops], f.ops[Ops].bias), ...);
+    tevShapeValuesOf<S>(f, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
     const u32 blocks = (n + lanes - 1) / lanes;
     for (u32 b = 0; b < blocks; ++b)
     {
         V v[kShapeValues];
         (tevLoadRow(v[Rows], from[Rows] + lanes * b), ...);
-        ((v[kShapeFirstConstant + Constants] = k[Constants]), ...);
-        (tevShapeOpOf<S, Ops>(v, bias), ...);
-        tevShapeResultOf<S, 0>(v, out[0] + lanes * b);
-        tevShapeResultOf<S, 1>(v, out[1] + lanes * b);
-        tevShapeResultOf<S, 2>(v, out[2] + lanes * b);
-        tevShapeResultOf<S, 3>(v, out[3] + lanes * b);
+        tevShapeBlockOf<S>(v, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
+        V x[4];
+        tevShapeLanesOf<S>(x, v);
+        for (u32 l = 0; l < 4; ++l)
+            tevStoreBytes(x[l], out[l] + lanes * b);
+    }
+}
+
+// The compiler's AVX-512 shifts start from an undefined register it then
+// takes as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// A stepped row's values on a block of 16-bit lanes in pixel order, from
+// its two blends' (each at most 255 x 256) at those pixels: (top (256 - w)
+// + bottom w + 32768) >> 16. The blends, less 32768, fit the signed
+// multiply-add, whose pairs weigh them at once; the 32768 x 256 this takes
+// off comes back in the added constant, exactly, as every sum is whole.
+// `weights` holds 256 - w and w on each 32-bit lane's halves.
+TEV_AVX2 inline void tevStepRow(__m256i& o, const u16* top, const u16* bottom, const __m256i& weights)
+{
+    const __m256i flip = _mm256_set1_epi16(s16(0x8000)), add = _mm256_set1_epi32(32768 * 256 + 32768);
+    const __m256i t = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top)), flip);
+    const __m256i u = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), flip);
+    const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t, u), weights), add), 16);
+    const __m256i hi = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t, u), weights), add), 16);
+    o = _mm256_packs_epi32(lo, hi);
+}
+TEV_AVX512 inline void tevStepRow(__m512i& o, const u16* top, const u16* bottom, const __m512i& weights)
+{
+    const __m512i flip = _mm512_set1_epi16(s16(0x8000)), add = _mm512_set1_epi32(32768 * 256 + 32768);
+    const __m512i t = _mm512_xor_si512(_mm512_loadu_si512(top), flip);
+    const __m512i u = _mm512_xor_si512(_mm512_loadu_si512(bottom), flip);
+    const __m512i lo = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(t, u), weights), add), 16);
+    const __m512i hi = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(t, u), weights), add), 16);
+    o = _mm512_packs_epi32(lo, hi);
+}
+TEV_AVX2 inline void tevStepWeights(__m256i& o, s32 w) { o = _mm256_set1_epi32(s32((u32(w) << 16) | u32(256 - w))); }
+TEV_AVX512 inline void tevStepWeights(__m512i& o, s32 w) { o = _mm512_set1_epi32(s32((u32(w) << 16) | u32(256 - w))); }
+
+// A block's shaded lanes (in pixel order, each within 0..255) as RGBA8
+// pixels, the first `left` of them where fewer than the block's are left.
+// Within each 128-bit lane the pixels' halves interleave four pixels at a
+// time, which the lanes' order then puts back in place.
+TEV_AVX2 inline void tevStorePixels(const __m256i& r, const __m256i& g, const __m256i& b, const __m256i& a, u8* to, u32 left)
+{
+    const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8)), ba = _mm256_or_si256(b, _mm256_slli_epi16(a, 8));
+    const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
+    const __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20), second = _mm256_permute2x128_si256(lo, hi, 0x31);
+    __m256i* const at = reinterpret_cast<__m256i*>(to);
+    if (left >= 16)
+    {
+        _mm256_storeu_si256(at, first);
+        _mm256_storeu_si256(at + 1, second);
+        return;
+    }
+    const __m256i count = _mm256_set1_epi32(s32(left)), places = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(at), _mm256_cmpgt_epi32(count, places), first);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(at + 1), _mm256_cmpgt_epi32(count, _mm256_add_epi32(places, _mm256_set1_epi32(8))), second);
+}
+TEV_AVX512 inline void tevStorePixels(const __m512i& r, const __m512i& g, const __m512i& b, const __m512i& a, u8* to, u32 left)
+{
+    const __m512i rg = _mm512_or_si512(r, _mm512_slli_epi16(g, 8)), ba = _mm512_or_si512(b, _mm512_slli_epi16(a, 8));
+    const __m512i lo = _mm512_unpacklo_epi16(rg, ba), hi = _mm512_unpackhi_epi16(rg, ba);
+    const __m512i first = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), hi);
+    const __m512i second = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), hi);
+    if (left >= 32)
+    {
+        _mm512_storeu_si512(to, first);
+        _mm512_storeu_si512(to + 64, second);
+        return;
+    }
+    const u32 mask = (1u << left) - 1;
+    _mm512_mask_storeu_epi32(to, __mmask16(mask), first);
+    _mm512_mask_storeu_epi32(to + 64, __mmask16(mask >> 16), second);
+}
+
+// tevFusedShapeOf over stepped rows, its shaded pixels written as RGBA8:
+// every value of a block stays in registers from the texel rows' blends
+// to the pixels.
+template <TevShape S, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
+TEV_LANES void tevFusedStepShapeOf(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to, std::index_sequence<Ops...>,
+                                   std::index_sequence<Rows...>, std::index_sequence<Constants...>)
+{
+    constexpr u32 lanes = sizeof(V) / 2;
+    // Held apart from the rows' struct: the pixels' stores, as bytes,
+    // could otherwise be its bytes for all the compiler knows.
+    const u16* const top[kShapeRows] = {rows[f.rowList[Rows]].top...};
+    const u16* const bottom[kShapeRows] = {rows[f.rowList[Rows]].bottom...};
+    V weights[kShapeRows];
+    (tevStepWeights(weights[Rows], rows[f.rowList[Rows]].weight), ...);
+    V k[kShapeConstants], bias[kShapeOps];
+    tevShapeValuesOf<S>(f, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
+    for (u32 i = 0; i < n; i += lanes)
+    {
+        V v[kShapeValues];
+        (tevStepRow(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
+        tevShapeBlockOf<S>(v, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
+        V x[4];
+        tevShapeLanesOf<S>(x, v);
+        tevStorePixels(x[0], x[1], x[2], x[3], to + 4 * i, n - i);
     }
 }
 
@@ -741,7 +860,24 @@ TEV_AVX512 void tevFusedShapeAvx512(const TevFused& f, const s32* const rows[FUS
                                 std::make_index_sequence<S.constCount>());
 }
 
+template <TevShape S>
+TEV_AVX2 void tevFusedStepShapeAvx2(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to)
+{
+    tevFusedStepShapeOf<S, __m256i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+                                    std::make_index_sequence<S.constCount>());
+}
+
+template <TevShape S>
+TEV_AVX512 void tevFusedStepShapeAvx512(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to)
+{
+    tevFusedStepShapeOf<S, __m512i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+                                    std::make_index_sequence<S.constCount>());
+}
+
+#pragma GCC diagnostic pop
+
 using TevFusedShapeKernel = void (*)(const TevFused&, const s32* const[FUSED_ROWS], u32, s32 (*)[RUN_PIXELS]);
+using TevFusedStepShapeKernel = void (*)(const TevFused&, const TevSteppedRow*, u32, u8*);
 // Each shape's kernel on AVX2, then on AVX-512.
 template <size_t... Shapes>
 constexpr std::array<TevFusedShapeKernel, 2 * sizeof...(Shapes)> tevFusedShapeKernels(std::index_sequence<Shapes...>)
@@ -749,6 +885,12 @@ constexpr std::array<TevFusedShapeKernel, 2 * sizeof...(Shapes)> tevFusedShapeKe
     return {tevFusedShapeAvx2<kTevShapes[Shapes]>..., tevFusedShapeAvx512<kTevShapes[Shapes]>...};
 }
 constexpr auto kTevFusedShapeKernels = tevFusedShapeKernels(std::make_index_sequence<std::size(kTevShapes)>());
+template <size_t... Shapes>
+constexpr std::array<TevFusedStepShapeKernel, 2 * sizeof...(Shapes)> tevFusedStepShapeKernels(std::index_sequence<Shapes...>)
+{
+    return {tevFusedStepShapeAvx2<kTevShapes[Shapes]>..., tevFusedStepShapeAvx512<kTevShapes[Shapes]>...};
+}
+constexpr auto kTevFusedStepShapeKernels = tevFusedStepShapeKernels(std::make_index_sequence<std::size(kTevShapes)>());
 
 // tevFusedRun: the rows read on 16-bit lanes first, then each operation
 // over every block of sixteen pixels of the run, then the results back to
@@ -1001,6 +1143,25 @@ void tevFusedRun(const TevFused& fused, const s32* const rows[FUSED_ROWS], u32 s
     tevFusedRunAvx2(fused, rows, sameRows, n, out);
 #else
     (void)fused, (void)rows, (void)sameRows, (void)n, (void)out;
+#endif
+}
+
+bool tevFusedSteppedApplies(const TevFused& fused)
+{
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    return tevFusedApplies(fused) && fused.shape != 0;
+#else
+    (void)fused;
+    return false;
+#endif
+}
+
+void tevFusedSteppedRun(const TevFused& fused, const TevSteppedRow rows[FUSED_ROWS], u32 n, u8* to)
+{
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    kTevFusedStepShapeKernels[fused.shape - 1 + (hostHasAvx512() ? std::size(kTevShapes) : 0)](fused, rows, n, to);
+#else
+    (void)fused, (void)rows, (void)n, (void)to;
 #endif
 }
 

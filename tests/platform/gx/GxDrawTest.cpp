@@ -1666,7 +1666,10 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
         return Quad{{{x0, y0, 0.5f, s0, t0}, {x1, y0, 0.5f, s1, t0}, {x1, y1, 0.5f, s1, t1}, {x0, y1, 0.5f, s0, t1}}};
     };
     enum View { Pixels, VideoView, Perspective };
-    enum Stages { VideoStages, VideoBlended, OneStage };
+    // VideoPassedOn: the video's first three stages and a fourth passing
+    // their colour on, a chain of no shape compiled in, whose rows the path
+    // steps into memory for the chain's general form.
+    enum Stages { VideoStages, VideoBlended, OneStage, VideoPassedOn };
     struct Case
     {
         const char* what;
@@ -1711,6 +1714,11 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
          {Quad{{{-1.2f, 0.8f, -1, 0, 0}, {0.9f, 0.8f, -3, 1, 0}, {0.9f, -0.6f, -3, 1, 1}, {-1.2f, -0.6f, -1, 0, 1}}}}, 1, false},
         {"blended", 64, 32, Wrap_Clamp, Wrap_Clamp, Pixels, VideoBlended, {0, 0, 640, 456}, {upright(5, 5, 600, 400, 0, 0, 1, 1)}, 1, false},
         {"one stage", 64, 32, Wrap_Clamp, Wrap_Clamp, Pixels, OneStage, {0, 0, 640, 456}, {upright(5, 5, 600, 400, 0, 0, 1, 1)}, 1, false},
+        {"clipped at the frame's edges, the halves split among both paths", 64, 32, Wrap_Repeat, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(-310.3f, 17.7f, 417.9f, 470.2f, 1000.37f, 2000.11f, 1003.91f, 2002.83f),
+          upright(300.6f, -123.4f, 700.2f, 300.9f, -7.3f, 5.1f, 3.7f, -6.2f)}, 2, true},
+        {"another chain of stages", 37, 23, Wrap_Clamp, Wrap_Mirror, Pixels, VideoPassedOn, {0, 0, 640, 456},
+         {upright(3.25f, 5.5f, 600.75f, 201.3f, 0, 0, 1, 1), upright(11.6f, 210.1f, 226.2f, 455.9f, 0.9f, -0.1f, 0.2f, 1.8f)}, 2, true},
     };
     // Each plane's bytes: patches of 0 and 255 among others anywhere between.
     auto plane = [](u32 w, u32 h, u32 seed) {
@@ -1767,6 +1775,11 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
             const s16 base[4] = {-111, 0, -137, 68}, swizzle[4] = {0, 255, 0, -8};
             const u32 konst[3] = {0x0000FF32, 0xCC000068, 0x95009595};
             videoConversionStages(base, konst, swizzle);
+            if (c.stages == VideoPassedOn)
+            {
+                setTevColorIn(3, CC_Zero, CC_Zero, CC_Zero, CC_CPrev);
+                setTevAlphaIn(3, CA_Zero, CA_Zero, CA_Zero, CA_APrev);
+            }
         }
         // Opaque, no depth written, as the video draws.
         setZMode(true, Compare_Always, false);
