@@ -600,33 +600,45 @@ __attribute__((target("avx2"), always_inline)) inline void dispCopyClearSixteenA
 //   picked straight out of the sums: bits 16..23 of the luma, 17..24 of the
 //   chroma, by bit-field selects within each 64-bit lane.
 //
-// The permutes' indices and the selects' bit offsets, byte by byte.
+// The filtered pixels may come in the order of the filter's halves (see
+// dispCopyNarrowAvx512): a source vector's pixel q, byte c then lies in its
+// 64-bit lane 2 (q / 4) + q % 2, at byte c, or 4 + c for q % 4 >= 2.
+constexpr u32 dispCopyNarrowedByte(u32 at)
+{
+    const u32 q = (at % 64) / 4, c = at % 4;
+    return 64 * (at / 64) + 8 * (2 * (q / 4) + q % 2) + (q % 4 >= 2 ? 4 : 0) + c;
+}
+
+// The permutes' indices (for the pixels in order, or in the order of the
+// filter's halves) and the selects' bit offsets, byte by byte.
 struct DispCopyAvx512Indices
 {
     alignas(64) u8 rbEven[64], rbOdd[64], gEven[64], gOdd[64], fields[64];
-    constexpr DispCopyAvx512Indices() : rbEven{}, rbOdd{}, gEven{}, gOdd{}, fields{}
+    constexpr explicit DispCopyAvx512Indices(bool narrowed) : rbEven{}, rbOdd{}, gEven{}, gOdd{}, fields{}
     {
+        const auto source = [narrowed](u32 at) { return u8(narrowed ? dispCopyNarrowedByte(at) : at); };
         for (u32 i = 0; i < 64; ++i)
         {
             // Pair p's lane takes pixel 2p's bytes (source byte 8p on) and
             // pixel 2p + 1's (8p + 4 on).
             const u32 p = i / 4, at = i % 4;
-            rbEven[i] = u8(at % 2 == 0 ? 8 * p + at : 0);
-            rbOdd[i] = u8(at % 2 == 0 ? 8 * p + 4 + at : 0);
-            gEven[i] = u8(at % 2 == 0 ? 8 * p + 1 : (at == 3 ? 4 : 0));
-            gOdd[i] = u8(at % 2 == 0 ? 8 * p + 5 : (at == 3 ? 4 : 0));
+            rbEven[i] = at % 2 == 0 ? source(8 * p + at) : 0;
+            rbOdd[i] = at % 2 == 0 ? source(8 * p + 4 + at) : 0;
+            gEven[i] = at % 2 == 0 ? source(8 * p + 1) : u8(at == 3 ? 4 : 0);
+            gOdd[i] = at % 2 == 0 ? source(8 * p + 5) : u8(at == 3 ? 4 : 0);
             // Even luma, U, (odd luma in place), V of the lane (i / 4) % 2.
             fields[i] = u8(32 * ((i / 4) % 2) + (at == 0 ? 16 : (at == 2 ? 0 : 17)));
         }
     }
 };
-constexpr DispCopyAvx512Indices kDispCopyAvx512Indices;
+constexpr DispCopyAvx512Indices kDispCopyAvx512Indices{false}, kDispCopyAvx512NarrowedIndices{true};
 
 #define QK_GX_AVX512 "avx2,avx512f,avx512bw,avx512vbmi,avx512vnni"
 
 // A line's pixels as they are in a row.
 struct DispCopyRowAvx512
 {
+    static constexpr const DispCopyAvx512Indices& indices = kDispCopyAvx512Indices;
     const u8* rgba;
     __attribute__((target(QK_GX_AVX512), always_inline)) inline void operator()(u32 x, __m512i& a, __m512i& b) const
     {
@@ -650,27 +662,60 @@ __attribute__((target(QK_GX_AVX512), always_inline)) inline DispCopyFilterAvx512
             _mm512_set1_epi8(1)};
 }
 
+// The filter's halves as unrounded sums s + 32, 16 bits each: the bytes of
+// pixels 0-1 of each 128-bit lane (lo) and of pixels 2-3 (hi).
+__attribute__((target(QK_GX_AVX512), always_inline)) inline void dispCopyFilterHalvesAvx512(const DispCopyFilterAvx512& f, const u8* rowP,
+                                                                                          const u8* rowC, const u8* rowN, __m512i& lo,
+                                                                                          __m512i& hi)
+{
+    const __m512i p = _mm512_loadu_si512(rowP), c = _mm512_loadu_si512(rowC), nx = _mm512_loadu_si512(rowN);
+    lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(p, nx), f.outer), _mm512_maddubs_epi16(_mm512_unpacklo_epi8(c, f.ones), f.inner));
+    hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(p, nx), f.outer), _mm512_maddubs_epi16(_mm512_unpackhi_epi8(c, f.ones), f.inner));
+}
+
 __attribute__((target(QK_GX_AVX512), always_inline)) inline __m512i dispCopyFilter64Avx512(const DispCopyFilterAvx512& f, const u8* rowP,
                                                                                          const u8* rowC, const u8* rowN)
 {
-    const __m512i p = _mm512_loadu_si512(rowP), c = _mm512_loadu_si512(rowC), nx = _mm512_loadu_si512(rowN);
-    const __m512i lo = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpacklo_epi8(p, nx), f.outer),
-                                        _mm512_maddubs_epi16(_mm512_unpacklo_epi8(c, f.ones), f.inner));
-    const __m512i hi = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_unpackhi_epi8(p, nx), f.outer),
-                                        _mm512_maddubs_epi16(_mm512_unpackhi_epi8(c, f.ones), f.inner));
+    __m512i lo, hi;
+    dispCopyFilterHalvesAvx512(f, rowP, rowC, rowN, lo, hi);
     return _mm512_packus_epi16(_mm512_srli_epi16(lo, 6), _mm512_srli_epi16(hi, 6));
 }
 
-// A line's pixels filtered from the rows above, at and below it.
+// The same 64 bytes rounded where no sum passes 255 x 64 (taps summing to
+// at most 64): each byte is bits 6..13 of its sum, picked by a bit-field
+// select, the halves' 64-bit lanes side by side (lo's in the low four
+// bytes) -- one step fewer than the shifts and the saturating pack.
+__attribute__((target(QK_GX_AVX512), always_inline)) inline __m512i dispCopyNarrowAvx512(const DispCopyFilterAvx512& f, __m512i bits,
+                                                                                       const u8* rowP, const u8* rowC, const u8* rowN)
+{
+    __m512i lo, hi;
+    dispCopyFilterHalvesAvx512(f, rowP, rowC, rowN, lo, hi);
+    return _mm512_mask_multishift_epi64_epi8(_mm512_maskz_multishift_epi64_epi8(0x0F0F0F0F0F0F0F0Full, bits, lo), 0xF0F0F0F0F0F0F0F0ull, bits,
+                                             hi);
+}
+
+// A line's pixels filtered from the rows above, at and below it; with
+// `Narrowed` (taps summing to at most 64) in the order of the filter's halves.
+template <bool Narrowed>
 struct DispCopyFilteredRowAvx512
 {
+    static constexpr const DispCopyAvx512Indices& indices = Narrowed ? kDispCopyAvx512NarrowedIndices : kDispCopyAvx512Indices;
     const u8 *rowP, *rowC, *rowN;
     DispCopyFilterAvx512 f;
+    __m512i bits;  // 6, 22, 38, 54: each byte's sum within its 64-bit lane
     __attribute__((target(QK_GX_AVX512), always_inline)) inline void operator()(u32 x, __m512i& a, __m512i& b) const
     {
         const size_t at = size_t(x) * 4;
-        a = dispCopyFilter64Avx512(f, rowP + at, rowC + at, rowN + at);
-        b = dispCopyFilter64Avx512(f, rowP + at + 64, rowC + at + 64, rowN + at + 64);
+        if constexpr (Narrowed)
+        {
+            a = dispCopyNarrowAvx512(f, bits, rowP + at, rowC + at, rowN + at);
+            b = dispCopyNarrowAvx512(f, bits, rowP + at + 64, rowC + at + 64, rowN + at + 64);
+        }
+        else
+        {
+            a = dispCopyFilter64Avx512(f, rowP + at, rowC + at, rowN + at);
+            b = dispCopyFilter64Avx512(f, rowP + at + 64, rowC + at + 64, rowN + at + 64);
+        }
     }
 };
 
@@ -682,7 +727,7 @@ template <bool Clear, typename Pixels>
 __attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyConvertRowAvx512(Pixels pixels, u32 width, u8* out,
                                                                              const DispCopyClear* clear)
 {
-    const DispCopyAvx512Indices& ix = kDispCopyAvx512Indices;
+    const DispCopyAvx512Indices& ix = Pixels::indices;
     const __m512i rbEvenAt = _mm512_load_si512(ix.rbEven), rbOddAt = _mm512_load_si512(ix.rbOdd);
     const __m512i gEvenAt = _mm512_load_si512(ix.gEven), gOddAt = _mm512_load_si512(ix.gOdd);
     const __m512i fields = _mm512_load_si512(ix.fields);
@@ -795,6 +840,10 @@ void dispCopyConvertLine(const u8* rgba, u32 width, u8* out)
 // Weights the byte form of the vertical filter below takes.
 bool dispCopyFilterFitsBytes(s32 wPrev, s32 wCur, s32 wNext) { return wPrev <= 127 && wNext <= 127 && wCur <= 127 && wPrev + wNext <= 128; }
 
+// Taps whose sums never pass 255 x 64 (a real filter's sum to 64), so that
+// no filtered value needs the clamp.
+bool dispCopyFusedTaps(s32 wPrev, s32 wCur, s32 wNext) { return wPrev + wCur + wNext <= 64; }
+
 // The vertical filter on 32 bytes at a time (when the host has AVX2) for
 // weights that each fit a signed byte with wPrev + wNext at most 128: the
 // line above and the line below interleaved byte by byte, the line with a
@@ -844,7 +893,14 @@ __attribute__((target(QK_GX_AVX512), noinline)) u32 dispCopyFilterLineAvx512(con
 __attribute__((target(QK_GX_AVX512))) u32 dispCopyFilteredLineAvx512(const u8* rowP, const u8* rowC, const u8* rowN, u32 width, s32 wPrev,
                                                                      s32 wCur, s32 wNext, u8* out, const DispCopyClear* clear)
 {
-    const DispCopyFilteredRowAvx512 pixels{rowP, rowC, rowN, dispCopyFilterAvx512(wPrev, wCur, wNext)};
+    const DispCopyFilterAvx512 f = dispCopyFilterAvx512(wPrev, wCur, wNext);
+    if (dispCopyFusedTaps(wPrev, wCur, wNext))
+    {
+        const DispCopyFilteredRowAvx512<true> pixels{rowP, rowC, rowN, f, _mm512_set1_epi64(0x3626160636261606ll)};
+        return clear != nullptr ? dispCopyConvertRowAvx512<true>(pixels, width, out, clear)
+                                : dispCopyConvertRowAvx512<false>(pixels, width, out, nullptr);
+    }
+    const DispCopyFilteredRowAvx512<false> pixels{rowP, rowC, rowN, f, _mm512_setzero_si512()};
     return clear != nullptr ? dispCopyConvertRowAvx512<true>(pixels, width, out, clear)
                             : dispCopyConvertRowAvx512<false>(pixels, width, out, nullptr);
 }
@@ -887,7 +943,6 @@ struct DispCopyFusedRows
     u32 upperTop = ~0u, upperRow = ~0u;  // the rows of the upper pair
 };
 
-bool dispCopyFusedTaps(s32 wPrev, s32 wCur, s32 wNext) { return wPrev + wCur + wNext <= 64; }
 
 struct DispCopyFusedAvx2
 {
