@@ -307,13 +307,19 @@ ALIGNED_AVX2 void alignedWriteAvx2(const s32 (*shaded)[RUN_PIXELS], u32 n, u8* t
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 // alignedBlendAvx2 32 columns at a time: the eight blocks of a group's row
-// gathered into 64 texels in order, each column's two permuted onto 16-bit
-// lanes. A group without its blocks goes to the AVX2 form.
-ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
+// taken into 64 texels in order, each column's two permuted onto 16-bit
+// lanes. A group without its blocks goes to the AVX2 form. row is texel row
+// `line` (0..3) of its row of blocks.
+ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, u32 line, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
 {
-    const __m512i whole = _mm512_set1_epi16(256), steps = _mm512_setr_epi64(0, 32, 64, 96, 128, 160, 192, 224);
-    const __m512i last = _mm512_set1_epi64(32 * (s64(bx) - 1));
+    const __m512i whole = _mm512_set1_epi16(256);
     constexpr __mmask64 kEven = 0x5555555555555555ull;
+    // A group's blocks lie one after another from the first's start, two to
+    // a 64-byte line, the row's texels at qwords line and line + 4 of each:
+    // loads and a qword permute of each pair of lines put them in order,
+    // which this host does much faster than a gather.
+    const u8* const blocks = row - 8 * line;
+    const __m512i inOrder = _mm512_add_epi64(_mm512_setr_epi64(0, 4, 8, 12, 0, 4, 8, 12), _mm512_set1_epi64(s64(line)));
     const u32 end = (b + kAlignedWide - 1) / kAlignedWide;
     for (u32 g = a / kAlignedWide; g < end; ++g)
     {
@@ -329,10 +335,22 @@ ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, const u8* ahead, u32 bx, c
         if (ahead != nullptr)
             for (u32 k = 0; k < 4; ++k)
                 _mm_prefetch(reinterpret_cast<const char*>(ahead + 32 * size_t(first) + 64 * k), _MM_HINT_T1);
-        // Blocks past the row's end (read by no column) as its last.
-        const __m512i reached = _mm512_add_epi64(_mm512_set1_epi64(32 * s64(first)), steps);
-        const __m512i places = _mm512_mask_blend_epi64(_mm512_cmpgt_epi64_mask(reached, last), reached, last);
-        const __m512i texels = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), 0xFF, places, row, 1);
+        const u8* const from = blocks + 32 * size_t(first);
+        __m512i texels;
+        if (u32(first) + 8 <= bx)
+            texels = _mm512_mask_blend_epi64(0xF0, _mm512_permutex2var_epi64(_mm512_loadu_si512(from), inOrder, _mm512_loadu_si512(from + 64)),
+                                             _mm512_permutex2var_epi64(_mm512_loadu_si512(from + 128), inOrder, _mm512_loadu_si512(from + 192)));
+        else
+        {
+            // Of the blocks past the row's end (read by no column) nothing
+            // is read.
+            const __mmask32 qwords = (1u << (4 * (bx - first))) - 1;
+            auto lines = [&](u32 k) ALIGNED_AVX512 {
+                return _mm512_permutex2var_epi64(_mm512_maskz_loadu_epi64(__mmask8(qwords >> (16 * k)), from + 128 * k), inOrder,
+                                                 _mm512_maskz_loadu_epi64(__mmask8(qwords >> (16 * k + 8)), from + 128 * k + 64));
+            };
+            texels = _mm512_mask_blend_epi64(0xF0, lines(0), lines(1));
+        }
         const __m512i one = _mm512_maskz_permutexvar_epi8(kEven, _mm512_load_si512(c.wideFirst + 2 * at), texels);
         const __m512i two = _mm512_maskz_permutexvar_epi8(kEven, _mm512_load_si512(c.wideSecond + 2 * at), texels);
         const __m512i weight = _mm512_load_si512(c.weight + at);
@@ -376,7 +394,7 @@ const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, Al
     const u8* const ahead = (y / 4 + 1) * 4 < tex.h ? row + size_t(tex.bx) * 32 : nullptr;
     auto blend = [&](u32 from, u32 to) {
         if (wide)
-            alignedBlendAvx512(row, ahead, tex.bx, c, slot->h, from, to);
+            alignedBlendAvx512(row, y % 4, ahead, tex.bx, c, slot->h, from, to);
         else
             alignedBlendAvx2(row, ahead, tex.bx, c, slot->h, from, to);
     };
