@@ -63,11 +63,17 @@ struct AlignedColumns
     u32 groups;
     u16 block[kAlignedGroups];
     // The same for the AVX-512 form's groups of 32 columns (kAlignedWide),
-    // whose texels lie within eight blocks: the first block and the bytes
-    // that pick each column's two from those blocks' 64 texels.
+    // whose texels lie within eight blocks: the first block and, on each
+    // column's 16-bit lane, the bytes that pick its two texels a (low) and
+    // b from those blocks' 64. Its blend is then a 256 + k (b - a), k and -k
+    // in signed bytes: (a, b, k) is (first, second, w) for w below 128 and
+    // (second, first, 256 - w) above. A group with a weight of 128 (no
+    // signed byte) picks (first, second) and weighs them with the weights
+    // (`wideHalf`).
     u16 wideBlock[kAlignedGroups / 4];
-    alignas(64) u8 wideFirst[2 * kAlignedColumns];
-    alignas(64) u8 wideSecond[2 * kAlignedColumns];
+    bool wideHalf[kAlignedGroups / 4];
+    alignas(64) u8 widePick[2 * kAlignedColumns];
+    alignas(64) s8 wideWeight[2 * kAlignedColumns];
 };
 
 // A texel row blended across the columns of a table, for columns [from, to)
@@ -186,12 +192,19 @@ void alignedColumnsOf(const AlignedTexture& tex, const AlignedPlane& sp, s32 fro
         }
         const u32 start = lo & ~7u;
         c.wideBlock[g] = hi - start < 64 ? u16(start / 8) : kAlignedNoWindow;
+        bool half = false;
+        for (u32 i = at; i < at + kAlignedWide; ++i)
+            half = half || c.weight[i] == 128;
+        c.wideHalf[g] = half;
         for (u32 i = at; i < at + kAlignedWide; ++i)
         {
-            // Bytes of odd places are left out by the permute's mask.
-            c.wideFirst[2 * i] = u8((c.first[i] - start) & 63);
-            c.wideSecond[2 * i] = u8((c.second[i] - start) & 63);
-            c.wideFirst[2 * i + 1] = c.wideSecond[2 * i + 1] = 0;
+            const bool low = half || c.weight[i] < 128;
+            const u32 a = low ? c.first[i] : c.second[i], b = low ? c.second[i] : c.first[i];
+            const s32 k = half ? 0 : (low ? c.weight[i] : 256 - c.weight[i]);
+            c.widePick[2 * i] = u8((a - start) & 63);
+            c.widePick[2 * i + 1] = u8((b - start) & 63);
+            c.wideWeight[2 * i] = s8(-k);
+            c.wideWeight[2 * i + 1] = s8(k);
         }
     }
 }
@@ -307,13 +320,13 @@ ALIGNED_AVX2 void alignedWriteAvx2(const s32 (*shaded)[RUN_PIXELS], u32 n, u8* t
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 // alignedBlendAvx2 32 columns at a time: the eight blocks of a group's row
-// taken into 64 texels in order, each column's two permuted onto 16-bit
-// lanes. A group without its blocks goes to the AVX2 form. row is texel row
+// taken into 64 texels in order, each column's two permuted into the bytes
+// of its 16-bit lane and weighed as its table says. A group without its
+// blocks goes to the AVX2 form. row is texel row
 // `line` (0..3) of its row of blocks.
 ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, u32 line, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
 {
-    const __m512i whole = _mm512_set1_epi16(256);
-    constexpr __mmask64 kEven = 0x5555555555555555ull;
+    const __m512i whole = _mm512_set1_epi16(256), lowByte = _mm512_set1_epi16(0xFF);
     // A group's blocks lie one after another from the first's start, two to
     // a 64-byte line, the row's texels at qwords line and line + 4 of each:
     // loads and a qword permute of each pair of lines put them in order,
@@ -351,10 +364,16 @@ ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, u32 line, const u8* ahead,
             };
             texels = _mm512_mask_blend_epi64(0xF0, lines(0), lines(1));
         }
-        const __m512i one = _mm512_maskz_permutexvar_epi8(kEven, _mm512_load_si512(c.wideFirst + 2 * at), texels);
-        const __m512i two = _mm512_maskz_permutexvar_epi8(kEven, _mm512_load_si512(c.wideSecond + 2 * at), texels);
-        const __m512i weight = _mm512_load_si512(c.weight + at);
-        const __m512i blend = _mm512_add_epi16(_mm512_mullo_epi16(one, _mm512_sub_epi16(whole, weight)), _mm512_mullo_epi16(two, weight));
+        const __m512i pair = _mm512_permutexvar_epi8(_mm512_load_si512(c.widePick + 2 * at), texels);
+        __m512i blend;
+        if (!c.wideHalf[g])
+            blend = _mm512_add_epi16(_mm512_slli_epi16(pair, 8), _mm512_maddubs_epi16(pair, _mm512_load_si512(c.wideWeight + 2 * at)));
+        else
+        {
+            const __m512i weight = _mm512_load_si512(c.weight + at);
+            blend = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(pair, lowByte), _mm512_sub_epi16(whole, weight)),
+                                     _mm512_mullo_epi16(_mm512_srli_epi16(pair, 8), weight));
+        }
         _mm512_storeu_si512(h + at, blend);
     }
 }
