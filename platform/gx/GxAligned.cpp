@@ -181,6 +181,7 @@ void alignedColumnsOf(const AlignedTexture& tex, const AlignedPlane& sp, s32 fro
             pick(c.second[i], c.nearSecond + 2 * i, c.farSecond + 2 * i);
         }
     }
+    u32 start = 0;
     for (u32 g = 0; g < groups / 4; ++g)
     {
         const u32 at = g * kAlignedWide;
@@ -190,7 +191,11 @@ void alignedColumnsOf(const AlignedTexture& tex, const AlignedPlane& sp, s32 fro
             lo = std::min(lo, std::min<u32>(c.first[i], c.second[i]));
             hi = std::max(hi, std::max<u32>(c.first[i], c.second[i]));
         }
-        const u32 start = lo & ~7u;
+        // A group whose texels lie within the blocks of the group before
+        // takes them from there: a texture at half the columns' size or
+        // less then loads its blocks once for two or three groups.
+        if (!(g > 0 && c.wideBlock[g - 1] != kAlignedNoWindow && lo >= 8u * c.wideBlock[g - 1] && hi - 8u * c.wideBlock[g - 1] < 64))
+            start = lo & ~7u;
         c.wideBlock[g] = hi - start < 64 ? u16(start / 8) : kAlignedNoWindow;
         bool half = false;
         for (u32 i = at; i < at + kAlignedWide; ++i)
@@ -333,6 +338,9 @@ ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, u32 line, const u8* ahead,
     // which this host does much faster than a gather.
     const u8* const blocks = row - 8 * line;
     const __m512i inOrder = _mm512_add_epi64(_mm512_setr_epi64(0, 4, 8, 12, 0, 4, 8, 12), _mm512_set1_epi64(s64(line)));
+    // The 64 texels of the blocks from `taken` on.
+    u32 taken = kAlignedNoWindow;
+    __m512i texels = _mm512_setzero_si512();
     const u32 end = (b + kAlignedWide - 1) / kAlignedWide;
     for (u32 g = a / kAlignedWide; g < end; ++g)
     {
@@ -343,26 +351,29 @@ ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, u32 line, const u8* ahead,
             alignedBlendAvx2(row, ahead, bx, c, h, at, at + kAlignedWide);
             continue;
         }
-        // The blocks' lines in the next row of blocks, to be read a few
-        // texel rows on.
-        if (ahead != nullptr)
-            for (u32 k = 0; k < 4; ++k)
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + 32 * size_t(first) + 64 * k), _MM_HINT_T1);
-        const u8* const from = blocks + 32 * size_t(first);
-        __m512i texels;
-        if (u32(first) + 8 <= bx)
-            texels = _mm512_mask_blend_epi64(0xF0, _mm512_permutex2var_epi64(_mm512_loadu_si512(from), inOrder, _mm512_loadu_si512(from + 64)),
-                                             _mm512_permutex2var_epi64(_mm512_loadu_si512(from + 128), inOrder, _mm512_loadu_si512(from + 192)));
-        else
+        if (first != taken)
         {
-            // Of the blocks past the row's end (read by no column) nothing
-            // is read.
-            const __mmask32 qwords = (1u << (4 * (bx - first))) - 1;
-            auto lines = [&](u32 k) ALIGNED_AVX512 {
-                return _mm512_permutex2var_epi64(_mm512_maskz_loadu_epi64(__mmask8(qwords >> (16 * k)), from + 128 * k), inOrder,
-                                                 _mm512_maskz_loadu_epi64(__mmask8(qwords >> (16 * k + 8)), from + 128 * k + 64));
-            };
-            texels = _mm512_mask_blend_epi64(0xF0, lines(0), lines(1));
+            taken = first;
+            // The blocks' lines in the next row of blocks, to be read a few
+            // texel rows on.
+            if (ahead != nullptr)
+                for (u32 k = 0; k < 4; ++k)
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 32 * size_t(first) + 64 * k), _MM_HINT_T1);
+            const u8* const from = blocks + 32 * size_t(first);
+            if (u32(first) + 8 <= bx)
+                texels = _mm512_mask_blend_epi64(0xF0, _mm512_permutex2var_epi64(_mm512_loadu_si512(from), inOrder, _mm512_loadu_si512(from + 64)),
+                                                 _mm512_permutex2var_epi64(_mm512_loadu_si512(from + 128), inOrder, _mm512_loadu_si512(from + 192)));
+            else
+            {
+                // Of the blocks past the row's end (read by no column)
+                // nothing is read.
+                const __mmask32 qwords = (1u << (4 * (bx - first))) - 1;
+                auto lines = [&](u32 k) ALIGNED_AVX512 {
+                    return _mm512_permutex2var_epi64(_mm512_maskz_loadu_epi64(__mmask8(qwords >> (16 * k)), from + 128 * k), inOrder,
+                                                     _mm512_maskz_loadu_epi64(__mmask8(qwords >> (16 * k + 8)), from + 128 * k + 64));
+                };
+                texels = _mm512_mask_blend_epi64(0xF0, lines(0), lines(1));
+            }
         }
         const __m512i pair = _mm512_permutexvar_epi8(_mm512_load_si512(c.widePick + 2 * at), texels);
         __m512i blend;
