@@ -56,18 +56,23 @@ struct AlignedColumns
     alignas(64) u16 first[kAlignedColumns];
     alignas(64) u16 second[kAlignedColumns];
     alignas(64) u16 weight[kAlignedColumns];
-    alignas(64) u8 nearFirst[2 * kAlignedColumns];
-    alignas(64) u8 nearSecond[2 * kAlignedColumns];
-    alignas(64) u8 farFirst[2 * kAlignedColumns];
-    alignas(64) u8 farSecond[2 * kAlignedColumns];
+    alignas(64) u8 nearPick[2 * kAlignedColumns];
+    alignas(64) u8 farPick[2 * kAlignedColumns];
     u32 groups;
     u16 block[kAlignedGroups];
     // The same for the AVX-512 form's groups of 32 columns (kAlignedWide),
     // whose texels lie within eight blocks: the first block and the bytes
     // that pick each column's two from those blocks' 64 texels.
     u16 wideBlock[kAlignedGroups / 4];
-    alignas(64) u8 wideFirst[2 * kAlignedColumns];
-    alignas(64) u8 wideSecond[2 * kAlignedColumns];
+    alignas(64) u8 widePick[2 * kAlignedColumns];
+    // Both vector forms pick a column's two texels a and b into the low and
+    // the high byte of its 16-bit lane and blend them as a 256 + k (b - a),
+    // k and -k in signed bytes (`pairWeight`): (a, b, k) is (first, second,
+    // w) for w below 128 and (second, first, 256 - w) above. A group of 32
+    // with a weight of 128 (no signed byte) picks (first, second) and
+    // weighs them with the weights (`wideHalf`).
+    bool wideHalf[kAlignedGroups / 4];
+    alignas(64) s8 pairWeight[2 * kAlignedColumns];
 };
 
 // A texel row blended across the columns of a table, for columns [from, to)
@@ -173,6 +178,40 @@ void alignedColumnsOf(const AlignedTexture& tex, const AlignedPlane& sp, s32 fro
         c.second[i] = c.second[n - 1];
         c.weight[i] = 0;
     }
+    // Column i's texel a (low) or b.
+    auto pairTexel = [&c](u32 i, bool low) -> u32 {
+        const bool swap = !c.wideHalf[i / kAlignedWide] && c.weight[i] > 128;
+        return low != swap ? c.first[i] : c.second[i];
+    };
+    u32 start = 0;
+    for (u32 g = 0; g < groups / 4; ++g)
+    {
+        const u32 at = g * kAlignedWide;
+        u32 lo = c.first[at], hi = c.first[at];
+        for (u32 i = at; i < at + kAlignedWide; ++i)
+        {
+            lo = std::min(lo, std::min<u32>(c.first[i], c.second[i]));
+            hi = std::max(hi, std::max<u32>(c.first[i], c.second[i]));
+        }
+        // A group whose texels lie within the blocks of the group before
+        // takes them from there: a texture at half the columns' size or
+        // less then loads its blocks once for two or three groups.
+        if (!(g > 0 && c.wideBlock[g - 1] != kAlignedNoWindow && lo >= 8u * c.wideBlock[g - 1] && hi - 8u * c.wideBlock[g - 1] < 64))
+            start = lo & ~7u;
+        c.wideBlock[g] = hi - start < 64 ? u16(start / 8) : kAlignedNoWindow;
+        bool half = false;
+        for (u32 i = at; i < at + kAlignedWide; ++i)
+            half = half || c.weight[i] == 128;
+        c.wideHalf[g] = half;
+        for (u32 i = at; i < at + kAlignedWide; ++i)
+        {
+            const s32 k = half ? 0 : (c.weight[i] < 128 ? c.weight[i] : 256 - c.weight[i]);
+            c.pairWeight[2 * i] = s8(-k);
+            c.pairWeight[2 * i + 1] = s8(k);
+            c.widePick[2 * i] = u8((pairTexel(i, true) - start) & 63);
+            c.widePick[2 * i + 1] = u8((pairTexel(i, false) - start) & 63);
+        }
+    }
     for (u32 g = 0; g < groups; ++g)
     {
         const u32 at = g * kAlignedGroup;
@@ -184,36 +223,11 @@ void alignedColumnsOf(const AlignedTexture& tex, const AlignedPlane& sp, s32 fro
         }
         const u32 start = lo & ~7u;
         c.block[g] = hi - start < 24 ? u16(start / 8) : kAlignedNoWindow;
-        // Each picks its texel into the low byte of a 16-bit lane.
-        auto pick = [&](u32 texel, u8* nearPick, u8* farPick) {
-            const u32 at = texel - start;
-            nearPick[0] = at < 16 ? u8(at) : 0x80;
-            farPick[0] = at >= 16 && at < 24 ? u8(at - 16) : 0x80;
-            nearPick[1] = farPick[1] = 0x80;
-        };
-        for (u32 i = at; i < at + kAlignedGroup; ++i)
+        for (u32 j = 2 * at; j < 2 * (at + kAlignedGroup); ++j)
         {
-            pick(c.first[i], c.nearFirst + 2 * i, c.farFirst + 2 * i);
-            pick(c.second[i], c.nearSecond + 2 * i, c.farSecond + 2 * i);
-        }
-    }
-    for (u32 g = 0; g < groups / 4; ++g)
-    {
-        const u32 at = g * kAlignedWide;
-        u32 lo = c.first[at], hi = c.first[at];
-        for (u32 i = at; i < at + kAlignedWide; ++i)
-        {
-            lo = std::min(lo, std::min<u32>(c.first[i], c.second[i]));
-            hi = std::max(hi, std::max<u32>(c.first[i], c.second[i]));
-        }
-        const u32 start = lo & ~7u;
-        c.wideBlock[g] = hi - start < 64 ? u16(start / 8) : kAlignedNoWindow;
-        for (u32 i = at; i < at + kAlignedWide; ++i)
-        {
-            // Bytes of odd places are left out by the permute's mask.
-            c.wideFirst[2 * i] = u8((c.first[i] - start) & 63);
-            c.wideSecond[2 * i] = u8((c.second[i] - start) & 63);
-            c.wideFirst[2 * i + 1] = c.wideSecond[2 * i + 1] = 0;
+            const u32 place = pairTexel(j / 2, j % 2 == 0) - start;
+            c.nearPick[j] = place < 16 ? u8(place) : 0x80;
+            c.farPick[j] = place >= 16 && place < 24 ? u8(place - 16) : 0x80;
         }
     }
 }
@@ -240,24 +254,23 @@ ALIGNED_AVX2 inline __m128i alignedBlock(const u8* row, u32 bx, u32 k)
 }
 ALIGNED_AVX2 inline __m256i alignedLoad(const void* at) { return _mm256_loadu_si256(static_cast<const __m256i*>(at)); }
 
-// The groups holding entries [a, b), two at a time: each group's 24 texels
-// from its three blocks, its columns' two picked onto 16-bit lanes and
-// weighed (every product and the sum below 2^16). A group left alone at the
-// end is taken with the table's next where there is one (its entries are
-// then worked out again, the same); else, and for a group without its
-// blocks, one by one.
+// The groups holding entries [a, b), two at a time from an even one (the
+// two then lie in one group of 32 and are weighed alike): each group's 24
+// texels from its three blocks, its columns' two picked into the bytes of
+// their 16-bit lanes and weighed as AlignedColumns says (every product and
+// the sum below 2^16). A pair with a group without its blocks is done one
+// by one.
 
 ALIGNED_AVX2 void alignedBlendAvx2(const u8* row, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
 {
-    const __m256i whole = _mm256_set1_epi16(256);
-    u32 g = a / kAlignedGroup;
+    const __m256i whole = _mm256_set1_epi16(256), lowByte = _mm256_set1_epi16(0xFF);
     const u32 end = (b + kAlignedGroup - 1) / kAlignedGroup;
-    for (; g < end; g += 2)
+    for (u32 g = a / kAlignedGroup & ~1u; g < end; g += 2)
     {
-        const u16 b0 = c.block[g], b1 = g + 1 < c.groups ? c.block[g + 1] : kAlignedNoWindow;
+        const u16 b0 = c.block[g], b1 = c.block[g + 1];
         if (b0 == kAlignedNoWindow || b1 == kAlignedNoWindow)
         {
-            alignedBlendColumns(row, c, h, g * kAlignedGroup, std::min(end, g + 2) * kAlignedGroup);
+            alignedBlendColumns(row, c, h, g * kAlignedGroup, (g + 2) * kAlignedGroup);
             continue;
         }
         const u32 at = g * kAlignedGroup;
@@ -267,12 +280,17 @@ ALIGNED_AVX2 void alignedBlendAvx2(const u8* row, const u8* ahead, u32 bx, const
             _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(alignedBlock(row, bx, b0), alignedBlock(row, bx, b0 + 1u))),
                                     _mm_unpacklo_epi64(alignedBlock(row, bx, b1), alignedBlock(row, bx, b1 + 1u)), 1);
         const __m256i farBlocks = _mm256_inserti128_si256(_mm256_castsi128_si256(alignedBlock(row, bx, b0 + 2u)), alignedBlock(row, bx, b1 + 2u), 1);
-        const __m256i first = _mm256_or_si256(_mm256_shuffle_epi8(nearBlocks, alignedLoad(c.nearFirst + 2 * at)),
-                                              _mm256_shuffle_epi8(farBlocks, alignedLoad(c.farFirst + 2 * at)));
-        const __m256i second = _mm256_or_si256(_mm256_shuffle_epi8(nearBlocks, alignedLoad(c.nearSecond + 2 * at)),
-                                               _mm256_shuffle_epi8(farBlocks, alignedLoad(c.farSecond + 2 * at)));
-        const __m256i weight = alignedLoad(c.weight + at);
-        const __m256i blend = _mm256_add_epi16(_mm256_mullo_epi16(first, _mm256_sub_epi16(whole, weight)), _mm256_mullo_epi16(second, weight));
+        const __m256i pair = _mm256_or_si256(_mm256_shuffle_epi8(nearBlocks, alignedLoad(c.nearPick + 2 * at)),
+                                             _mm256_shuffle_epi8(farBlocks, alignedLoad(c.farPick + 2 * at)));
+        __m256i blend;
+        if (!c.wideHalf[g / 4])
+            blend = _mm256_add_epi16(_mm256_slli_epi16(pair, 8), _mm256_maddubs_epi16(pair, alignedLoad(c.pairWeight + 2 * at)));
+        else
+        {
+            const __m256i weight = alignedLoad(c.weight + at);
+            blend = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(pair, lowByte), _mm256_sub_epi16(whole, weight)),
+                                     _mm256_mullo_epi16(_mm256_srli_epi16(pair, 8), weight));
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(h + at), blend);
     }
 }
@@ -329,13 +347,22 @@ ALIGNED_AVX2 void alignedWriteAvx2(const s32 (*shaded)[RUN_PIXELS], u32 n, u8* t
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 // alignedBlendAvx2 32 columns at a time: the eight blocks of a group's row
-// gathered into 64 texels in order, each column's two permuted onto 16-bit
-// lanes. A group without its blocks goes to the AVX2 form.
-ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
+// taken into 64 texels in order, each column's two permuted into the bytes
+// of its 16-bit lane and weighed as its table says. A group without its
+// blocks goes to the AVX2 form. row is texel row
+// `line` (0..3) of its row of blocks.
+ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, u32 line, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
 {
-    const __m512i whole = _mm512_set1_epi16(256), steps = _mm512_setr_epi64(0, 32, 64, 96, 128, 160, 192, 224);
-    const __m512i last = _mm512_set1_epi64(32 * (s64(bx) - 1));
-    constexpr __mmask64 kEven = 0x5555555555555555ull;
+    const __m512i whole = _mm512_set1_epi16(256), lowByte = _mm512_set1_epi16(0xFF);
+    // A group's blocks lie one after another from the first's start, two to
+    // a 64-byte line, the row's texels at qwords line and line + 4 of each:
+    // loads and a qword permute of each pair of lines put them in order,
+    // which this host does much faster than a gather.
+    const u8* const blocks = row - 8 * line;
+    const __m512i inOrder = _mm512_add_epi64(_mm512_setr_epi64(0, 4, 8, 12, 0, 4, 8, 12), _mm512_set1_epi64(s64(line)));
+    // The 64 texels of the blocks from `taken` on.
+    u32 taken = kAlignedNoWindow;
+    __m512i texels = _mm512_setzero_si512();
     const u32 end = (b + kAlignedWide - 1) / kAlignedWide;
     for (u32 g = a / kAlignedWide; g < end; ++g)
     {
@@ -346,19 +373,40 @@ ALIGNED_AVX512 void alignedBlendAvx512(const u8* row, const u8* ahead, u32 bx, c
             alignedBlendAvx2(row, ahead, bx, c, h, at, at + kAlignedWide);
             continue;
         }
-        // The blocks' lines in the next row of blocks, to be read a few
-        // texel rows on.
-        if (ahead != nullptr)
-            for (u32 k = 0; k < 4; ++k)
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + 32 * size_t(first) + 64 * k), _MM_HINT_T1);
-        // Blocks past the row's end (read by no column) as its last.
-        const __m512i reached = _mm512_add_epi64(_mm512_set1_epi64(32 * s64(first)), steps);
-        const __m512i places = _mm512_mask_blend_epi64(_mm512_cmpgt_epi64_mask(reached, last), reached, last);
-        const __m512i texels = _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), 0xFF, places, row, 1);
-        const __m512i one = _mm512_maskz_permutexvar_epi8(kEven, _mm512_load_si512(c.wideFirst + 2 * at), texels);
-        const __m512i two = _mm512_maskz_permutexvar_epi8(kEven, _mm512_load_si512(c.wideSecond + 2 * at), texels);
-        const __m512i weight = _mm512_load_si512(c.weight + at);
-        const __m512i blend = _mm512_add_epi16(_mm512_mullo_epi16(one, _mm512_sub_epi16(whole, weight)), _mm512_mullo_epi16(two, weight));
+        if (first != taken)
+        {
+            taken = first;
+            // The blocks' lines in the next row of blocks, to be read a few
+            // texel rows on.
+            if (ahead != nullptr)
+                for (u32 k = 0; k < 4; ++k)
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 32 * size_t(first) + 64 * k), _MM_HINT_T1);
+            const u8* const from = blocks + 32 * size_t(first);
+            if (u32(first) + 8 <= bx)
+                texels = _mm512_mask_blend_epi64(0xF0, _mm512_permutex2var_epi64(_mm512_loadu_si512(from), inOrder, _mm512_loadu_si512(from + 64)),
+                                                 _mm512_permutex2var_epi64(_mm512_loadu_si512(from + 128), inOrder, _mm512_loadu_si512(from + 192)));
+            else
+            {
+                // Of the blocks past the row's end (read by no column)
+                // nothing is read.
+                const __mmask32 qwords = (1u << (4 * (bx - first))) - 1;
+                auto lines = [&](u32 k) ALIGNED_AVX512 {
+                    return _mm512_permutex2var_epi64(_mm512_maskz_loadu_epi64(__mmask8(qwords >> (16 * k)), from + 128 * k), inOrder,
+                                                     _mm512_maskz_loadu_epi64(__mmask8(qwords >> (16 * k + 8)), from + 128 * k + 64));
+                };
+                texels = _mm512_mask_blend_epi64(0xF0, lines(0), lines(1));
+            }
+        }
+        const __m512i pair = _mm512_permutexvar_epi8(_mm512_load_si512(c.widePick + 2 * at), texels);
+        __m512i blend;
+        if (!c.wideHalf[g])
+            blend = _mm512_add_epi16(_mm512_slli_epi16(pair, 8), _mm512_maddubs_epi16(pair, _mm512_load_si512(c.pairWeight + 2 * at)));
+        else
+        {
+            const __m512i weight = _mm512_load_si512(c.weight + at);
+            blend = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(pair, lowByte), _mm512_sub_epi16(whole, weight)),
+                                     _mm512_mullo_epi16(_mm512_srli_epi16(pair, 8), weight));
+        }
         _mm512_storeu_si512(h + at, blend);
     }
 }
@@ -398,7 +446,7 @@ const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, Al
     const u8* const ahead = (y / 4 + 1) * 4 < tex.h ? row + size_t(tex.bx) * 32 : nullptr;
     auto blend = [&](u32 from, u32 to) {
         if (wide)
-            alignedBlendAvx512(row, ahead, tex.bx, c, slot->h, from, to);
+            alignedBlendAvx512(row, y % 4, ahead, tex.bx, c, slot->h, from, to);
         else
             alignedBlendAvx2(row, ahead, tex.bx, c, slot->h, from, to);
     };

@@ -549,6 +549,15 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
 // them is exact, and the crossing follows from whole numbers. False (nothing
 // decided) when a value is not finite or too fine for that.
 bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi);
+// Rows [rowFrom, rowTo) of a triangle given by its edges (a x + b y + c at
+// pixel centres, with their tie flags) and bounds (x0, x1, y0, y1), columns
+// [xs, xe), as the aligned path covers them where its edges are not exact:
+// each row's {from, to} into `stepped` by the steps worked out once for the
+// triangle, into `walked` by the walk of each row on its own. True where the
+// triangle's rows take those steps (else both are the walk's): tests hold
+// the one to the other.
+bool rasterWalkedRows(const f64 ea[3], const f64 eb[3], const f64 ec[3], const bool tie[3], const s32 bounds[4], s32 xs, s32 xe, s32 rowFrom,
+                      s32 rowTo, s32* stepped, s32* walked);
 // With false, rows are covered and written only pixel by pixel: tests hold
 // the whole-span paths (covered ranges taken in bulk, flat fills written
 // without a run) to the same bytes.

@@ -97,6 +97,25 @@ static s64 rasterOdd(f64 v, s32& low, s32& high)
     return (bits >> 63) != 0 ? -odd : odd;
 }
 
+// Narrows [lo, hi) of a row of n pixels by an edge whose values, E + i A
+// at step i in whole numbers, change from failing to passing (A above zero,
+// -E >= 0) or back (A below zero, E >= 0): from the first step at which
+// they pass (above zero, or zero with the tie), or up to the first at which
+// they fail.
+inline __attribute__((always_inline)) void rasterNarrowStepped(s64 E, s64 A, bool tie, s32 n, s32& lo, s32& hi)
+{
+    s64 i;
+    if (A > 0)
+        i = tie ? (-E + A - 1) / A : -E / A + 1;
+    else
+        i = tie ? E / -A + 1 : (E + -A - 1) / -A;
+    const s32 at = i < s64(n) ? s32(i) : n;
+    if (A > 0)
+        lo = std::max(lo, at);
+    else
+        hi = std::min(hi, at);
+}
+
 bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi)
 {
     s64 whole[3][2] = {};
@@ -137,19 +156,7 @@ bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n
             hi = lo;
             continue;
         }
-        // The first step i at which E + i A passes (rising: above zero, or
-        // zero with the tie) or fails (falling: below zero, or zero without).
-        const s64 E = whole[j][0], A = whole[j][1];
-        s64 i;
-        if (A > 0)
-            i = tie[j] ? (-E + A - 1) / A : -E / A + 1;  // -E >= 0
-        else
-            i = tie[j] ? E / -A + 1 : (E + -A - 1) / -A;  // E >= 0
-        const s32 at = i < s64(n) ? s32(i) : n;
-        if (A > 0)
-            lo = std::max(lo, at);
-        else
-            hi = std::min(hi, at);
+        rasterNarrowStepped(whole[j][0], whole[j][1], tie[j], n, lo, hi);
     }
     if (hi < lo)
         hi = lo;
@@ -3705,6 +3712,20 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
 // A triangle of an upright quad as the aligned path covers its rows: by its
 // exact edges as rasterRows narrows them, or else by what rasterRows walks
 // on each row.
+// The parts of a triangle's walked cover that do not change from row to
+// row, worked out once: each edge's step as an odd whole number times a
+// power of two, and for an edge along a column (b zero) its row narrowing
+// bound, which every row from y = 0 down works out alike. `steps` false:
+// every row is walked as rasterWalkedCover walks it.
+struct WalkedSteps
+{
+    bool steps;
+    bool column[3];
+    f64 bound[3];
+    s64 odd[3];
+    s32 low[3], high[3];
+};
+
 struct AlignedEdges : ExactRowEdges
 {
     const RasterTri* tri;  // null: nothing in the band
@@ -3713,6 +3734,7 @@ struct AlignedEdges : ExactRowEdges
     // else no row's edge values are exact, and the walk need not ask.
     bool gridSteps;
     s32 xs, xe;  // the columns within the scissor, for the walk
+    WalkedSteps walk;
 };
 
 // Row y's covered columns of a triangle drawn alone whose edges are not all
@@ -3756,6 +3778,102 @@ void rasterWalkedCover(const RasterTri& t, bool gridSteps, s32 xs, s32 xe, s32 y
     to = px;
 }
 
+// A triangle's walked steps, where its rows need no exact cover (an edge
+// steps off the grain) and its coefficients are finite.
+WalkedSteps rasterWalkedSteps(const RasterTri& t, bool gridSteps)
+{
+    WalkedSteps w{};
+    for (u32 i = 0; i < 3; ++i)
+        if (!std::isfinite(t.ea[i]) || !std::isfinite(t.eb[i]) || !std::isfinite(t.ec[i]))
+            return w;
+    if (gridSteps)
+        return w;
+    w.steps = true;
+    for (u32 i = 0; i < 3; ++i)
+    {
+        if (t.ea[i] != 0.0)
+            w.odd[i] = rasterOdd(t.ea[i], w.low[i], w.high[i]);
+        // For py above zero b py is b itself, a zero of b's sign, so the
+        // value at x = 0 is the same on every such row.
+        w.column[i] = t.eb[i] == 0.0 && t.ea[i] != 0.0;
+        if (!w.column[i])
+            continue;
+        const f64 er = t.ea[i] * 0.5 + t.eb[i] * 0.5 + t.ec[i];
+        const f64 crossing = -er / t.ea[i];
+        w.bound[i] = t.ea[i] > 0.0 ? std::floor(crossing) - 1.0 : std::ceil(crossing) + 2.0;
+    }
+    return w;
+}
+
+// Row y's covered columns as rasterWalkedCover finds them without gridSteps,
+// from the triangle's walked steps: the same narrowing (each column edge's
+// bound as worked out once), the same edge values at the row's first pixel,
+// and the same whole-number crossings rasterSteppedCover takes, in the same
+// order; where rasterSteppedCover would decide nothing, the row is walked
+// the general way.
+void rasterSteppedRowCover(const RasterTri& t, const WalkedSteps& w, s32 xs, s32 xe, s32 y, s32& from, s32& to)
+{
+    from = to = 0;
+    if (y < t.y0 || y >= t.y1)
+        return;
+    const f64 py = y + 0.5;
+    if (!(py > 0.0))
+    {
+        rasterWalkedCover(t, false, xs, xe, y, from, to);
+        return;
+    }
+    f64 lo = xs, hi = xe;
+    for (u32 i = 0; i < 3; ++i)
+    {
+        if (t.ea[i] == 0.0)
+            continue;
+        const f64 v = w.column[i] ? w.bound[i]
+                                  : (t.ea[i] > 0.0 ? std::floor(-(t.ea[i] * 0.5 + t.eb[i] * py + t.ec[i]) / t.ea[i]) - 1.0
+                                                   : std::ceil(-(t.ea[i] * 0.5 + t.eb[i] * py + t.ec[i]) / t.ea[i]) + 2.0);
+        if (t.ea[i] > 0.0)
+            lo = v > lo ? v : lo;
+        else
+            hi = v < hi ? v : hi;
+    }
+    if (!(lo < hi))
+        return;
+    const s32 xa = s32(lo), n = s32(hi) - xa;
+    s32 l = 0, h = n;
+    for (u32 j = 0; j < 3; ++j)
+    {
+        const f64 a = t.ea[j], e = a * (xa + 0.5) + t.eb[j] * py + t.ec[j];
+        if (!std::isfinite(e))
+        {
+            rasterWalkedCover(t, false, xs, xe, y, from, to);
+            return;
+        }
+        const bool passes = e > 0.0 || (e == 0.0 && t.tieIn[j]);
+        if (a == 0.0 || passes != (a < 0.0))
+        {
+            // Level, or rising from a pass: passes all or nothing; falling
+            // from a fail: fails on.
+            if (l < h && (a < 0.0 || !passes))
+                h = l;
+            continue;
+        }
+        s32 eLow = 0, eHigh = 0;
+        const s64 eOdd = e != 0.0 ? rasterOdd(e, eLow, eHigh) : 0;
+        const s32 low = e != 0.0 ? std::min(w.low[j], eLow) : w.low[j], high = e != 0.0 ? std::max(w.high[j], eHigh) : w.high[j];
+        if (high + 1 - low > 52)
+        {
+            rasterWalkedCover(t, false, xs, xe, y, from, to);
+            return;
+        }
+        if (!(l < h))
+            continue;
+        rasterNarrowStepped(e != 0.0 ? eOdd * (s64(1) << (eLow - low)) : 0, w.odd[j] * (s64(1) << (w.low[j] - low)), t.tieIn[j], n, l, h);
+    }
+    if (h < l)
+        h = l;
+    from = l + xa;
+    to = h + xa;
+}
+
 void rasterAlignedCover(const void* argument, s32 row, s32 lo[2], s32 hi[2])
 {
     const AlignedEdges* const own = static_cast<const AlignedEdges*>(argument);
@@ -3767,7 +3885,10 @@ void rasterAlignedCover(const void* argument, s32 row, s32 lo[2], s32 hi[2])
             continue;
         if (!o.exact)
         {
-            rasterWalkedCover(*o.tri, o.gridSteps, o.xs, o.xe, row, lo[k], hi[k]);
+            if (o.walk.steps)
+                rasterSteppedRowCover(*o.tri, o.walk, o.xs, o.xe, row, lo[k], hi[k]);
+            else
+                rasterWalkedCover(*o.tri, o.gridSteps, o.xs, o.xe, row, lo[k], hi[k]);
             continue;
         }
         rasterExactRowRange(o, row, rowY, lo[k], hi[k]);
@@ -3810,6 +3931,8 @@ bool rasterAlignedPair(Context& ctx, const PixelProgram& p, const Band& band, co
         const ExactEdges ee = rasterExactEdges(t, p);
         o.exact = ee.valid;
         o.gridSteps = rasterOnGrain(t.ea[0]) && rasterOnGrain(t.ea[1]) && rasterOnGrain(t.ea[2]);
+        if (!ee.valid)
+            o.walk = rasterWalkedSteps(t, o.gridSteps);
         o.lo = ee.valid ? ee.lo : o.xs;
         o.hi = ee.valid ? ee.hi : o.xe;
         o.rowLo = ee.valid ? ee.rowLo : std::max(t.y0, p.scissor[1]);
@@ -4666,6 +4789,34 @@ void drawPrimitive(Context& ctx)
     if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
+}
+
+bool rasterWalkedRows(const f64 ea[3], const f64 eb[3], const f64 ec[3], const bool tie[3], const s32 bounds[4], s32 xs, s32 xe, s32 rowFrom,
+                      s32 rowTo, s32* stepped, s32* walked)
+{
+    RasterTri t{};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        t.ea[i] = ea[i];
+        t.eb[i] = eb[i];
+        t.ec[i] = ec[i];
+        t.tieIn[i] = tie[i];
+    }
+    t.x0 = bounds[0];
+    t.x1 = bounds[1];
+    t.y0 = bounds[2];
+    t.y1 = bounds[3];
+    const bool gridSteps = rasterOnGrain(ea[0]) && rasterOnGrain(ea[1]) && rasterOnGrain(ea[2]);
+    const WalkedSteps w = rasterWalkedSteps(t, gridSteps);
+    for (s32 y = rowFrom; y < rowTo; ++y, stepped += 2, walked += 2)
+    {
+        rasterWalkedCover(t, gridSteps, xs, xe, y, walked[0], walked[1]);
+        if (w.steps)
+            rasterSteppedRowCover(t, w, xs, xe, y, stepped[0], stepped[1]);
+        else
+            rasterWalkedCover(t, gridSteps, xs, xe, y, stepped[0], stepped[1]);
+    }
+    return w.steps;
 }
 
 } // namespace gx

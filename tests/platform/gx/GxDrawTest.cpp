@@ -1067,6 +1067,101 @@ TEST(GxDraw, SteppedRowCoverIsThePixelWalksCoverage)
     }
 }
 
+// Triangles whose edges are not exact have the parts of their rows' cover
+// that stay from row to row worked out once; every row must come out as the
+// walk of that row alone finds it (its first and last column, covered or
+// not): the halves of clipped quads as a video's regions bring them, edges
+// along a column (b of either zero's sign), along a row, steep and shallow
+// diagonals, slivers, corners on and off every grain, rows above the
+// frame's top and past the triangle's, both tie sides (the edges of either
+// winding).
+TEST(GxDraw, SteppedRowCoversAreTheRowWalksCovers)
+{
+    struct Edges
+    {
+        f64 a[3], b[3], c[3];
+        bool tie[3];
+        s32 bounds[4];
+    };
+    // Halves of clipped quads, corners a hair inside the frame's edges.
+    std::vector<Edges> cases = {
+        {{-0x1.c8p-19, -0x1.c7ffffc7p+8, 0x1.c8p+8}, {0.0, -0x1.4p+9, 0x1.4p+9}, {0x1.1dp-9, 0x1.1dp+18, -0x1.1dp+18}, {false, false, true}, {0, 640, 0, 456}},
+        {{-0x1.c7ffffc7p+8, -0.0, 0x1.c7ffffc7p+8}, {0.0, -0x1.4p+9, 0x1.4p+9}, {0x1.1cffffdc6p+18, 0x1.1dp+18, -0x1.1dp+18}, {false, false, true}, {0, 640, 0, 456}},
+        {{-0x1.7ffffcp+4, -0.0, 0x1.7ffffcp+4}, {0.0, -0x1.4p+9, 0x1.4p+9}, {0x1.dffffbp+13, 0x1.dffffbp+13, -0x1.dffffbp+13}, {false, false, true}, {0, 640, 0, 24}},
+        {{-0.0, -0x1.7ffffcp+4, 0x1.7ffffcp+4}, {0x1.abfffcp+7, -0x1.abfffcp+7, 0.0}, {-0.0, 0x1.40fff9a80008p+12, -0.0}, {true, false, true}, {0, 214, 0, 24}},
+    };
+    u32 seed = 2718;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto coord = [&](f32 range) {
+        const u32 kind = next() % 4;
+        const f32 v = f32(next() % 1000000u) / 1000000.0f * range;
+        // Whole, half, or off every grain (as clipping leaves corners) by
+        // much or by a hair.
+        const f64 off = f64(next() % 1000000u);
+        return kind == 0 ? f64(std::floor(v)) : (kind == 1 ? std::floor(v) + 0.5 : (kind == 2 ? f64(v) + off * 1e-9 : std::floor(v) + off * 1e-12));
+    };
+    for (u32 c = 0; c < 3000; ++c)
+    {
+        f64 vx[3], vy[3];
+        for (u32 j = 0; j < 3; ++j)
+        {
+            vx[j] = coord(c % 3 == 0 ? 700.0f : 200.0f);
+            vy[j] = coord(c % 3 == 0 ? 480.0f : 200.0f) - (c % 7 == 0 ? 4.0 : 0.0);
+        }
+        // Shallow and steep slivers, and edges along a column or a row.
+        if (c % 5 == 0)
+        {
+            vx[1] = vx[0] + f64(next() % 100) / 64.0;
+            vy[1] = vy[0] + (c % 10 == 0 ? 200.0 : 1.0 / 16.0);
+        }
+        if (c % 4 == 1)
+            vx[2] = vx[1];
+        if (c % 6 == 2)
+            vy[0] = vy[2];
+        Edges t{};
+        const bool flip = c % 2 == 0;
+        for (u32 i = 0; i < 3; ++i)
+        {
+            const u32 p0 = (i + 1) % 3, p1 = (i + 2) % 3;
+            t.a[i] = -(vy[p1] - vy[p0]);
+            t.b[i] = vx[p1] - vx[p0];
+            t.c[i] = -(t.a[i] * vx[p0] + t.b[i] * vy[p0]);
+            if (flip)
+            {
+                t.a[i] = -t.a[i];
+                t.b[i] = -t.b[i];
+                t.c[i] = -t.c[i];
+            }
+            t.tie[i] = t.a[i] > 0.0 || (t.a[i] == 0.0 && t.b[i] > 0.0);
+        }
+        t.bounds[0] = s32(std::floor(std::fmin(vx[0], std::fmin(vx[1], vx[2])))) - 1;
+        t.bounds[1] = s32(std::ceil(std::fmax(vx[0], std::fmax(vx[1], vx[2])))) + 1;
+        t.bounds[2] = s32(std::floor(std::fmin(vy[0], std::fmin(vy[1], vy[2])))) - 1;
+        t.bounds[3] = s32(std::ceil(std::fmax(vy[0], std::fmax(vy[1], vy[2])))) + 1;
+        cases.push_back(t);
+    }
+    u32 steppedTriangles = 0, coveredRows = 0, rows = 0;
+    for (size_t k = 0; k < cases.size(); ++k)
+    {
+        const Edges& t = cases[k];
+        // Columns within a scissor that cuts some of them.
+        const s32 xs = k % 3 == 0 ? std::max(t.bounds[0], 3) : t.bounds[0], xe = k % 5 == 0 ? std::min(t.bounds[1], 600) : t.bounds[1];
+        const s32 rowFrom = t.bounds[2] - 2, rowTo = t.bounds[3] + 2;
+        std::vector<s32> stepped(size_t(2 * (rowTo - rowFrom)), -7), walked(stepped.size(), -9);
+        steppedTriangles += gx::rasterWalkedRows(t.a, t.b, t.c, t.tie, t.bounds, xs, xe, rowFrom, rowTo, stepped.data(), walked.data()) ? 1u : 0u;
+        for (s32 r = 0; r < rowTo - rowFrom; ++r)
+        {
+            ASSERT_EQ(stepped[size_t(2 * r)], walked[size_t(2 * r)]) << "triangle " << k << " row " << rowFrom + r;
+            ASSERT_EQ(stepped[size_t(2 * r + 1)], walked[size_t(2 * r + 1)]) << "triangle " << k << " row " << rowFrom + r;
+            coveredRows += walked[size_t(2 * r)] < walked[size_t(2 * r + 1)] ? 1u : 0u;
+            ++rows;
+        }
+    }
+    // Most triangles take the steps, and their rows cover pixels.
+    EXPECT_GT(steppedTriangles, u32(cases.size()) / 2) << steppedTriangles << " " << coveredRows << " " << rows;
+    EXPECT_GT(coveredRows, rows / 3) << steppedTriangles << " " << coveredRows << " " << rows;
+}
+
 // Quads whose rows are off the exact grain, drawn by the span path, against
 // a reference of their own: a pixel well inside either half (its centre
 // more than a hundredth of a pixel from every edge) is drawn, one well
