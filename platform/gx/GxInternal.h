@@ -332,16 +332,40 @@ struct RecordedCopy
     bool clear;
 };
 
+// Storage on whole cache lines: a frame-buffer row (EFB_WIDTH x 4 bytes)
+// then starts on one too, so the copies' and clears' vector loads and
+// stores never split a line.
+template <typename T>
+struct CacheLineAllocator
+{
+    using value_type = T;
+    static constexpr std::align_val_t kAlign{64};
+    CacheLineAllocator() = default;
+    template <typename U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    void deallocate(T* p, size_t n) noexcept { ::operator delete(p, n * sizeof(T), kAlign); }
+    template <typename U>
+    bool operator==(const CacheLineAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+using EfbColorBuffer = std::vector<u8, CacheLineAllocator<u8>>;
+using EfbDepthBuffer = std::vector<u32, CacheLineAllocator<u32>>;
+
 struct Context
 {
     State state;
-    std::vector<u8> efbColor;   // R, G, B, A per pixel
-    std::vector<u32> efbDepth;
+    EfbColorBuffer efbColor;  // R, G, B, A per pixel
+    EfbDepthBuffer efbDepth;
     // The render targets not drawn into now keep their pictures here; the
     // current one's are efbColor and efbDepth.
     Target target = Target_Main;
-    std::vector<u8> parkedColor[Target_Count];
-    std::vector<u32> parkedDepth[Target_Count];
+    EfbColorBuffer parkedColor[Target_Count];
+    EfbDepthBuffer parkedDepth[Target_Count];
     std::atomic<std::thread::id> currentThread;
     std::atomic<u32> misuseCount{0};
     std::atomic<bool> misuseLogged[Misuse_Count] = {};

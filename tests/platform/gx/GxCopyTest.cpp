@@ -349,8 +349,8 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         // rectangle's colour and depth cleared, nothing else. The EFB is then
         // put back for the next case.
         gx::Context& ctx = gx::context();
-        const std::vector<u8> color = ctx.efbColor;
-        const std::vector<u32> depth = ctx.efbDepth;
+        const gx::EfbColorBuffer color = ctx.efbColor;
+        const gx::EfbDepthBuffer depth = ctx.efbDepth;
         const u8 clearBytes[4] = {0x9C, 0x3F, 0x61, 0xA7};
         const u32 clearDepth = 0x00ABCDEF;
         gx::setCopyClear(0x9C3F61A7, clearDepth);

@@ -505,8 +505,8 @@ TEST_F(GxPool, DisplayCopyThatClearsCopiesFirstAndClearsItsRectangleOnly)
                         std::vector<u8> kept(gx::getDispCopySize()), cleared(gx::getDispCopySize());
                         for (bool clear : {false, true})
                         {
-                            ctx.efbColor = color;
-                            ctx.efbDepth = depth;
+                            ctx.efbColor.assign(color.begin(), color.end());
+                            ctx.efbDepth.assign(depth.begin(), depth.end());
                             gx::copyDisp((clear ? cleared : kept).data(), u32(kept.size()), clear);
                         }
                         const std::string what = std::to_string(threads) + " threads, filter " + (filter ? "on" : "off") +
@@ -562,8 +562,9 @@ TEST_F(GxPool, DisplayCopyFollowingTheRowsEachThreadDrewGivesTheCallersBytes)
         for (bool filter : {false, true})
             for (bool clear : {false, true})
             {
-                std::vector<u8> aloneLines, aloneColor;
-                std::vector<u32> aloneDepth;
+                std::vector<u8> aloneLines;
+                gx::EfbColorBuffer aloneColor;
+                gx::EfbDepthBuffer aloneDepth;
                 for (Drawn drawn : {Caller, Stretches, Caller, GoneHelpers})
                     for (u32 threads : {1u, 4u})
                     {
@@ -579,8 +580,8 @@ TEST_F(GxPool, DisplayCopyFollowingTheRowsEachThreadDrewGivesTheCallersBytes)
                         gx::setDispCopySrc(3, 21, 517, height);
                         gx::setDispCopyDst(520, gx::setDispCopyYScale(1.0f));
                         gx::setCopyClear(0x55667788u, 0x00123456u);
-                        ctx.efbColor = color;
-                        ctx.efbDepth = depth;
+                        ctx.efbColor.assign(color.begin(), color.end());
+                        ctx.efbDepth.assign(depth.begin(), depth.end());
                         std::vector<u8> lines(gx::getDispCopySize(), 0);
                         gx::copyDisp(lines.data(), u32(lines.size()), clear);
                         const std::string what = std::to_string(height) + " rows, " + std::to_string(gx::getDrawThreads()) +
