@@ -1034,6 +1034,8 @@ __attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFu
     if constexpr (Clear)
         c = *clear;
     const __m256i colors = _mm256_set1_epi32(s32(c.pixel)), depths = _mm256_set1_epi32(s32(c.depthValue));
+    // Two steps a pass halve the loop's own counting.
+#pragma GCC unroll 2
     for (u32 i = 0; i < steps; ++i, upper += DispCopyFusedRows::kStep, lower += DispCopyFusedRows::kStep, rowN += 64, out += 32)
     {
         if constexpr (Clear)
