@@ -923,31 +923,46 @@ __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const
 // (a real filter's sum to 64), sixteen pixels at a time (when the host has
 // AVX2), the filtered lanes going from registers into the conversion's
 // multiply-adds:
-// - Each source row is split once into the conversion's even and odd
-//   pixels, each 128-bit lane of them its four pixels' R and B bytes, then
-//   their G bytes twice. The line's row and the row below are interleaved
-//   byte by byte once, and the next line reads that pair again as its upper
-//   one.
+// - Each source row is split once: the (R, B) bytes of its even pixels and
+//   of its odd ones in the conversion's pixel order, and each pixel's G byte
+//   once. The line's row and the row below are interleaved byte by byte
+//   once, and the next line reads that pair again as its upper one.
 // - One multiply-add of unsigned bytes by signed ones weighs the upper pair
 //   (row above, row) by (wPrev, wCur), another the lower pair (row, row
 //   below) by (0, wNext): with the sum at most 64 no lane saturates, and no
 //   filtered value passes 255 (the byte filter's clamp never acts).
 // - The rounding (s + 32) >> 6 is one rounding high multiply by 512, exact
 //   for every s below 2^15.
+// - G is filtered once a pixel, its words in the order even pixels then odd
+//   ones of each 128-bit lane, so that interleaving them with G + 1024 gives
+//   the conversion's (G, G + 1024) lanes of the even and of the odd pixels.
+// Each sixteen pixels' split and pair lie side by side in a slot's step, so
+// that one pointer walks each slot.
 struct DispCopyFusedRows
 {
-    alignas(32) u8 split[2][EFB_WIDTH * 4];  // the line's row, the row below
-    alignas(32) u8 pairs[2][EFB_WIDTH * 8];  // upper and lower pairs of rows
+    static constexpr u32 kSplit = 0, kPairs = 64, kStep = 160;  // a step's split (rb, g), then its pair (rb even, rb odd, g)
+    alignas(32) u8 slots[2][EFB_WIDTH / 16 * kStep];               // the line's row, the row below
     s32 wPrev, wCur, wNext;
     u32 upper = 0, lower = 1;            // which slot holds which
     u32 upperTop = ~0u, upperRow = ~0u;  // the rows of the upper pair
 };
 
-
 struct DispCopyFusedAvx2
 {
-    __m256i lanes, upperWeights, lowerWeights, round;
+    __m256i lanes, upperWeights, lowerWeights, round, gBias;
 };
+
+__attribute__((target("avx2"))) inline void dispCopyFusedAvx2Init(DispCopyFusedAvx2& w, const DispCopyFusedRows& f)
+{
+    // A 128-bit lane's four pixels: the (R, B) bytes of pixels 0 and 2, of 1
+    // and 3, then G of pixels 0, 2, 1, 3 (words of the even and odd G).
+    const s8 z = -128;
+    w.lanes = _mm256_setr_epi8(0, 2, 8, 10, 4, 6, 12, 14, 1, 9, 5, 13, z, z, z, z, 0, 2, 8, 10, 4, 6, 12, 14, 1, 9, 5, 13, z, z, z, z);
+    w.upperWeights = _mm256_set1_epi16(s16(u16(u8(f.wPrev)) | u16(u8(f.wCur)) << 8));
+    w.lowerWeights = _mm256_set1_epi16(s16(u16(u8(f.wNext)) << 8));
+    w.round = _mm256_set1_epi16(512);
+    w.gBias = _mm256_set1_epi16(1024);
+}
 
 // The filtered lanes of a line from its upper pair (kept at `upper`) and its lower one.
 __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFusedWeighAvx2(const DispCopyFusedAvx2& w, const u8* upper, __m256i lower)
@@ -956,32 +971,92 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFusedWeigh
     return _mm256_mulhrs_epi16(_mm256_add_epi16(high, _mm256_maddubs_epi16(lower, w.lowerWeights)), w.round);
 }
 
-// Sixteen pixels of a row split into the conversion's lanes: even, odd.
-__attribute__((target("avx2"), always_inline)) inline void dispCopyFusedSplitAvx2(const DispCopyFusedAvx2& w, const u8* px, __m256i& even,
-                                                                                 __m256i& odd)
+// Sixteen pixels of a row split, kept at `split`: each 128-bit lane the (R,
+// B) bytes of the even pixels 0-3 and 8-11 (low lane) or 4-7 and 12-15
+// (high lane), then of the odd ones; and their G bytes, even ones first.
+__attribute__((target("avx2"), always_inline)) inline void dispCopyFusedSplitAvx2(const DispCopyFusedAvx2& w, const u8* px, u8* split,
+                                                                                 __m256i& rb, __m256i& g)
 {
-    dispCopySplitAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)),
-                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 32)), even, odd);
-    even = _mm256_shuffle_epi8(even, w.lanes);
-    odd = _mm256_shuffle_epi8(odd, w.lanes);
+    const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), w.lanes);
+    const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 32)), w.lanes);
+    rb = _mm256_unpacklo_epi32(a, b);
+    g = _mm256_unpackhi_epi16(a, b);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(split), rb);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(split + 32), g);
 }
 
-// A row's split lanes interleaved byte by byte with the row below's, kept.
+// A row's split lanes interleaved byte by byte with the row below's, kept
+// at `pair`.
 struct DispCopyPairAvx2
 {
-    __m256i rbEven, gEven, rbOdd, gOdd;
+    __m256i rbEven, rbOdd, g;
 };
 
-__attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyFusedPairAvx2(u8* pair, __m256i even, __m256i evenBelow,
-                                                                                            __m256i odd, __m256i oddBelow)
+__attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyFusedPairAvx2(u8* pair, __m256i rb, __m256i rbBelow, __m256i g,
+                                                                                            __m256i gBelow)
 {
-    const DispCopyPairAvx2 p{_mm256_unpacklo_epi8(even, evenBelow), _mm256_unpackhi_epi8(even, evenBelow),
-                             _mm256_unpacklo_epi8(odd, oddBelow), _mm256_unpackhi_epi8(odd, oddBelow)};
+    const DispCopyPairAvx2 p{_mm256_unpacklo_epi8(rb, rbBelow), _mm256_unpackhi_epi8(rb, rbBelow), _mm256_unpacklo_epi8(g, gBelow)};
     _mm256_store_si256(reinterpret_cast<__m256i*>(pair), p.rbEven);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 32), p.gEven);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 64), p.rbOdd);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 96), p.gOdd);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 32), p.rbOdd);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 64), p.g);
     return p;
+}
+
+// The upper pair and the row's split, when the line before did not leave them.
+__attribute__((target("avx2"), noinline)) void dispCopyFusedStartAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, u32 steps)
+{
+    DispCopyFusedAvx2 w;
+    dispCopyFusedAvx2Init(w, f);
+    alignas(32) u8 splitAbove[64];
+    u8* slot = f.slots[f.upper];
+    for (u32 i = 0; i < steps; ++i, slot += DispCopyFusedRows::kStep)
+    {
+        __m256i pRb, pG, cRb, cG;
+        dispCopyFusedSplitAvx2(w, rowP + size_t(i) * 64, splitAbove, pRb, pG);
+        dispCopyFusedSplitAvx2(w, rowC + size_t(i) * 64, slot + DispCopyFusedRows::kSplit, cRb, cG);
+        dispCopyFusedPairAvx2(slot + DispCopyFusedRows::kPairs, pRb, cRb, pG, cG);
+    }
+}
+
+// The line's sixteen-pixel steps from the upper slot and the row below;
+// with Clear, the row no later line reads cleared along them.
+template <bool Vnni, bool Clear>
+__attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFusedRows& f, const u8* rowN, u32 steps, u8* out,
+                                                                     const DispCopyClear* clear)
+{
+    DispCopyFusedAvx2 w;
+    dispCopyFusedAvx2Init(w, f);
+    DispCopyAvx2 k;
+    dispCopyAvx2Init(k);
+    const u8* upper = f.slots[f.upper];
+    u8* lower = f.slots[f.lower];
+    DispCopyClear c{};
+    if constexpr (Clear)
+        c = *clear;
+    const __m256i colors = _mm256_set1_epi32(s32(c.pixel)), depths = _mm256_set1_epi32(s32(c.depthValue));
+    // Two steps a pass halve the loop's own counting.
+#pragma GCC unroll 2
+    for (u32 i = 0; i < steps; ++i, upper += DispCopyFusedRows::kStep, lower += DispCopyFusedRows::kStep, rowN += 64, out += 32)
+    {
+        if constexpr (Clear)
+        {
+            dispCopyClearSixteenAvx2(c, 0, colors, depths);
+            c.color += 64;
+            c.depth += 16;
+        }
+        __m256i nRb, nG;
+        dispCopyFusedSplitAvx2(w, rowN, lower + DispCopyFusedRows::kSplit, nRb, nG);
+        const __m256i cRb = _mm256_load_si256(reinterpret_cast<const __m256i*>(upper + DispCopyFusedRows::kSplit));
+        const __m256i cG = _mm256_load_si256(reinterpret_cast<const __m256i*>(upper + DispCopyFusedRows::kSplit + 32));
+        const DispCopyPairAvx2 pair = dispCopyFusedPairAvx2(lower + DispCopyFusedRows::kPairs, cRb, nRb, cG, nG);
+        const u8* const up = upper + DispCopyFusedRows::kPairs;
+        const __m256i rbEven = dispCopyFusedWeighAvx2(w, up, pair.rbEven);
+        const __m256i rbOdd = dispCopyFusedWeighAvx2(w, up + 32, pair.rbOdd);
+        const __m256i g = dispCopyFusedWeighAvx2(w, up + 64, pair.g);
+        const __m256i gBiased = _mm256_add_epi16(g, w.gBias);
+        const __m256i gEven = _mm256_unpacklo_epi16(g, gBiased), gOdd = _mm256_unpackhi_epi16(g, gBiased);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), dispCopyHalvesAvx2<Vnni>(k, rbEven, gEven, rbOdd, gOdd));
+    }
 }
 
 // One line from its rows above, at and below (source rows yp, yc, yn);
@@ -989,56 +1064,16 @@ __attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyF
 // along the same pixels as it goes (none of its reads are from that row once
 // the pairs are ready).
 template <bool Vnni>
-__attribute__((target("avx2"), noinline)) u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, const u8* rowN,
-                                                                   u32 yp, u32 yc, u32 yn, u32 width, u8* out, const DispCopyClear* clear)
+u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, const u8* rowN, u32 yp, u32 yc, u32 yn, u32 width, u8* out,
+                          const DispCopyClear* clear)
 {
-    DispCopyFusedAvx2 w;
-    w.lanes = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 1, 5, 5, 9, 9, 13, 13, 0, 2, 4, 6, 8, 10, 12, 14, 1, 1, 5, 5, 9, 9, 13, 13);
-    w.upperWeights = _mm256_set1_epi16(s16(u16(u8(f.wPrev)) | u16(u8(f.wCur)) << 8));
-    w.lowerWeights = _mm256_set1_epi16(s16(u16(u8(f.wNext)) << 8));
-    w.round = _mm256_set1_epi16(512);
-    DispCopyAvx2 k;
-    dispCopyAvx2Init(k);
     const u32 steps = width / 16;
-    // The upper pair and the row's split when the line before did not leave them.
     if (f.upperTop != yp || f.upperRow != yc)
-    {
-        for (u32 i = 0; i < steps; ++i)
-        {
-            __m256i pEven, pOdd, cEven, cOdd;
-            dispCopyFusedSplitAvx2(w, rowP + size_t(i) * 64, pEven, pOdd);
-            dispCopyFusedSplitAvx2(w, rowC + size_t(i) * 64, cEven, cOdd);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(f.split[f.upper] + size_t(i) * 64), cEven);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(f.split[f.upper] + size_t(i) * 64 + 32), cOdd);
-            dispCopyFusedPairAvx2(f.pairs[f.upper] + size_t(i) * 128, pEven, cEven, pOdd, cOdd);
-        }
-    }
-    const u8* const split = f.split[f.upper];
-    const u8* const upper = f.pairs[f.upper];
-    u8* const splitBelow = f.split[f.lower];
-    u8* const lower = f.pairs[f.lower];
-    // Held here as in the conversion's loops.
-    const bool clears = clear != nullptr;
-    const DispCopyClear c = clears ? *clear : DispCopyClear{};
-    const __m256i colors = _mm256_set1_epi32(s32(c.pixel)), depths = _mm256_set1_epi32(s32(c.depthValue));
-    for (u32 i = 0; i < steps; ++i)
-    {
-        if (clears)
-            dispCopyClearSixteenAvx2(c, i * 16, colors, depths);
-        __m256i nEven, nOdd;
-        dispCopyFusedSplitAvx2(w, rowN + size_t(i) * 64, nEven, nOdd);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(splitBelow + size_t(i) * 64), nEven);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(splitBelow + size_t(i) * 64 + 32), nOdd);
-        const __m256i cEven = _mm256_load_si256(reinterpret_cast<const __m256i*>(split + size_t(i) * 64));
-        const __m256i cOdd = _mm256_load_si256(reinterpret_cast<const __m256i*>(split + size_t(i) * 64 + 32));
-        const DispCopyPairAvx2 pair = dispCopyFusedPairAvx2(lower + size_t(i) * 128, cEven, nEven, cOdd, nOdd);
-        const u8* const up = upper + size_t(i) * 128;
-        const __m256i rbEven = dispCopyFusedWeighAvx2(w, up, pair.rbEven);
-        const __m256i gEven = _mm256_add_epi32(dispCopyFusedWeighAvx2(w, up + 32, pair.gEven), k.gBias);
-        const __m256i rbOdd = dispCopyFusedWeighAvx2(w, up + 64, pair.rbOdd);
-        const __m256i gOdd = _mm256_add_epi32(dispCopyFusedWeighAvx2(w, up + 96, pair.gOdd), k.gBias);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(i) * 32), dispCopyHalvesAvx2<Vnni>(k, rbEven, gEven, rbOdd, gOdd));
-    }
+        dispCopyFusedStartAvx2(f, rowP, rowC, steps);
+    if (clear != nullptr)
+        dispCopyFusedStepsAvx2<Vnni, true>(f, rowN, steps, out, clear);
+    else
+        dispCopyFusedStepsAvx2<Vnni, false>(f, rowN, steps, out, nullptr);
     // The lower pair is the upper one of a next line a row further down.
     f.upperTop = yc;
     f.upperRow = yn;
