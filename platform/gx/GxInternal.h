@@ -244,6 +244,21 @@ struct PixelProgram
     bool rgb565;
     u32 depthMask;
     s32 scissor[4];  // x0, y0, x1, y1 (exclusive), within the EFB
+
+    // What every draw of the program works out alike, set when it is
+    // compiled: a number no other compiled program was given (never 0; a
+    // kept copy shares its original's), the planes read whatever the
+    // triangle (the rasterised colour's where a stage reads it, the q of each
+    // coordinate a LOD is worked out from), the coordinates whose s and t
+    // (and q, where it is not 1) are read, whether a stage samples a texture,
+    // whether the alpha compare always passes, and the write done in place
+    // (rasterRows' kinds) where run writes are allowed.
+    u64 generation;
+    u32 fixedPlanesRead;
+    u32 coordsRead;
+    bool samples;
+    bool alphaAlwaysPasses;
+    u8 inPlaceWrite;
 };
 
 // An allocator whose resize leaves new elements default-initialised (not
@@ -577,6 +592,11 @@ void allowRowPicks(bool allowed);
 // With false, a run is always taken into its rows of x, y and places, never
 // held as one stretch of a row: tests hold the stretches to the same bytes.
 void allowStretchRuns(bool allowed);
+// With false, every draw works out its shading set-up (starting and konst
+// rows, the lerps' constant inputs) anew, never keeping the last draw's on
+// its thread where that one had the same program and colours: tests hold
+// the kept set-ups to the same bytes.
+void allowKeptShadeSetups(bool allowed);
 
 // True when the host runs AVX2 code, asked once (loops that have an AVX2
 // form give the same bytes as their SSE2 one). Inline: runs of a few pixels

@@ -170,6 +170,9 @@ std::atomic<bool> g_rasterClippedPairs{true};
 std::atomic<bool> g_rasterRunWrites{true};
 std::atomic<bool> g_rasterRowPicks{true};
 std::atomic<bool> g_rasterStretches{true};
+std::atomic<bool> g_rasterKeptShadeSetups{true};
+// The last number given to a compiled program.
+std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
 
 void allowRasterSpans(bool allowed) { g_rasterSpans.store(allowed, std::memory_order_relaxed); }
@@ -182,8 +185,14 @@ void allowRowPicks(bool allowed) { g_rasterRowPicks.store(allowed, std::memory_o
 
 void allowStretchRuns(bool allowed) { g_rasterStretches.store(allowed, std::memory_order_relaxed); }
 
+void allowKeptShadeSetups(bool allowed) { g_rasterKeptShadeSetups.store(allowed, std::memory_order_relaxed); }
+
 namespace
 {
+// The two writes most draws make, done in place by rasterRows; every other
+// set-up goes through blendPixel.
+enum WriteKind : u8 { Write_Any, Write_Replace, Write_AlphaBlend };
+
 // ---------------------------------------------------------------- program set-up
 // The program reads the pixel format, the scissor and the state from the
 // channel count on (stages, registers, konst, swaps, indirect set-up, depth,
@@ -373,6 +382,36 @@ void rasterCompile(Context& ctx)
     p.scissor[2] = s32(x1 < EFB_WIDTH ? x1 : EFB_WIDTH);
     p.scissor[3] = s32(y1 < EFB_HEIGHT ? y1 : EFB_HEIGHT);
     compileTevFused(p);
+
+    p.generation = g_rasterProgramGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+    // The planes a draw reads whatever its triangle's (rasterRows adds each
+    // read coordinate's s, t and, where it is not 1, q).
+    const u32 n = p.attrCount;
+    static_assert(MAX_ATTRS <= 32, "a bit per plane");
+    p.fixedPlanesRead = p.rasUsed ? (1u << ATTR_TEX) - 1u : 0u;
+    p.coordsRead = 0;
+    for (u32 c = 0; ATTR_TEX + 3 * c + 2 < n; ++c)
+        p.coordsRead |= p.coordsUsed & (1u << c);
+    p.samples = false;
+    for (u32 s = 0; s < p.stageCount; ++s)
+    {
+        const CompiledStage& cs = p.stages[s];
+        p.samples = p.samples || (cs.map >= 0 && cs.coord >= 0);
+        if (cs.map >= 0 && cs.coord >= 0 && ATTR_TEX + 3 * u32(cs.coord) + 2 < n && p.samplers[cs.map].needsLod)
+            p.fixedPlanesRead |= 4u << (ATTR_TEX + 3 * u32(cs.coord));
+    }
+    p.fixedPlanesRead &= n < 32 ? (1u << n) - 1u : ~0u;
+    // Both alpha compares that always pass (the default) need no test.
+    p.alphaAlwaysPasses = p.alphaComp[0] == Compare_Always && p.alphaComp[1] == Compare_Always &&
+                          (p.alphaOp == AlphaOp_And || p.alphaOp == AlphaOp_Or || p.alphaOp == AlphaOp_Xnor);
+    p.inPlaceWrite = Write_Any;
+    if (p.colorUpdate && p.alphaUpdate && !p.rgb565)
+    {
+        if (p.blendMode == Blend_None)
+            p.inPlaceWrite = Write_Replace;
+        else if (p.blendMode == Blend_Blend && p.blendSrc == Factor_SrcAlpha && p.blendDst == Factor_InvSrcAlpha)
+            p.inPlaceWrite = Write_AlphaBlend;
+    }
 }
 
 // ---------------------------------------------------------------- vertex transform
@@ -675,6 +714,11 @@ struct SpanInputs
     s32 sameC[MAX_TEV_STAGES][4];
     // The rows of each stage's konst lanes, for the stages that read them.
     const s32* konstRows[MAX_TEV_STAGES][4];
+    // What the set-up above was worked out for: the program's number (0:
+    // none) and the colour lanes of one value with their values.
+    u64 setupGeneration;
+    u32 setupColorConst;
+    s32 setupColorValue[4];
 };
 
 // Rows of each colour lane's constant value, kept by each drawing thread
@@ -890,6 +934,18 @@ inline s32 rasterPassPicksRow(u32 dAt, s32 bias) { return bias == 0 && dAt / 4 >
 // the thread from draw to draw and filled again only when a value changes.
 void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
 {
+    // The thread's last set-up was this program's with these colours: its
+    // rows and inputs are still in place (only this writes them), and they
+    // follow from the program and those colours alone.
+    bool sameColors = in.setupColorConst == in.colorConst;
+    for (u32 l = 0; l < 4 && sameColors; ++l)
+        sameColors = (in.colorConst & (1u << l)) == 0 || in.setupColorValue[l] == in.colorValue[l];
+    if (sameColors && in.setupGeneration == p.generation && p.generation != 0 && g_rasterKeptShadeSetups.load(std::memory_order_relaxed))
+        return;
+    in.setupGeneration = p.generation;
+    in.setupColorConst = in.colorConst;
+    for (u32 l = 0; l < 4; ++l)
+        in.setupColorValue[l] = in.colorValue[l];
     ThreadRows& kept = rasterThreadRows();
     StartRows& start = kept.start;
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
@@ -2815,44 +2871,39 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // The planes the stages read: the colour where one reads the rasterised
     // colour, s and t of each coordinate sampled, its q where that is not 1
     // or a LOD is worked out from it. The others are never evaluated.
-    static_assert(MAX_ATTRS <= 32, "a bit per plane");
-    u32 planesRead = p.rasUsed ? (1u << ATTR_TEX) - 1u : 0u;
-    for (u32 c = 0; ATTR_TEX + 3 * c + 2 < n; ++c)
-        if ((p.coordsUsed & (1u << c)) != 0)
-            planesRead |= ((in.qIsOne & (1u << c)) != 0 ? 3u : 7u) << (ATTR_TEX + 3 * c);
-    for (u32 s = 0; s < p.stageCount; ++s)
+    u32 planesRead = p.fixedPlanesRead;
+    for (u32 m = p.coordsRead; m != 0; m &= m - 1)
     {
-        const CompiledStage& st = p.stages[s];
-        if (st.map >= 0 && st.coord >= 0 && ATTR_TEX + 3 * u32(st.coord) + 2 < n && p.samplers[st.map].needsLod)
-            planesRead |= 4u << (ATTR_TEX + 3 * u32(st.coord));
+        const u32 c = u32(__builtin_ctz(m));
+        planesRead |= ((in.qIsOne & (1u << c)) != 0 ? 3u : 7u) << (ATTR_TEX + 3 * c);
     }
-    planesRead &= n < 32 ? (1u << n) - 1u : ~0u;
     // A colour lane whose plane does not change across the screen (one
     // vertex colour), without perspective: c + 0 x + 0 y is c on every
     // pixel, so its rounded value is worked out once for the draw.
     in.colorConst = 0;
     if (p.rasUsed && wIsOne)
+    {
+        // The four lanes' values rounded together, as a run's pixels are
+        // (each lane on its own).
+        const f32 c[4] = {planes[ATTR_COLOR].c, planes[ATTR_COLOR + 1].c, planes[ATTR_COLOR + 2].c, planes[ATTR_COLOR + 3].c};
+        s32 v[4];
+        rasterColorRow(c, 4, v);
         for (u32 l = 0; l < 4; ++l)
         {
             const Plane& pl = planes[ATTR_COLOR + l];
             if (pl.dx != 0.0f || pl.dy != 0.0f)
                 continue;
-            // Rounded four at a time, as a run's pixels are.
-            const f32 c[4] = {pl.c, pl.c, pl.c, pl.c};
-            s32 v[4];
-            rasterColorRow(c, 4, v);
-            in.colorValue[l] = v[0];
-            in.colorRows[l] = rasterConstColorRow(l, v[0]);
+            in.colorValue[l] = v[l];
+            in.colorRows[l] = rasterConstColorRow(l, v[l]);
             in.colorConst |= 1u << l;
             planesRead &= ~(1u << (ATTR_COLOR + l));
         }
+    }
     rasterShadeSetup(p, in);
     // Without textures and with every attribute the same on each pixel
     // (flat colour, no perspective change), every pixel is shaded from the
     // same inputs to the same colour: shade the first run, then repeat it.
-    bool flat = !p.indirect && wPlane.dx == 0.0f && wPlane.dy == 0.0f;
-    for (u32 s = 0; s < p.stageCount && flat; ++s)
-        flat = !(p.stages[s].map >= 0 && p.stages[s].coord >= 0);
+    bool flat = !p.indirect && !p.samples && wPlane.dx == 0.0f && wPlane.dy == 0.0f;
     for (u32 k = 0; k < n && flat; ++k)
         flat = planes[k].dx == 0.0f && planes[k].dy == 0.0f;
     bool flatShaded = false;
@@ -2866,21 +2917,10 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
 #endif
     u8* colorBase = ctx.efbColor.data();
     u32* depthBase = ctx.efbDepth.data();
-    // Both alpha compares that always pass (the default) need no test.
-    const bool alwaysPasses = p.alphaComp[0] == Compare_Always && p.alphaComp[1] == Compare_Always &&
-                              (p.alphaOp == AlphaOp_And || p.alphaOp == AlphaOp_Or || p.alphaOp == AlphaOp_Xnor);
-    // The two writes most draws make, done in place; every other set-up goes through blendPixel.
+    const bool alwaysPasses = p.alphaAlwaysPasses;
     const u32 coverKind = !p.zCompare ? 0 : (!p.zEarly ? 1 : 2);
     const bool passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
-    enum WriteKind { Write_Any, Write_Replace, Write_AlphaBlend };
-    WriteKind writeKind = Write_Any;
-    if (p.colorUpdate && p.alphaUpdate && !p.rgb565 && g_rasterRunWrites.load(std::memory_order_relaxed))
-    {
-        if (p.blendMode == Blend_None)
-            writeKind = Write_Replace;
-        else if (p.blendMode == Blend_Blend && p.blendSrc == Factor_SrcAlpha && p.blendDst == Factor_InvSrcAlpha)
-            writeKind = Write_AlphaBlend;
-    }
+    const WriteKind writeKind = g_rasterRunWrites.load(std::memory_order_relaxed) ? WriteKind(p.inPlaceWrite) : Write_Any;
     const bool runWrites = passesAll && writeKind != Write_Any;
     // Where the alpha compare or a depth test after shading may reject a
     // shaded pixel, each pixel is tested (and its depth written) in order

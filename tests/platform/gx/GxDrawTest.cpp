@@ -743,6 +743,100 @@ TEST(GxDraw, StateSetBetweenDrawsReachesTheNextDraw)
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
+// A draw whose program and one-valued colour lanes are those of the draw
+// before it on its thread keeps that draw's shading set-up: the same bytes as
+// each draw working its own out. One program over flat colours whose lanes
+// are 0, 255 and between (a lerp by them picks a, picks b or blends), lanes
+// that change across the quad, the konst colour and a register changed and
+// changed back between draws, and a second stage that reads them.
+TEST(GxDraw, KeptShadeSetupsDrawWhatFreshOnesDraw)
+{
+    std::vector<u8> rgba(16 * 16 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = u8(i * 29 + (i >> 5) * 7);
+    const std::vector<u8> tiled = tileRGBA8(rgba, 16, 16);
+    gx::TexObject tex;
+    gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    struct Draw
+    {
+        u32 colors[4];  // the corners'
+        u32 konst;
+        u32 reg0;
+        bool second;  // a second stage adding register 0
+    };
+    const Draw draws[] = {
+        {{0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u}, 0x80402010u, 0x10203040u, false},
+        {{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 0x80402010u, 0x10203040u, false},
+        {{0x00FF80FFu, 0x00FF80FFu, 0x00FF80FFu, 0x00FF80FFu}, 0x80402010u, 0x10203040u, false},
+        {{0x00FF80FFu, 0x00FF80FFu, 0x00FF80FFu, 0x00FF80FFu}, 0x80402010u, 0x10203040u, false},
+        {{0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}, 0x80402010u, 0x10203040u, false},
+        {{0xFF0000FFu, 0x00FF0080u, 0x0000FF00u, 0xFFFFFF40u}, 0x80402010u, 0x10203040u, false},
+        {{0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u}, 0x80402010u, 0x10203040u, false},
+        {{0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u}, 0xF0E0D0C0u, 0x10203040u, false},
+        {{0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u}, 0x80402010u, 0x10203040u, false},
+        {{0x40FF0080u, 0x40FF0080u, 0x40FF0080u, 0x40FF0080u}, 0x80402010u, 0x10203040u, true},
+        {{0x40FF0080u, 0x40FF0080u, 0x40FF0080u, 0x40FF0080u}, 0x80402010u, 0x70605040u, true},
+        {{0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u}, 0x80402010u, 0x70605040u, true},
+        {{0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u}, 0x80402010u, 0x10203040u, true},
+        {{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 0x80402010u, 0x10203040u, false},
+    };
+    const u32 count = u32(sizeof(draws) / sizeof(draws[0]));
+    auto drawAll = [&] {
+        setup2D();
+        describeTextured();
+        gx::setTexGenCount(1);
+        gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+        gx::loadTexObject(tex, 0);
+        // The texture where the rasterised colour is 0, konst where 255.
+        gx::setTevOrder(0, 0, 0, gx::Channel_Color0);
+        gx::setTevColorIn(0, gx::CC_TexC, gx::CC_Konst, gx::CC_RasC, gx::CC_Zero);
+        gx::setTevAlphaIn(0, gx::CA_TexA, gx::CA_Konst, gx::CA_RasA, gx::CA_Zero);
+        gx::setTevKonstColorSel(0, gx::KSel_K0);
+        gx::setTevKonstAlphaSel(0, gx::KSel_K0_A);
+        gx::setTevOrder(1, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+        gx::setTevColorIn(1, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_CPrev);
+        gx::setTevAlphaIn(1, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_APrev);
+        gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+        gx::setTevAlphaOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+        for (u32 k = 0; k < count; ++k)
+        {
+            const Draw& d = draws[k];
+            gx::setTevKonstColor(0, d.konst);
+            gx::setTevColor(gx::Reg_0, d.reg0);
+            gx::setTevColorIn(1, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_CPrev);
+            if (d.second)
+                gx::setTevColorIn(1, gx::CC_CPrev, gx::CC_Zero, gx::CC_Zero, gx::CC_C0);
+            gx::setTevStageCount(2);
+            const f32 x = f32(8 + (k % 7) * 48), y = f32(8 + (k / 7) * 48);
+            const f32 c[4][4] = {{x, y, 0.0f, 0.0f}, {x + 40.0f, y, 1.5f, 0.0f}, {x + 40.0f, y + 36.0f, 1.5f, 1.25f}, {x, y + 36.0f, 0.0f, 1.25f}};
+            gx::begin(gx::Primitive_Quads, 4);
+            for (u32 v = 0; v < 4; ++v)
+            {
+                gx::vertexPosition(c[v][0], c[v][1], 0.5f);
+                gx::vertexColor(d.colors[v]);
+                gx::vertexTexCoord(c[v][2], c[v][3]);
+            }
+            gx::end();
+        }
+        gx::drawDone();
+        const u8* efb = gx::efbColorBytes();
+        return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+    };
+    for (u32 form = 0; form < kVectorForms; ++form)
+    {
+        const char* name = useVectorForm(form);
+        gx::allowKeptShadeSetups(false);
+        const std::vector<u8> fresh = drawAll();
+        gx::allowKeptShadeSetups(true);
+        EXPECT_TRUE(drawAll() == fresh) << name << ": kept shading set-ups differ from fresh ones";
+        // The texture, konst and their blend show: the quads differ.
+        EXPECT_NE(gx::peekColor(20, 20), gx::peekColor(68, 20)) << name;
+        EXPECT_NE(gx::peekColor(68, 20), gx::peekColor(116, 20)) << name;
+    }
+    useVectorForm(0);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
 TEST(GxDraw, TheRemoteTargetKeepsItsOwnPictureBesideTheMainOne)
 {
     setup2D();
