@@ -573,6 +573,12 @@ bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n
 // the one to the other.
 bool rasterWalkedRows(const f64 ea[3], const f64 eb[3], const f64 ec[3], const bool tie[3], const s32 bounds[4], s32 xs, s32 xe, s32 rowFrom,
                       s32 rowTo, s32* stepped, s32* walked);
+// The set-up of the triangle with screen corners xy (x, y each) within the
+// scissor (x0, y0, x1, y1): false where it draws nothing, else its bounds
+// (x0, x1, y0, y1 before the scissor) and edges as the rows read them, its
+// corners taken in the order that makes its area positive. Tests hold its
+// vector steps to the scalar ones.
+bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f64 ea[3], f64 eb[3], f64 ec[3], bool tie[3]);
 // With false, rows are covered and written only pixel by pixel: tests hold
 // the whole-span paths (covered ranges taken in bulk, flat fills written
 // without a run) to the same bytes.

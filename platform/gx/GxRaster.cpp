@@ -2576,6 +2576,26 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     // A finite area means finite corners (a NaN or an infinity among them
     // makes the area one), so the bounds need no care for NaN; a zero's sign
     // changes neither the comparisons nor the rounding to whole pixels below.
+    // Within the scissor the bounds are at or above zero, where truncation
+    // floors.
+#if defined(__SSE2__)
+    // x and y on the two lanes of a vector: minpd and maxpd pick as the
+    // compares below do (u < v ? u : v, u > v ? u : v).
+    const __m128d pa = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&a->x))));
+    const __m128d pb = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b->x))));
+    const __m128d pc = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&c->x))));
+    const __m128i scissor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.scissor));
+    const __m128d lower = _mm_max_pd(_mm_min_pd(pa, _mm_min_pd(pb, pc)), _mm_cvtepi32_pd(scissor));
+    const __m128d upper = _mm_min_pd(_mm_max_pd(pa, _mm_max_pd(pb, pc)), _mm_cvtepi32_pd(_mm_unpackhi_epi64(scissor, scissor)));
+    if (_mm_movemask_pd(_mm_cmpge_pd(lower, upper)) != 0)
+        return false;
+    // Truncated, and the upper bound one more where that took something off.
+    const __m128i low = _mm_cvttpd_epi32(lower), cut = _mm_cvttpd_epi32(upper);
+    const __m128i high = _mm_sub_epi32(cut, _mm_castps_si128(_mm_shuffle_ps(
+                                                 _mm_castpd_ps(_mm_cmplt_pd(_mm_cvtepi32_pd(cut), upper)), _mm_setzero_ps(), _MM_SHUFFLE(3, 2, 2, 0))));
+    const s32 x0 = _mm_cvtsi128_si32(low), y0 = _mm_cvtsi128_si32(_mm_srli_si128(low, 4));
+    const s32 x1 = _mm_cvtsi128_si32(high), y1 = _mm_cvtsi128_si32(_mm_srli_si128(high, 4));
+#else
     auto lesser = [](f64 u, f64 v) { return u < v ? u : v; };
     auto greater = [](f64 u, f64 v) { return u > v ? u : v; };
     f64 minX = lesser(a->x, lesser(b->x, c->x)), maxX = greater(a->x, greater(b->x, c->x));
@@ -2586,10 +2606,9 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     maxY = lesser(maxY, f64(p.scissor[3]));
     if (minX >= maxX || minY >= maxY)
         return false;
-    // Within the scissor the bounds are at or above zero, where truncation
-    // floors.
     const s32 x0 = s32(minX), x1 = rasterCeilOfPositive(maxX);
     const s32 y0 = s32(minY), y1 = rasterCeilOfPositive(maxY);
+#endif
     // Nothing to set up when none of the rows belongs to this band.
     if (std::max(y0, std::max(p.scissor[1], band.rowFrom)) >= std::min(y1, std::min(p.scissor[3], band.rowTo)))
         return false;
@@ -2608,9 +2627,28 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
         t.ec[i] = -(ea * x0 + eb * y0);
         t.tieIn[i] = ea > 0.0 || (ea == 0.0 && eb > 0.0);
     };
-    const f64 ax = a->x, ay = a->y, bx = b->x, by = b->y, cx = c->x, cy = c->y;
+    const f64 ax = a->x, ay = a->y, bx = b->x, by = b->y;
+#if defined(__SSE2__)
+    // Edges 0 and 1 on the two lanes of a vector, the same steps: from
+    // (x0, y0) = (b, c) to (x1, y1) = (c, a). Negating flips the sign bit,
+    // as the unary minus does.
+    {
+        const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+        const __m128d x0 = _mm_unpacklo_pd(pb, pc), y0 = _mm_unpackhi_pd(pb, pc);
+        const __m128d x1 = _mm_unpacklo_pd(pc, pa), y1 = _mm_unpackhi_pd(pc, pa);
+        const __m128d ea = _mm_xor_pd(_mm_sub_pd(y1, y0), sign), eb = _mm_sub_pd(x1, x0);
+        _mm_storeu_pd(t.ea, ea);
+        _mm_storeu_pd(t.eb, eb);
+        _mm_storeu_pd(t.ec, _mm_xor_pd(_mm_add_pd(_mm_mul_pd(ea, x0), _mm_mul_pd(eb, y0)), sign));
+        const s32 ties = _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(ea, zero), _mm_and_pd(_mm_cmpeq_pd(ea, zero), _mm_cmpgt_pd(eb, zero))));
+        t.tieIn[0] = (ties & 1) != 0;
+        t.tieIn[1] = (ties & 2) != 0;
+    }
+#else
+    const f64 cx = c->x, cy = c->y;
     edge(0, bx, by, cx, cy);
     edge(1, cx, cy, ax, ay);
+#endif
     edge(2, ax, ay, bx, by);
 
     rasterTrianglePlanes(*a, *b, *c, p.attrCount, invArea, t);
@@ -4829,6 +4867,35 @@ void drawPrimitive(Context& ctx)
     if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
+}
+
+bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f64 ea[3], f64 eb[3], f64 ec[3], bool tie[3])
+{
+    PixelProgram p{};
+    for (u32 i = 0; i < 4; ++i)
+        p.scissor[i] = scissor[i];
+    ScreenVertex v[3] = {};
+    for (u32 k = 0; k < 3; ++k)
+    {
+        v[k].x = xy[k][0];
+        v[k].y = xy[k][1];
+        v[k].invW = 1.0f;
+    }
+    RasterTri t;
+    if (!rasterSetup(p, Cull_None, Band{0, s32(EFB_HEIGHT)}, &v[0], &v[1], &v[2], false, t))
+        return false;
+    bounds[0] = t.x0;
+    bounds[1] = t.x1;
+    bounds[2] = t.y0;
+    bounds[3] = t.y1;
+    for (u32 i = 0; i < 3; ++i)
+    {
+        ea[i] = t.ea[i];
+        eb[i] = t.eb[i];
+        ec[i] = t.ec[i];
+        tie[i] = t.tieIn[i];
+    }
+    return true;
 }
 
 bool rasterWalkedRows(const f64 ea[3], const f64 eb[3], const f64 ec[3], const bool tie[3], const s32 bounds[4], s32 xs, s32 xe, s32 rowFrom,

@@ -349,6 +349,89 @@ TEST(GxDraw, CullingAndSharedEdges)
     EXPECT_EQ(gx::peekColor(100, 100) >> 8, 0x404040u);
 }
 
+// A triangle's bounds and edges, as the rows read them, are those of the
+// scalar steps: corners on whole pixels (nothing to round up), just off
+// them, past the frame's and the scissor's sides, edges along rows and
+// columns of each direction (their tie flags), either winding, slivers,
+// and triangles the scissor leaves nothing of.
+TEST(GxDraw, TriangleSetUpIsTheScalarSetUp)
+{
+    struct Case
+    {
+        f32 xy[3][2];
+        s32 scissor[4];
+    };
+    const s32 whole[4] = {0, 0, s32(gx::EFB_WIDTH), s32(gx::EFB_HEIGHT)};
+    const s32 inner[4] = {10, 20, 110, 90};
+    const Case cases[] = {
+        {{{10, 10}, {40, 10}, {10, 30}}, {0, 0, 640, 456}},
+        {{{10, 10}, {10, 30}, {40, 10}}, {0, 0, 640, 456}},
+        {{{10.25f, 10.75f}, {40.5f, 10.75f}, {40.5f, 30.0f}}, {0, 0, 640, 456}},
+        {{{40.5f, 30.0f}, {40.5f, 10.75f}, {10.25f, 10.75f}}, {0, 0, 640, 456}},
+        {{{-30.5f, -12.25f}, {700.0f, 20.0f}, {5.0f, 500.0f}}, {0, 0, 640, 456}},
+        {{{0.0f, 0.0f}, {640.0f, 0.0f}, {640.0f, 456.0f}}, {0, 0, 640, 456}},
+        {{{639.999f, 455.001f}, {0.001f, 455.999f}, {320.0f, 0.0001f}}, {0, 0, 640, 456}},
+        {{{12.0f, 25.0f}, {200.0f, 40.0f}, {50.0f, 300.0f}}, {10, 20, 110, 90}},
+        {{{-5.0f, -5.0f}, {500.0f, 1.0f}, {3.0f, 400.0f}}, {10, 20, 110, 90}},
+        {{{5.0f, 5.0f}, {9.5f, 5.0f}, {5.0f, 19.5f}}, {10, 20, 110, 90}},
+        {{{100.0f, 100.0f}, {100.0f, 101.0f}, {400.0f, 100.5f}}, {0, 0, 640, 456}},
+        {{{300.3f, 200.7f}, {300.3f, 260.1f}, {299.9f, 230.0f}}, {0, 0, 640, 456}},
+        {{{50.0f, 60.0f}, {50.0f, 60.0f}, {80.0f, 90.0f}}, {0, 0, 640, 456}},
+        {{{1e7f, -3e6f}, {-2e7f, 5e6f}, {3e5f, 4e7f}}, {0, 0, 640, 456}},
+    };
+    u32 drawn = 0;
+    for (u32 k = 0; k < sizeof(cases) / sizeof(cases[0]); ++k)
+    {
+        const Case& c = cases[k];
+        for (const s32* scissor : {c.scissor, whole, inner})
+        {
+            // The scalar steps: the corners in positive order, bounds within
+            // the scissor truncated and rounded up, the edges from corner
+            // i + 1 to corner i + 2.
+            f64 x[3], y[3];
+            for (u32 v = 0; v < 3; ++v)
+            {
+                x[v] = c.xy[v][0];
+                y[v] = c.xy[v][1];
+            }
+            const f64 area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+            bool draws = area != 0.0 && std::isfinite(area);
+            if (area < 0.0)
+            {
+                std::swap(x[1], x[2]);
+                std::swap(y[1], y[2]);
+            }
+            const f64 minX = std::max(std::min(x[0], std::min(x[1], x[2])), f64(scissor[0]));
+            const f64 maxX = std::min(std::max(x[0], std::max(x[1], x[2])), f64(scissor[2]));
+            const f64 minY = std::max(std::min(y[0], std::min(y[1], y[2])), f64(scissor[1]));
+            const f64 maxY = std::min(std::max(y[0], std::max(y[1], y[2])), f64(scissor[3]));
+            draws = draws && minX < maxX && minY < maxY;
+            const s32 want[4] = {s32(minX), s32(std::ceil(maxX)), s32(minY), s32(std::ceil(maxY))};
+            draws = draws && std::max(want[2], scissor[1]) < std::min(want[3], scissor[3]);
+            s32 bounds[4] = {};
+            f64 ea[3], eb[3], ec[3];
+            bool tie[3];
+            ASSERT_EQ(gx::rasterSetupEdges(c.xy, scissor, bounds, ea, eb, ec, tie), draws) << "case " << k;
+            if (!draws)
+                continue;
+            ++drawn;
+            for (u32 i = 0; i < 4; ++i)
+                EXPECT_EQ(bounds[i], want[i]) << "case " << k << " bound " << i;
+            for (u32 i = 0; i < 3; ++i)
+            {
+                const u32 from = (i + 1) % 3, to = (i + 2) % 3;
+                const f64 a = -(y[to] - y[from]), b = x[to] - x[from];
+                EXPECT_EQ(std::memcmp(&ea[i], &a, sizeof a), 0) << "case " << k << " edge " << i;
+                EXPECT_EQ(std::memcmp(&eb[i], &b, sizeof b), 0) << "case " << k << " edge " << i;
+                const f64 cc = -(a * x[from] + b * y[from]);
+                EXPECT_EQ(std::memcmp(&ec[i], &cc, sizeof cc), 0) << "case " << k << " edge " << i;
+                EXPECT_EQ(tie[i], a > 0.0 || (a == 0.0 && b > 0.0)) << "case " << k << " edge " << i;
+            }
+        }
+    }
+    EXPECT_GT(drawn, 25u);
+}
+
 TEST(GxDraw, PrimitiveTypes)
 {
     struct Case
