@@ -406,6 +406,11 @@ struct Context
     // state has the same bytes where the program reads it reuses it.
     bool programValid = false;
     State programState{};
+    // Changes made to state (changedState counts each), and their count when
+    // the program was last found to match it: a draw after no change needs
+    // no compare.
+    u64 stateChanges = 0;
+    u64 programChanges = ~u64(0);
 
     // Draws recorded and not drawn yet, in their order, with the screen
     // vertices and items they draw. A recorded draw reads `program` while
@@ -452,6 +457,16 @@ inline Context& context()
 {
     static Context s_context;
     return s_context;
+}
+
+// The context's state, about to be changed: every change to it goes through
+// here (or counts itself the same way), so that a draw after none knows its
+// program still matches.
+inline State& changedState()
+{
+    Context& ctx = context();
+    ++ctx.stateChanges;
+    return ctx.state;
 }
 
 // ---- drawing (GxRaster.cpp)

@@ -4811,14 +4811,16 @@ void dropRecorded(Context& ctx)
 
 void drawPrimitive(Context& ctx)
 {
-    // The state is compared with the program's once: keeping the program
-    // for the recorded draws changes neither.
-    if (!(ctx.programValid && rasterSameProgramState(ctx.programState, ctx.state)))
+    // The state is compared with the program's once, and not at all where
+    // nothing changed it since it last matched: keeping the program for the
+    // recorded draws changes neither.
+    if (!(ctx.programValid && (ctx.programChanges == ctx.stateChanges || rasterSameProgramState(ctx.programState, ctx.state))))
     {
         if (!ctx.recorded.empty() && ctx.recorded.back().program == &ctx.program)
             rasterKeepProgram(ctx);
         rasterCompile(ctx);
     }
+    ctx.programChanges = ctx.stateChanges;
     if (ctx.program.missingTexture)
     {
         reportMisuse(Misuse_BadTexture, "draw samples a map without a usable texture");

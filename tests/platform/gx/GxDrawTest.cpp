@@ -771,6 +771,19 @@ TEST(GxDraw, StateSetBetweenDrawsReachesTheNextDraw)
         [&] { gx::loadTexObject(tex[1], 0); },
         [] { gx::setTevSwapTable(1, gx::Ch_Blue, gx::Ch_Green, gx::Ch_Red, gx::Ch_Alpha); },
         [] { gx::setTevSwapMode(0, 0, 1); },
+        [] {
+            gx::setTevColorIn(1, gx::CC_Zero, gx::CC_CPrev, gx::CC_C0, gx::CC_Zero);
+            gx::setTevStageCount(2);
+        },
+        [] { gx::setTevColor(gx::Reg_0, 0x80FF40FFu); },
+        [] { gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_2, true, gx::Reg_Prev); },
+        [] { gx::setAlphaCompare(gx::Compare_Greater, 0x60, gx::AlphaOp_And, gx::Compare_Always, 0); },
+        [] { gx::setColorUpdate(false); },
+        [] {
+            gx::setColorUpdate(true);
+            gx::setScissor(0, 0, 330, gx::EFB_HEIGHT);
+        },
+        [] { gx::setTevOrder(0, 0, 0, gx::Channel_None); },
     };
     const u32 count = u32(sizeof(changes) / sizeof(changes[0]));
     auto vertex = [&](f32 x, f32 y, u32 colour, f32 s, f32 t) {
