@@ -3215,124 +3215,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // wide copy would wait for each of those stores to leave.
     auto runRowNow = [&] { return RunRow{in.x, in.y, in.at, in.depth, depthRow, rowAt, p.depthMask, fy, zPlane, p.zUpdate}; };
     auto depthAt = [&](f32 fx) { return rasterDepthAt(zPlane, fx, fy, p.depthMask); };
-    // A covered pixel into the run (count is the run's length, kept by
-    // the caller in a register).
-    auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
-        leaveStretches(count);
-        const RunRow r = runRowNow();
-        rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
-    };
-    // Pixels x up to `stop` of triangle k, as long as the run has room:
-    // its edge values, x and what a pixel's take reads stepped and held
-    // in locals (held in memory, each step would wait for the last one's
-    // store).
-    auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
-        const RasterTri& t = tris[k];
-        leaveStretches(in.count);
-        const RunRow r = runRowNow();
-        f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
-        const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
-        const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
-        u32 count = in.count;
-        s32 px = x;
-        // Where every step is exact, the covered pixels are found at once
-        // and only they are visited, leaving x and the edge values where
-        // the walk below would leave them.
-        if (exact[k])
-        {
-            if (px >= stop || count >= kSpan)
-                return;
-            const s32 from = px;
-            px = std::max(px, coverFrom[k]);
-            const s32 to = std::min(stop, coverTo[k]);
-            // At most as many pixels at a time as the run has room for
-            // (the early depth test may reject some).
-            while (px < to && count < kSpan)
-            {
-                const s32 until = std::min(to, px + s32(kSpan - count));
-                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, until, count);
-                px = until;
-            }
-            x = count < kSpan ? stop : px;
-            const f64 steps = f64(x - from);
-            in.count = count;
-            e[k][0] = e0 + steps * a0;
-            e[k][1] = e1 + steps * a1;
-            e[k][2] = e2 + steps * a2;
-            return;
-        }
-        // The edges stepped pixel by pixel alone; each stretch of covered
-        // pixels (no longer than the run has room for) is then taken at
-        // once, in the same order.
-        auto covered = [&] {
-            return (e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2));
-        };
-        while (px < stop && count < kSpan)
-        {
-            if (!covered())
-            {
-                ++px;
-                e0 += a0;
-                e1 += a1;
-                e2 += a2;
-                continue;
-            }
-            const s32 from = px, until = std::min(stop, px + s32(kSpan - count));
-            do
-            {
-                ++px;
-                e0 += a0;
-                e1 += a1;
-                e2 += a2;
-            } while (px < until && covered());
-            rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, from, px, count);
-        }
-        x = px;
-        in.count = count;
-        e[k][0] = e0;
-        e[k][1] = e1;
-        e[k][2] = e2;
-    };
-    auto inside = [](const f64* ev, const bool* tieIn) {
-        return (ev[0] > 0.0 || (ev[0] == 0.0 && tieIn[0])) && (ev[1] > 0.0 || (ev[1] == 0.0 && tieIn[1])) &&
-               (ev[2] > 0.0 || (ev[2] == 0.0 && tieIn[2]));
-    };
-    // Coverage, pixel by pixel in order, of one triangle or of both.
-    auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
-        if (!both)
-        {
-            walk.template operator()<ZCompare, ZEarly, ZFunc>(only, rowEnd);
-            return;
-        }
-        while (x < rowEnd && in.count + 1 < kSpan)
-        {
-            const bool inFirst = x >= xa[0] && x < xb[0], inSecond = x >= xa[1] && x < xb[1];
-            if (inFirst != inSecond)
-            {
-                // Pixels only one triangle reaches, up to where the other's begin.
-                const u32 k = inFirst ? 0 : 1;
-                const s32 other = xa[1 - k];
-                walk.template operator()<ZCompare, ZEarly, ZFunc>(k, other > x && other < xb[k] ? other : xb[k]);
-                continue;
-            }
-            const u32 before = in.count;
-            u32 count = in.count;
-            for (u32 k = 0; k < 2 && inFirst; ++k)
-            {
-                f64* const ev = e[k];
-                const RasterTri& t = tris[k];
-                const bool covered = inside(ev, t.tieIn);
-                ev[0] += t.ea[0];
-                ev[1] += t.ea[1];
-                ev[2] += t.ea[2];
-                if (covered)
-                    take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);
-            }
-            in.count = count;
-            twice = twice || in.count == before + 2;
-            ++x;
-        }
-    };
 #if defined(__SSE2__)
     // The flat fill's constants, once the draw's colour is known. With
     // the alpha compare failing, only an early depth test leaves a trace.
@@ -3439,6 +3321,13 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 return;
             }
         }
+    };
+    // A covered pixel into the run (count is the run's length, kept by
+    // the caller in a register).
+    auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
+        leaveStretches(count);
+        const RunRow r = runRowNow();
+        rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
     };
     // A pixel both triangles cover, the first triangle's visit first.
     auto takeTwice = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
@@ -3714,6 +3603,118 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         flush();
         return;
     }
+    // The walk of rows whose covered pixels are not all known from the edges.
+    // Pixels x up to `stop` of triangle k, as long as the run has room:
+    // its edge values, x and what a pixel's take reads stepped and held
+    // in locals (held in memory, each step would wait for the last one's
+    // store).
+    auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
+        const RasterTri& t = tris[k];
+        leaveStretches(in.count);
+        const RunRow r = runRowNow();
+        f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
+        const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
+        const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
+        u32 count = in.count;
+        s32 px = x;
+        // Where every step is exact, the covered pixels are found at once
+        // and only they are visited, leaving x and the edge values where
+        // the walk below would leave them.
+        if (exact[k])
+        {
+            if (px >= stop || count >= kSpan)
+                return;
+            const s32 from = px;
+            px = std::max(px, coverFrom[k]);
+            const s32 to = std::min(stop, coverTo[k]);
+            // At most as many pixels at a time as the run has room for
+            // (the early depth test may reject some).
+            while (px < to && count < kSpan)
+            {
+                const s32 until = std::min(to, px + s32(kSpan - count));
+                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, until, count);
+                px = until;
+            }
+            x = count < kSpan ? stop : px;
+            const f64 steps = f64(x - from);
+            in.count = count;
+            e[k][0] = e0 + steps * a0;
+            e[k][1] = e1 + steps * a1;
+            e[k][2] = e2 + steps * a2;
+            return;
+        }
+        // The edges stepped pixel by pixel alone; each stretch of covered
+        // pixels (no longer than the run has room for) is then taken at
+        // once, in the same order.
+        auto covered = [&] {
+            return (e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2));
+        };
+        while (px < stop && count < kSpan)
+        {
+            if (!covered())
+            {
+                ++px;
+                e0 += a0;
+                e1 += a1;
+                e2 += a2;
+                continue;
+            }
+            const s32 from = px, until = std::min(stop, px + s32(kSpan - count));
+            do
+            {
+                ++px;
+                e0 += a0;
+                e1 += a1;
+                e2 += a2;
+            } while (px < until && covered());
+            rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, from, px, count);
+        }
+        x = px;
+        in.count = count;
+        e[k][0] = e0;
+        e[k][1] = e1;
+        e[k][2] = e2;
+    };
+    auto inside = [](const f64* ev, const bool* tieIn) {
+        return (ev[0] > 0.0 || (ev[0] == 0.0 && tieIn[0])) && (ev[1] > 0.0 || (ev[1] == 0.0 && tieIn[1])) &&
+               (ev[2] > 0.0 || (ev[2] == 0.0 && tieIn[2]));
+    };
+    // Coverage, pixel by pixel in order, of one triangle or of both.
+    auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
+        if (!both)
+        {
+            walk.template operator()<ZCompare, ZEarly, ZFunc>(only, rowEnd);
+            return;
+        }
+        while (x < rowEnd && in.count + 1 < kSpan)
+        {
+            const bool inFirst = x >= xa[0] && x < xb[0], inSecond = x >= xa[1] && x < xb[1];
+            if (inFirst != inSecond)
+            {
+                // Pixels only one triangle reaches, up to where the other's begin.
+                const u32 k = inFirst ? 0 : 1;
+                const s32 other = xa[1 - k];
+                walk.template operator()<ZCompare, ZEarly, ZFunc>(k, other > x && other < xb[k] ? other : xb[k]);
+                continue;
+            }
+            const u32 before = in.count;
+            u32 count = in.count;
+            for (u32 k = 0; k < 2 && inFirst; ++k)
+            {
+                f64* const ev = e[k];
+                const RasterTri& t = tris[k];
+                const bool covered = inside(ev, t.tieIn);
+                ev[0] += t.ea[0];
+                ev[1] += t.ea[1];
+                ev[2] += t.ea[2];
+                if (covered)
+                    take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);
+            }
+            in.count = count;
+            twice = twice || in.count == before + 2;
+            ++x;
+        }
+    };
     for (y = ys; y < ye; ++y)
     {
         py = y + 0.5;
