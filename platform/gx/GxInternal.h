@@ -257,6 +257,7 @@ struct PixelProgram
     u32 fixedPlanesRead;
     u32 coordsRead;
     bool samples;
+    bool lodsRead;  // a stage samples a map whose level is worked out from the steps
     bool alphaAlwaysPasses;
     u8 inPlaceWrite;
 };

@@ -393,10 +393,12 @@ void rasterCompile(Context& ctx)
     for (u32 c = 0; ATTR_TEX + 3 * c + 2 < n; ++c)
         p.coordsRead |= p.coordsUsed & (1u << c);
     p.samples = false;
+    p.lodsRead = false;
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& cs = p.stages[s];
         p.samples = p.samples || (cs.map >= 0 && cs.coord >= 0);
+        p.lodsRead = p.lodsRead || (cs.map >= 0 && cs.coord >= 0 && p.samplers[cs.map].needsLod);
         if (cs.map >= 0 && cs.coord >= 0 && ATTR_TEX + 3 * u32(cs.coord) + 2 < n && p.samplers[cs.map].needsLod)
             p.fixedPlanesRead |= 4u << (ATTR_TEX + 3 * u32(cs.coord));
     }
@@ -2887,8 +2889,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     const Plane* const planes = tris[0].planes;
     const Plane& zPlane = tris[0].zPlane;
     const Plane& wPlane = tris[0].wPlane;
+    // The steps only a level of detail reads.
     f32 dxs[MAX_ATTRS], dys[MAX_ATTRS];
-    for (u32 k = 0; k < n; ++k)
+    for (u32 k = 0; k < n && p.lodsRead; ++k)
     {
         dxs[k] = planes[k].dx;
         dys[k] = planes[k].dy;
