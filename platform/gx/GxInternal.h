@@ -244,6 +244,22 @@ struct PixelProgram
     bool rgb565;
     u32 depthMask;
     s32 scissor[4];  // x0, y0, x1, y1 (exclusive), within the EFB
+
+    // What every draw of the program works out alike, set when it is
+    // compiled: a number no other compiled program was given (never 0; a
+    // kept copy shares its original's), the planes read whatever the
+    // triangle (the rasterised colour's where a stage reads it, the q of each
+    // coordinate a LOD is worked out from), the coordinates whose s and t
+    // (and q, where it is not 1) are read, whether a stage samples a texture,
+    // whether the alpha compare always passes, and the write done in place
+    // (rasterRows' kinds) where run writes are allowed.
+    u64 generation;
+    u32 fixedPlanesRead;
+    u32 coordsRead;
+    bool samples;
+    bool lodsRead;  // a stage samples a map whose level is worked out from the steps
+    bool alphaAlwaysPasses;
+    u8 inPlaceWrite;
 };
 
 // An allocator whose resize leaves new elements default-initialised (not
@@ -391,6 +407,11 @@ struct Context
     // state has the same bytes where the program reads it reuses it.
     bool programValid = false;
     State programState{};
+    // Changes made to state (changedState counts each), and their count when
+    // the program was last found to match it: a draw after no change needs
+    // no compare.
+    u64 stateChanges = 0;
+    u64 programChanges = ~u64(0);
 
     // Draws recorded and not drawn yet, in their order, with the screen
     // vertices and items they draw. A recorded draw reads `program` while
@@ -437,6 +458,16 @@ inline Context& context()
 {
     static Context s_context;
     return s_context;
+}
+
+// The context's state, about to be changed: every change to it goes through
+// here (or counts itself the same way), so that a draw after none knows its
+// program still matches.
+inline State& changedState()
+{
+    Context& ctx = context();
+    ++ctx.stateChanges;
+    return ctx.state;
 }
 
 // ---- drawing (GxRaster.cpp)
@@ -558,6 +589,12 @@ bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n
 // the one to the other.
 bool rasterWalkedRows(const f64 ea[3], const f64 eb[3], const f64 ec[3], const bool tie[3], const s32 bounds[4], s32 xs, s32 xe, s32 rowFrom,
                       s32 rowTo, s32* stepped, s32* walked);
+// The set-up of the triangle with screen corners xy (x, y each) within the
+// scissor (x0, y0, x1, y1): false where it draws nothing, else its bounds
+// (x0, x1, y0, y1 before the scissor) and edges as the rows read them, its
+// corners taken in the order that makes its area positive. Tests hold its
+// vector steps to the scalar ones.
+bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f64 ea[3], f64 eb[3], f64 ec[3], bool tie[3]);
 // With false, rows are covered and written only pixel by pixel: tests hold
 // the whole-span paths (covered ranges taken in bulk, flat fills written
 // without a run) to the same bytes.
@@ -577,6 +614,11 @@ void allowRowPicks(bool allowed);
 // With false, a run is always taken into its rows of x, y and places, never
 // held as one stretch of a row: tests hold the stretches to the same bytes.
 void allowStretchRuns(bool allowed);
+// With false, every draw works out its shading set-up (starting and konst
+// rows, the lerps' constant inputs) anew, never keeping the last draw's on
+// its thread where that one had the same program and colours: tests hold
+// the kept set-ups to the same bytes.
+void allowKeptShadeSetups(bool allowed);
 
 // True when the host runs AVX2 code, asked once (loops that have an AVX2
 // form give the same bytes as their SSE2 one). Inline: runs of a few pixels

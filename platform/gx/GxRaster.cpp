@@ -170,6 +170,9 @@ std::atomic<bool> g_rasterClippedPairs{true};
 std::atomic<bool> g_rasterRunWrites{true};
 std::atomic<bool> g_rasterRowPicks{true};
 std::atomic<bool> g_rasterStretches{true};
+std::atomic<bool> g_rasterKeptShadeSetups{true};
+// The last number given to a compiled program.
+std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
 
 void allowRasterSpans(bool allowed) { g_rasterSpans.store(allowed, std::memory_order_relaxed); }
@@ -182,8 +185,14 @@ void allowRowPicks(bool allowed) { g_rasterRowPicks.store(allowed, std::memory_o
 
 void allowStretchRuns(bool allowed) { g_rasterStretches.store(allowed, std::memory_order_relaxed); }
 
+void allowKeptShadeSetups(bool allowed) { g_rasterKeptShadeSetups.store(allowed, std::memory_order_relaxed); }
+
 namespace
 {
+// The two writes most draws make, done in place by rasterRows; every other
+// set-up goes through blendPixel.
+enum WriteKind : u8 { Write_Any, Write_Replace, Write_AlphaBlend };
+
 // ---------------------------------------------------------------- program set-up
 // The program reads the pixel format, the scissor and the state from the
 // channel count on (stages, registers, konst, swaps, indirect set-up, depth,
@@ -373,6 +382,38 @@ void rasterCompile(Context& ctx)
     p.scissor[2] = s32(x1 < EFB_WIDTH ? x1 : EFB_WIDTH);
     p.scissor[3] = s32(y1 < EFB_HEIGHT ? y1 : EFB_HEIGHT);
     compileTevFused(p);
+
+    p.generation = g_rasterProgramGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+    // The planes a draw reads whatever its triangle's (rasterRows adds each
+    // read coordinate's s, t and, where it is not 1, q).
+    const u32 n = p.attrCount;
+    static_assert(MAX_ATTRS <= 32, "a bit per plane");
+    p.fixedPlanesRead = p.rasUsed ? (1u << ATTR_TEX) - 1u : 0u;
+    p.coordsRead = 0;
+    for (u32 c = 0; ATTR_TEX + 3 * c + 2 < n; ++c)
+        p.coordsRead |= p.coordsUsed & (1u << c);
+    p.samples = false;
+    p.lodsRead = false;
+    for (u32 s = 0; s < p.stageCount; ++s)
+    {
+        const CompiledStage& cs = p.stages[s];
+        p.samples = p.samples || (cs.map >= 0 && cs.coord >= 0);
+        p.lodsRead = p.lodsRead || (cs.map >= 0 && cs.coord >= 0 && p.samplers[cs.map].needsLod);
+        if (cs.map >= 0 && cs.coord >= 0 && ATTR_TEX + 3 * u32(cs.coord) + 2 < n && p.samplers[cs.map].needsLod)
+            p.fixedPlanesRead |= 4u << (ATTR_TEX + 3 * u32(cs.coord));
+    }
+    p.fixedPlanesRead &= n < 32 ? (1u << n) - 1u : ~0u;
+    // Both alpha compares that always pass (the default) need no test.
+    p.alphaAlwaysPasses = p.alphaComp[0] == Compare_Always && p.alphaComp[1] == Compare_Always &&
+                          (p.alphaOp == AlphaOp_And || p.alphaOp == AlphaOp_Or || p.alphaOp == AlphaOp_Xnor);
+    p.inPlaceWrite = Write_Any;
+    if (p.colorUpdate && p.alphaUpdate && !p.rgb565)
+    {
+        if (p.blendMode == Blend_None)
+            p.inPlaceWrite = Write_Replace;
+        else if (p.blendMode == Blend_Blend && p.blendSrc == Factor_SrcAlpha && p.blendDst == Factor_InvSrcAlpha)
+            p.inPlaceWrite = Write_AlphaBlend;
+    }
 }
 
 // ---------------------------------------------------------------- vertex transform
@@ -675,6 +716,11 @@ struct SpanInputs
     s32 sameC[MAX_TEV_STAGES][4];
     // The rows of each stage's konst lanes, for the stages that read them.
     const s32* konstRows[MAX_TEV_STAGES][4];
+    // What the set-up above was worked out for: the program's number (0:
+    // none) and the colour lanes of one value with their values.
+    u64 setupGeneration;
+    u32 setupColorConst;
+    s32 setupColorValue[4];
 };
 
 // Rows of each colour lane's constant value, kept by each drawing thread
@@ -890,6 +936,18 @@ inline s32 rasterPassPicksRow(u32 dAt, s32 bias) { return bias == 0 && dAt / 4 >
 // the thread from draw to draw and filled again only when a value changes.
 void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
 {
+    // The thread's last set-up was this program's with these colours: its
+    // rows and inputs are still in place (only this writes them), and they
+    // follow from the program and those colours alone.
+    bool sameColors = in.setupColorConst == in.colorConst;
+    for (u32 l = 0; l < 4 && sameColors; ++l)
+        sameColors = (in.colorConst & (1u << l)) == 0 || in.setupColorValue[l] == in.colorValue[l];
+    if (sameColors && in.setupGeneration == p.generation && p.generation != 0 && g_rasterKeptShadeSetups.load(std::memory_order_relaxed))
+        return;
+    in.setupGeneration = p.generation;
+    in.setupColorConst = in.colorConst;
+    for (u32 l = 0; l < 4; ++l)
+        in.setupColorValue[l] = in.colorValue[l];
     ThreadRows& kept = rasterThreadRows();
     StartRows& start = kept.start;
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
@@ -2520,6 +2578,26 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     // A finite area means finite corners (a NaN or an infinity among them
     // makes the area one), so the bounds need no care for NaN; a zero's sign
     // changes neither the comparisons nor the rounding to whole pixels below.
+    // Within the scissor the bounds are at or above zero, where truncation
+    // floors.
+#if defined(__SSE2__)
+    // x and y on the two lanes of a vector: minpd and maxpd pick as the
+    // compares below do (u < v ? u : v, u > v ? u : v).
+    const __m128d pa = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&a->x))));
+    const __m128d pb = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&b->x))));
+    const __m128d pc = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&c->x))));
+    const __m128i scissor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.scissor));
+    const __m128d lower = _mm_max_pd(_mm_min_pd(pa, _mm_min_pd(pb, pc)), _mm_cvtepi32_pd(scissor));
+    const __m128d upper = _mm_min_pd(_mm_max_pd(pa, _mm_max_pd(pb, pc)), _mm_cvtepi32_pd(_mm_unpackhi_epi64(scissor, scissor)));
+    if (_mm_movemask_pd(_mm_cmpge_pd(lower, upper)) != 0)
+        return false;
+    // Truncated, and the upper bound one more where that took something off.
+    const __m128i low = _mm_cvttpd_epi32(lower), cut = _mm_cvttpd_epi32(upper);
+    const __m128i high = _mm_sub_epi32(cut, _mm_castps_si128(_mm_shuffle_ps(
+                                                 _mm_castpd_ps(_mm_cmplt_pd(_mm_cvtepi32_pd(cut), upper)), _mm_setzero_ps(), _MM_SHUFFLE(3, 2, 2, 0))));
+    const s32 x0 = _mm_cvtsi128_si32(low), y0 = _mm_cvtsi128_si32(_mm_srli_si128(low, 4));
+    const s32 x1 = _mm_cvtsi128_si32(high), y1 = _mm_cvtsi128_si32(_mm_srli_si128(high, 4));
+#else
     auto lesser = [](f64 u, f64 v) { return u < v ? u : v; };
     auto greater = [](f64 u, f64 v) { return u > v ? u : v; };
     f64 minX = lesser(a->x, lesser(b->x, c->x)), maxX = greater(a->x, greater(b->x, c->x));
@@ -2530,10 +2608,9 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     maxY = lesser(maxY, f64(p.scissor[3]));
     if (minX >= maxX || minY >= maxY)
         return false;
-    // Within the scissor the bounds are at or above zero, where truncation
-    // floors.
     const s32 x0 = s32(minX), x1 = rasterCeilOfPositive(maxX);
     const s32 y0 = s32(minY), y1 = rasterCeilOfPositive(maxY);
+#endif
     // Nothing to set up when none of the rows belongs to this band.
     if (std::max(y0, std::max(p.scissor[1], band.rowFrom)) >= std::min(y1, std::min(p.scissor[3], band.rowTo)))
         return false;
@@ -2552,9 +2629,28 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
         t.ec[i] = -(ea * x0 + eb * y0);
         t.tieIn[i] = ea > 0.0 || (ea == 0.0 && eb > 0.0);
     };
-    const f64 ax = a->x, ay = a->y, bx = b->x, by = b->y, cx = c->x, cy = c->y;
+    const f64 ax = a->x, ay = a->y, bx = b->x, by = b->y;
+#if defined(__SSE2__)
+    // Edges 0 and 1 on the two lanes of a vector, the same steps: from
+    // (x0, y0) = (b, c) to (x1, y1) = (c, a). Negating flips the sign bit,
+    // as the unary minus does.
+    {
+        const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+        const __m128d x0 = _mm_unpacklo_pd(pb, pc), y0 = _mm_unpackhi_pd(pb, pc);
+        const __m128d x1 = _mm_unpacklo_pd(pc, pa), y1 = _mm_unpackhi_pd(pc, pa);
+        const __m128d ea = _mm_xor_pd(_mm_sub_pd(y1, y0), sign), eb = _mm_sub_pd(x1, x0);
+        _mm_storeu_pd(t.ea, ea);
+        _mm_storeu_pd(t.eb, eb);
+        _mm_storeu_pd(t.ec, _mm_xor_pd(_mm_add_pd(_mm_mul_pd(ea, x0), _mm_mul_pd(eb, y0)), sign));
+        const s32 ties = _mm_movemask_pd(_mm_or_pd(_mm_cmpgt_pd(ea, zero), _mm_and_pd(_mm_cmpeq_pd(ea, zero), _mm_cmpgt_pd(eb, zero))));
+        t.tieIn[0] = (ties & 1) != 0;
+        t.tieIn[1] = (ties & 2) != 0;
+    }
+#else
+    const f64 cx = c->x, cy = c->y;
     edge(0, bx, by, cx, cy);
     edge(1, cx, cy, ax, ay);
+#endif
     edge(2, ax, ay, bx, by);
 
     rasterTrianglePlanes(*a, *b, *c, p.attrCount, invArea, t);
@@ -2793,8 +2889,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     const Plane* const planes = tris[0].planes;
     const Plane& zPlane = tris[0].zPlane;
     const Plane& wPlane = tris[0].wPlane;
+    // The steps only a level of detail reads.
     f32 dxs[MAX_ATTRS], dys[MAX_ATTRS];
-    for (u32 k = 0; k < n; ++k)
+    for (u32 k = 0; k < n && p.lodsRead; ++k)
     {
         dxs[k] = planes[k].dx;
         dys[k] = planes[k].dy;
@@ -2815,44 +2912,39 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // The planes the stages read: the colour where one reads the rasterised
     // colour, s and t of each coordinate sampled, its q where that is not 1
     // or a LOD is worked out from it. The others are never evaluated.
-    static_assert(MAX_ATTRS <= 32, "a bit per plane");
-    u32 planesRead = p.rasUsed ? (1u << ATTR_TEX) - 1u : 0u;
-    for (u32 c = 0; ATTR_TEX + 3 * c + 2 < n; ++c)
-        if ((p.coordsUsed & (1u << c)) != 0)
-            planesRead |= ((in.qIsOne & (1u << c)) != 0 ? 3u : 7u) << (ATTR_TEX + 3 * c);
-    for (u32 s = 0; s < p.stageCount; ++s)
+    u32 planesRead = p.fixedPlanesRead;
+    for (u32 m = p.coordsRead; m != 0; m &= m - 1)
     {
-        const CompiledStage& st = p.stages[s];
-        if (st.map >= 0 && st.coord >= 0 && ATTR_TEX + 3 * u32(st.coord) + 2 < n && p.samplers[st.map].needsLod)
-            planesRead |= 4u << (ATTR_TEX + 3 * u32(st.coord));
+        const u32 c = u32(__builtin_ctz(m));
+        planesRead |= ((in.qIsOne & (1u << c)) != 0 ? 3u : 7u) << (ATTR_TEX + 3 * c);
     }
-    planesRead &= n < 32 ? (1u << n) - 1u : ~0u;
     // A colour lane whose plane does not change across the screen (one
     // vertex colour), without perspective: c + 0 x + 0 y is c on every
     // pixel, so its rounded value is worked out once for the draw.
     in.colorConst = 0;
     if (p.rasUsed && wIsOne)
+    {
+        // The four lanes' values rounded together, as a run's pixels are
+        // (each lane on its own).
+        const f32 c[4] = {planes[ATTR_COLOR].c, planes[ATTR_COLOR + 1].c, planes[ATTR_COLOR + 2].c, planes[ATTR_COLOR + 3].c};
+        s32 v[4];
+        rasterColorRow(c, 4, v);
         for (u32 l = 0; l < 4; ++l)
         {
             const Plane& pl = planes[ATTR_COLOR + l];
             if (pl.dx != 0.0f || pl.dy != 0.0f)
                 continue;
-            // Rounded four at a time, as a run's pixels are.
-            const f32 c[4] = {pl.c, pl.c, pl.c, pl.c};
-            s32 v[4];
-            rasterColorRow(c, 4, v);
-            in.colorValue[l] = v[0];
-            in.colorRows[l] = rasterConstColorRow(l, v[0]);
+            in.colorValue[l] = v[l];
+            in.colorRows[l] = rasterConstColorRow(l, v[l]);
             in.colorConst |= 1u << l;
             planesRead &= ~(1u << (ATTR_COLOR + l));
         }
+    }
     rasterShadeSetup(p, in);
     // Without textures and with every attribute the same on each pixel
     // (flat colour, no perspective change), every pixel is shaded from the
     // same inputs to the same colour: shade the first run, then repeat it.
-    bool flat = !p.indirect && wPlane.dx == 0.0f && wPlane.dy == 0.0f;
-    for (u32 s = 0; s < p.stageCount && flat; ++s)
-        flat = !(p.stages[s].map >= 0 && p.stages[s].coord >= 0);
+    bool flat = !p.indirect && !p.samples && wPlane.dx == 0.0f && wPlane.dy == 0.0f;
     for (u32 k = 0; k < n && flat; ++k)
         flat = planes[k].dx == 0.0f && planes[k].dy == 0.0f;
     bool flatShaded = false;
@@ -2866,21 +2958,10 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
 #endif
     u8* colorBase = ctx.efbColor.data();
     u32* depthBase = ctx.efbDepth.data();
-    // Both alpha compares that always pass (the default) need no test.
-    const bool alwaysPasses = p.alphaComp[0] == Compare_Always && p.alphaComp[1] == Compare_Always &&
-                              (p.alphaOp == AlphaOp_And || p.alphaOp == AlphaOp_Or || p.alphaOp == AlphaOp_Xnor);
-    // The two writes most draws make, done in place; every other set-up goes through blendPixel.
+    const bool alwaysPasses = p.alphaAlwaysPasses;
     const u32 coverKind = !p.zCompare ? 0 : (!p.zEarly ? 1 : 2);
     const bool passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
-    enum WriteKind { Write_Any, Write_Replace, Write_AlphaBlend };
-    WriteKind writeKind = Write_Any;
-    if (p.colorUpdate && p.alphaUpdate && !p.rgb565 && g_rasterRunWrites.load(std::memory_order_relaxed))
-    {
-        if (p.blendMode == Blend_None)
-            writeKind = Write_Replace;
-        else if (p.blendMode == Blend_Blend && p.blendSrc == Factor_SrcAlpha && p.blendDst == Factor_InvSrcAlpha)
-            writeKind = Write_AlphaBlend;
-    }
+    const WriteKind writeKind = g_rasterRunWrites.load(std::memory_order_relaxed) ? WriteKind(p.inPlaceWrite) : Write_Any;
     const bool runWrites = passesAll && writeKind != Write_Any;
     // Where the alpha compare or a depth test after shading may reject a
     // shaded pixel, each pixel is tested (and its depth written) in order
@@ -3137,124 +3218,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // wide copy would wait for each of those stores to leave.
     auto runRowNow = [&] { return RunRow{in.x, in.y, in.at, in.depth, depthRow, rowAt, p.depthMask, fy, zPlane, p.zUpdate}; };
     auto depthAt = [&](f32 fx) { return rasterDepthAt(zPlane, fx, fy, p.depthMask); };
-    // A covered pixel into the run (count is the run's length, kept by
-    // the caller in a register).
-    auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
-        leaveStretches(count);
-        const RunRow r = runRowNow();
-        rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
-    };
-    // Pixels x up to `stop` of triangle k, as long as the run has room:
-    // its edge values, x and what a pixel's take reads stepped and held
-    // in locals (held in memory, each step would wait for the last one's
-    // store).
-    auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
-        const RasterTri& t = tris[k];
-        leaveStretches(in.count);
-        const RunRow r = runRowNow();
-        f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
-        const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
-        const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
-        u32 count = in.count;
-        s32 px = x;
-        // Where every step is exact, the covered pixels are found at once
-        // and only they are visited, leaving x and the edge values where
-        // the walk below would leave them.
-        if (exact[k])
-        {
-            if (px >= stop || count >= kSpan)
-                return;
-            const s32 from = px;
-            px = std::max(px, coverFrom[k]);
-            const s32 to = std::min(stop, coverTo[k]);
-            // At most as many pixels at a time as the run has room for
-            // (the early depth test may reject some).
-            while (px < to && count < kSpan)
-            {
-                const s32 until = std::min(to, px + s32(kSpan - count));
-                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, until, count);
-                px = until;
-            }
-            x = count < kSpan ? stop : px;
-            const f64 steps = f64(x - from);
-            in.count = count;
-            e[k][0] = e0 + steps * a0;
-            e[k][1] = e1 + steps * a1;
-            e[k][2] = e2 + steps * a2;
-            return;
-        }
-        // The edges stepped pixel by pixel alone; each stretch of covered
-        // pixels (no longer than the run has room for) is then taken at
-        // once, in the same order.
-        auto covered = [&] {
-            return (e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2));
-        };
-        while (px < stop && count < kSpan)
-        {
-            if (!covered())
-            {
-                ++px;
-                e0 += a0;
-                e1 += a1;
-                e2 += a2;
-                continue;
-            }
-            const s32 from = px, until = std::min(stop, px + s32(kSpan - count));
-            do
-            {
-                ++px;
-                e0 += a0;
-                e1 += a1;
-                e2 += a2;
-            } while (px < until && covered());
-            rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, from, px, count);
-        }
-        x = px;
-        in.count = count;
-        e[k][0] = e0;
-        e[k][1] = e1;
-        e[k][2] = e2;
-    };
-    auto inside = [](const f64* ev, const bool* tieIn) {
-        return (ev[0] > 0.0 || (ev[0] == 0.0 && tieIn[0])) && (ev[1] > 0.0 || (ev[1] == 0.0 && tieIn[1])) &&
-               (ev[2] > 0.0 || (ev[2] == 0.0 && tieIn[2]));
-    };
-    // Coverage, pixel by pixel in order, of one triangle or of both.
-    auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
-        if (!both)
-        {
-            walk.template operator()<ZCompare, ZEarly, ZFunc>(only, rowEnd);
-            return;
-        }
-        while (x < rowEnd && in.count + 1 < kSpan)
-        {
-            const bool inFirst = x >= xa[0] && x < xb[0], inSecond = x >= xa[1] && x < xb[1];
-            if (inFirst != inSecond)
-            {
-                // Pixels only one triangle reaches, up to where the other's begin.
-                const u32 k = inFirst ? 0 : 1;
-                const s32 other = xa[1 - k];
-                walk.template operator()<ZCompare, ZEarly, ZFunc>(k, other > x && other < xb[k] ? other : xb[k]);
-                continue;
-            }
-            const u32 before = in.count;
-            u32 count = in.count;
-            for (u32 k = 0; k < 2 && inFirst; ++k)
-            {
-                f64* const ev = e[k];
-                const RasterTri& t = tris[k];
-                const bool covered = inside(ev, t.tieIn);
-                ev[0] += t.ea[0];
-                ev[1] += t.ea[1];
-                ev[2] += t.ea[2];
-                if (covered)
-                    take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);
-            }
-            in.count = count;
-            twice = twice || in.count == before + 2;
-            ++x;
-        }
-    };
 #if defined(__SSE2__)
     // The flat fill's constants, once the draw's colour is known. With
     // the alpha compare failing, only an early depth test leaves a trace.
@@ -3361,6 +3324,13 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 return;
             }
         }
+    };
+    // A covered pixel into the run (count is the run's length, kept by
+    // the caller in a register).
+    auto take = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px, u32& count) {
+        leaveStretches(count);
+        const RunRow r = runRowNow();
+        rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
     };
     // A pixel both triangles cover, the first triangle's visit first.
     auto takeTwice = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(s32 px) {
@@ -3636,6 +3606,118 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         flush();
         return;
     }
+    // The walk of rows whose covered pixels are not all known from the edges.
+    // Pixels x up to `stop` of triangle k, as long as the run has room:
+    // its edge values, x and what a pixel's take reads stepped and held
+    // in locals (held in memory, each step would wait for the last one's
+    // store).
+    auto walk = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>(u32 k, s32 stop) {
+        const RasterTri& t = tris[k];
+        leaveStretches(in.count);
+        const RunRow r = runRowNow();
+        f64 e0 = e[k][0], e1 = e[k][1], e2 = e[k][2];
+        const f64 a0 = t.ea[0], a1 = t.ea[1], a2 = t.ea[2];
+        const bool tie0 = t.tieIn[0], tie1 = t.tieIn[1], tie2 = t.tieIn[2];
+        u32 count = in.count;
+        s32 px = x;
+        // Where every step is exact, the covered pixels are found at once
+        // and only they are visited, leaving x and the edge values where
+        // the walk below would leave them.
+        if (exact[k])
+        {
+            if (px >= stop || count >= kSpan)
+                return;
+            const s32 from = px;
+            px = std::max(px, coverFrom[k]);
+            const s32 to = std::min(stop, coverTo[k]);
+            // At most as many pixels at a time as the run has room for
+            // (the early depth test may reject some).
+            while (px < to && count < kSpan)
+            {
+                const s32 until = std::min(to, px + s32(kSpan - count));
+                rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, px, until, count);
+                px = until;
+            }
+            x = count < kSpan ? stop : px;
+            const f64 steps = f64(x - from);
+            in.count = count;
+            e[k][0] = e0 + steps * a0;
+            e[k][1] = e1 + steps * a1;
+            e[k][2] = e2 + steps * a2;
+            return;
+        }
+        // The edges stepped pixel by pixel alone; each stretch of covered
+        // pixels (no longer than the run has room for) is then taken at
+        // once, in the same order.
+        auto covered = [&] {
+            return (e0 > 0.0 || (e0 == 0.0 && tie0)) && (e1 > 0.0 || (e1 == 0.0 && tie1)) && (e2 > 0.0 || (e2 == 0.0 && tie2));
+        };
+        while (px < stop && count < kSpan)
+        {
+            if (!covered())
+            {
+                ++px;
+                e0 += a0;
+                e1 += a1;
+                e2 += a2;
+                continue;
+            }
+            const s32 from = px, until = std::min(stop, px + s32(kSpan - count));
+            do
+            {
+                ++px;
+                e0 += a0;
+                e1 += a1;
+                e2 += a2;
+            } while (px < until && covered());
+            rasterTakeRange<ZCompare, ZEarly, ZFunc>(r, from, px, count);
+        }
+        x = px;
+        in.count = count;
+        e[k][0] = e0;
+        e[k][1] = e1;
+        e[k][2] = e2;
+    };
+    auto inside = [](const f64* ev, const bool* tieIn) {
+        return (ev[0] > 0.0 || (ev[0] == 0.0 && tieIn[0])) && (ev[1] > 0.0 || (ev[1] == 0.0 && tieIn[1])) &&
+               (ev[2] > 0.0 || (ev[2] == 0.0 && tieIn[2]));
+    };
+    // Coverage, pixel by pixel in order, of one triangle or of both.
+    auto cover = [&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
+        if (!both)
+        {
+            walk.template operator()<ZCompare, ZEarly, ZFunc>(only, rowEnd);
+            return;
+        }
+        while (x < rowEnd && in.count + 1 < kSpan)
+        {
+            const bool inFirst = x >= xa[0] && x < xb[0], inSecond = x >= xa[1] && x < xb[1];
+            if (inFirst != inSecond)
+            {
+                // Pixels only one triangle reaches, up to where the other's begin.
+                const u32 k = inFirst ? 0 : 1;
+                const s32 other = xa[1 - k];
+                walk.template operator()<ZCompare, ZEarly, ZFunc>(k, other > x && other < xb[k] ? other : xb[k]);
+                continue;
+            }
+            const u32 before = in.count;
+            u32 count = in.count;
+            for (u32 k = 0; k < 2 && inFirst; ++k)
+            {
+                f64* const ev = e[k];
+                const RasterTri& t = tris[k];
+                const bool covered = inside(ev, t.tieIn);
+                ev[0] += t.ea[0];
+                ev[1] += t.ea[1];
+                ev[2] += t.ea[2];
+                if (covered)
+                    take.template operator()<ZCompare, ZEarly, ZFunc>(x, count);
+            }
+            in.count = count;
+            twice = twice || in.count == before + 2;
+            ++x;
+        }
+    };
     for (y = ys; y < ye; ++y)
     {
         py = y + 0.5;
@@ -4733,14 +4815,16 @@ void dropRecorded(Context& ctx)
 
 void drawPrimitive(Context& ctx)
 {
-    // The state is compared with the program's once: keeping the program
-    // for the recorded draws changes neither.
-    if (!(ctx.programValid && rasterSameProgramState(ctx.programState, ctx.state)))
+    // The state is compared with the program's once, and not at all where
+    // nothing changed it since it last matched: keeping the program for the
+    // recorded draws changes neither.
+    if (!(ctx.programValid && (ctx.programChanges == ctx.stateChanges || rasterSameProgramState(ctx.programState, ctx.state))))
     {
         if (!ctx.recorded.empty() && ctx.recorded.back().program == &ctx.program)
             rasterKeepProgram(ctx);
         rasterCompile(ctx);
     }
+    ctx.programChanges = ctx.stateChanges;
     if (ctx.program.missingTexture)
     {
         reportMisuse(Misuse_BadTexture, "draw samples a map without a usable texture");
@@ -4789,6 +4873,35 @@ void drawPrimitive(Context& ctx)
     if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
+}
+
+bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f64 ea[3], f64 eb[3], f64 ec[3], bool tie[3])
+{
+    PixelProgram p{};
+    for (u32 i = 0; i < 4; ++i)
+        p.scissor[i] = scissor[i];
+    ScreenVertex v[3] = {};
+    for (u32 k = 0; k < 3; ++k)
+    {
+        v[k].x = xy[k][0];
+        v[k].y = xy[k][1];
+        v[k].invW = 1.0f;
+    }
+    RasterTri t;
+    if (!rasterSetup(p, Cull_None, Band{0, s32(EFB_HEIGHT)}, &v[0], &v[1], &v[2], false, t))
+        return false;
+    bounds[0] = t.x0;
+    bounds[1] = t.x1;
+    bounds[2] = t.y0;
+    bounds[3] = t.y1;
+    for (u32 i = 0; i < 3; ++i)
+    {
+        ea[i] = t.ea[i];
+        eb[i] = t.eb[i];
+        ec[i] = t.ec[i];
+        tie[i] = t.tieIn[i];
+    }
+    return true;
 }
 
 bool rasterWalkedRows(const f64 ea[3], const f64 eb[3], const f64 ec[3], const bool tie[3], const s32 bounds[4], s32 xs, s32 xe, s32 rowFrom,

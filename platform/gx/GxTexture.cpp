@@ -2425,7 +2425,7 @@ void loadTexObject(const TexObject& obj, u32 map)
     }
     if (!obj.valid)
         reportMisuse(Misuse_BadTexture, "loading an invalid texture object");
-    context().state.maps[map] = obj;
+    changedState().maps[map] = obj;
 }
 
 void prepareSampler(const TexObject& obj, Sampler& smp)

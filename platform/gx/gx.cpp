@@ -199,7 +199,7 @@ void recorderSetOp(u32 stage, TevOp op, TevBias bias, TevScale scale, bool clamp
     if (!recorderCheck(stage < MAX_TEV_STAGES && op <= TevOp_Sub && bias <= Bias_SubHalf && scale <= Scale_Half && out <= Reg_2,
                        alpha ? "alpha op" : "colour op"))
         return;
-    TevStageState& s = context().state.stages[stage];
+    TevStageState& s = changedState().stages[stage];
     (alpha ? s.alphaOp : s.colorOp) = op;
     (alpha ? s.alphaBias : s.colorBias) = bias;
     (alpha ? s.alphaScale : s.colorScale) = scale;
@@ -246,7 +246,7 @@ void resetState()
 {
     Context& ctx = context();
     ctx.state = State{};
-    State& st = ctx.state;
+    State& st = changedState();
     for (auto& m : st.positionMatrices)
         recorderIdentity34(m);
     for (auto& m : st.texMatrices)
@@ -281,7 +281,7 @@ void setPixelFormat(PixelFormat format)
 {
     fifoWaitIdle();
     if (recorderCheck(format <= PixelFormat_RGB565_Z16, "pixel format"))
-        context().state.pixelFormat = format;
+        changedState().pixelFormat = format;
 }
 
 void clearEfb(u32 rgba, u32 depth)
@@ -321,7 +321,7 @@ void pokeBlendMode(BlendMode mode, BlendFactor src, BlendFactor dst, LogicOp op)
 {
     if (!recorderCheck(mode <= Blend_Subtract && src <= Factor_InvDstAlpha && dst <= Factor_InvDstAlpha && op <= Logic_Xor, "poke blend mode"))
         return;
-    State& st = context().state;
+    State& st = changedState();
     st.pokeMode = mode;
     st.pokeSrc = src;
     st.pokeDst = dst;
@@ -392,7 +392,7 @@ const u8* targetColorBytes(Target target)
 // ---------------------------------------------------------------- transform
 void setViewport(f32 x, f32 y, f32 width, f32 height, f32 nearZ, f32 farZ)
 {
-    f32* v = context().state.viewport;
+    f32* v = changedState().viewport;
     v[0] = x;
     v[1] = y;
     v[2] = width;
@@ -408,7 +408,7 @@ void setViewportJitter(f32 x, f32 y, f32 width, f32 height, f32 nearZ, f32 farZ,
 
 void setScissor(u32 x, u32 y, u32 width, u32 height)
 {
-    u32* s = context().state.scissor;
+    u32* s = changedState().scissor;
     s[0] = x;
     s[1] = y;
     s[2] = width;
@@ -418,14 +418,14 @@ void setScissor(u32 x, u32 y, u32 width, u32 height)
 void setCullMode(CullMode mode)
 {
     if (recorderCheck(mode <= Cull_All, "cull mode"))
-        context().state.cull = mode;
+        changedState().cull = mode;
 }
 
 void setProjection(const f32 matrix[4][4], ProjectionType type)
 {
     if (!recorderCheck(matrix != nullptr && type <= Projection_Orthographic, "projection"))
         return;
-    State& st = context().state;
+    State& st = changedState();
     std::memcpy(st.projection, matrix, sizeof(st.projection));
     st.projectionType = type;
 }
@@ -434,39 +434,39 @@ void loadPositionMatrix(const f32 matrix[3][4], u32 id)
 {
     if (!recorderCheck(matrix != nullptr && id % 3 == 0 && id / 3 < POSITION_MATRIX_COUNT, "position matrix id"))
         return;
-    std::memcpy(context().state.positionMatrices[id / 3], matrix, sizeof(f32) * 12);
+    std::memcpy(changedState().positionMatrices[id / 3], matrix, sizeof(f32) * 12);
 }
 
 void setCurrentMatrix(u32 id)
 {
     if (recorderCheck(id % 3 == 0 && id / 3 < POSITION_MATRIX_COUNT, "current matrix id"))
-        context().state.currentMatrix = id;
+        changedState().currentMatrix = id;
 }
 
 void loadTextureMatrix(const f32 matrix[3][4], u32 slot)
 {
     if (!recorderCheck(matrix != nullptr && slot < TEX_MATRIX_COUNT, "texture matrix"))
         return;
-    std::memcpy(context().state.texMatrices[slot], matrix, sizeof(f32) * 12);
+    std::memcpy(changedState().texMatrices[slot], matrix, sizeof(f32) * 12);
 }
 
 void setPointSize(f32 pixels)
 {
     if (recorderCheck(std::isfinite(pixels) && pixels > 0.0f && pixels <= 256.0f, "point size"))
-        context().state.pointSize = pixels;
+        changedState().pointSize = pixels;
 }
 
 void setLineWidth(f32 pixels)
 {
     if (recorderCheck(std::isfinite(pixels) && pixels > 0.0f && pixels <= 256.0f, "line width"))
-        context().state.lineWidth = pixels;
+        changedState().lineWidth = pixels;
 }
 
 // ---------------------------------------------------------------- vertices
 void clearVertexDescriptors()
 {
     Context& ctx = context();
-    for (AttributeState& a : ctx.state.attributes)
+    for (AttributeState& a : changedState().attributes)
         a.input = Input_None;
     ctx.activeStale = true;
 }
@@ -478,7 +478,7 @@ void setVertexDescriptor(Attribute attribute, InputType type)
     if (!recorderCheck(attribute != Attribute_MatrixIndex || type == Input_Direct || type == Input_None, "indexed matrix index"))
         return;
     Context& ctx = context();
-    ctx.state.attributes[attribute].input = type;
+    changedState().attributes[attribute].input = type;
     ctx.activeStale = true;
 }
 
@@ -491,7 +491,7 @@ void setVertexFormat(Attribute attribute, u32 components, ComponentType type, u3
     if (!recorderCheck((pos && (components == 2 || components == 3)) || (tex && (components == 1 || components == 2)) || (!pos && !tex),
                        "component count"))
         return;
-    AttributeState& a = context().state.attributes[attribute];
+    AttributeState& a = changedState().attributes[attribute];
     a.components = components;
     a.type = type;
     a.fractionBits = fractionBits;
@@ -501,7 +501,7 @@ void setArray(Attribute attribute, const void* base, u32 stride, u32 size)
 {
     if (!recorderCheck(attribute < Attribute_Count && attribute != Attribute_MatrixIndex, "array attribute"))
         return;
-    AttributeState& a = context().state.attributes[attribute];
+    AttributeState& a = changedState().attributes[attribute];
     a.base = static_cast<const u8*>(base);
     a.stride = stride;
     a.size = base == nullptr ? 0 : size;
@@ -675,27 +675,27 @@ void vertexIndex16(u16 index)
 void setChannelCount(u32 count)
 {
     if (recorderCheck(count <= 1, "channel count"))
-        context().state.channelCount = count;
+        changedState().channelCount = count;
 }
 
 void setChannelControl(bool lighting, ColorSource ambient, ColorSource material)
 {
     if (!recorderCheck(ambient <= Source_Vertex && material <= Source_Vertex, "channel sources"))
         return;
-    State& st = context().state;
+    State& st = changedState();
     st.lighting = lighting;
     st.ambientSource = ambient;
     st.materialSource = material;
 }
 
-void setChannelAmbient(u32 rgba) { context().state.ambient = rgba; }
-void setChannelMaterial(u32 rgba) { context().state.material = rgba; }
+void setChannelAmbient(u32 rgba) { changedState().ambient = rgba; }
+void setChannelMaterial(u32 rgba) { changedState().material = rgba; }
 
 // ---------------------------------------------------------------- texture coordinates
 void setTexGenCount(u32 count)
 {
     if (recorderCheck(count <= MAX_TEX_COORDS, "texture coordinate count"))
-        context().state.texGenCount = count;
+        changedState().texGenCount = count;
 }
 
 void setTexCoordGen(u32 coord, TexGenType type, TexGenSource source, u32 matrix)
@@ -703,7 +703,7 @@ void setTexCoordGen(u32 coord, TexGenType type, TexGenSource source, u32 matrix)
     if (!recorderCheck(coord < MAX_TEX_COORDS && type <= TexGen_Mtx3x4 && source <= TexGenSrc_Tex0 + 7 && matrix <= TEX_MATRIX_IDENTITY,
                        "texture coordinate generation"))
         return;
-    TexGenState& g = context().state.texGens[coord];
+    TexGenState& g = changedState().texGens[coord];
     g.type = type;
     g.source = source;
     g.matrix = matrix;
@@ -713,7 +713,7 @@ void setTexCoordGen(u32 coord, TexGenType type, TexGenSource source, u32 matrix)
 void setTevStageCount(u32 count)
 {
     if (recorderCheck(count >= 1 && count <= MAX_TEV_STAGES, "stage count"))
-        context().state.tevStageCount = count;
+        changedState().tevStageCount = count;
 }
 
 void setTevOrder(u32 stage, u32 coord, u32 map, RasterChannel channel)
@@ -722,7 +722,7 @@ void setTevOrder(u32 stage, u32 coord, u32 map, RasterChannel channel)
                            (map < MAX_TEX_MAPS || map == TEX_MAP_NONE) && channel <= Channel_None,
                        "stage order"))
         return;
-    TevStageState& s = context().state.stages[stage];
+    TevStageState& s = changedState().stages[stage];
     s.coord = coord;
     s.map = map;
     s.channel = channel;
@@ -732,7 +732,7 @@ void setTevColorIn(u32 stage, TevColorArg a, TevColorArg b, TevColorArg c, TevCo
 {
     if (!recorderCheck(stage < MAX_TEV_STAGES && a <= CC_Zero && b <= CC_Zero && c <= CC_Zero && d <= CC_Zero, "colour inputs"))
         return;
-    TevStageState& s = context().state.stages[stage];
+    TevStageState& s = changedState().stages[stage];
     s.colorIn[0] = a;
     s.colorIn[1] = b;
     s.colorIn[2] = c;
@@ -743,7 +743,7 @@ void setTevAlphaIn(u32 stage, TevAlphaArg a, TevAlphaArg b, TevAlphaArg c, TevAl
 {
     if (!recorderCheck(stage < MAX_TEV_STAGES && a <= CA_Zero && b <= CA_Zero && c <= CA_Zero && d <= CA_Zero, "alpha inputs"))
         return;
-    TevStageState& s = context().state.stages[stage];
+    TevStageState& s = changedState().stages[stage];
     s.alphaIn[0] = a;
     s.alphaIn[1] = b;
     s.alphaIn[2] = c;
@@ -795,7 +795,7 @@ void setTevColor(TevReg reg, u32 rgba)
 {
     if (!recorderCheck(reg <= Reg_2, "colour register"))
         return;
-    s16* r = context().state.tevRegs[reg];
+    s16* r = changedState().tevRegs[reg];
     r[0] = s16(rgba >> 24);
     r[1] = s16((rgba >> 16) & 0xFF);
     r[2] = s16((rgba >> 8) & 0xFF);
@@ -806,7 +806,7 @@ void setTevColorS10(TevReg reg, s16 r, s16 g, s16 b, s16 a)
 {
     if (!recorderCheck(reg <= Reg_2, "colour register"))
         return;
-    s16* v = context().state.tevRegs[reg];
+    s16* v = changedState().tevRegs[reg];
     const s16 in[4] = {r, g, b, a};
     for (u32 i = 0; i < 4; ++i)
         v[i] = in[i] < -1024 ? s16(-1024) : (in[i] > 1023 ? s16(1023) : in[i]);
@@ -815,26 +815,26 @@ void setTevColorS10(TevReg reg, s16 r, s16 g, s16 b, s16 a)
 void setTevKonstColor(u32 konst, u32 rgba)
 {
     if (recorderCheck(konst < 4, "konst colour"))
-        context().state.konst[konst] = rgba;
+        changedState().konst[konst] = rgba;
 }
 
 void setTevKonstColorSel(u32 stage, KonstSel sel)
 {
     if (recorderCheck(stage < MAX_TEV_STAGES && sel <= KSel_K3_A, "konst colour selection"))
-        context().state.stages[stage].konstColor = sel;
+        changedState().stages[stage].konstColor = sel;
 }
 
 void setTevKonstAlphaSel(u32 stage, KonstSel sel)
 {
     if (recorderCheck(stage < MAX_TEV_STAGES && sel <= KSel_K3_A && (sel < KSel_K0 || sel > KSel_K3), "konst alpha selection"))
-        context().state.stages[stage].konstAlpha = sel;
+        changedState().stages[stage].konstAlpha = sel;
 }
 
 void setTevSwapMode(u32 stage, u32 rasTable, u32 texTable)
 {
     if (!recorderCheck(stage < MAX_TEV_STAGES && rasTable < 4 && texTable < 4, "swap mode"))
         return;
-    TevStageState& s = context().state.stages[stage];
+    TevStageState& s = changedState().stages[stage];
     s.rasSwap = rasTable;
     s.texSwap = texTable;
 }
@@ -843,7 +843,7 @@ void setTevSwapTable(u32 table, SwapChannel r, SwapChannel g, SwapChannel b, Swa
 {
     if (!recorderCheck(table < 4 && r <= Ch_Alpha && g <= Ch_Alpha && b <= Ch_Alpha && a <= Ch_Alpha, "swap table"))
         return;
-    u8* t = context().state.swapTables[table];
+    u8* t = changedState().swapTables[table];
     t[0] = u8(r);
     t[1] = u8(g);
     t[2] = u8(b);
@@ -853,14 +853,14 @@ void setTevSwapTable(u32 table, SwapChannel r, SwapChannel g, SwapChannel b, Swa
 void setIndStageCount(u32 count)
 {
     if (recorderCheck(count <= 1, "indirect stage count"))
-        context().state.indStageCount = count;
+        changedState().indStageCount = count;
 }
 
 void setIndTexOrder(u32 coord, u32 map)
 {
     if (!recorderCheck(coord < MAX_TEX_COORDS && map < MAX_TEX_MAPS, "indirect order"))
         return;
-    State& st = context().state;
+    State& st = changedState();
     st.indCoord = coord;
     st.indMap = map;
 }
@@ -869,7 +869,7 @@ void setIndTexMatrix(const f32 matrix[2][3], s32 scaleExp)
 {
     if (!recorderCheck(matrix != nullptr && scaleExp >= -17 && scaleExp <= 46, "indirect matrix"))
         return;
-    State& st = context().state;
+    State& st = changedState();
     std::memcpy(st.indMatrix, matrix, sizeof(st.indMatrix));
     st.indScaleExp = scaleExp;
 }
@@ -877,7 +877,7 @@ void setIndTexMatrix(const f32 matrix[2][3], s32 scaleExp)
 void setTevIndirect(u32 stage, bool enabled)
 {
     if (recorderCheck(stage < MAX_TEV_STAGES, "indirect stage"))
-        context().state.stages[stage].indirect = enabled;
+        changedState().stages[stage].indirect = enabled;
 }
 
 // ---------------------------------------------------------------- pixels
@@ -885,19 +885,19 @@ void setZMode(bool compare, Compare func, bool update)
 {
     if (!recorderCheck(func <= Compare_Always, "depth function"))
         return;
-    State& st = context().state;
+    State& st = changedState();
     st.zCompare = compare;
     st.zFunc = func;
     st.zUpdate = update;
 }
 
-void setZCompareBeforeTexture(bool before) { context().state.zBeforeTexture = before; }
+void setZCompareBeforeTexture(bool before) { changedState().zBeforeTexture = before; }
 
 void setAlphaCompare(Compare comp0, u8 ref0, AlphaOp op, Compare comp1, u8 ref1)
 {
     if (!recorderCheck(comp0 <= Compare_Always && comp1 <= Compare_Always && op <= AlphaOp_Xnor, "alpha compare"))
         return;
-    State& st = context().state;
+    State& st = changedState();
     st.alphaComp[0] = comp0;
     st.alphaComp[1] = comp1;
     st.alphaRef[0] = ref0;
@@ -909,14 +909,14 @@ void setBlendMode(BlendMode mode, BlendFactor src, BlendFactor dst, LogicOp op)
 {
     if (!recorderCheck(mode <= Blend_Subtract && src <= Factor_InvDstAlpha && dst <= Factor_InvDstAlpha && op <= Logic_Xor, "blend mode"))
         return;
-    State& st = context().state;
+    State& st = changedState();
     st.blendMode = mode;
     st.blendSrc = src;
     st.blendDst = dst;
     st.logicOp = op;
 }
 
-void setColorUpdate(bool enabled) { context().state.colorUpdate = enabled; }
-void setAlphaUpdate(bool enabled) { context().state.alphaUpdate = enabled; }
+void setColorUpdate(bool enabled) { changedState().colorUpdate = enabled; }
+void setAlphaUpdate(bool enabled) { changedState().alphaUpdate = enabled; }
 
 } // namespace gx

@@ -349,6 +349,89 @@ TEST(GxDraw, CullingAndSharedEdges)
     EXPECT_EQ(gx::peekColor(100, 100) >> 8, 0x404040u);
 }
 
+// A triangle's bounds and edges, as the rows read them, are those of the
+// scalar steps: corners on whole pixels (nothing to round up), just off
+// them, past the frame's and the scissor's sides, edges along rows and
+// columns of each direction (their tie flags), either winding, slivers,
+// and triangles the scissor leaves nothing of.
+TEST(GxDraw, TriangleSetUpIsTheScalarSetUp)
+{
+    struct Case
+    {
+        f32 xy[3][2];
+        s32 scissor[4];
+    };
+    const s32 whole[4] = {0, 0, s32(gx::EFB_WIDTH), s32(gx::EFB_HEIGHT)};
+    const s32 inner[4] = {10, 20, 110, 90};
+    const Case cases[] = {
+        {{{10, 10}, {40, 10}, {10, 30}}, {0, 0, 640, 456}},
+        {{{10, 10}, {10, 30}, {40, 10}}, {0, 0, 640, 456}},
+        {{{10.25f, 10.75f}, {40.5f, 10.75f}, {40.5f, 30.0f}}, {0, 0, 640, 456}},
+        {{{40.5f, 30.0f}, {40.5f, 10.75f}, {10.25f, 10.75f}}, {0, 0, 640, 456}},
+        {{{-30.5f, -12.25f}, {700.0f, 20.0f}, {5.0f, 500.0f}}, {0, 0, 640, 456}},
+        {{{0.0f, 0.0f}, {640.0f, 0.0f}, {640.0f, 456.0f}}, {0, 0, 640, 456}},
+        {{{639.999f, 455.001f}, {0.001f, 455.999f}, {320.0f, 0.0001f}}, {0, 0, 640, 456}},
+        {{{12.0f, 25.0f}, {200.0f, 40.0f}, {50.0f, 300.0f}}, {10, 20, 110, 90}},
+        {{{-5.0f, -5.0f}, {500.0f, 1.0f}, {3.0f, 400.0f}}, {10, 20, 110, 90}},
+        {{{5.0f, 5.0f}, {9.5f, 5.0f}, {5.0f, 19.5f}}, {10, 20, 110, 90}},
+        {{{100.0f, 100.0f}, {100.0f, 101.0f}, {400.0f, 100.5f}}, {0, 0, 640, 456}},
+        {{{300.3f, 200.7f}, {300.3f, 260.1f}, {299.9f, 230.0f}}, {0, 0, 640, 456}},
+        {{{50.0f, 60.0f}, {50.0f, 60.0f}, {80.0f, 90.0f}}, {0, 0, 640, 456}},
+        {{{1e7f, -3e6f}, {-2e7f, 5e6f}, {3e5f, 4e7f}}, {0, 0, 640, 456}},
+    };
+    u32 drawn = 0;
+    for (u32 k = 0; k < sizeof(cases) / sizeof(cases[0]); ++k)
+    {
+        const Case& c = cases[k];
+        for (const s32* scissor : {c.scissor, whole, inner})
+        {
+            // The scalar steps: the corners in positive order, bounds within
+            // the scissor truncated and rounded up, the edges from corner
+            // i + 1 to corner i + 2.
+            f64 x[3], y[3];
+            for (u32 v = 0; v < 3; ++v)
+            {
+                x[v] = c.xy[v][0];
+                y[v] = c.xy[v][1];
+            }
+            const f64 area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+            bool draws = area != 0.0 && std::isfinite(area);
+            if (area < 0.0)
+            {
+                std::swap(x[1], x[2]);
+                std::swap(y[1], y[2]);
+            }
+            const f64 minX = std::max(std::min(x[0], std::min(x[1], x[2])), f64(scissor[0]));
+            const f64 maxX = std::min(std::max(x[0], std::max(x[1], x[2])), f64(scissor[2]));
+            const f64 minY = std::max(std::min(y[0], std::min(y[1], y[2])), f64(scissor[1]));
+            const f64 maxY = std::min(std::max(y[0], std::max(y[1], y[2])), f64(scissor[3]));
+            draws = draws && minX < maxX && minY < maxY;
+            const s32 want[4] = {s32(minX), s32(std::ceil(maxX)), s32(minY), s32(std::ceil(maxY))};
+            draws = draws && std::max(want[2], scissor[1]) < std::min(want[3], scissor[3]);
+            s32 bounds[4] = {};
+            f64 ea[3], eb[3], ec[3];
+            bool tie[3];
+            ASSERT_EQ(gx::rasterSetupEdges(c.xy, scissor, bounds, ea, eb, ec, tie), draws) << "case " << k;
+            if (!draws)
+                continue;
+            ++drawn;
+            for (u32 i = 0; i < 4; ++i)
+                EXPECT_EQ(bounds[i], want[i]) << "case " << k << " bound " << i;
+            for (u32 i = 0; i < 3; ++i)
+            {
+                const u32 from = (i + 1) % 3, to = (i + 2) % 3;
+                const f64 a = -(y[to] - y[from]), b = x[to] - x[from];
+                EXPECT_EQ(std::memcmp(&ea[i], &a, sizeof a), 0) << "case " << k << " edge " << i;
+                EXPECT_EQ(std::memcmp(&eb[i], &b, sizeof b), 0) << "case " << k << " edge " << i;
+                const f64 cc = -(a * x[from] + b * y[from]);
+                EXPECT_EQ(std::memcmp(&ec[i], &cc, sizeof cc), 0) << "case " << k << " edge " << i;
+                EXPECT_EQ(tie[i], a > 0.0 || (a == 0.0 && b > 0.0)) << "case " << k << " edge " << i;
+            }
+        }
+    }
+    EXPECT_GT(drawn, 25u);
+}
+
 TEST(GxDraw, PrimitiveTypes)
 {
     struct Case
@@ -688,6 +771,19 @@ TEST(GxDraw, StateSetBetweenDrawsReachesTheNextDraw)
         [&] { gx::loadTexObject(tex[1], 0); },
         [] { gx::setTevSwapTable(1, gx::Ch_Blue, gx::Ch_Green, gx::Ch_Red, gx::Ch_Alpha); },
         [] { gx::setTevSwapMode(0, 0, 1); },
+        [] {
+            gx::setTevColorIn(1, gx::CC_Zero, gx::CC_CPrev, gx::CC_C0, gx::CC_Zero);
+            gx::setTevStageCount(2);
+        },
+        [] { gx::setTevColor(gx::Reg_0, 0x80FF40FFu); },
+        [] { gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_2, true, gx::Reg_Prev); },
+        [] { gx::setAlphaCompare(gx::Compare_Greater, 0x60, gx::AlphaOp_And, gx::Compare_Always, 0); },
+        [] { gx::setColorUpdate(false); },
+        [] {
+            gx::setColorUpdate(true);
+            gx::setScissor(0, 0, 330, gx::EFB_HEIGHT);
+        },
+        [] { gx::setTevOrder(0, 0, 0, gx::Channel_None); },
     };
     const u32 count = u32(sizeof(changes) / sizeof(changes[0]));
     auto vertex = [&](f32 x, f32 y, u32 colour, f32 s, f32 t) {
@@ -740,6 +836,100 @@ TEST(GxDraw, StateSetBetweenDrawsReachesTheNextDraw)
     }
     efb = gx::efbColorBytes();
     EXPECT_TRUE(std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4) == kept);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+// A draw whose program and one-valued colour lanes are those of the draw
+// before it on its thread keeps that draw's shading set-up: the same bytes as
+// each draw working its own out. One program over flat colours whose lanes
+// are 0, 255 and between (a lerp by them picks a, picks b or blends), lanes
+// that change across the quad, the konst colour and a register changed and
+// changed back between draws, and a second stage that reads them.
+TEST(GxDraw, KeptShadeSetupsDrawWhatFreshOnesDraw)
+{
+    std::vector<u8> rgba(16 * 16 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = u8(i * 29 + (i >> 5) * 7);
+    const std::vector<u8> tiled = tileRGBA8(rgba, 16, 16);
+    gx::TexObject tex;
+    gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    struct Draw
+    {
+        u32 colors[4];  // the corners'
+        u32 konst;
+        u32 reg0;
+        bool second;  // a second stage adding register 0
+    };
+    const Draw draws[] = {
+        {{0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u}, 0x80402010u, 0x10203040u, false},
+        {{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 0x80402010u, 0x10203040u, false},
+        {{0x00FF80FFu, 0x00FF80FFu, 0x00FF80FFu, 0x00FF80FFu}, 0x80402010u, 0x10203040u, false},
+        {{0x00FF80FFu, 0x00FF80FFu, 0x00FF80FFu, 0x00FF80FFu}, 0x80402010u, 0x10203040u, false},
+        {{0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}, 0x80402010u, 0x10203040u, false},
+        {{0xFF0000FFu, 0x00FF0080u, 0x0000FF00u, 0xFFFFFF40u}, 0x80402010u, 0x10203040u, false},
+        {{0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u}, 0x80402010u, 0x10203040u, false},
+        {{0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u}, 0xF0E0D0C0u, 0x10203040u, false},
+        {{0x00000000u, 0x00000000u, 0x00000000u, 0x00000000u}, 0x80402010u, 0x10203040u, false},
+        {{0x40FF0080u, 0x40FF0080u, 0x40FF0080u, 0x40FF0080u}, 0x80402010u, 0x10203040u, true},
+        {{0x40FF0080u, 0x40FF0080u, 0x40FF0080u, 0x40FF0080u}, 0x80402010u, 0x70605040u, true},
+        {{0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u}, 0x80402010u, 0x70605040u, true},
+        {{0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u}, 0x80402010u, 0x10203040u, true},
+        {{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 0x80402010u, 0x10203040u, false},
+    };
+    const u32 count = u32(sizeof(draws) / sizeof(draws[0]));
+    auto drawAll = [&] {
+        setup2D();
+        describeTextured();
+        gx::setTexGenCount(1);
+        gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+        gx::loadTexObject(tex, 0);
+        // The texture where the rasterised colour is 0, konst where 255.
+        gx::setTevOrder(0, 0, 0, gx::Channel_Color0);
+        gx::setTevColorIn(0, gx::CC_TexC, gx::CC_Konst, gx::CC_RasC, gx::CC_Zero);
+        gx::setTevAlphaIn(0, gx::CA_TexA, gx::CA_Konst, gx::CA_RasA, gx::CA_Zero);
+        gx::setTevKonstColorSel(0, gx::KSel_K0);
+        gx::setTevKonstAlphaSel(0, gx::KSel_K0_A);
+        gx::setTevOrder(1, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+        gx::setTevColorIn(1, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_CPrev);
+        gx::setTevAlphaIn(1, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_APrev);
+        gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+        gx::setTevAlphaOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+        for (u32 k = 0; k < count; ++k)
+        {
+            const Draw& d = draws[k];
+            gx::setTevKonstColor(0, d.konst);
+            gx::setTevColor(gx::Reg_0, d.reg0);
+            gx::setTevColorIn(1, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_CPrev);
+            if (d.second)
+                gx::setTevColorIn(1, gx::CC_CPrev, gx::CC_Zero, gx::CC_Zero, gx::CC_C0);
+            gx::setTevStageCount(2);
+            const f32 x = f32(8 + (k % 7) * 48), y = f32(8 + (k / 7) * 48);
+            const f32 c[4][4] = {{x, y, 0.0f, 0.0f}, {x + 40.0f, y, 1.5f, 0.0f}, {x + 40.0f, y + 36.0f, 1.5f, 1.25f}, {x, y + 36.0f, 0.0f, 1.25f}};
+            gx::begin(gx::Primitive_Quads, 4);
+            for (u32 v = 0; v < 4; ++v)
+            {
+                gx::vertexPosition(c[v][0], c[v][1], 0.5f);
+                gx::vertexColor(d.colors[v]);
+                gx::vertexTexCoord(c[v][2], c[v][3]);
+            }
+            gx::end();
+        }
+        gx::drawDone();
+        const u8* efb = gx::efbColorBytes();
+        return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+    };
+    for (u32 form = 0; form < kVectorForms; ++form)
+    {
+        const char* name = useVectorForm(form);
+        gx::allowKeptShadeSetups(false);
+        const std::vector<u8> fresh = drawAll();
+        gx::allowKeptShadeSetups(true);
+        EXPECT_TRUE(drawAll() == fresh) << name << ": kept shading set-ups differ from fresh ones";
+        // The texture, konst and their blend show: the quads differ.
+        EXPECT_NE(gx::peekColor(20, 20), gx::peekColor(68, 20)) << name;
+        EXPECT_NE(gx::peekColor(68, 20), gx::peekColor(116, 20)) << name;
+    }
+    useVectorForm(0);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
