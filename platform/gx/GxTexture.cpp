@@ -1237,10 +1237,12 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
     __m128i doubling = _mm_setzero_si128();
     s32 upper = 0, lower = 0;
     TexDownBytesAvx2 downBytes{};
-    // Where the stretch of rowT began, and the eights read.
+    const u32 start = i;
+    // Where the stretch of rowT began, and the samples read again by the
+    // eights up to a stretch's end.
     u32 stretch = i;
-    u64 eights = 0;
-    for (; i + 8 <= n; i += 8, ++eights)
+    u32 again = 0;
+    for (; i + 8 <= n; i += 8)
     {
         const __m256 tv = _mm256_loadu_ps(t + i);
         const u32 same = u32(_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)));
@@ -1259,6 +1261,7 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
                 if (k == 0 || i + k < stretch + 8)
                     break;
                 i = i + k - 8;
+                again += 8 - k;
             }
             else
             {
@@ -1390,7 +1393,7 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
         texStoreRowAvx2(row3 + i, c[0]);
     }
     if constexpr (Decoded)
-        blocks += eights;
+        blocks += (i - start + again) / 8;
     return i;
 }
 
