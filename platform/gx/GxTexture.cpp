@@ -1069,24 +1069,31 @@ TEX_AVX2 inline void texBytesTwoChannelsAvx2(__m256i upper, __m256i lower, const
     c1 = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// The channels of eight RGBA8 samples whose texels lie in one stretch of
-// neighbouring blocks (see texBilinearRowsAvx2): alpha, red, green and blue.
-TEX_AVX2 __attribute__((always_inline)) inline void texBytesNeighbourChannelsAvx2(const u8* base, u32 bx, const TexNeighboursAvx2& nb,
-                                                                               __m256i weights, const TexDownBytesAvx2& down, __m256i (&c)[4])
+// The byte picks of eight RGBA8 samples' texels in their stretch of
+// neighbouring blocks, split in two (texSplitPicksAvx2): places 0..31, two
+// bytes a texel (2x, 2x + 1 for texel x), per sample the left and right
+// texels' first bytes, then their second bytes. Places are below 16, so each
+// doubled one fills a byte of its own.
+TEX_AVX2 inline void texBytesPicksAvx2(const TexNeighboursAvx2& nb, __m256i& picksLow, __m256i& picksHigh)
 {
-    // Places as byte picks 0..31 (two bytes a texel: 2x, 2x + 1 for texel
-    // x), per sample the left and right texels' first bytes, then their
-    // second bytes; split in two. Places are below 16, so each doubled one
-    // fills a byte of its own.
     const __m256i doubled = _mm256_slli_epi32(_mm256_or_si256(nb.ia, _mm256_slli_epi32(nb.ib, 8)), 1);
-    __m256i picksLow, picksHigh;
     texSplitPicksAvx2(_mm256_or_si256(_mm256_or_si256(doubled, _mm256_slli_epi32(doubled, 16)), _mm256_set1_epi32(0x01010000)), picksLow, picksHigh);
+}
+
+// The channels of eight RGBA8 samples whose texels lie in the stretch of
+// neighbouring blocks from block `first` on of the block rows at upper and
+// lower, picked by texBytesPicksAvx2's picks (see texBilinearRowsAvx2):
+// alpha, red, green and blue.
+TEX_AVX2 __attribute__((always_inline)) inline void texBytesNeighbourChannelsAvx2(const u8* upper, const u8* lower, u32 first, u32 bx,
+                                                                               __m256i picksLow, __m256i picksHigh, __m256i weights,
+                                                                               const TexDownBytesAvx2& down, __m256i (&c)[4])
+{
     weights = _mm256_sllv_epi32(weights, down.shift);
     // Blocks hold 64 bytes: alpha and red, then 32 bytes on green and blue.
-    texBytesTwoChannelsAvx2(texWordsAvx2(base + nb.upper0, nb.first0, bx, 64, picksLow, picksHigh),
-                            texWordsAvx2(base + nb.lower0, nb.first0, bx, 64, picksLow, picksHigh), down, weights, c[0], c[1]);
-    texBytesTwoChannelsAvx2(texWordsAvx2(base + nb.upper0 + 32, nb.first0, bx, 64, picksLow, picksHigh),
-                            texWordsAvx2(base + nb.lower0 + 32, nb.first0, bx, 64, picksLow, picksHigh), down, weights, c[2], c[3]);
+    texBytesTwoChannelsAvx2(texWordsAvx2(upper, first, bx, 64, picksLow, picksHigh), texWordsAvx2(lower, first, bx, 64, picksLow, picksHigh), down,
+                            weights, c[0], c[1]);
+    texBytesTwoChannelsAvx2(texWordsAvx2(upper + 32, first, bx, 64, picksLow, picksHigh), texWordsAvx2(lower + 32, first, bx, 64, picksLow, picksHigh),
+                            down, weights, c[2], c[3]);
 }
 
 // Eight RGBA8 samples whose texels lie in one stretch of neighbouring blocks,
@@ -1094,8 +1101,9 @@ TEX_AVX2 __attribute__((always_inline)) inline void texBytesNeighbourChannelsAvx
 TEX_AVX2 __attribute__((always_inline)) inline void texBytesNeighbourBlockAvx2(const u8* base, u32 bx, const TexNeighboursAvx2& nb, __m256i weights,
                                                                             const TexDownBytesAvx2& down, const TexLaneRows& out, u32 i)
 {
-    __m256i c[4];
-    texBytesNeighbourChannelsAvx2(base, bx, nb, weights, down, c);
+    __m256i picksLow, picksHigh, c[4];
+    texBytesPicksAvx2(nb, picksLow, picksHigh);
+    texBytesNeighbourChannelsAvx2(base + nb.upper0, base + nb.lower0, nb.first0, bx, picksLow, picksHigh, weights, down, c);
     texStoreLanesAvx2(out, i, c[1], c[2], c[3], c[0]);
 }
 
@@ -1151,10 +1159,45 @@ struct TexRunStepsAvx2
     }
 };
 
+// What eight samples' s gives the one-t loop (texOneTRunAvx2) across: their
+// weights and where their texels lie. It is the same on every row of an
+// upright quad (each row's s are the last row's) and on every quad drawn
+// with the same size and coordinates, so it is kept, by the coordinates'
+// bits, for the rows and quads after, which then skip the float and integer
+// steps that give it. An entry is a pure function of the bits and its key
+// (the level's width, the wrap across and the loop's form), made only where
+// those steps took the eight (every coordinate inside the range the integer
+// steps hold, every place in the window), so what it gives is what the
+// steps give.
+template <bool Decoded>
+struct alignas(32) TexAcrossAvx2
+{
+    __m256i bits;     // the eight s
+    __m256i weights;  // (256 - wx) | wx << 16
+    // Decoded: the entries' places from the first (picks[0]); else the
+    // byte picks of the texels, split in two (texBytesPicksAvx2).
+    __m256i picks[Decoded ? 1 : 2];
+    u32 key;    // (none made: 0)
+    u32 first;  // decoded: the first entry; else the first block
+};
+
+// Entries direct-mapped by their lane 0 coordinate: a row as wide as the
+// picture holds 80 eights, a quad's rows a few.
+template <bool Decoded>
+struct TexAcrossCacheAvx2
+{
+    static constexpr u32 bits = 7;
+    TexAcrossAvx2<Decoded> entries[1u << bits];
+};
+
+thread_local TexAcrossCacheAvx2<true> t_texAcrossDecoded;
+thread_local TexAcrossCacheAvx2<false> t_texAcrossTexels;
+
 // Blocks of eight samples of an IA8 or RGBA8 level from sample i on that
 // each share one t, stored; what a t gives (the rows, the weights down) is
-// worked out once for the blocks that share it. With Decoded they are read
-// from the level's decoded copy d (see TexDecoded), else (RGBA8) from its
+// worked out once for the blocks that share it, and what an eight's s gives
+// is taken from TexAcrossAvx2 where its s were seen. With Decoded they are
+// read from the level's decoded copy d (see TexDecoded), else (RGBA8) from its
 // texels, picked from a stretch of neighbouring blocks and weighed down by
 // byte multiply-adds as texBytesNeighbourBlockAvx2 does. Stops at the first block
 // whose samples do not share their t, with a coordinate outside the range the
@@ -1181,82 +1224,136 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
     // RGBA8 blocks hold 64 bytes, IA8 blocks 32.
     const __m256i rowStep = _mm256_set1_epi32(s32(bx << (F == TexFmt_RGBA8 ? 6 : 5)));
     const TexVecWrap across = ClampS ? TexVec_Clamp : wrapS;
+    using Across = TexAcrossAvx2<Decoded>;
+    using AcrossCache = TexAcrossCacheAvx2<Decoded>;
+    Across* const memo = Decoded ? reinterpret_cast<Across*>(t_texAcrossDecoded.entries) : reinterpret_cast<Across*>(t_texAcrossTexels.entries);
+    // Widths lie below 2^16; the form's bits above them.
+    const u32 key = w | u32(across) << 16 | u32(ClampS) << 20 | u32(F) << 24;
     // What the t of the last row worked out gives (NaN, equal to nothing,
     // before the first).
     __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
     const u32* at = nullptr;
     __m256i down = _mm256_setzero_si256();
     __m128i doubling = _mm_setzero_si128();
-    TexNeighboursAvx2 nb{};
+    s32 upper = 0, lower = 0;
     TexDownBytesAvx2 downBytes{};
     const u32 start = i;
+    // Where the stretch of rowT began, and the samples read again by the
+    // eights up to a stretch's end.
+    u32 stretch = i;
+    u32 again = 0;
     for (; i + 8 <= n; i += 8)
     {
         const __m256 tv = _mm256_loadu_ps(t + i);
-        if (_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)) != 0xFF)
+        const u32 same = u32(_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)));
+        if (same != 0xFF)
         {
             const __m256 first0 = _mm256_permutevar8x32_ps(tv, _mm256_setzero_si256());
             if (_mm256_movemask_ps(_mm256_cmp_ps(tv, first0, _CMP_EQ_OQ)) != 0xFF)
-                break;
-            TexRowPartAvx2 row;
-            texRowPartOfAvx2(tv, run.vh, wrapT, run.lastT, rowStep, row);
-            if (row.inside != 0xFF)
-                break;
-            if constexpr (Decoded)
             {
-                // The row of every lane, from its y0 (inside the range the wrap takes).
-                const s32 y0 = _mm256_cvtsi256_si32(row.y0), sh = s32(h);
-                s32 r;
-                if (wrapT == TexVec_Clamp)
-                    r = y0 < -1 ? 0 : (y0 >= sh ? sh : y0 + 1);
-                else if (wrapT == TexVec_Mask)
-                    r = y0 & (sh - 1);
-                else
-                    r = y0 < 0 ? y0 + sh : (y0 >= sh ? y0 - sh : y0);
-                at = d->planes + size_t(r) * d->rowWords;
-                // The byte weights down, (256 - wy, wy). 256 is no byte: with wy 0
-                // (or 256, where the fraction rounded up to 1) the texels are
-                // weighed by (128, 0) (or (0, 128)) and across by twice the weights.
-                const s32 wy = _mm256_cvtsi256_si32(row.verticalWeights) >> 16;
-                down = _mm256_set1_epi16(s16((256 - wy) | (wy << 8)));
-                doubling = _mm_setzero_si128();
-                if (wy == 0 || wy == 256)
-                {
-                    down = _mm256_set1_epi16(s16(wy == 0 ? 128 : 128 << 8));
-                    doubling = _mm_cvtsi32_si128(1);
-                }
+                // The stretch ends inside the eight (a quad's row before the
+                // next one): its last eight is the one up to its end, those
+                // before it sampled again (each sample is what its own
+                // coordinates give), and the next row starts an eight of its
+                // own. Its eights then lie where the last row's did, so the
+                // next row mostly finds what its s give among them.
+                const u32 k = u32(__builtin_ctz(~same));
+                if (k == 0 || i + k < stretch + 8)
+                    break;
+                i = i + k - 8;
+                again += 8 - k;
             }
             else
             {
-                nb.upper0 = _mm256_cvtsi256_si32(row.ra);
-                nb.lower0 = _mm256_cvtsi256_si32(row.rb);
-                texDownBytesOfAvx2(row.verticalWeights, downBytes);
+                TexRowPartAvx2 row;
+                texRowPartOfAvx2(tv, run.vh, wrapT, run.lastT, rowStep, row);
+                if (row.inside != 0xFF)
+                    break;
+                if constexpr (Decoded)
+                {
+                    // The row of every lane, from its y0 (inside the range the wrap takes).
+                    const s32 y0 = _mm256_cvtsi256_si32(row.y0), sh = s32(h);
+                    s32 r;
+                    if (wrapT == TexVec_Clamp)
+                        r = y0 < -1 ? 0 : (y0 >= sh ? sh : y0 + 1);
+                    else if (wrapT == TexVec_Mask)
+                        r = y0 & (sh - 1);
+                    else
+                        r = y0 < 0 ? y0 + sh : (y0 >= sh ? y0 - sh : y0);
+                    at = d->planes + size_t(r) * d->rowWords;
+                    // The byte weights down, (256 - wy, wy). 256 is no byte: with wy 0
+                    // (or 256, where the fraction rounded up to 1) the texels are
+                    // weighed by (128, 0) (or (0, 128)) and across by twice the weights.
+                    const s32 wy = _mm256_cvtsi256_si32(row.verticalWeights) >> 16;
+                    down = _mm256_set1_epi16(s16((256 - wy) | (wy << 8)));
+                    doubling = _mm_setzero_si128();
+                    if (wy == 0 || wy == 256)
+                    {
+                        down = _mm256_set1_epi16(s16(wy == 0 ? 128 : 128 << 8));
+                        doubling = _mm_cvtsi32_si128(1);
+                    }
+                }
+                else
+                {
+                    upper = _mm256_cvtsi256_si32(row.ra);
+                    lower = _mm256_cvtsi256_si32(row.rb);
+                    texDownBytesOfAvx2(row.verticalWeights, downBytes);
+                }
+                rowT = first0;
+                stretch = i;
             }
-            rowT = first0;
         }
-        const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + i), run.vw), run.half);
-        // NaN fails both compares.
-        if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, run.limit, _CMP_LT_OS), _mm256_cmp_ps(fs, run.negLimit, _CMP_GT_OS))) != 0xFF)
-            break;
-        const __m256i x0 = texFloorAvx2(fs);
-        if (!ClampS && texWrapsAvx2(x0, across, run.lastS) != 0xFF)
-            break;
-        const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), run.steps));
-        const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
+        const __m256i bits = _mm256_castps_si256(_mm256_loadu_ps(s + i));
+        Across& seen = memo[(u32(_mm256_cvtsi256_si32(bits)) * 0x9E3779B1u) >> (32 - AcrossCache::bits)];
+        if (seen.key != key || _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(bits, seen.bits))) != 0xFF)
+        {
+            const __m256 fs = _mm256_sub_ps(_mm256_mul_ps(_mm256_castsi256_ps(bits), run.vw), run.half);
+            // NaN fails both compares.
+            if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(fs, run.limit, _CMP_LT_OS), _mm256_cmp_ps(fs, run.negLimit, _CMP_GT_OS))) != 0xFF)
+                break;
+            const __m256i x0 = texFloorAvx2(fs);
+            if (!ClampS && texWrapsAvx2(x0, across, run.lastS) != 0xFF)
+                break;
+            const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(x0)), run.steps));
+            const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(c256, wx), _mm256_slli_epi32(wx, 16));
+            if constexpr (Decoded)
+            {
+                // Clamped, entry x0 + 1 held to 0..w; repeated, the wrapped x0.
+                const __m256i entries = ClampS ? _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), _mm256_setzero_si256()), side)
+                                               : texWrapAvx2(x0, across, run.lastS);
+                const s32 first = _mm256_cvtsi256_si32(entries);
+                const __m256i places = _mm256_sub_epi32(entries, _mm256_set1_epi32(first));
+                const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), places);
+                if (_mm256_testz_si256(outside, outside) == 0)
+                    break;
+                seen.picks[0] = places;
+                seen.first = u32(first);
+            }
+            else
+            {
+                TexNeighboursAvx2 nb{};
+                const __m256i xa = texWrapAvx2(x0, across, run.lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), across, run.lastS);
+                nb.first0 = u32(_mm256_cvtsi256_si32(xa)) >> 2;
+                const __m256i first = _mm256_set1_epi32(s32(nb.first0 << 2));
+                nb.ia = _mm256_sub_epi32(xa, first);
+                nb.ib = _mm256_sub_epi32(xb, first);
+                const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(nb.ia, nb.ib));
+                if (_mm256_testz_si256(outside, outside) == 0)
+                    break;
+                texBytesPicksAvx2(nb, seen.picks[0], seen.picks[Decoded ? 0 : 1]);
+                seen.first = nb.first0;
+            }
+            seen.bits = bits;
+            seen.weights = weights;
+            seen.key = key;
+        }
         // Alpha, then intensity or red, green and blue.
         __m256i c[4];
         if constexpr (Decoded)
         {
-            // Clamped, entry x0 + 1 held to 0..w; repeated, the wrapped x0.
-            const __m256i entries = ClampS ? _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), _mm256_setzero_si256()), side)
-                                           : texWrapAvx2(x0, across, run.lastS);
-            const s32 first = _mm256_cvtsi256_si32(entries);
-            const __m256i places = _mm256_sub_epi32(entries, _mm256_set1_epi32(first));
-            const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), places);
-            if (_mm256_testz_si256(outside, outside) == 0)
-                break;
-            const __m256i doubled = _mm256_sll_epi16(weights, doubling);
-            const u32* const p = at + u32(first);
+            const __m256i places = seen.picks[0];
+            const __m256i doubled = _mm256_sll_epi16(seen.weights, doubling);
+            const u32* const p = at + seen.first;
             const __m256 upperHalf = _mm256_castsi256_ps(_mm256_slli_epi32(places, 28));
             auto channel = [&](u32 k) TEX_AVX2 {
                 const __m256i centred = _mm256_maddubs_epi16(down, texDecodedWordsAvx2(p + k * stride, places, upperHalf));
@@ -1277,17 +1374,8 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
             }
         }
         else
-        {
-            const __m256i xa = texWrapAvx2(x0, across, run.lastS), xb = texWrapAvx2(_mm256_add_epi32(x0, one), across, run.lastS);
-            nb.first0 = u32(_mm256_cvtsi256_si32(xa)) >> 2;
-            const __m256i first = _mm256_set1_epi32(s32(nb.first0 << 2));
-            nb.ia = _mm256_sub_epi32(xa, first);
-            nb.ib = _mm256_sub_epi32(xb, first);
-            const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), _mm256_or_si256(nb.ia, nb.ib));
-            if (_mm256_testz_si256(outside, outside) == 0)
-                break;
-            texBytesNeighbourChannelsAvx2(base, bx, nb, weights, downBytes, c);
-        }
+            texBytesNeighbourChannelsAvx2(base + upper, base + lower, seen.first, bx, seen.picks[0], seen.picks[Decoded ? 0 : 1], seen.weights,
+                                          downBytes, c);
         // Every lane stored, in order: where a later lane's row is an
         // earlier one's, it overwrites it, as texStoreLanesAvx2 leaves it.
         if constexpr (F == TexFmt_RGBA8)
@@ -1305,7 +1393,7 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
         texStoreRowAvx2(row3 + i, c[0]);
     }
     if constexpr (Decoded)
-        blocks += (i - start) / 8;
+        blocks += (i - start + again) / 8;
     return i;
 }
 

@@ -1024,9 +1024,9 @@ TEST(GxTexture, RunsAcrossTwoRowsSplitAnywhereEqualSamplesOneByOne)
 // level decoded, rows on texel centres (the vertical weight 0), just off
 // them (256, where the fraction rounds up to 1), below, above and periods
 // away from the texture, steps that keep eight samples within the copy's
-// reach of lane 0 and beyond it, backwards, and t changing inside a run,
-// inside eight samples or between them.
-// Larger levels are never read from a copy.
+// reach of lane 0 and beyond it, backwards, t changing inside a run,
+// inside eight samples or between them, and rows of quads that repeat their
+// s. Larger levels are never read from a copy.
 TEST(GxTexture, DecodedCopiesOfSmallTexturesSampleAsTheirTexels)
 {
     struct Texture
@@ -1100,13 +1100,21 @@ TEST(GxTexture, DecodedCopiesOfSmallTexturesSampleAsTheirTexels)
                             f32 s[128], t[128];
                             const f32 s0 = f32(s32(next() % 2400) - 700) / 1000.0f;
                             // t changes inside the run: none, or rows of so
-                            // many samples, inside eight or on their bounds.
-                            const u32 rowLengths[] = {0, 13, 16, 40};
-                            const u32 rowLength = rowLengths[next() % 4];
+                            // many samples, inside eight or on their bounds;
+                            // or a quad's rows, each with the last one's s
+                            // (the same s for every texture and wrap, so that
+                            // what they gave one is found again by the next).
+                            struct Rows
+                            {
+                                u32 length;
+                                bool quad;
+                            };
+                            const Rows rowsOf[] = {{0, false}, {13, false}, {16, false}, {40, false}, {13, true}, {24, true}, {40, true}};
+                            const Rows layout = rowsOf[next() % 7];
                             for (u32 i = 0; i < n; ++i)
                             {
-                                s[i] = s0 + f32(i) * step / f32(tex.w);
-                                t[i] = rowLength != 0 ? t0 + f32(i / rowLength) * 0.37f / fh : t0;
+                                s[i] = layout.quad ? -0.1f + f32(i % layout.length) * step / 64.0f : s0 + f32(i) * step / f32(tex.w);
+                                t[i] = layout.length != 0 ? t0 + f32(i / layout.length) * 0.37f / fh : t0;
                             }
                             s32 rows[4][128];
                             s32* lanes[4];
