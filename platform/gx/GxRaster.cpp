@@ -669,9 +669,10 @@ struct SpanInputs
     u32 stretchLength(u32 k, u32 n) const { return (k + 1 < stretchCount ? stretches[k + 1].first : n) - stretches[k].first; }
     // The same for every run of the draw (rasterShadeSetup): the rows of
     // the register lanes read before a stage writes them, and the value
-    // each stage's c input of a lerp lane (colour lanes, then alpha) reads
-    // on every pixel, or -1.
+    // each stage's b and c inputs of a lerp lane (colour lanes, then alpha)
+    // read on every pixel, or -1.
     const s32* startRows[Slot_Tex * 4];
+    s32 sameB[MAX_TEV_STAGES][4];
     s32 sameC[MAX_TEV_STAGES][4];
     // The rows of each stage's konst lanes, for the stages that read them.
     const s32* konstRows[MAX_TEV_STAGES][4];
@@ -829,10 +830,13 @@ __attribute__((always_inline)) inline void rasterPassRow(const s32* d, s32 bias,
 
 // The value a stage input reads on every pixel of the run, where it is the
 // same on each (a constant lane, a konst lane, a rasterised colour lane of
-// one value); -1 where it may differ.
-s32 rasterSameOnEveryPixel(const CompiledStage& st, const SpanInputs& in, u32 place)
+// one value, a register lane no earlier stage writes (`written`, a bit per
+// lane), through its low byte as the lerp reads it); -1 where it may differ.
+s32 rasterSameOnEveryPixel(const PixelProgram& p, const CompiledStage& st, const SpanInputs& in, u32 place, u32 written)
 {
     const u32 slot = place / 4, lane = place % 4;
+    if (slot < Slot_Tex)
+        return (written & (1u << place)) == 0 ? p.regFile[place] & 0xFF : -1;
     if (slot == Slot_Const)
         return lane == 0 ? 255 : (lane == 1 ? 128 : 0);
     if (slot == Slot_Konst)
@@ -850,12 +854,13 @@ s32 rasterSameOnEveryPixel(const CompiledStage& st, const SpanInputs& in, u32 pl
 // A lane that only lerps (tevLerpRun's lanes) between a and b by a c that is
 // 0 or 255 on every pixel: (255 x + 127) / 255 is x, so the lane is a or b
 // through its low byte, as the combine reads it.
-// Where a is the zero row, its product is left out.
-__attribute__((always_inline)) inline void rasterLerpRow(const s32* a, const s32* b, const s32* c, s32 sameC, u32 n, s32* out)
+// Where a is the zero row, its product is left out; b and c the same on
+// every pixel are taken as their values.
+__attribute__((always_inline)) inline void rasterLerpRow(const s32* a, const s32* b, const s32* c, s32 sameB, s32 sameC, u32 n, s32* out)
 {
     if (sameC != 0 && sameC != 255)
     {
-        tevLerpRun(a, b, c, n, out, a == kConstRows[2]);
+        tevLerpRun(a, b, c, n, out, a == kConstRows[2], sameB, sameC);
         return;
     }
     const s32* const from = sameC == 0 ? a : b;
@@ -908,12 +913,19 @@ void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
         in.startRows[r] = start.rows[r];
     }
     KonstRows& konst = kept.konst;
+    u32 written = 0;  // register lanes the stages before s write
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
         for (u32 l = 0; l < 3; ++l)
-            in.sameC[s][l] = st.colorLerp ? rasterSameOnEveryPixel(st, in, st.colorAt[2][l]) : -1;
-        in.sameC[s][3] = st.alphaLerp ? rasterSameOnEveryPixel(st, in, st.alphaAt[2]) : -1;
+        {
+            in.sameB[s][l] = st.colorLerp ? rasterSameOnEveryPixel(p, st, in, st.colorAt[1][l], written) : -1;
+            in.sameC[s][l] = st.colorLerp ? rasterSameOnEveryPixel(p, st, in, st.colorAt[2][l], written) : -1;
+        }
+        in.sameB[s][3] = st.alphaLerp ? rasterSameOnEveryPixel(p, st, in, st.alphaAt[1], written) : -1;
+        in.sameC[s][3] = st.alphaLerp ? rasterSameOnEveryPixel(p, st, in, st.alphaAt[2], written) : -1;
+        written |= 7u << (st.colorOut * 4);
+        written |= 1u << (st.alphaOut * 4 + 3);
         if (!st.konstRead)
             continue;
         for (u32 l = 0; l < 4; ++l)
@@ -1204,7 +1216,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
                 const s32 sameC = in.sameC[s][l];
                 colorPicks[l] = picksAllowed ? rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC) : -1;
                 if (colorPicks[l] < 0)
-                    rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], sameC, n, result);
+                    rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], in.sameB[s][l], sameC, n, result);
             }
             else
                 // The combine leaves out a's product where a reads the zero row.
@@ -1226,7 +1238,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
                 const s32 sameC = in.sameC[s][3];
                 alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
                 if (alphaPick < 0)
-                    rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], sameC, n, regs[alphaOut * 4 + 3]);
+                    rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], in.sameB[s][3], sameC, n, regs[alphaOut * 4 + 3]);
             }
             else
                 tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp, rows[st.alphaAt[0]] == zeroRow)(
