@@ -2256,6 +2256,9 @@ inline void rasterTakePassed(const RunRow& r, s32 px, s32 lanes, s32 passed, u32
 // at a time while N remain: x, y, place and depth as vectors, the early
 // depth test with the one-pixel form's operations in the same order (no
 // fused multiply-add); N whose depth is not a number go pixel by pixel.
+// A level depth plane (no step along x or y, a number) gives every pixel
+// c + 0 x + 0 y, which is c, or zero of either sign where c is, and both
+// zeros round to depth 0: its depth is worked out once for the row.
 // Returns where it stopped: at stop, or fewer than N before it.
 template <class W, bool ZCompare, bool ZEarly, Compare ZFunc, bool Keep = true>
 s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
@@ -2297,23 +2300,35 @@ s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
         W::storef(r.y + count, fys);
         W::store(r.at + count, at);
     };
+    const bool level = depthUsed && r.z.dx == 0.0f && r.z.dy == 0.0f && r.z.c == r.z.c;
+    I levelDepth;
+    W::set1(levelDepth, 0u);
+    if (level)
+    {
+        F v;
+        W::setf(v, r.z.c);
+        rasterDepthRound<W>(levelDepth, v, scale, half, depthMask);
+    }
     for (; px + N <= stop; px += N)
     {
         I pxs, depth;
         F fx;
         columns(pxs, fx);
-        W::set1(depth, 0u);
+        depth = levelDepth;
         if (depthUsed)
         {
-            F v;
-            rasterDepthPlane<W>(v, fx, zc, zdx, zdyfy);
-            if (W::unordered(v) != 0)
+            if (!level)
             {
-                for (s32 j = 0; j < N; ++j)
-                    rasterTake<ZCompare, ZEarly, ZFunc, Keep>(r, px + j, count);
-                continue;
+                F v;
+                rasterDepthPlane<W>(v, fx, zc, zdx, zdyfy);
+                if (W::unordered(v) != 0)
+                {
+                    for (s32 j = 0; j < N; ++j)
+                        rasterTake<ZCompare, ZEarly, ZFunc, Keep>(r, px + j, count);
+                    continue;
+                }
+                rasterDepthRound<W>(depth, v, scale, half, depthMask);
             }
-            rasterDepthRound<W>(depth, v, scale, half, depthMask);
             if constexpr (ZEarly)
             {
                 I old, biased, mask;
@@ -2353,6 +2368,94 @@ s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
     return px;
 }
 
+// The columns [px, to) of a row left after its groups of N: four at a
+// time, then one.
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+inline __attribute__((always_inline)) void rasterTakeRowEnd(const RunRow& r, s32 px, s32 to, u32& count)
+{
+    if (px < to)
+        px = rasterTakeGroups<FlatSse2, ZCompare, ZEarly, ZFunc>(r, px, to, count);
+    for (; px < to; ++px)
+        rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+}
+
+// rasterTakeRowsOf where no depth is worked out, or its plane is level (see
+// rasterTakeGroups): the one depth, its biased form and the first columns'
+// centres and places set once for the rows, each next N columns' by adding
+// N (exact: centres are halves below 2^23).
+template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
+s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase, u32& runCount)
+{
+    using I = typename W::I;
+    using F = typename W::F;
+    constexpr s32 N = W::N;
+    RunRow r = row;
+    u32 count = runCount;
+    const u32 width = u32(to - from);
+    const bool zUpdate = r.zUpdate;
+    I first, step, depth, biased, bias;
+    F firstX, half, stepX;
+    W::lanes(first);
+    W::set1(step, u32(from));
+    W::add32(first, first, step);
+    W::set1(step, u32(N));
+    W::setf(half, 0.5f);
+    W::setf(stepX, f32(N));
+    W::cvt(firstX, first);
+    W::addf(firstX, firstX, half);
+    W::set1(bias, 0x80000000u);
+    W::set1(depth, 0u);
+    if constexpr (ZCompare)
+    {
+        F v, scale;
+        I mask;
+        W::setf(v, r.z.c);
+        W::setf(scale, f32(DEPTH_MAX));
+        W::set1(mask, r.depthMask);
+        rasterDepthRound<W>(depth, v, scale, half, mask);
+    }
+    W::xorv(biased, depth, bias);
+    for (; y < yEnd && count + width <= kSpan; ++y)
+    {
+        r.fy = f32(y + 0.5);
+        r.rowAt = u32(y) * EFB_WIDTH;
+        r.depthRow = depthBase + r.rowAt;
+        F fx = firstX, fys;
+        I at;
+        W::setf(fys, r.fy);
+        W::set1(at, r.rowAt);
+        W::add32(at, at, first);
+        s32 px = from;
+        for (; px + N <= to; px += N, W::addf(fx, fx, stepX), W::add32(at, at, step))
+        {
+            if constexpr (ZCompare && ZEarly)
+            {
+                I old, mask;
+                W::load(old, r.depthRow + px);
+                rasterDepthTest<W, ZFunc>(mask, depth, biased, old, bias);
+                constexpr bool keeps = kDepthKeeps<ZFunc>;
+                if (zUpdate)
+                    rasterDepthWrite<W, keeps>(r.depthRow + px, mask, depth, old);
+                const s32 passed = keeps ? ~W::signs32(mask) & ((1 << N) - 1) : W::signs32(mask);
+                if (passed != (1 << N) - 1)
+                {
+                    rasterTakePassed(r, px, N, passed, count);
+                    continue;
+                }
+            }
+            W::storef(r.x + count, fx);
+            W::storef(r.y + count, fys);
+            W::store(r.at + count, at);
+            if constexpr (ZCompare && !ZEarly)
+                W::store(r.depth + count, depth);
+            count += N;
+        }
+        rasterTakeRowEnd<ZCompare, ZEarly, ZFunc>(r, px, to, count);
+    }
+    runCount = count;
+    return y;
+}
+
 // Columns [from, to) of rows y, y + 1, ... before yEnd into the run at
 // count, each row whole while it fits: N at a time, then four, then one, as
 // rasterTakeRange takes a row, with the constants set once for all of them.
@@ -2361,6 +2464,8 @@ template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
 inline __attribute__((always_inline)) s32 rasterTakeRowsOf(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase,
                                                            u32& runCount)
 {
+    if (!ZCompare || (row.z.dx == 0.0f && row.z.dy == 0.0f && row.z.c == row.z.c))
+        return rasterTakeLevelRows<W, ZCompare, ZEarly, ZFunc>(row, from, to, y, yEnd, depthBase, runCount);
     RunRow r = row;
     u32 count = runCount;
     const u32 width = u32(to - from);
@@ -2372,10 +2477,7 @@ inline __attribute__((always_inline)) s32 rasterTakeRowsOf(const RunRow& row, s3
         s32 px = from;
         if (W::N > 4 && to - px >= W::N)
             px = rasterTakeGroups<W, ZCompare, ZEarly, ZFunc>(r, px, to, count);
-        if (px < to)
-            px = rasterTakeGroups<FlatSse2, ZCompare, ZEarly, ZFunc>(r, px, to, count);
-        for (; px < to; ++px)
-            rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+        rasterTakeRowEnd<ZCompare, ZEarly, ZFunc>(r, px, to, count);
     }
     runCount = count;
     return y;
