@@ -1856,33 +1856,53 @@ inline void rasterWriteAt(u8* colorBase, const At& at, const s32* const* shaded,
 }
 
 #if defined(__SSE2__)
-// Writes a run's shaded pixels (none rejected, each place once), N
-// neighbours at a time: their r, g, b and a rows packed into bytes,
-// replaced, or blended by their alpha as blendPixel does it on 16-bit lanes,
-// where every term is below 2^16 and x / 255 is ((x + 1) * 257) >> 16 for
-// every x the blend can take (up to 255 * 255 + 127). Fewer than N
-// neighbours (a row's last pixels in the run, a row narrower than N) are
-// written as N places of their row that hold them, the other places written
-// back as they were: a row is drawn by one thread alone, and a pixel of the
-// run among those places is written before or after, from what is there
-// then. The run's entries read for those places lie within its rows (room
-// entries from where shaded points); where no such places fit, the pixels go
-// one by one. The places only grow within a run, so a last place N - 1 past
-// the first makes N neighbours.
-template <class W, bool Blend, class At>
-void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, u32 count, u32 room)
+// Eight lanes of zeros, eight of ones and eight of zeros: N lanes from
+// 8 - k have ones from lane k on, from 16 - k ones before lane k (N up to 8).
+constexpr s32 kPartLanes[24] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The N places from `place` of a run's write, lane k from the run's entry
+// first + k; where Part, only lanes [from, to). Its rows and constants are
+// its own copies, which the write's loop keeps in registers.
+template <class W, bool Blend>
+struct RasterWriteGroup
 {
     using I = typename W::I;
-    constexpr u32 N = W::N;
+    static constexpr u32 N = W::N;
+    u8* colorBase;
+    const s32 *r, *g, *b, *a;
     I lanes, c255, c128, c257;
-    W::lanes(lanes);
-    W::set1(c255, 255u * 0x10001u);
-    W::set1(c128, 128u * 0x10001u);
-    W::set1(c257, 257u * 0x10001u);
-    const s32 *const r = shaded[0], *const g = shaded[1], *const b = shaded[2], *const a = shaded[3];
-    // The N places from `place`, lane k from the run's entry first + k;
-    // where Part, only lanes [from, to).
-    auto group = [&]<bool Part>(u32 first, u32 place, u32 from, u32 to) {
+    RasterWriteGroup(u8* base, const s32* const* shaded) : colorBase(base), r(shaded[0]), g(shaded[1]), b(shaded[2]), a(shaded[3])
+    {
+        W::lanes(lanes);
+        W::set1(c255, 255u * 0x10001u);
+        W::set1(c128, 128u * 0x10001u);
+        W::set1(c257, 257u * 0x10001u);
+    }
+    // How many places of a run from i (fewer than N, and i + N - 1 past the
+    // run's last or not neighbours) follow one another: the run's N entries
+    // from i compared at once where they lie within its rows (`room`
+    // entries), else one by one. A stretch's places all do.
+    __attribute__((always_inline)) u32 neighbours(const u32* at, u32 i, u32 count, u32 room) const
+    {
+        if (i + N <= room)
+        {
+            I places, want, same;
+            W::load(places, at + i);
+            W::set1(want, at[i]);
+            W::add32(want, want, lanes);
+            W::cmpeq32(same, places, want);
+            const u32 j = u32(__builtin_ctz(~u32(W::signs32(same))));
+            return std::min(j, count - i);
+        }
+        u32 j = 1;
+        while (i + j < count && j < N && at[i + j] - at[i] == j)
+            ++j;
+        return j;
+    }
+    __attribute__((always_inline)) u32 neighbours(const StretchPlaces&, u32 i, u32 count, u32) const { return std::min(N, count - i); }
+    template <bool Part>
+    __attribute__((always_inline)) void operator()(u32 first, u32 place, u32 from, u32 to) const
+    {
         I vr, vg, vb, va, rg, ba, color, dst;
         W::load(vr, r + first);
         W::load(vg, g + first);
@@ -1943,31 +1963,47 @@ void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, u32
         }
         if constexpr (Part)
         {
-            I before, end, after, within, in;
-            W::set1(before, from - 1);
-            W::set1(end, to);
-            W::cmpgt32(after, lanes, before);
-            W::cmpgt32(within, end, lanes);
-            W::andv(in, after, within);
+            // Lane k from `from` on of a window of ones, and before `to` of
+            // another: within both.
+            I after, before, in;
+            W::load(after, kPartLanes + 8 - from);
+            W::load(before, kPartLanes + 16 - to);
+            W::andv(in, after, before);
             W::select(color, in, color, dst);
         }
         W::store(out, color);
-    };
+    }
+};
+
+// Writes a run's shaded pixels (none rejected, each place once), N
+// neighbours at a time: their r, g, b and a rows packed into bytes,
+// replaced, or blended by their alpha as blendPixel does it on 16-bit lanes,
+// where every term is below 2^16 and x / 255 is ((x + 1) * 257) >> 16 for
+// every x the blend can take (up to 255 * 255 + 127). Fewer than N
+// neighbours (a row's last pixels in the run, a row narrower than N) are
+// written as N places of their row that hold them, the other places written
+// back as they were: a row is drawn by one thread alone, and a pixel of the
+// run among those places is written before or after, from what is there
+// then. The run's entries read for those places lie within its rows (room
+// entries from where shaded points); where no such places fit, the pixels go
+// one by one. The places only grow within a run, so a last place N - 1 past
+// the first makes N neighbours.
+template <class W, bool Blend, class At>
+void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, u32 count, u32 room)
+{
+    constexpr u32 N = W::N;
+    const RasterWriteGroup<W, Blend> group(colorBase, shaded);
     u32 i = 0;
     while (i < count)
     {
-        if (i + N <= count && at[i + N - 1] - at[i] == N - 1)
-        {
+        for (; i + N <= count && at[i + N - 1] - at[i] == N - 1; i += N)
             group.template operator()<false>(i, at[i], 0, N);
-            i += N;
-            continue;
-        }
+        if (i == count)
+            break;
         // The j < N neighbours from i, at lane o: as few lanes before them as
         // keep the entries read within the run's rows and the places within
         // the row of at[i].
-        u32 j = 1;
-        while (i + j < count && j < N && at[i + j] - at[i] == j)
-            ++j;
+        const u32 j = group.neighbours(at, i, count, room);
         const u32 rowStart = at[i] / EFB_WIDTH * EFB_WIDTH;
         u32 o = i + N > room ? i + N - room : 0;
         if (at[i] + N > rowStart + EFB_WIDTH)
