@@ -832,7 +832,7 @@ __attribute__((always_inline)) inline void rasterPassRow(const s32* d, s32 bias,
 // same on each (a constant lane, a konst lane, a rasterised colour lane of
 // one value, a register lane no earlier stage writes (`written`, a bit per
 // lane), through its low byte as the lerp reads it); -1 where it may differ.
-s32 rasterSameOnEveryPixel(const PixelProgram& p, const CompiledStage& st, const SpanInputs& in, u32 place, u32 written)
+inline s32 rasterSameOnEveryPixel(const PixelProgram& p, const CompiledStage& st, const SpanInputs& in, u32 place, u32 written)
 {
     const u32 slot = place / 4, lane = place % 4;
     if (slot < Slot_Tex)
@@ -917,13 +917,16 @@ void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
+        // b only where the lerp is worked out (c neither 0 nor 255), the one
+        // place it is read.
+        auto same = [&](bool lerp, u32 bAt, u32 cAt, u32 l) {
+            const s32 c = lerp ? rasterSameOnEveryPixel(p, st, in, cAt, written) : -1;
+            in.sameC[s][l] = c;
+            in.sameB[s][l] = c > 0 && c < 255 ? rasterSameOnEveryPixel(p, st, in, bAt, written) : -1;
+        };
         for (u32 l = 0; l < 3; ++l)
-        {
-            in.sameB[s][l] = st.colorLerp ? rasterSameOnEveryPixel(p, st, in, st.colorAt[1][l], written) : -1;
-            in.sameC[s][l] = st.colorLerp ? rasterSameOnEveryPixel(p, st, in, st.colorAt[2][l], written) : -1;
-        }
-        in.sameB[s][3] = st.alphaLerp ? rasterSameOnEveryPixel(p, st, in, st.alphaAt[1], written) : -1;
-        in.sameC[s][3] = st.alphaLerp ? rasterSameOnEveryPixel(p, st, in, st.alphaAt[2], written) : -1;
+            same(st.colorLerp, st.colorAt[1][l], st.colorAt[2][l], l);
+        same(st.alphaLerp, st.alphaAt[1], st.alphaAt[2], 3);
         written |= 7u << (st.colorOut * 4);
         written |= 1u << (st.alphaOut * 4 + 3);
         if (!st.konstRead)
