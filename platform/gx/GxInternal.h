@@ -520,8 +520,10 @@ TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero 
 // tevCombine over a run for a lane that adds nothing to its lerp (d reads
 // zero, no bias) at scale 1: the rounded lerp, always within 0..255, so
 // either clamp gives it. Eight pixels at a time on 16-bit lanes. With aZero
-// the run may take a as zero on every pixel (it must read zero).
-void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool aZero = false);
+// the run may take a as zero on every pixel (it must read zero). sameB and
+// sameC, where not -1, are the low bytes b and c read on every pixel (their
+// rows must hold them): sameB is used only with sameC.
+void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool aZero = false, s32 sameB = -1, s32 sameC = -1);
 
 void compileTev(const State& state, PixelProgram& program);
 // Works out program.fused from the compiled stages (their zero inputs and

@@ -710,9 +710,10 @@ struct SpanInputs
     u32 stretchLength(u32 k, u32 n) const { return (k + 1 < stretchCount ? stretches[k + 1].first : n) - stretches[k].first; }
     // The same for every run of the draw (rasterShadeSetup): the rows of
     // the register lanes read before a stage writes them, and the value
-    // each stage's c input of a lerp lane (colour lanes, then alpha) reads
-    // on every pixel, or -1.
+    // each stage's b and c inputs of a lerp lane (colour lanes, then alpha)
+    // read on every pixel, or -1.
     const s32* startRows[Slot_Tex * 4];
+    s32 sameB[MAX_TEV_STAGES][4];
     s32 sameC[MAX_TEV_STAGES][4];
     // The rows of each stage's konst lanes, for the stages that read them.
     const s32* konstRows[MAX_TEV_STAGES][4];
@@ -875,10 +876,13 @@ __attribute__((always_inline)) inline void rasterPassRow(const s32* d, s32 bias,
 
 // The value a stage input reads on every pixel of the run, where it is the
 // same on each (a constant lane, a konst lane, a rasterised colour lane of
-// one value); -1 where it may differ.
-s32 rasterSameOnEveryPixel(const CompiledStage& st, const SpanInputs& in, u32 place)
+// one value, a register lane no earlier stage writes (`written`, a bit per
+// lane), through its low byte as the lerp reads it); -1 where it may differ.
+inline s32 rasterSameOnEveryPixel(const PixelProgram& p, const CompiledStage& st, const SpanInputs& in, u32 place, u32 written)
 {
     const u32 slot = place / 4, lane = place % 4;
+    if (slot < Slot_Tex)
+        return (written & (1u << place)) == 0 ? p.regFile[place] & 0xFF : -1;
     if (slot == Slot_Const)
         return lane == 0 ? 255 : (lane == 1 ? 128 : 0);
     if (slot == Slot_Konst)
@@ -896,12 +900,13 @@ s32 rasterSameOnEveryPixel(const CompiledStage& st, const SpanInputs& in, u32 pl
 // A lane that only lerps (tevLerpRun's lanes) between a and b by a c that is
 // 0 or 255 on every pixel: (255 x + 127) / 255 is x, so the lane is a or b
 // through its low byte, as the combine reads it.
-// Where a is the zero row, its product is left out.
-__attribute__((always_inline)) inline void rasterLerpRow(const s32* a, const s32* b, const s32* c, s32 sameC, u32 n, s32* out)
+// Where a is the zero row, its product is left out; b and c the same on
+// every pixel are taken as their values.
+__attribute__((always_inline)) inline void rasterLerpRow(const s32* a, const s32* b, const s32* c, s32 sameB, s32 sameC, u32 n, s32* out)
 {
     if (sameC != 0 && sameC != 255)
     {
-        tevLerpRun(a, b, c, n, out, a == kConstRows[2]);
+        tevLerpRun(a, b, c, n, out, a == kConstRows[2], sameB, sameC);
         return;
     }
     const s32* const from = sameC == 0 ? a : b;
@@ -966,12 +971,22 @@ void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
         in.startRows[r] = start.rows[r];
     }
     KonstRows& konst = kept.konst;
+    u32 written = 0;  // register lanes the stages before s write
     for (u32 s = 0; s < p.stageCount; ++s)
     {
         const CompiledStage& st = p.stages[s];
+        // b only where the lerp is worked out (c neither 0 nor 255), the one
+        // place it is read.
+        auto same = [&](bool lerp, u32 bAt, u32 cAt, u32 l) {
+            const s32 c = lerp ? rasterSameOnEveryPixel(p, st, in, cAt, written) : -1;
+            in.sameC[s][l] = c;
+            in.sameB[s][l] = c > 0 && c < 255 ? rasterSameOnEveryPixel(p, st, in, bAt, written) : -1;
+        };
         for (u32 l = 0; l < 3; ++l)
-            in.sameC[s][l] = st.colorLerp ? rasterSameOnEveryPixel(st, in, st.colorAt[2][l]) : -1;
-        in.sameC[s][3] = st.alphaLerp ? rasterSameOnEveryPixel(st, in, st.alphaAt[2]) : -1;
+            same(st.colorLerp, st.colorAt[1][l], st.colorAt[2][l], l);
+        same(st.alphaLerp, st.alphaAt[1], st.alphaAt[2], 3);
+        written |= 7u << (st.colorOut * 4);
+        written |= 1u << (st.alphaOut * 4 + 3);
         if (!st.konstRead)
             continue;
         for (u32 l = 0; l < 4; ++l)
@@ -1262,7 +1277,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
                 const s32 sameC = in.sameC[s][l];
                 colorPicks[l] = picksAllowed ? rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC) : -1;
                 if (colorPicks[l] < 0)
-                    rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], sameC, n, result);
+                    rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], in.sameB[s][l], sameC, n, result);
             }
             else
                 // The combine leaves out a's product where a reads the zero row.
@@ -1284,7 +1299,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
                 const s32 sameC = in.sameC[s][3];
                 alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
                 if (alphaPick < 0)
-                    rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], sameC, n, regs[alphaOut * 4 + 3]);
+                    rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], in.sameB[s][3], sameC, n, regs[alphaOut * 4 + 3]);
             }
             else
                 tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp, rows[st.alphaAt[0]] == zeroRow)(
@@ -1902,33 +1917,53 @@ inline void rasterWriteAt(u8* colorBase, const At& at, const s32* const* shaded,
 }
 
 #if defined(__SSE2__)
-// Writes a run's shaded pixels (none rejected, each place once), N
-// neighbours at a time: their r, g, b and a rows packed into bytes,
-// replaced, or blended by their alpha as blendPixel does it on 16-bit lanes,
-// where every term is below 2^16 and x / 255 is ((x + 1) * 257) >> 16 for
-// every x the blend can take (up to 255 * 255 + 127). Fewer than N
-// neighbours (a row's last pixels in the run, a row narrower than N) are
-// written as N places of their row that hold them, the other places written
-// back as they were: a row is drawn by one thread alone, and a pixel of the
-// run among those places is written before or after, from what is there
-// then. The run's entries read for those places lie within its rows (room
-// entries from where shaded points); where no such places fit, the pixels go
-// one by one. The places only grow within a run, so a last place N - 1 past
-// the first makes N neighbours.
-template <class W, bool Blend, class At>
-void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, u32 count, u32 room)
+// Eight lanes of zeros, eight of ones and eight of zeros: N lanes from
+// 8 - k have ones from lane k on, from 16 - k ones before lane k (N up to 8).
+constexpr s32 kPartLanes[24] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The N places from `place` of a run's write, lane k from the run's entry
+// first + k; where Part, only lanes [from, to). Its rows and constants are
+// its own copies, which the write's loop keeps in registers.
+template <class W, bool Blend>
+struct RasterWriteGroup
 {
     using I = typename W::I;
-    constexpr u32 N = W::N;
+    static constexpr u32 N = W::N;
+    u8* colorBase;
+    const s32 *r, *g, *b, *a;
     I lanes, c255, c128, c257;
-    W::lanes(lanes);
-    W::set1(c255, 255u * 0x10001u);
-    W::set1(c128, 128u * 0x10001u);
-    W::set1(c257, 257u * 0x10001u);
-    const s32 *const r = shaded[0], *const g = shaded[1], *const b = shaded[2], *const a = shaded[3];
-    // The N places from `place`, lane k from the run's entry first + k;
-    // where Part, only lanes [from, to).
-    auto group = [&]<bool Part>(u32 first, u32 place, u32 from, u32 to) {
+    RasterWriteGroup(u8* base, const s32* const* shaded) : colorBase(base), r(shaded[0]), g(shaded[1]), b(shaded[2]), a(shaded[3])
+    {
+        W::lanes(lanes);
+        W::set1(c255, 255u * 0x10001u);
+        W::set1(c128, 128u * 0x10001u);
+        W::set1(c257, 257u * 0x10001u);
+    }
+    // How many places of a run from i (fewer than N, and i + N - 1 past the
+    // run's last or not neighbours) follow one another: the run's N entries
+    // from i compared at once where they lie within its rows (`room`
+    // entries), else one by one. A stretch's places all do.
+    __attribute__((always_inline)) u32 neighbours(const u32* at, u32 i, u32 count, u32 room) const
+    {
+        if (i + N <= room)
+        {
+            I places, want, same;
+            W::load(places, at + i);
+            W::set1(want, at[i]);
+            W::add32(want, want, lanes);
+            W::cmpeq32(same, places, want);
+            const u32 j = u32(__builtin_ctz(~u32(W::signs32(same))));
+            return std::min(j, count - i);
+        }
+        u32 j = 1;
+        while (i + j < count && j < N && at[i + j] - at[i] == j)
+            ++j;
+        return j;
+    }
+    __attribute__((always_inline)) u32 neighbours(const StretchPlaces&, u32 i, u32 count, u32) const { return std::min(N, count - i); }
+    template <bool Part>
+    __attribute__((always_inline)) void operator()(u32 first, u32 place, u32 from, u32 to) const
+    {
         I vr, vg, vb, va, rg, ba, color, dst;
         W::load(vr, r + first);
         W::load(vg, g + first);
@@ -1989,31 +2024,47 @@ void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, u32
         }
         if constexpr (Part)
         {
-            I before, end, after, within, in;
-            W::set1(before, from - 1);
-            W::set1(end, to);
-            W::cmpgt32(after, lanes, before);
-            W::cmpgt32(within, end, lanes);
-            W::andv(in, after, within);
+            // Lane k from `from` on of a window of ones, and before `to` of
+            // another: within both.
+            I after, before, in;
+            W::load(after, kPartLanes + 8 - from);
+            W::load(before, kPartLanes + 16 - to);
+            W::andv(in, after, before);
             W::select(color, in, color, dst);
         }
         W::store(out, color);
-    };
+    }
+};
+
+// Writes a run's shaded pixels (none rejected, each place once), N
+// neighbours at a time: their r, g, b and a rows packed into bytes,
+// replaced, or blended by their alpha as blendPixel does it on 16-bit lanes,
+// where every term is below 2^16 and x / 255 is ((x + 1) * 257) >> 16 for
+// every x the blend can take (up to 255 * 255 + 127). Fewer than N
+// neighbours (a row's last pixels in the run, a row narrower than N) are
+// written as N places of their row that hold them, the other places written
+// back as they were: a row is drawn by one thread alone, and a pixel of the
+// run among those places is written before or after, from what is there
+// then. The run's entries read for those places lie within its rows (room
+// entries from where shaded points); where no such places fit, the pixels go
+// one by one. The places only grow within a run, so a last place N - 1 past
+// the first makes N neighbours.
+template <class W, bool Blend, class At>
+void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, u32 count, u32 room)
+{
+    constexpr u32 N = W::N;
+    const RasterWriteGroup<W, Blend> group(colorBase, shaded);
     u32 i = 0;
     while (i < count)
     {
-        if (i + N <= count && at[i + N - 1] - at[i] == N - 1)
-        {
+        for (; i + N <= count && at[i + N - 1] - at[i] == N - 1; i += N)
             group.template operator()<false>(i, at[i], 0, N);
-            i += N;
-            continue;
-        }
+        if (i == count)
+            break;
         // The j < N neighbours from i, at lane o: as few lanes before them as
         // keep the entries read within the run's rows and the places within
         // the row of at[i].
-        u32 j = 1;
-        while (i + j < count && j < N && at[i + j] - at[i] == j)
-            ++j;
+        const u32 j = group.neighbours(at, i, count, room);
         const u32 rowStart = at[i] / EFB_WIDTH * EFB_WIDTH;
         u32 o = i + N > room ? i + N - room : 0;
         if (at[i] + N > rowStart + EFB_WIDTH)
@@ -2302,6 +2353,9 @@ inline void rasterTakePassed(const RunRow& r, s32 px, s32 lanes, s32 passed, u32
 // at a time while N remain: x, y, place and depth as vectors, the early
 // depth test with the one-pixel form's operations in the same order (no
 // fused multiply-add); N whose depth is not a number go pixel by pixel.
+// A level depth plane (no step along x or y, a number) gives every pixel
+// c + 0 x + 0 y, which is c, or zero of either sign where c is, and both
+// zeros round to depth 0: its depth is worked out once for the row.
 // Returns where it stopped: at stop, or fewer than N before it.
 template <class W, bool ZCompare, bool ZEarly, Compare ZFunc, bool Keep = true>
 s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
@@ -2343,23 +2397,35 @@ s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
         W::storef(r.y + count, fys);
         W::store(r.at + count, at);
     };
+    const bool level = depthUsed && r.z.dx == 0.0f && r.z.dy == 0.0f && r.z.c == r.z.c;
+    I levelDepth;
+    W::set1(levelDepth, 0u);
+    if (level)
+    {
+        F v;
+        W::setf(v, r.z.c);
+        rasterDepthRound<W>(levelDepth, v, scale, half, depthMask);
+    }
     for (; px + N <= stop; px += N)
     {
         I pxs, depth;
         F fx;
         columns(pxs, fx);
-        W::set1(depth, 0u);
+        depth = levelDepth;
         if (depthUsed)
         {
-            F v;
-            rasterDepthPlane<W>(v, fx, zc, zdx, zdyfy);
-            if (W::unordered(v) != 0)
+            if (!level)
             {
-                for (s32 j = 0; j < N; ++j)
-                    rasterTake<ZCompare, ZEarly, ZFunc, Keep>(r, px + j, count);
-                continue;
+                F v;
+                rasterDepthPlane<W>(v, fx, zc, zdx, zdyfy);
+                if (W::unordered(v) != 0)
+                {
+                    for (s32 j = 0; j < N; ++j)
+                        rasterTake<ZCompare, ZEarly, ZFunc, Keep>(r, px + j, count);
+                    continue;
+                }
+                rasterDepthRound<W>(depth, v, scale, half, depthMask);
             }
-            rasterDepthRound<W>(depth, v, scale, half, depthMask);
             if constexpr (ZEarly)
             {
                 I old, biased, mask;
@@ -2399,6 +2465,94 @@ s32 rasterTakeGroups(const RunRow& row, s32 px, s32 stop, u32& runCount)
     return px;
 }
 
+// The columns [px, to) of a row left after its groups of N: four at a
+// time, then one.
+template <bool ZCompare, bool ZEarly, Compare ZFunc>
+inline __attribute__((always_inline)) void rasterTakeRowEnd(const RunRow& r, s32 px, s32 to, u32& count)
+{
+    if (px < to)
+        px = rasterTakeGroups<FlatSse2, ZCompare, ZEarly, ZFunc>(r, px, to, count);
+    for (; px < to; ++px)
+        rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+}
+
+// rasterTakeRowsOf where no depth is worked out, or its plane is level (see
+// rasterTakeGroups): the one depth, its biased form and the first columns'
+// centres and places set once for the rows, each next N columns' by adding
+// N (exact: centres are halves below 2^23).
+template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
+s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase, u32& runCount)
+{
+    using I = typename W::I;
+    using F = typename W::F;
+    constexpr s32 N = W::N;
+    RunRow r = row;
+    u32 count = runCount;
+    const u32 width = u32(to - from);
+    const bool zUpdate = r.zUpdate;
+    I first, step, depth, biased, bias;
+    F firstX, half, stepX;
+    W::lanes(first);
+    W::set1(step, u32(from));
+    W::add32(first, first, step);
+    W::set1(step, u32(N));
+    W::setf(half, 0.5f);
+    W::setf(stepX, f32(N));
+    W::cvt(firstX, first);
+    W::addf(firstX, firstX, half);
+    W::set1(bias, 0x80000000u);
+    W::set1(depth, 0u);
+    if constexpr (ZCompare)
+    {
+        F v, scale;
+        I mask;
+        W::setf(v, r.z.c);
+        W::setf(scale, f32(DEPTH_MAX));
+        W::set1(mask, r.depthMask);
+        rasterDepthRound<W>(depth, v, scale, half, mask);
+    }
+    W::xorv(biased, depth, bias);
+    for (; y < yEnd && count + width <= kSpan; ++y)
+    {
+        r.fy = f32(y + 0.5);
+        r.rowAt = u32(y) * EFB_WIDTH;
+        r.depthRow = depthBase + r.rowAt;
+        F fx = firstX, fys;
+        I at;
+        W::setf(fys, r.fy);
+        W::set1(at, r.rowAt);
+        W::add32(at, at, first);
+        s32 px = from;
+        for (; px + N <= to; px += N, W::addf(fx, fx, stepX), W::add32(at, at, step))
+        {
+            if constexpr (ZCompare && ZEarly)
+            {
+                I old, mask;
+                W::load(old, r.depthRow + px);
+                rasterDepthTest<W, ZFunc>(mask, depth, biased, old, bias);
+                constexpr bool keeps = kDepthKeeps<ZFunc>;
+                if (zUpdate)
+                    rasterDepthWrite<W, keeps>(r.depthRow + px, mask, depth, old);
+                const s32 passed = keeps ? ~W::signs32(mask) & ((1 << N) - 1) : W::signs32(mask);
+                if (passed != (1 << N) - 1)
+                {
+                    rasterTakePassed(r, px, N, passed, count);
+                    continue;
+                }
+            }
+            W::storef(r.x + count, fx);
+            W::storef(r.y + count, fys);
+            W::store(r.at + count, at);
+            if constexpr (ZCompare && !ZEarly)
+                W::store(r.depth + count, depth);
+            count += N;
+        }
+        rasterTakeRowEnd<ZCompare, ZEarly, ZFunc>(r, px, to, count);
+    }
+    runCount = count;
+    return y;
+}
+
 // Columns [from, to) of rows y, y + 1, ... before yEnd into the run at
 // count, each row whole while it fits: N at a time, then four, then one, as
 // rasterTakeRange takes a row, with the constants set once for all of them.
@@ -2407,6 +2561,8 @@ template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
 inline __attribute__((always_inline)) s32 rasterTakeRowsOf(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase,
                                                            u32& runCount)
 {
+    if (!ZCompare || (row.z.dx == 0.0f && row.z.dy == 0.0f && row.z.c == row.z.c))
+        return rasterTakeLevelRows<W, ZCompare, ZEarly, ZFunc>(row, from, to, y, yEnd, depthBase, runCount);
     RunRow r = row;
     u32 count = runCount;
     const u32 width = u32(to - from);
@@ -2418,10 +2574,7 @@ inline __attribute__((always_inline)) s32 rasterTakeRowsOf(const RunRow& row, s3
         s32 px = from;
         if (W::N > 4 && to - px >= W::N)
             px = rasterTakeGroups<W, ZCompare, ZEarly, ZFunc>(r, px, to, count);
-        if (px < to)
-            px = rasterTakeGroups<FlatSse2, ZCompare, ZEarly, ZFunc>(r, px, to, count);
-        for (; px < to; ++px)
-            rasterTake<ZCompare, ZEarly, ZFunc>(r, px, count);
+        rasterTakeRowEnd<ZCompare, ZEarly, ZFunc>(r, px, to, count);
     }
     runCount = count;
     return y;

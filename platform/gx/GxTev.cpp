@@ -512,6 +512,38 @@ TEV_LANES u32 tevLerpRunOf(const s32* a, const s32* b, const s32* c, u32 i, u32 
     }
     return i;
 }
+// The same where c reads one byte on every pixel (sameC), and with SameB b
+// too (sameB): 255 - c, and b c with the quotient's 128, worked out once
+// instead of loaded and multiplied on every block.
+template <bool AZero, bool SameB>
+TEV_AVX2 u32 tevLerpSameCRunAvx2(const s32* a, const s32* b, s32 sameB, s32 sameC, u32 i, u32 n, s32* out)
+{
+    const __m256i vc = _mm256_set1_epi16(s16(sameC)), inverse = _mm256_set1_epi16(s16(255 - sameC));
+    const __m256i by257 = _mm256_set1_epi16(257), half = _mm256_set1_epi16(128);
+    // Below 2^16 with a's product: 255 (255 - c) + 255 c + 128.
+    const __m256i product = _mm256_set1_epi16(s16(u16(sameB * sameC + 128)));
+    // A 64-bit index, which the loads and stores take as it is.
+    const size_t end = i + (n - i) / 16 * 16;
+    for (size_t k = i; k < end; k += 16)
+    {
+        __m256i q;
+        if constexpr (SameB)
+            q = product;
+        else
+        {
+            tevLoadRow<true>(q, b + k);
+            q = _mm256_add_epi16(_mm256_mullo_epi16(q, vc), half);
+        }
+        if constexpr (!AZero)
+        {
+            __m256i va;
+            tevLoadRow<true>(va, a + k);
+            q = _mm256_add_epi16(q, _mm256_mullo_epi16(va, inverse));
+        }
+        tevStoreBytes(_mm256_mulhi_epu16(q, by257), out + k);
+    }
+    return u32(end);
+}
 template <bool AZero>
 TEV_AVX2 u32 tevLerpRunAvx2(const s32* a, const s32* b, const s32* c, u32 i, u32 n, s32* out)
 {
@@ -1086,7 +1118,7 @@ TevCombineRun tevCombineRunOf(bool subtract, bool clamp, bool aZero)
 }
 } // namespace
 
-void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool aZero)
+void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool aZero, s32 sameB, s32 sameC)
 {
     u32 i = 0;
 #if defined(__SSE2__)
@@ -1098,7 +1130,14 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool 
     {
         if (n >= 32 && hostHasAvx512())
             i = aZero ? tevLerpRunAvx512<true>(a, b, c, i, n, out) : tevLerpRunAvx512<false>(a, b, c, i, n, out);
-        i = aZero ? tevLerpRunAvx2<true>(a, b, c, i, n, out) : tevLerpRunAvx2<false>(a, b, c, i, n, out);
+        if (sameC >= 0 && sameB >= 0)
+            i = aZero ? tevLerpSameCRunAvx2<true, true>(a, b, sameB, sameC, i, n, out)
+                      : tevLerpSameCRunAvx2<false, true>(a, b, sameB, sameC, i, n, out);
+        else if (sameC >= 0)
+            i = aZero ? tevLerpSameCRunAvx2<true, false>(a, b, 0, sameC, i, n, out)
+                      : tevLerpSameCRunAvx2<false, false>(a, b, 0, sameC, i, n, out);
+        else
+            i = aZero ? tevLerpRunAvx2<true>(a, b, c, i, n, out) : tevLerpRunAvx2<false>(a, b, c, i, n, out);
     }
 #endif
     for (; i + 8 <= n; i += 8)
@@ -1114,7 +1153,9 @@ void tevLerpRun(const s32* a, const s32* b, const s32* c, u32 n, s32* out, bool 
         i += 4;
     }
 #else
-    (void)aZero;  // only the wider loops leave a's product out
+    (void)aZero;  // only the wider loops leave a's product out or take b and c as one byte
+    (void)sameB;
+    (void)sameC;
 #endif
     for (; i < n; ++i)
         out[i] = tevCombine(a[i] & 0xFF, b[i] & 0xFF, c[i] & 0xFF, 0, false, 0, Scale_1, true);

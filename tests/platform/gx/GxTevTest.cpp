@@ -254,6 +254,54 @@ TEST(GxTev, LerpRunsEqualTheCombineArithmetic)
     gx::allowAvx2(true);
 }
 
+TEST(GxTev, LerpRunsOfOneCEqualTheCombineArithmetic)
+{
+    // c, and b with it, told to read one byte on every pixel, their rows
+    // holding it (some with bits above the byte, as a register's start
+    // value may): every a byte, with and without bits above it, against the
+    // combine, on each form, with tails after sixteen.
+    const s32 cs[] = {1, 2, 127, 128, 129, 200, 254, 0x180, -300};
+    const s32 bs[] = {-1, 0, 1, 128, 255, 0x1FF, -2};
+    std::vector<s32> a;
+    for (s32 ea = 0; ea < 256; ++ea)
+        a.push_back(ea % 3 == 0 ? ea - 256 : (ea % 3 == 1 ? ea + 512 : ea));
+    const u32 total = u32(a.size()) + 13;
+    while (a.size() < total)
+        a.push_back(s32(a.size()) * 5);
+    const std::vector<s32> zeros(total, 0);
+    std::vector<s32> b(total), c(total), out(total);
+    u32 wrong = 0;
+    for (u32 form = 0; form < 3; ++form)
+        for (const bool aZero : {false, true})
+            for (const s32 cv : cs)
+                for (const s32 bv : bs)
+                {
+                    gx::allowAvx2(form < 2);
+                    if (form == 1)
+                        gx::allowAvx512(false);
+                    for (u32 i = 0; i < total; ++i)
+                    {
+                        c[i] = cv;
+                        b[i] = bv >= 0 || bv == -2 ? bv : s32(i * 37 + 11) - 300;
+                    }
+                    const std::vector<s32>& as = aZero ? zeros : a;
+                    for (u32 start = 0, n = 0; start < total; start += n)
+                    {
+                        n = std::min(start == 0 ? total - 7 : 7u, total - start);
+                        gx::tevLerpRun(&as[start], &b[start], &c[start], n, &out[start], aZero, bv == -1 ? -1 : bv & 0xFF, cv & 0xFF);
+                    }
+                    for (u32 i = 0; i < total; ++i)
+                    {
+                        const s32 want = gx::tevCombine(as[i] & 0xFF, b[i] & 0xFF, cv & 0xFF, 0, false, 0, gx::Scale_1, true);
+                        if (out[i] != want && wrong++ < 3)
+                            ADD_FAILURE() << "form " << form << " a zero " << aZero << ": " << as[i] << " " << b[i] << " " << cv << " gave "
+                                          << out[i] << " not " << want;
+                    }
+                }
+    gx::allowAvx2(true);
+    gx::allowAvx512(true);
+}
+
 TEST(GxTev, StagesThatAddNothingToTheirLerpKeepTheirArithmetic)
 {
     // Stage 0 lerps between signed registers (read through their low bytes)
@@ -801,6 +849,41 @@ TEST(GxTev, RegistersReadBeforeAndAfterTheirFirstWrite)
             }
             for (const u32 x : {0u, u32(width) / 2, u32(width) - 1})
                 EXPECT_EQ(gx::peekColor(x, 2), want) << "start " << v[0] << " width " << width << " x " << x;
+        }
+}
+
+TEST(GxTev, LerpsByARegisterReadItsValueAtThatStage)
+{
+    // Stage 1 lerps from the rasterised colour to C0 by A0 (b and c one
+    // value on every pixel); stage 0 writes Reg0 (so stage 1 reads what it
+    // wrote) or Reg1 (so it reads Reg0's start value), from Reg0 + 128.
+    const s16 start[4] = {10, -200, 300, 77};
+    const u32 vertex = 0x30609FC0;
+    for (const gx::TevReg written : {gx::Reg_0, gx::Reg_1})
+        for (const f32 width : {5.0f, 130.0f})
+        {
+            setup2D();
+            gx::setTevColorS10(gx::Reg_0, start[0], start[1], start[2], start[3]);
+            gx::setTevStageCount(2);
+            gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);
+            gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_C0);
+            gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_A0);
+            gx::setTevColorOp(0, gx::TevOp_Add, gx::Bias_AddHalf, gx::Scale_1, true, written);
+            gx::setTevAlphaOp(0, gx::TevOp_Add, gx::Bias_AddHalf, gx::Scale_1, true, written);
+            gx::setTevOrder(1, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);
+            gx::setTevColorIn(1, gx::CC_RasC, gx::CC_C0, gx::CC_A0, gx::CC_Zero);
+            gx::setTevAlphaIn(1, gx::CA_RasA, gx::CA_A0, gx::CA_A0, gx::CA_Zero);
+            gx::setTevColorOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+            gx::setTevAlphaOp(1, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+            quadColored(0, 0, width, 4, 0.5f, vertex);
+            s32 c0[4];
+            for (u32 l = 0; l < 4; ++l)
+                c0[l] = written == gx::Reg_0 ? gx::tevCombine(0, 0, 0, start[l], false, 128, gx::Scale_1, true) : start[l];
+            u32 want = 0;
+            for (u32 l = 0; l < 4; ++l)
+                want |= u32(gx::tevCombine(s32(lane(vertex, l)), c0[l] & 0xFF, c0[3] & 0xFF, 0, false, 0, gx::Scale_1, true)) << (24 - 8 * l);
+            for (const u32 x : {0u, u32(width) / 2, u32(width) - 1})
+                EXPECT_EQ(gx::peekColor(x, 2), want) << "register " << written << " width " << width << " x " << x;
         }
 }
 
