@@ -483,8 +483,8 @@ ALIGNED_AVX512 void alignedDownAvx512(const u16* top, const u16* bottom, s32 wy,
 
 // The blend of texel row y over entries [a, b) of the table, from the slot
 // that holds it or one whose row is not `keep`.
-const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, AlignedBlend (&slots)[kAlignedBlends], u32 y, s32 keep, u32 a, u32 b,
-                          bool wide)
+__attribute__((noinline)) const u16* alignedBlendMade(const AlignedTexture& tex, const AlignedColumns& c, AlignedBlend (&slots)[kAlignedBlends], u32 y,
+                                                      s32 keep, u32 a, u32 b, bool wide)
 {
     AlignedBlend* slot = nullptr;
     for (AlignedBlend& s : slots)
@@ -500,26 +500,45 @@ const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, Al
         else
             alignedBlendAvx2(row, ahead, tex.bx, c, slot->h, from, to);
     };
+    // The forms blend whole groups (of 32 or of two of 8): the entries they
+    // reach, as far as the table's columns go, are held too.
+    const u32 unit = wide ? kAlignedWide : 2 * kAlignedGroup;
+    const u32 columns = u32(c.to - c.from);
+    auto reach = [&](u32 from, u32 to, s32& held, s32& heldTo) {
+        blend(from, to);
+        held = s32(from / unit * unit);
+        heldTo = s32(std::min((to + unit - 1) / unit * unit, columns));
+    };
     if (slot != nullptr)
     {
         if (u32(slot->from) <= a && b <= u32(slot->to))
             return slot->h;
+        s32 from = slot->from, to = slot->to, unused;
         if (a < u32(slot->from))
-            blend(a, u32(slot->from));
+            reach(a, u32(slot->from), from, unused);
         if (b > u32(slot->to))
-            blend(u32(slot->to), b);
-        slot->from = std::min(slot->from, s32(a));
-        slot->to = std::max(slot->to, s32(b));
+            reach(u32(slot->to), b, unused, to);
+        slot->from = from;
+        slot->to = to;
         return slot->h;
     }
     for (AlignedBlend& s : slots)
         if (slot == nullptr || (s.row != keep && (slot->row == keep || s.row < 0)))
             slot = &s;
-    blend(a, b);
+    reach(a, b, slot->from, slot->to);
     slot->row = s32(y);
-    slot->from = s32(a);
-    slot->to = s32(b);
     return slot->h;
+}
+
+// alignedBlendMade, which most rows find made in full: a slot's row is in
+// no other slot.
+inline const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, AlignedBlend (&slots)[kAlignedBlends], u32 y, s32 keep, u32 a,
+                                 u32 b, bool wide)
+{
+    for (const AlignedBlend& s : slots)
+        if (s.row == s32(y) && u32(s.from) <= a && b <= u32(s.to))
+            return s.h;
+    return alignedBlendMade(tex, c, slots, y, keep, a, b, wide);
 }
 #endif
 
