@@ -38,6 +38,7 @@ constexpr u32 kAlignedGroups = kAlignedColumns / kAlignedGroup;
 constexpr u16 kAlignedNoWindow = 0xFFFF;
 constexpr u32 kAlignedWide = 4 * kAlignedGroup;
 static_assert(kAlignedColumns % kAlignedWide == 0);
+static_assert((kAlignedWide & (kAlignedWide - 1)) == 0 && (kAlignedGroup & (kAlignedGroup - 1)) == 0);
 
 // The texel places of one texture's samples on columns [from, to), from
 // entry 0: each column's two texels and the second's weight; per group of
@@ -506,8 +507,8 @@ __attribute__((noinline)) const u16* alignedBlendMade(const AlignedTexture& tex,
     const u32 columns = u32(c.to - c.from);
     auto reach = [&](u32 from, u32 to, s32& held, s32& heldTo) {
         blend(from, to);
-        held = s32(from / unit * unit);
-        heldTo = s32(std::min((to + unit - 1) / unit * unit, columns));
+        held = s32(from & ~(unit - 1));
+        heldTo = s32(std::min((to + unit - 1) & ~(unit - 1), columns));
     };
     if (slot != nullptr)
     {
