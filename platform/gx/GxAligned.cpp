@@ -38,13 +38,15 @@ constexpr u32 kAlignedGroups = kAlignedColumns / kAlignedGroup;
 constexpr u16 kAlignedNoWindow = 0xFFFF;
 constexpr u32 kAlignedWide = 4 * kAlignedGroup;
 static_assert(kAlignedColumns % kAlignedWide == 0);
+static_assert((kAlignedWide & (kAlignedWide - 1)) == 0 && (kAlignedGroup & (kAlignedGroup - 1)) == 0);
 
 // The texel places of one texture's samples on columns [from, to), from
 // entry 0: each column's two texels and the second's weight; per group of
-// columns, the first of the three blocks that hold its texels
-// (kAlignedNoWindow where none do) and the bytes that pick each column's
-// two from the 24 texels of those blocks' row: from the first 16 (`near`,
-// 0x80 where the texel is not there) and from the last 8 (`far`).
+// columns, the first of the three blocks that hold its texels weighed more
+// than zero (kAlignedNoWindow where none do) and the bytes that pick each
+// column's two from the 24 texels of those blocks' row: from the first 16
+// (`near`, 0x80 where the texel is not there or weighed zero) and from the
+// last 8 (`far`).
 struct AlignedColumns
 {
     // What the table follows from: the s plane, the texture's width and wrap.
@@ -60,6 +62,13 @@ struct AlignedColumns
     alignas(64) u8 farPick[2 * kAlignedColumns];
     u32 groups;
     u16 block[kAlignedGroups];
+    // Per pair of groups (at the even one) where each group's texels lie
+    // within its first two blocks, both of them on the row, and no column
+    // is weighed a half: the byte offsets of the two groups' first blocks
+    // in a texel row, whose sixteen texels the near bytes pick from;
+    // kAlignedNoWindow at the even entry elsewhere. bx: the row's blocks.
+    u32 bx;
+    u16 nearAt[kAlignedGroups];
     // The same for the AVX-512 form's groups of 32 columns (kAlignedWide),
     // whose texels lie within eight blocks: the first block and the bytes
     // that pick each column's two from those blocks' 64 texels.
@@ -212,24 +221,39 @@ void alignedColumnsOf(const AlignedTexture& tex, const AlignedPlane& sp, s32 fro
             c.widePick[2 * i + 1] = u8((pairTexel(i, false) - start) & 63);
         }
     }
+    // Whether the vector forms weigh column i's texel a (low) or b by more
+    // than zero, as far as a group's blocks go: b with k zero needs no place
+    // in them (picked as zero, it adds nothing), which keeps a group of a
+    // texel to a column placed off the texel grain within two blocks.
+    // Groups weighed with the weights keep both.
+    auto pairWeighed = [&c](u32 i, bool low) {
+        const u32 w = c.weight[i];
+        return low || c.wideHalf[i / kAlignedWide] || (w != 0 && w != 256);
+    };
     for (u32 g = 0; g < groups; ++g)
     {
         const u32 at = g * kAlignedGroup;
-        u32 lo = c.first[at], hi = c.first[at];
-        for (u32 i = at; i < at + kAlignedGroup; ++i)
-        {
-            lo = std::min(lo, std::min<u32>(c.first[i], c.second[i]));
-            hi = std::max(hi, std::max<u32>(c.first[i], c.second[i]));
-        }
+        u32 lo = ~0u, hi = 0;
+        for (u32 j = 2 * at; j < 2 * (at + kAlignedGroup); ++j)
+            if (pairWeighed(j / 2, j % 2 == 0))
+            {
+                lo = std::min(lo, pairTexel(j / 2, j % 2 == 0));
+                hi = std::max(hi, pairTexel(j / 2, j % 2 == 0));
+            }
         const u32 start = lo & ~7u;
         c.block[g] = hi - start < 24 ? u16(start / 8) : kAlignedNoWindow;
+        c.nearAt[g] = hi - start < 16 && start / 8 + 1 < tex.bx ? u16(4 * start) : kAlignedNoWindow;
         for (u32 j = 2 * at; j < 2 * (at + kAlignedGroup); ++j)
         {
-            const u32 place = pairTexel(j / 2, j % 2 == 0) - start;
+            const u32 place = pairWeighed(j / 2, j % 2 == 0) ? pairTexel(j / 2, j % 2 == 0) - start : 24;
             c.nearPick[j] = place < 16 ? u8(place) : 0x80;
             c.farPick[j] = place >= 16 && place < 24 ? u8(place - 16) : 0x80;
         }
     }
+    c.bx = tex.bx;
+    for (u32 g = 0; g < groups; g += 2)
+        if (c.nearAt[g + 1] == kAlignedNoWindow || c.wideHalf[g / 4])
+            c.nearAt[g] = kAlignedNoWindow;
 }
 
 // Texel row y of the texture: its texel x at (x / 8) * 32 + x % 8.
@@ -254,43 +278,70 @@ ALIGNED_AVX2 inline __m128i alignedBlock(const u8* row, u32 bx, u32 k)
 }
 ALIGNED_AVX2 inline __m256i alignedLoad(const void* at) { return _mm256_loadu_si256(static_cast<const __m256i*>(at)); }
 
-// The groups holding entries [a, b), two at a time from an even one (the
-// two then lie in one group of 32 and are weighed alike): each group's 24
-// texels from its three blocks, its columns' two picked into the bytes of
-// their 16-bit lanes and weighed as AlignedColumns says (every product and
-// the sum below 2^16). A pair with a group without its blocks is done one
-// by one.
+// Texels [8 k, 8 k + 16) of a texel row, the two blocks from byte `at`.
+ALIGNED_AVX2 inline __m128i alignedTwoBlocks(const u8* row, u32 at)
+{
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(first), reinterpret_cast<const double*>(row + at + 32)));
+}
 
-ALIGNED_AVX2 void alignedBlendAvx2(const u8* row, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
+// The pair of groups from the even group g, as alignedBlendAvx2 says, each
+// group's 24 texels from its three blocks, or one by one.
+__attribute__((target("avx2"), noinline)) void alignedBlendPairAvx2(const u8* row, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 g)
 {
     const __m256i whole = _mm256_set1_epi16(256), lowByte = _mm256_set1_epi16(0xFF);
+    const u16 b0 = c.block[g], b1 = c.block[g + 1];
+    if (b0 == kAlignedNoWindow || b1 == kAlignedNoWindow)
+    {
+        alignedBlendColumns(row, c, h, g * kAlignedGroup, (g + 2) * kAlignedGroup);
+        return;
+    }
+    const u32 at = g * kAlignedGroup;
+    if (ahead != nullptr)
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 32 * size_t(b0)), _MM_HINT_T1);
+    const __m256i nearBlocks =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(alignedBlock(row, bx, b0), alignedBlock(row, bx, b0 + 1u))),
+                                _mm_unpacklo_epi64(alignedBlock(row, bx, b1), alignedBlock(row, bx, b1 + 1u)), 1);
+    const __m256i farBlocks = _mm256_inserti128_si256(_mm256_castsi128_si256(alignedBlock(row, bx, b0 + 2u)), alignedBlock(row, bx, b1 + 2u), 1);
+    const __m256i pair = _mm256_or_si256(_mm256_shuffle_epi8(nearBlocks, alignedLoad(c.nearPick + 2 * at)),
+                                         _mm256_shuffle_epi8(farBlocks, alignedLoad(c.farPick + 2 * at)));
+    __m256i blend;
+    if (!c.wideHalf[g / 4])
+        blend = _mm256_add_epi16(_mm256_slli_epi16(pair, 8), _mm256_maddubs_epi16(pair, alignedLoad(c.pairWeight + 2 * at)));
+    else
+    {
+        const __m256i weight = alignedLoad(c.weight + at);
+        blend = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(pair, lowByte), _mm256_sub_epi16(whole, weight)),
+                                 _mm256_mullo_epi16(_mm256_srli_epi16(pair, 8), weight));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(h + at), blend);
+}
+
+// The groups holding entries [a, b), two at a time from an even one (the
+// two then lie in one group of 32 and are weighed alike): each group's
+// texels from its blocks, its columns' two picked into the bytes of their
+// 16-bit lanes and weighed as AlignedColumns says (every product and the sum
+// below 2^16). A pair whose groups' texels lie within their first two
+// blocks (as they do where a column is a texel wide or more) takes those
+// sixteen texels alone; other pairs go to alignedBlendPairAvx2.
+ALIGNED_AVX2 void alignedBlendAvx2(const u8* row, const u8* ahead, u32 bx, const AlignedColumns& c, u16* h, u32 a, u32 b)
+{
+    // Lines of the row itself are asked for where there is no next row.
+    const u8* const next = ahead != nullptr ? ahead : row;
     const u32 end = (b + kAlignedGroup - 1) / kAlignedGroup;
     for (u32 g = a / kAlignedGroup & ~1u; g < end; g += 2)
     {
-        const u16 b0 = c.block[g], b1 = c.block[g + 1];
-        if (b0 == kAlignedNoWindow || b1 == kAlignedNoWindow)
+        const u32 near0 = c.nearAt[g];
+        if (near0 == kAlignedNoWindow)
         {
-            alignedBlendColumns(row, c, h, g * kAlignedGroup, (g + 2) * kAlignedGroup);
+            alignedBlendPairAvx2(row, ahead, bx, c, h, g);
             continue;
         }
         const u32 at = g * kAlignedGroup;
-        if (ahead != nullptr)
-            _mm_prefetch(reinterpret_cast<const char*>(ahead + 32 * size_t(b0)), _MM_HINT_T1);
-        const __m256i nearBlocks =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(alignedBlock(row, bx, b0), alignedBlock(row, bx, b0 + 1u))),
-                                    _mm_unpacklo_epi64(alignedBlock(row, bx, b1), alignedBlock(row, bx, b1 + 1u)), 1);
-        const __m256i farBlocks = _mm256_inserti128_si256(_mm256_castsi128_si256(alignedBlock(row, bx, b0 + 2u)), alignedBlock(row, bx, b1 + 2u), 1);
-        const __m256i pair = _mm256_or_si256(_mm256_shuffle_epi8(nearBlocks, alignedLoad(c.nearPick + 2 * at)),
-                                             _mm256_shuffle_epi8(farBlocks, alignedLoad(c.farPick + 2 * at)));
-        __m256i blend;
-        if (!c.wideHalf[g / 4])
-            blend = _mm256_add_epi16(_mm256_slli_epi16(pair, 8), _mm256_maddubs_epi16(pair, alignedLoad(c.pairWeight + 2 * at)));
-        else
-        {
-            const __m256i weight = alignedLoad(c.weight + at);
-            blend = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(pair, lowByte), _mm256_sub_epi16(whole, weight)),
-                                     _mm256_mullo_epi16(_mm256_srli_epi16(pair, 8), weight));
-        }
+        _mm_prefetch(reinterpret_cast<const char*>(next + near0), _MM_HINT_T1);
+        const __m256i nearBlocks = _mm256_inserti128_si256(_mm256_castsi128_si256(alignedTwoBlocks(row, near0)), alignedTwoBlocks(row, c.nearAt[g + 1]), 1);
+        const __m256i pair = _mm256_shuffle_epi8(nearBlocks, alignedLoad(c.nearPick + 2 * at));
+        const __m256i blend = _mm256_add_epi16(_mm256_slli_epi16(pair, 8), _mm256_maddubs_epi16(pair, alignedLoad(c.pairWeight + 2 * at)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(h + at), blend);
     }
 }
@@ -433,8 +484,8 @@ ALIGNED_AVX512 void alignedDownAvx512(const u16* top, const u16* bottom, s32 wy,
 
 // The blend of texel row y over entries [a, b) of the table, from the slot
 // that holds it or one whose row is not `keep`.
-const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, AlignedBlend (&slots)[kAlignedBlends], u32 y, s32 keep, u32 a, u32 b,
-                          bool wide)
+__attribute__((noinline)) const u16* alignedBlendMade(const AlignedTexture& tex, const AlignedColumns& c, AlignedBlend (&slots)[kAlignedBlends], u32 y,
+                                                      s32 keep, u32 a, u32 b, bool wide)
 {
     AlignedBlend* slot = nullptr;
     for (AlignedBlend& s : slots)
@@ -450,26 +501,45 @@ const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, Al
         else
             alignedBlendAvx2(row, ahead, tex.bx, c, slot->h, from, to);
     };
+    // The forms blend whole groups (of 32 or of two of 8): the entries they
+    // reach, as far as the table's columns go, are held too.
+    const u32 unit = wide ? kAlignedWide : 2 * kAlignedGroup;
+    const u32 columns = u32(c.to - c.from);
+    auto reach = [&](u32 from, u32 to, s32& held, s32& heldTo) {
+        blend(from, to);
+        held = s32(from & ~(unit - 1));
+        heldTo = s32(std::min((to + unit - 1) & ~(unit - 1), columns));
+    };
     if (slot != nullptr)
     {
         if (u32(slot->from) <= a && b <= u32(slot->to))
             return slot->h;
+        s32 from = slot->from, to = slot->to, unused;
         if (a < u32(slot->from))
-            blend(a, u32(slot->from));
+            reach(a, u32(slot->from), from, unused);
         if (b > u32(slot->to))
-            blend(u32(slot->to), b);
-        slot->from = std::min(slot->from, s32(a));
-        slot->to = std::max(slot->to, s32(b));
+            reach(u32(slot->to), b, unused, to);
+        slot->from = from;
+        slot->to = to;
         return slot->h;
     }
     for (AlignedBlend& s : slots)
         if (slot == nullptr || (s.row != keep && (slot->row == keep || s.row < 0)))
             slot = &s;
-    blend(a, b);
+    reach(a, b, slot->from, slot->to);
     slot->row = s32(y);
-    slot->from = s32(a);
-    slot->to = s32(b);
     return slot->h;
+}
+
+// alignedBlendMade, which most rows find made in full: a slot's row is in
+// no other slot.
+inline const u16* alignedBlendOf(const AlignedTexture& tex, const AlignedColumns& c, AlignedBlend (&slots)[kAlignedBlends], u32 y, s32 keep, u32 a,
+                                 u32 b, bool wide)
+{
+    for (const AlignedBlend& s : slots)
+        if (s.row == s32(y) && u32(s.from) <= a && b <= u32(s.to))
+            return s.h;
+    return alignedBlendMade(tex, c, slots, y, keep, a, b, wide);
 }
 #endif
 
@@ -501,7 +571,9 @@ const AlignedColumns& alignedTableFor(AlignedScratch& sc, const AlignedTexture& 
 {
     return alignedKept(
         sc.tables, sc.clock,
-        [&](const AlignedColumns& c) { return alignedSamePlane(c.plane, sp) && c.w == tex.w && c.wrap == tex.wrapS && c.from <= from && to <= c.to; },
+        [&](const AlignedColumns& c) {
+            return alignedSamePlane(c.plane, sp) && c.w == tex.w && c.bx == tex.bx && c.wrap == tex.wrapS && c.from <= from && to <= c.to;
+        },
         [&](AlignedColumns& c) {
             alignedColumnsOf(tex, sp, from, to, c);
             c.plane = sp;

@@ -2002,6 +2002,10 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
         {"clipped at the frame's edges, the halves split among both paths", 64, 32, Wrap_Repeat, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
          {upright(-310.3f, 17.7f, 417.9f, 470.2f, 1000.37f, 2000.11f, 1003.91f, 2002.83f),
           upright(300.6f, -123.4f, 700.2f, 300.9f, -7.3f, 5.1f, 3.7f, -6.2f)}, 2, true},
+        {"a texel a pixel, half a texel off, repeated past the plane", 100, 40, Wrap_Repeat, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(0.5f, 0.5f, 300.5f, 120.5f, 0.3f, 0, 3.3f, 3), upright(310, 130, 630, 450, 0.97f, 0.02f, 4.17f, 8.02f)}, 2, true},
+        {"a texel a pixel, off the grain, mirrored", 100, 40, Wrap_Mirror, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(0, 0, 400, 100, 0.30371f, 0, 4.30371f, 1), upright(401.25f, 110, 635.25f, 300, 1.0005f, 0, 3.3405f, 1)}, 2, true},
         {"another chain of stages", 37, 23, Wrap_Clamp, Wrap_Mirror, Pixels, VideoPassedOn, {0, 0, 640, 456},
          {upright(3.25f, 5.5f, 600.75f, 201.3f, 0, 0, 1, 1), upright(11.6f, 210.1f, 226.2f, 455.9f, 0.9f, -0.1f, 0.2f, 1.8f)}, 2, true},
     };
