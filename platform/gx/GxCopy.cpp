@@ -1418,6 +1418,21 @@ __attribute__((target("avx2"))) inline __m256i texCopyShuffleAvx2(const u8* px, 
     return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), order);
 }
 
+// With Clear, 32 bytes of each of the four source rows, read already, take
+// the clear's pixel.
+template <bool Clear>
+__attribute__((target("avx2"))) inline void texCopyClearReadAvx2(u8* row0, u8* row1, u8* row2, u8* row3, u32 pixel)
+{
+    if constexpr (Clear)
+    {
+        const __m256i clear = _mm256_set1_epi32(s32(pixel));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row0), clear);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row1), clear);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row2), clear);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row3), clear);
+    }
+}
+
 // The same two tiles at a time (when the host has AVX2): a byte shuffle
 // per source row gives both tiles' pairs, one tile in each 128-bit lane.
 // Returns the tiles done (an even count). With Clear, each source pixel
@@ -1428,34 +1443,24 @@ __attribute__((target("avx2"))) u32 texCopyRgba8TilesAvx2(u8* const rows[4], u32
 {
     const __m256i order = _mm256_setr_epi8(3, 0, 7, 4, 11, 8, 15, 12, 1, 2, 5, 6, 9, 10, 13, 14, 3, 0, 7, 4, 11, 8, 15,
                                            12, 1, 2, 5, 6, 9, 10, 13, 14);
-    const __m256i clear = _mm256_set1_epi32(s32(pixel));
     // The rows in locals: the stores could otherwise reach the array.
-    u8* const row0 = rows[0];
-    u8* const row1 = rows[1];
-    u8* const row2 = rows[2];
-    u8* const row3 = rows[3];
-    u32 tx = 0;
-    for (; tx + 2 <= count; tx += 2)
+    u8 *const row0 = rows[0], *const row1 = rows[1], *const row2 = rows[2], *const row3 = rows[3];
+    const size_t pairs = count / 2;
+    for (size_t pair = 0; pair < pairs; ++pair)
     {
-        const size_t at = size_t(tx) * 16;
+        const size_t at = pair * 32;
         const __m256i p0 = texCopyShuffleAvx2(row0 + at, order), p1 = texCopyShuffleAvx2(row1 + at, order);
         const __m256i p2 = texCopyShuffleAvx2(row2 + at, order), p3 = texCopyShuffleAvx2(row3 + at, order);
-        if constexpr (Clear)
-        {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row0 + at), clear);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row1 + at), clear);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row2 + at), clear);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row3 + at), clear);
-        }
+        texCopyClearReadAvx2<Clear>(row0 + at, row1 + at, row2 + at, row3 + at, pixel);
         const __m256i ar01 = _mm256_unpacklo_epi64(p0, p1), ar23 = _mm256_unpacklo_epi64(p2, p3);
         const __m256i gb01 = _mm256_unpackhi_epi64(p0, p1), gb23 = _mm256_unpackhi_epi64(p2, p3);
-        u8* const tile = out + size_t(tx) * 64;
+        u8* const tile = out + pair * 128;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile), _mm256_permute2x128_si256(ar01, ar23, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 32), _mm256_permute2x128_si256(gb01, gb23, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 64), _mm256_permute2x128_si256(ar01, ar23, 0x31));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 96), _mm256_permute2x128_si256(gb01, gb23, 0x31));
     }
-    return tx;
+    return u32(pairs) * 2;
 }
 #endif
 
@@ -1508,9 +1513,12 @@ void texCopyTilesSse2(const u8* const rows[4], u32 count, u8* out)
 #if defined(__x86_64__) || defined(__i386__)
 // G8 tiles one at a time (when the host has AVX2): each row's byte shuffle
 // puts the green bytes of its two halves at the row's place in each 128-bit
-// lane, and one permute puts the halves of each row together.
-__attribute__((target("avx2"))) u32 texCopyG8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+// lane, and one permute puts the halves of each row together. With Clear,
+// as the RGBA8 tiles above.
+template <bool Clear>
+__attribute__((target("avx2"))) u32 texCopyG8TilesAvx2(u8* const rows[4], u32 count, u8* out, u32 pixel)
 {
+    u8 *const row0 = rows[0], *const row1 = rows[1], *const row2 = rows[2], *const row3 = rows[3];
     const s8 z = -128;
     const __m256i at0 = _mm256_setr_epi8(1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z);
     const __m256i at1 = _mm256_setr_epi8(z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z);
@@ -1521,8 +1529,9 @@ __attribute__((target("avx2"))) u32 texCopyG8TilesAvx2(const u8* const rows[4], 
     {
         const size_t at = size_t(tx) * 32;
         const __m256i g = _mm256_or_si256(
-            _mm256_or_si256(texCopyShuffleAvx2(rows[0] + at, at0), texCopyShuffleAvx2(rows[1] + at, at1)),
-            _mm256_or_si256(texCopyShuffleAvx2(rows[2] + at, at2), texCopyShuffleAvx2(rows[3] + at, at3)));
+            _mm256_or_si256(texCopyShuffleAvx2(row0 + at, at0), texCopyShuffleAvx2(row1 + at, at1)),
+            _mm256_or_si256(texCopyShuffleAvx2(row2 + at, at2), texCopyShuffleAvx2(row3 + at, at3)));
+        texCopyClearReadAvx2<Clear>(row0 + at, row1 + at, row2 + at, row3 + at, pixel);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(tx) * 32), _mm256_permutevar8x32_epi32(g, halves));
     }
     return count;
@@ -1530,23 +1539,27 @@ __attribute__((target("avx2"))) u32 texCopyG8TilesAvx2(const u8* const rows[4], 
 
 // RG8 tiles two at a time (when the host has AVX2): the shuffles put each
 // pixel's (red, green) pair of rows 0 and 2 in the low half of a lane, of
-// rows 1 and 3 in the high half, one tile in each lane.
-__attribute__((target("avx2"))) u32 texCopyRg8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+// rows 1 and 3 in the high half, one tile in each lane. With Clear, as the
+// RGBA8 tiles above.
+template <bool Clear>
+__attribute__((target("avx2"))) u32 texCopyRg8TilesAvx2(u8* const rows[4], u32 count, u8* out, u32 pixel)
 {
+    u8 *const row0 = rows[0], *const row1 = rows[1], *const row2 = rows[2], *const row3 = rows[3];
     const s8 z = -128;
     const __m256i low = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z);
     const __m256i high = _mm256_setr_epi8(z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13);
-    u32 tx = 0;
-    for (; tx + 2 <= count; tx += 2)
+    const size_t pairs = count / 2;
+    for (size_t pair = 0; pair < pairs; ++pair)
     {
-        const size_t at = size_t(tx) * 16;
-        const __m256i r01 = _mm256_or_si256(texCopyShuffleAvx2(rows[0] + at, low), texCopyShuffleAvx2(rows[1] + at, high));
-        const __m256i r23 = _mm256_or_si256(texCopyShuffleAvx2(rows[2] + at, low), texCopyShuffleAvx2(rows[3] + at, high));
-        u8* const tile = out + size_t(tx) * 32;
+        const size_t at = pair * 32;
+        const __m256i r01 = _mm256_or_si256(texCopyShuffleAvx2(row0 + at, low), texCopyShuffleAvx2(row1 + at, high));
+        const __m256i r23 = _mm256_or_si256(texCopyShuffleAvx2(row2 + at, low), texCopyShuffleAvx2(row3 + at, high));
+        texCopyClearReadAvx2<Clear>(row0 + at, row1 + at, row2 + at, row3 + at, pixel);
+        u8* const tile = out + pair * 64;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile), _mm256_permute2x128_si256(r01, r23, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 32), _mm256_permute2x128_si256(r01, r23, 0x31));
     }
-    return tx;
+    return u32(pairs) * 2;
 }
 #endif
 
@@ -1563,16 +1576,17 @@ u32 texCopyWholeTiles(u8* const rows[4], u32 count, u8* out, const u32* clear)
 #if defined(__x86_64__) || defined(__i386__)
     if (hostHasAvx2())
     {
-        if constexpr (Format == CopyFmt_RGBA8)
-        {
-            done = clear != nullptr ? texCopyRgba8TilesAvx2<true>(rows, count, out, *clear)
-                                    : texCopyRgba8TilesAvx2<false>(rows, count, out, 0);
+        // The format's AVX2 form without or with the clear.
+        auto form = [&](auto without, auto with) {
+            done = clear != nullptr ? with(rows, count, out, *clear) : without(rows, count, out, 0u);
             cleared = clear != nullptr ? done : 0;
-        }
+        };
+        if constexpr (Format == CopyFmt_RGBA8)
+            form(texCopyRgba8TilesAvx2<false>, texCopyRgba8TilesAvx2<true>);
         else if constexpr (Format == CopyFmt_G8)
-            done = texCopyG8TilesAvx2(rows, count, out);
+            form(texCopyG8TilesAvx2<false>, texCopyG8TilesAvx2<true>);
         else if constexpr (Format == CopyFmt_RG8)
-            done = texCopyRg8TilesAvx2(rows, count, out);
+            form(texCopyRg8TilesAvx2<false>, texCopyRg8TilesAvx2<true>);
     }
 #endif
     if (done == count)
