@@ -2,6 +2,7 @@
 // buffer and the texture copy into the tiled texture layouts.
 
 #include "platform/gx/GxInternal.h"
+#include "platform/gx/GxTiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1452,13 +1453,7 @@ __attribute__((target("avx2"))) u32 texCopyRgba8TilesAvx2(u8* const rows[4], u32
         const __m256i p0 = texCopyShuffleAvx2(row0 + at, order), p1 = texCopyShuffleAvx2(row1 + at, order);
         const __m256i p2 = texCopyShuffleAvx2(row2 + at, order), p3 = texCopyShuffleAvx2(row3 + at, order);
         texCopyClearReadAvx2<Clear>(row0 + at, row1 + at, row2 + at, row3 + at, pixel);
-        const __m256i ar01 = _mm256_unpacklo_epi64(p0, p1), ar23 = _mm256_unpacklo_epi64(p2, p3);
-        const __m256i gb01 = _mm256_unpackhi_epi64(p0, p1), gb23 = _mm256_unpackhi_epi64(p2, p3);
-        u8* const tile = out + pair * 128;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile), _mm256_permute2x128_si256(ar01, ar23, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 32), _mm256_permute2x128_si256(gb01, gb23, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 64), _mm256_permute2x128_si256(ar01, ar23, 0x31));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 96), _mm256_permute2x128_si256(gb01, gb23, 0x31));
+        storeQuartersAcrossRowsAvx2(p0, p1, p2, p3, out + pair * 128);
     }
     return u32(pairs) * 2;
 }
