@@ -2,6 +2,7 @@
 // buffer and the texture copy into the tiled texture layouts.
 
 #include "platform/gx/GxInternal.h"
+#include "platform/gx/GxTiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,13 +116,15 @@ void copyClearValues(u32 rgba, u32 depth, u32& pixel, u32& clearDepth)
 }
 
 // The rectangle's rows within [rowFrom, rowTo). Without Depth, their colour
-// alone (the depth rows hold the clear's value already).
+// alone (the depth rows hold the clear's value already). With `stored`,
+// `rgba` and `depth` are the values as the EFB stores them already.
 template <bool Depth = true>
-void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, s32 rowFrom = 0, s32 rowTo = s32(EFB_HEIGHT))
+void copyClearRect(const u32 rect[4], u32 rgba, u32 depth, s32 rowFrom = 0, s32 rowTo = s32(EFB_HEIGHT), bool stored = false)
 {
     Context& ctx = context();
-    u32 pixel, d;
-    copyClearValues(rgba, depth, pixel, d);
+    u32 pixel = rgba, d = depth;
+    if (!stored)
+        copyClearValues(rgba, depth, pixel, d);
     const u32 width = rect[2];
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
     const bool avx2 = hostHasAvx2(), avx512 = hostHasAvx512();
@@ -1451,29 +1454,43 @@ __attribute__((target("avx2"))) inline __m256i texCopyShuffleAvx2(const u8* px, 
     return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), order);
 }
 
+// With Clear, 32 bytes of each of the four source rows, read already, take
+// the clear's pixel.
+template <bool Clear>
+__attribute__((target("avx2"))) inline void texCopyClearReadAvx2(u8* row0, u8* row1, u8* row2, u8* row3, u32 pixel)
+{
+    if constexpr (Clear)
+    {
+        const __m256i clear = _mm256_set1_epi32(s32(pixel));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row0), clear);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row1), clear);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row2), clear);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row3), clear);
+    }
+}
+
 // The same two tiles at a time (when the host has AVX2): a byte shuffle
 // per source row gives both tiles' pairs, one tile in each 128-bit lane.
-// Returns the tiles done (an even count).
-__attribute__((target("avx2"))) u32 texCopyRgba8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+// Returns the tiles done (an even count). With Clear, each source pixel
+// read takes `pixel` in the same pass, while its line is at hand (rows that
+// repeat one row are read before any of them is written).
+template <bool Clear>
+__attribute__((target("avx2"))) u32 texCopyRgba8TilesAvx2(u8* const rows[4], u32 count, u8* out, u32 pixel)
 {
     const __m256i order = _mm256_setr_epi8(3, 0, 7, 4, 11, 8, 15, 12, 1, 2, 5, 6, 9, 10, 13, 14, 3, 0, 7, 4, 11, 8, 15,
                                            12, 1, 2, 5, 6, 9, 10, 13, 14);
-    u32 tx = 0;
-    for (; tx + 2 <= count; tx += 2)
+    // The rows in locals: the stores could otherwise reach the array.
+    u8 *const row0 = rows[0], *const row1 = rows[1], *const row2 = rows[2], *const row3 = rows[3];
+    const size_t pairs = count / 2;
+    for (size_t pair = 0; pair < pairs; ++pair)
     {
-        const __m256i p0 = texCopyShuffleAvx2(rows[0] + size_t(tx) * 16, order);
-        const __m256i p1 = texCopyShuffleAvx2(rows[1] + size_t(tx) * 16, order);
-        const __m256i p2 = texCopyShuffleAvx2(rows[2] + size_t(tx) * 16, order);
-        const __m256i p3 = texCopyShuffleAvx2(rows[3] + size_t(tx) * 16, order);
-        const __m256i ar01 = _mm256_unpacklo_epi64(p0, p1), ar23 = _mm256_unpacklo_epi64(p2, p3);
-        const __m256i gb01 = _mm256_unpackhi_epi64(p0, p1), gb23 = _mm256_unpackhi_epi64(p2, p3);
-        u8* const tile = out + size_t(tx) * 64;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile), _mm256_permute2x128_si256(ar01, ar23, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 32), _mm256_permute2x128_si256(gb01, gb23, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 64), _mm256_permute2x128_si256(ar01, ar23, 0x31));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 96), _mm256_permute2x128_si256(gb01, gb23, 0x31));
+        const size_t at = pair * 32;
+        const __m256i p0 = texCopyShuffleAvx2(row0 + at, order), p1 = texCopyShuffleAvx2(row1 + at, order);
+        const __m256i p2 = texCopyShuffleAvx2(row2 + at, order), p3 = texCopyShuffleAvx2(row3 + at, order);
+        texCopyClearReadAvx2<Clear>(row0 + at, row1 + at, row2 + at, row3 + at, pixel);
+        storeQuartersAcrossRowsAvx2(p0, p1, p2, p3, out + pair * 128);
     }
-    return tx;
+    return u32(pairs) * 2;
 }
 #endif
 
@@ -1526,9 +1543,12 @@ void texCopyTilesSse2(const u8* const rows[4], u32 count, u8* out)
 #if defined(__x86_64__) || defined(__i386__)
 // G8 tiles one at a time (when the host has AVX2): each row's byte shuffle
 // puts the green bytes of its two halves at the row's place in each 128-bit
-// lane, and one permute puts the halves of each row together.
-__attribute__((target("avx2"))) u32 texCopyG8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+// lane, and one permute puts the halves of each row together. With Clear,
+// as the RGBA8 tiles above.
+template <bool Clear>
+__attribute__((target("avx2"))) u32 texCopyG8TilesAvx2(u8* const rows[4], u32 count, u8* out, u32 pixel)
 {
+    u8 *const row0 = rows[0], *const row1 = rows[1], *const row2 = rows[2], *const row3 = rows[3];
     const s8 z = -128;
     const __m256i at0 = _mm256_setr_epi8(1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z);
     const __m256i at1 = _mm256_setr_epi8(z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z, z, z, z, z, 1, 5, 9, 13, z, z, z, z, z, z, z, z);
@@ -1539,8 +1559,9 @@ __attribute__((target("avx2"))) u32 texCopyG8TilesAvx2(const u8* const rows[4], 
     {
         const size_t at = size_t(tx) * 32;
         const __m256i g = _mm256_or_si256(
-            _mm256_or_si256(texCopyShuffleAvx2(rows[0] + at, at0), texCopyShuffleAvx2(rows[1] + at, at1)),
-            _mm256_or_si256(texCopyShuffleAvx2(rows[2] + at, at2), texCopyShuffleAvx2(rows[3] + at, at3)));
+            _mm256_or_si256(texCopyShuffleAvx2(row0 + at, at0), texCopyShuffleAvx2(row1 + at, at1)),
+            _mm256_or_si256(texCopyShuffleAvx2(row2 + at, at2), texCopyShuffleAvx2(row3 + at, at3)));
+        texCopyClearReadAvx2<Clear>(row0 + at, row1 + at, row2 + at, row3 + at, pixel);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + size_t(tx) * 32), _mm256_permutevar8x32_epi32(g, halves));
     }
     return count;
@@ -1548,67 +1569,82 @@ __attribute__((target("avx2"))) u32 texCopyG8TilesAvx2(const u8* const rows[4], 
 
 // RG8 tiles two at a time (when the host has AVX2): the shuffles put each
 // pixel's (red, green) pair of rows 0 and 2 in the low half of a lane, of
-// rows 1 and 3 in the high half, one tile in each lane.
-__attribute__((target("avx2"))) u32 texCopyRg8TilesAvx2(const u8* const rows[4], u32 count, u8* out)
+// rows 1 and 3 in the high half, one tile in each lane. With Clear, as the
+// RGBA8 tiles above.
+template <bool Clear>
+__attribute__((target("avx2"))) u32 texCopyRg8TilesAvx2(u8* const rows[4], u32 count, u8* out, u32 pixel)
 {
+    u8 *const row0 = rows[0], *const row1 = rows[1], *const row2 = rows[2], *const row3 = rows[3];
     const s8 z = -128;
     const __m256i low = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z);
     const __m256i high = _mm256_setr_epi8(z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13, z, z, z, z, z, z, z, z, 0, 1, 4, 5, 8, 9, 12, 13);
-    u32 tx = 0;
-    for (; tx + 2 <= count; tx += 2)
+    const size_t pairs = count / 2;
+    for (size_t pair = 0; pair < pairs; ++pair)
     {
-        const size_t at = size_t(tx) * 16;
-        const __m256i r01 = _mm256_or_si256(texCopyShuffleAvx2(rows[0] + at, low), texCopyShuffleAvx2(rows[1] + at, high));
-        const __m256i r23 = _mm256_or_si256(texCopyShuffleAvx2(rows[2] + at, low), texCopyShuffleAvx2(rows[3] + at, high));
-        u8* const tile = out + size_t(tx) * 32;
+        const size_t at = pair * 32;
+        const __m256i r01 = _mm256_or_si256(texCopyShuffleAvx2(row0 + at, low), texCopyShuffleAvx2(row1 + at, high));
+        const __m256i r23 = _mm256_or_si256(texCopyShuffleAvx2(row2 + at, low), texCopyShuffleAvx2(row3 + at, high));
+        texCopyClearReadAvx2<Clear>(row0 + at, row1 + at, row2 + at, row3 + at, pixel);
+        u8* const tile = out + pair * 64;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile), _mm256_permute2x128_si256(r01, r23, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(tile + 32), _mm256_permute2x128_si256(r01, r23, 0x31));
     }
-    return tx;
+    return u32(pairs) * 2;
 }
 #endif
 
 // The whole tiles of one row of tiles in the copy's format, the AVX2 form
-// first where there is one and the host has it.
+// first where there is one and the host has it. With `clear`, the source
+// pixels of the tiles it answers (from the first) take *clear as they are
+// read: a clear folded into the copy's pass.
 template <CopyFormat Format>
-void texCopyWholeTiles(const u8* const rows[4], u32 count, u8* out)
+u32 texCopyWholeTiles(u8* const rows[4], u32 count, u8* out, const u32* clear)
 {
     constexpr u32 pixels = Format == CopyFmt_G8 ? 8 : 4;
     constexpr u32 tileBytes = Format == CopyFmt_RGBA8 ? 64 : 32;
-    u32 done = 0;
+    u32 done = 0, cleared = 0;
 #if defined(__x86_64__) || defined(__i386__)
     if (hostHasAvx2())
     {
+        // The format's AVX2 form without or with the clear.
+        auto form = [&](auto without, auto with) {
+            done = clear != nullptr ? with(rows, count, out, *clear) : without(rows, count, out, 0u);
+            cleared = clear != nullptr ? done : 0;
+        };
         if constexpr (Format == CopyFmt_RGBA8)
-            done = texCopyRgba8TilesAvx2(rows, count, out);
+            form(texCopyRgba8TilesAvx2<false>, texCopyRgba8TilesAvx2<true>);
         else if constexpr (Format == CopyFmt_G8)
-            done = texCopyG8TilesAvx2(rows, count, out);
+            form(texCopyG8TilesAvx2<false>, texCopyG8TilesAvx2<true>);
         else if constexpr (Format == CopyFmt_RG8)
-            done = texCopyRg8TilesAvx2(rows, count, out);
+            form(texCopyRg8TilesAvx2<false>, texCopyRg8TilesAvx2<true>);
     }
 #endif
     if (done == count)
-        return;
+        return cleared;
     const u8* const rest[4] = {rows[0] + size_t(done) * pixels * 4, rows[1] + size_t(done) * pixels * 4,
                                rows[2] + size_t(done) * pixels * 4, rows[3] + size_t(done) * pixels * 4};
     if constexpr (Format == CopyFmt_RGBA8)
         texCopyRgba8TilesSse2(rest, count - done, out + size_t(done) * tileBytes);
     else
         texCopyTilesSse2<Format>(rest, count - done, out + size_t(done) * tileBytes);
+    return cleared;
 }
 #endif
 
 // The rows of tiles of one band (a band's rows counted in tile rows), the
 // format and the halving fixed for the whole copy.
 // With `rows`, the band is the rows of tiles whose first source row lies in
-// [rows[0], rows[1]) instead (a row-local copy).
+// [rows[0], rows[1]) instead (a row-local copy). With `clear` too (a
+// row-local copy that clears behind it), each row of tiles clears its source
+// rows once it is copied, while they are in the cache: no later row of tiles
+// reads them.
 template <CopyFormat Format, bool Halve>
-void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows)
+void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows, bool clear)
 {
     constexpr u32 bw = Format == CopyFmt_G8 ? 8 : 4, bh = 4;
     constexpr u32 tileBytes = Format == CopyFmt_RGBA8 ? 64 : 32;
     constexpr u32 step = Halve ? 2 : 1;
-    const u8* efb = context().efbColor.data();
+    u8* efb = context().efbColor.data();
     const u32 tilesX = (t.width + bw - 1) / bw;
     const u32 tilesY = (t.height + bh - 1) / bh;
     // The tiles whose every texel column lies inside the source go whole
@@ -1618,6 +1654,11 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s3
     if constexpr (!Halve)
         wholeTiles = t.src[2] / bw < tilesX ? t.src[2] / bw : tilesX;
 #endif
+    // The whole tiles may clear their pixels as they read them where the
+    // depth needs no clear and no texel after them repeats a column of them.
+    u32 pixel = 0, depth = 0;
+    copyClearValues(t.clearColor, t.clearDepth, pixel, depth);
+    const bool clearInTiles = clear && t.depthHeld && (wholeTiles == tilesX || t.src[2] > wholeTiles * bw);
     // Texels outside the source (partial tiles, a destination larger than
     // the source) repeat its last row or column: each texel column's source
     // byte offsets, worked out once.
@@ -1632,13 +1673,14 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s3
                             : bands > 1 && !inBand(ty, band, bands))
             continue;
         u8* tile = dest + size_t(ty) * tilesX * tileBytes;
+        u32 clearedTiles = 0;
 #if defined(__SSE2__)
         if (wholeTiles > 0)
         {
-            const u8* rows[bh];
+            u8* rows[bh];
             for (u32 row = 0; row < bh; ++row)
                 rows[row] = sourceRow(ty * bh + row) + size_t(t.src[0]) * 4;
-            texCopyWholeTiles<Format>(rows, wholeTiles, tile);
+            clearedTiles = texCopyWholeTiles<Format>(rows, wholeTiles, tile, clearInTiles ? &pixel : nullptr);
         }
 #endif
         for (u32 row = 0; row < bh; ++row)
@@ -1667,26 +1709,38 @@ void texCopyTiles(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s3
                 }
             }
         }
+        if (clear)
+        {
+            // The rest of the tiles' source rows (all of them when the tiles
+            // cleared none).
+            const u32 from = clearedTiles * bw;
+            const u32 rest[4] = {t.src[0] + from, t.src[1], t.src[2] - from, t.src[3]};
+            const s32 top = s32(t.src[1] + ty * bh);
+            if (rest[2] > 0 && t.depthHeld)
+                copyClearRect<false>(rest, pixel, depth, top, top + s32(bh), true);
+            else if (rest[2] > 0)
+                copyClearRect(rest, pixel, depth, top, top + s32(bh), true);
+        }
     }
 }
 
 template <CopyFormat Format>
-void texCopyTilesFor(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows)
+void texCopyTilesFor(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows, bool clear)
 {
     if (t.halve)
-        texCopyTiles<Format, true>(t, dest, band, bands, rows);
+        texCopyTiles<Format, true>(t, dest, band, bands, rows, clear);
     else
-        texCopyTiles<Format, false>(t, dest, band, bands, rows);
+        texCopyTiles<Format, false>(t, dest, band, bands, rows, clear);
 }
 
-void texCopyBandOf(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows)
+void texCopyBandOf(const TexCopySetup& t, u8* dest, u32 band, u32 bands, const s32* rows, bool clear = false)
 {
     switch (t.format)
     {
-    case CopyFmt_RGBA8: texCopyTilesFor<CopyFmt_RGBA8>(t, dest, band, bands, rows); return;
-    case CopyFmt_RGB565: texCopyTilesFor<CopyFmt_RGB565>(t, dest, band, bands, rows); return;
-    case CopyFmt_G8: texCopyTilesFor<CopyFmt_G8>(t, dest, band, bands, rows); return;
-    default: texCopyTilesFor<CopyFmt_RG8>(t, dest, band, bands, rows); return;
+    case CopyFmt_RGBA8: texCopyTilesFor<CopyFmt_RGBA8>(t, dest, band, bands, rows, clear); return;
+    case CopyFmt_RGB565: texCopyTilesFor<CopyFmt_RGB565>(t, dest, band, bands, rows, clear); return;
+    case CopyFmt_G8: texCopyTilesFor<CopyFmt_G8>(t, dest, band, bands, rows, clear); return;
+    default: texCopyTilesFor<CopyFmt_RG8>(t, dest, band, bands, rows, clear); return;
     }
 }
 
@@ -1750,8 +1804,13 @@ void texCopyRows(const RecordedCopy* copies, u32 count, s32 rowFrom, s32 rowTo)
         const RecordedCopy& c = copies[i];
         if (s32(c.setup.src[1]) >= rowTo || s32(c.setup.src[1] + c.setup.src[3]) <= rowFrom)
             continue;  // none of its rows here
-        texCopyBandOf(c.setup, c.dest, 0, 1, rows);
-        if (c.clear)
+        // A row-local copy's rows of tiles each lie in the rows or out of
+        // them where these start and end on its rows of tiles: each clears
+        // its own rows as it goes.
+        const s32 top = s32(c.setup.src[1]), bottom = s32(c.setup.src[1] + c.setup.src[3]);
+        const bool aligned = (rowFrom <= top || (rowFrom - top) % 4 == 0) && (rowTo >= bottom || (rowTo - top) % 4 == 0);
+        texCopyBandOf(c.setup, c.dest, 0, 1, rows, c.clear && aligned);
+        if (c.clear && !aligned)
             texCopyClear(c.setup, rowFrom, rowTo);
     }
 }

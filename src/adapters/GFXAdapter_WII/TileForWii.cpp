@@ -1,11 +1,13 @@
 #include "adapters/GFXAdapter_WII/TileForWii.h"
 
+#include "platform/gx/GxTiles.h"
 #include "platform/gx/gx.h"
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace QAN
@@ -125,6 +127,36 @@ struct PlaneI8
     u32 srcStride, width, height;
 };
 
+std::atomic<bool> s_allowAvx2{true};
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+// True where the host runs AVX2 code and tests have not turned it off.
+bool tileWithAvx2()
+{
+    static const bool host = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return host && s_allowAvx2.load(std::memory_order_relaxed);
+}
+
+// Four blocks at a time along a row of blocks (when the host has AVX2):
+// thirty-two texels of each of the four rows, each block's rows one quarter
+// of them. Returns the pairs of blocks done (an even count).
+__attribute__((target("avx2"))) u32 tilePairsI8Avx2(const u8* const rows[4], u32 pairs, u8* blocks)
+{
+    const u8 *const row0 = rows[0], *const row1 = rows[1], *const row2 = rows[2], *const row3 = rows[3];
+    const size_t quads = pairs / 2;
+    for (size_t i = 0; i < quads; ++i)
+    {
+        const size_t at = i * 32;
+        const __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + at));
+        const __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + at));
+        const __m256i p2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row2 + at));
+        const __m256i p3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row3 + at));
+        gx::storeQuartersAcrossRowsAvx2(p0, p1, p2, p3, blocks + i * 128);
+    }
+    return u32(quads) * 2;
+}
+#endif
+
 // Rows [from, to) of the region (from on a row of blocks) into their tiles.
 // Every texel is written once whatever the rows, so any cut on rows of
 // blocks gives the same bytes.
@@ -136,13 +168,21 @@ void tilePlaneRowsI8(const PlaneI8& p, u32 from, u32 to)
     // Whole rows of blocks: sixteen texels of each of the four rows give two
     // blocks, each its four rows of eight side by side, stored whole.
     const u32 pairs = p.width / (2 * block.width);
+#if defined(__x86_64__) || defined(__i386__)
+    const bool avx2 = tileWithAvx2();
+#endif
     for (; y + block.height <= to; y += block.height)
     {
         const u8* rows[4];
         for (u32 r = 0; r < 4; ++r)
             rows[r] = p.src + size_t(y + r) * p.srcStride;
         u8* blocks = p.dst + size_t(y / block.height) * p.blocksX * block.bytes;
-        for (u32 i = 0; i < pairs; ++i)
+        u32 i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (avx2)
+            i = tilePairsI8Avx2(rows, pairs, blocks);
+#endif
+        for (; i < pairs; ++i)
         {
             const size_t at = size_t(i) * 16;
             const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[0] + at));
@@ -214,6 +254,8 @@ bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHei
         tilewii::tilePlaneRowsI8(plane, 0, height);
     return true;
 }
+
+void GDK_buffer_TileAllowAvx2(bool allowed) { tilewii::s_allowAvx2.store(allowed, std::memory_order_relaxed); }
 
 bool GDK_buffer_UntileRGBA8ForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 width, u32 height)
 {

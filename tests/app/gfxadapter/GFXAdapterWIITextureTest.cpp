@@ -431,7 +431,9 @@ TEST(TileForWii, PlaneRegionRefusesShortBuffersAndWritesNothing)
 // pairs of blocks, regions clipped to the texture, rows with a border, and
 // every texel outside the region left as it was; by the caller alone and
 // shared with three drawing threads (large regions, their rows of blocks
-// cut unevenly, the last one partial).
+// cut unevenly, the last one partial); both vector forms where the host has
+// AVX2 (rows of blocks in odd and even counts of pairs, pairs after the last
+// four blocks).
 TEST(TileForWii, PlaneRegionTexelsLandInTheirBlocks)
 {
     struct Case
@@ -444,11 +446,13 @@ TEST(TileForWii, PlaneRegionTexelsLandInTheirBlocks)
         {1, 1, 1, 1, 1},           {64, 16, 48, 13, 64},      {300, 230, 297, 229, 301},
         {520, 130, 521, 127, 530},
     };
+    for (const bool avx2 : {true, false})
     for (const u32 threads : {1u, 4u})
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " into " << c.dstW << "x" << c.dstH << ", " << threads
-                                        << " threads");
+                                        << " threads" << (avx2 ? "" : ", sse2"));
+        GDK_buffer_TileAllowAvx2(avx2);
         gx::setDrawThreads(threads);
         std::vector<u8> src(size_t(c.h - 1) * c.stride + c.w);
         for (size_t i = 0; i < src.size(); ++i)
@@ -463,6 +467,7 @@ TEST(TileForWii, PlaneRegionTexelsLandInTheirBlocks)
                                                  c.stride, c.w, c.h));
         EXPECT_EQ(got, want);
     }
+    GDK_buffer_TileAllowAvx2(true);
     gx::setDrawThreads(1);
 }
 

@@ -518,15 +518,28 @@ TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
         {gx::CopyFmt_G8, false, 0, 0, 640, 456, 640, 456},  {gx::CopyFmt_G8, false, 3, 0, 77, 13, 80, 16},
         {gx::CopyFmt_RG8, false, 2, 1, 638, 9, 638, 9},     {gx::CopyFmt_RG8, false, 0, 0, 64, 8, 64, 8},
         {gx::CopyFmt_RGB565, false, 1, 1, 639, 455, 639, 455},
+        // Whole tiles in a row of tiles wider than the source, the last
+        // source column repeated into the tiles after them.
+        {gx::CopyFmt_RGBA8, false, 8, 4, 16, 8, 24, 8},      {gx::CopyFmt_RGBA8, false, 0, 8, 640, 4, 644, 4},
+        {gx::CopyFmt_G8, false, 4, 4, 16, 5, 24, 5},
     };
-    pokeRandomEfb(777);
+    // Without and with the clear behind the copy (the texels are the same:
+    // each source pixel is read before it is cleared), the depth rows holding
+    // the clear's depth already (when the clear leaves them) or another one.
     // Both forms of the vector loops where the host has AVX2.
+    const u32 clearColor = 0x9C3F61A7, heldDepth = 0x00ABCDEF, otherDepth = 0x00123456;
+    gx::clearEfb(0x000000FF, heldDepth);
+    pokeRandomEfb(777);
+    for (u32 clear = 0; clear < 3; ++clear)
     for (u32 pass = 0; pass < 2; ++pass)
     for (const Case& c : cases)
     {
         gx::allowAvx2(pass == 0);
         SCOPED_TRACE(testing::Message() << "format " << c.format << " halve " << c.halve << " " << c.w << "x" << c.h
-                                        << (pass == 0 ? " avx2" : " sse2"));
+                                        << (pass == 0 ? " avx2" : " sse2")
+                                        << (clear == 0 ? "" : clear == 1 ? " clear, depth held" : " clear"));
+        const u32 clearDepth = clear == 2 ? otherDepth : heldDepth;
+        gx::setCopyClear(clearColor, clearDepth);
         const u32 bw = c.format == gx::CopyFmt_G8 ? 8 : 4;
         const u32 pw = (c.tw + bw - 1) / bw * bw, ph = (c.th + 3) / 4 * 4;
         // The source as the copy reads it, padded to whole tiles.
@@ -570,11 +583,30 @@ TEST(GxCopy, TextureCopyBytesEqualTheTiledSource)
         gx::setTexCopyDst(c.tw, c.th, c.format, c.halve);
         ASSERT_EQ(gx::getTexCopySize(), want.size());
         std::vector<u8> got(want.size() + 16, 0x5A);
-        gx::copyTex(got.data(), u32(want.size()), false);
+        // The source and a ring of pixels around it, to put back after a clear.
+        const u32 x0 = c.x > 0 ? c.x - 1 : 0, y0 = c.y > 0 ? c.y - 1 : 0;
+        const u32 x1 = std::min(c.x + c.w + 1, gx::EFB_WIDTH), y1 = std::min(c.y + c.h + 1, gx::EFB_HEIGHT);
+        std::vector<u32> before;
+        for (u32 y = y0; y < y1; ++y)
+            for (u32 x = x0; x < x1; ++x)
+                before.push_back(gx::peekColor(x, y));
+        gx::copyTex(got.data(), u32(want.size()), clear != 0);
         EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
         EXPECT_TRUE(std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](u8 b) { return b == 0x5A; }));
+        u32 wrongColor = 0, wrongDepth = 0;
+        for (u32 y = y0, i = 0; y < y1; ++y)
+            for (u32 x = x0; x < x1; ++x, ++i)
+            {
+                const bool inside = clear != 0 && x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                wrongColor += gx::peekColor(x, y) != (inside ? clearColor : before[i]) ? 1 : 0;
+                wrongDepth += inside && gx::peekDepth(x, y) != clearDepth ? 1 : 0;
+                gx::pokeColor(x, y, before[i]);
+            }
+        EXPECT_EQ(wrongColor, 0u);
+        EXPECT_EQ(wrongDepth, 0u);
     }
     gx::allowAvx2(true);
+    gx::setCopyClear(0x000000FF, gx::DEPTH_MAX);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 

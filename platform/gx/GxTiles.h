@@ -1,0 +1,29 @@
+#pragma once
+
+// The one reordering that RGBA8 and I8 tiles share, for the texture copies
+// and for whoever tiles texels on the processor.
+
+#include "core/Types.h"
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+
+namespace gx
+{
+// Four rows of 32 bytes side by side, an 8-byte quarter at a time: writes
+// 128 bytes from `out`, quarter 0 of rows 0 to 3, then quarter 1 of each,
+// and so on (when the host has AVX2). Two I8 tiles' rows are one 16-byte
+// half; the RGBA8 copy's rows hold its (alpha, red) and (green, blue) pairs
+// as alternate quarters.
+__attribute__((target("avx2"))) inline void storeQuartersAcrossRowsAvx2(__m256i row0, __m256i row1, __m256i row2,
+                                                                       __m256i row3, u8* out)
+{
+    const __m256i even01 = _mm256_unpacklo_epi64(row0, row1), even23 = _mm256_unpacklo_epi64(row2, row3);
+    const __m256i odd01 = _mm256_unpackhi_epi64(row0, row1), odd23 = _mm256_unpackhi_epi64(row2, row3);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(even01, even23, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(odd01, odd23, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(even01, even23, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 96), _mm256_permute2x128_si256(odd01, odd23, 0x31));
+}
+} // namespace gx
+#endif
