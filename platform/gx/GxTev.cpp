@@ -282,6 +282,11 @@ TEV_AVX512 inline void tevShiftLeft(__m512i& o, const __m512i& x)
 {
     o = _mm512_slli_epi16(x, N);
 }
+template <u32 N>
+TEV_AVX2 inline void tevShiftRight(__m256i& o, const __m256i& x)
+{
+    o = _mm256_srli_epi16(x, N);
+}
 // One more on each lane where x > y.
 TEV_AVX2 inline void tevCountAbove(__m256i& o, const __m256i& x, const __m256i& y) { o = _mm256_sub_epi16(o, _mm256_cmpgt_epi16(x, y)); }
 TEV_AVX512 inline void tevCountAbove(__m512i& o, const __m512i& x, const __m512i& y)
@@ -367,11 +372,28 @@ TEV_LANES void tevQuotientOf(V& o, const V& lerp)
 // floor((2^Shift lerp + 127) / 255) on a block of lerps (see
 // tevCombineShifted): the rounded lerp a lane adds to or takes from its
 // whole part.
+//
+// On AVX2 the scaled forms take (x + floor(257 x / 65536)) >> (8 - Shift)
+// with x = lerp + (128 >> Shift), four steps for the remainder's counted
+// thresholds: that is about 2^Shift x 65793 / 2^24, and 255 x 65793 is
+// 2^24 - 1, so it is 2^Shift x / 255 a hair low, floored: floor((2^Shift x
+// - 1) / 255), and 2^Shift x - 1 is 2^Shift lerp + 127 (checked on every
+// lerp up to 255 x 255; the sum stays below 2^16).
 template <u32 Shift, typename V>
 TEV_LANES void tevRoundedOf(V& o, const V& lerp)
 {
     if constexpr (Shift == 0)
         tevQuotientOf(o, lerp);
+    else if constexpr (sizeof(V) == sizeof(__m256i))
+    {
+        V x, k;
+        tevSet(k, s16(128 >> Shift));
+        tevAdd(x, lerp, k);
+        tevSet(k, 257);
+        tevMulHigh(k, x, k);
+        tevAdd(o, x, k);
+        tevShiftRight<8 - Shift>(o, o);
+    }
     else
     {
         V q, r, t;
