@@ -675,12 +675,28 @@ struct TevTermSubtracted
     }
 };
 
-// Operation O of shape S on one block of values.
-template <TevShape S, u32 O, typename V>
+// Whether no operation of shape S after O reads O's result: at most the
+// shaded colour does.
+constexpr bool tevShapeOnlyShaded(const TevShape& s, u32 o)
+{
+    for (u32 p = o + 1; p < s.opCount; ++p)
+        for (u32 k = 0; k < 4; ++k)
+            if (s.ops[p].at[k] == kShapeFirstResult + o || (k < 2 && (s.ops[p].term[k][0] == kShapeFirstResult + o ||
+                                                                       s.ops[p].term[k][1] == kShapeFirstResult + o)))
+                return false;
+    return true;
+}
+
+// Operation O of shape S on one block of values. With Packed, the pixels'
+// store holds the shaded lanes to 0..255 itself (it packs them with
+// unsigned saturation): a lane held to just that range which nothing else
+// reads is left unheld.
+template <TevShape S, u32 O, bool Packed, typename V>
 TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
 {
     constexpr TevShapeOp op = S.ops[O];
     constexpr TevFusedForm form = tevFusedFormOf(op.kind);
+    constexpr bool heldByStore = Packed && op.lowest == 0 && op.highest == 255 && form.out != FusedOut_Bytes && tevShapeOnlyShaded(S, O);
     V& r = v[kShapeFirstResult + O];
     if constexpr (form.round)
     {
@@ -694,9 +710,8 @@ TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
         V lowest, highest;
         tevSet(lowest, op.lowest);
         tevSet(highest, op.highest);
-        tevFusedStepOf<form.shift, form.subtract, form.clamp, form.lerp, form.terms>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB,
-                                                                                    termC, TevTermSubtracted<op.termSubtracted>{}, bias[O],
-                                                                                    lowest, highest);
+        tevFusedStepOf<form.shift, form.subtract, form.clamp && !heldByStore, form.lerp, form.terms>(
+            r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, TevTermSubtracted<op.termSubtracted>{}, bias[O], lowest, highest);
         if constexpr (form.out == FusedOut_Bytes)
         {
             V low;
@@ -706,12 +721,13 @@ TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
     }
 }
 
-// Shaded lane L of shape S on one block of values, within 0..255.
-template <TevShape S, u32 L, typename V>
+// Shaded lane L of shape S on one block of values, within 0..255 (with
+// Packed, as the pixels' store holds it).
+template <TevShape S, u32 L, bool Packed, typename V>
 TEV_LANES void tevShapeLaneOf(V& x, const V (&v)[kShapeValues])
 {
     x = v[S.result[L]];
-    if constexpr (S.resultClamp[L])
+    if constexpr (S.resultClamp[L] && !Packed)
     {
         V bound;
         tevSet(bound, 0);
@@ -721,22 +737,22 @@ TEV_LANES void tevShapeLaneOf(V& x, const V (&v)[kShapeValues])
     }
 }
 
-template <TevShape S, typename V>
+template <TevShape S, bool Packed = false, typename V>
 TEV_LANES void tevShapeLanesOf(V (&x)[4], const V (&v)[kShapeValues])
 {
-    tevShapeLaneOf<S, 0>(x[0], v);
-    tevShapeLaneOf<S, 1>(x[1], v);
-    tevShapeLaneOf<S, 2>(x[2], v);
-    tevShapeLaneOf<S, 3>(x[3], v);
+    tevShapeLaneOf<S, 0, Packed>(x[0], v);
+    tevShapeLaneOf<S, 1, Packed>(x[1], v);
+    tevShapeLaneOf<S, 2, Packed>(x[2], v);
+    tevShapeLaneOf<S, 3, Packed>(x[3], v);
 }
 
 // Operations of shape S over one block of values whose rows are loaded.
-template <TevShape S, typename V, size_t... Ops, size_t... Constants>
+template <TevShape S, bool Packed = false, typename V, size_t... Ops, size_t... Constants>
 TEV_LANES void tevShapeBlockOf(V (&v)[kShapeValues], const V (&k)[kShapeConstants], const V (&bias)[kShapeOps], std::index_sequence<Ops...>,
                                std::index_sequence<Constants...>)
 {
     ((v[kShapeFirstConstant + Constants] = k[Constants]), ...);
-    (tevShapeOpOf<S, Ops>(v, bias), ...);
+    (tevShapeOpOf<S, Ops, Packed>(v, bias), ...);
 }
 
 // A shape's constants and biases on every lane.
@@ -783,15 +799,6 @@ TEV_LANES void tevFusedShapeOf(const TevFused& f, const s32* const rows[FUSED_RO
 // multiply-add, whose pairs weigh them at once; the 32768 x 256 this takes
 // off comes back in the added constant, exactly, as every sum is whole.
 // `weights` holds 256 - w and w on each 32-bit lane's halves.
-TEV_AVX2 inline void tevStepRow(__m256i& o, const u16* top, const u16* bottom, const __m256i& weights)
-{
-    const __m256i flip = _mm256_set1_epi16(s16(0x8000)), add = _mm256_set1_epi32(32768 * 256 + 32768);
-    const __m256i t = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top)), flip);
-    const __m256i u = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), flip);
-    const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t, u), weights), add), 16);
-    const __m256i hi = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t, u), weights), add), 16);
-    o = _mm256_packs_epi32(lo, hi);
-}
 TEV_AVX512 inline void tevStepRow(__m512i& o, const u16* top, const u16* bottom, const __m512i& weights)
 {
     const __m512i flip = _mm512_set1_epi16(s16(0x8000)), add = _mm512_set1_epi32(32768 * 256 + 32768);
@@ -801,16 +808,36 @@ TEV_AVX512 inline void tevStepRow(__m512i& o, const u16* top, const u16* bottom,
     const __m512i hi = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(t, u), weights), add), 16);
     o = _mm512_packs_epi32(lo, hi);
 }
+// tevStepRow on AVX2 with the pixels' order zipped within each 128-bit
+// lane (0, 4, 1, 5, 2, 6, 3, 7: the two multiply-adds' results side by
+// side, as a blend takes them), which tevStorePackedPixels undoes. Each
+// blend less 32640 fits the signed multiply-add (one wrapping add of
+// 0x8080 takes it there); as the weights sum to 256 that takes 32640 x 256
+// = 2^23 - 32768 off the weighted sum, so the rounding's 32768 is in it
+// and its high half is the row's value less 128.
+TEV_AVX2 inline void tevStepRowZipped(__m256i& o, const u16* top, const u16* bottom, const __m256i& weights)
+{
+    const __m256i offset = _mm256_set1_epi16(s16(0x8080));
+    const __m256i t = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top)), offset);
+    const __m256i u = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), offset);
+    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(t, u), weights);
+    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(t, u), weights);
+    o = _mm256_add_epi16(_mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xAA), _mm256_set1_epi16(128));
+}
 TEV_AVX2 inline void tevStepWeights(__m256i& o, s32 w) { o = _mm256_set1_epi32(s32((u32(w) << 16) | u32(256 - w))); }
 TEV_AVX512 inline void tevStepWeights(__m512i& o, s32 w) { o = _mm512_set1_epi32(s32((u32(w) << 16) | u32(256 - w))); }
 
 // A block's shaded lanes (in pixel order, each within 0..255) as RGBA8
 // pixels, the first `left` of them where fewer than the block's are left.
 // Within each 128-bit lane the pixels' halves interleave four pixels at a
-// time, which the lanes' order then puts back in place.
-TEV_AVX2 inline void tevStorePixels(const __m256i& r, const __m256i& g, const __m256i& b, const __m256i& a, u8* to, u32 left)
+// time, which the lanes' order then puts back in place. On AVX2 the lanes
+// come in tevStepRowZipped's order and are held to 0..255 here: packing
+// with unsigned saturation holds them, and a byte shuffle puts each
+// pixel's red and green (blue and alpha) side by side in pixel order.
+TEV_AVX2 inline void tevStorePackedPixels(const __m256i& r, const __m256i& g, const __m256i& b, const __m256i& a, u8* to, u32 left)
 {
-    const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8)), ba = _mm256_or_si256(b, _mm256_slli_epi16(a, 8));
+    const __m256i order = _mm256_setr_epi8(0, 8, 2, 10, 4, 12, 6, 14, 1, 9, 3, 11, 5, 13, 7, 15, 0, 8, 2, 10, 4, 12, 6, 14, 1, 9, 3, 11, 5, 13, 7, 15);
+    const __m256i rg = _mm256_shuffle_epi8(_mm256_packus_epi16(r, g), order), ba = _mm256_shuffle_epi8(_mm256_packus_epi16(b, a), order);
     const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
     const __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20), second = _mm256_permute2x128_si256(lo, hi, 0x31);
     __m256i* const at = reinterpret_cast<__m256i*>(to);
@@ -843,8 +870,9 @@ TEV_AVX512 inline void tevStorePixels(const __m512i& r, const __m512i& g, const 
 
 // tevFusedShapeOf over stepped rows, its shaded pixels written as RGBA8:
 // every value of a block stays in registers from the texel rows' blends
-// to the pixels.
-template <TevShape S, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
+// to the pixels. With Packed (AVX2) in the order tevStepRowZipped gives,
+// the store holding the lanes to 0..255.
+template <TevShape S, bool Packed, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
 TEV_LANES void tevFusedStepShapeOf(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to, std::index_sequence<Ops...>,
                                    std::index_sequence<Rows...>, std::index_sequence<Constants...>)
 {
@@ -860,11 +888,17 @@ TEV_LANES void tevFusedStepShapeOf(const TevFused& f, const TevSteppedRow* rows,
     for (u32 i = 0; i < n; i += lanes)
     {
         V v[kShapeValues];
-        (tevStepRow(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
-        tevShapeBlockOf<S>(v, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
+        if constexpr (Packed)
+            (tevStepRowZipped(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
+        else
+            (tevStepRow(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
+        tevShapeBlockOf<S, Packed>(v, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
         V x[4];
-        tevShapeLanesOf<S>(x, v);
-        tevStorePixels(x[0], x[1], x[2], x[3], to + 4 * i, n - i);
+        tevShapeLanesOf<S, Packed>(x, v);
+        if constexpr (Packed)
+            tevStorePackedPixels(x[0], x[1], x[2], x[3], to + 4 * i, n - i);
+        else
+            tevStorePixels(x[0], x[1], x[2], x[3], to + 4 * i, n - i);
     }
 }
 
@@ -885,14 +919,14 @@ TEV_AVX512 void tevFusedShapeAvx512(const TevFused& f, const s32* const rows[FUS
 template <TevShape S>
 TEV_AVX2 void tevFusedStepShapeAvx2(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to)
 {
-    tevFusedStepShapeOf<S, __m256i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+    tevFusedStepShapeOf<S, true, __m256i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
                                     std::make_index_sequence<S.constCount>());
 }
 
 template <TevShape S>
 TEV_AVX512 void tevFusedStepShapeAvx512(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to)
 {
-    tevFusedStepShapeOf<S, __m512i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+    tevFusedStepShapeOf<S, false, __m512i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
                                     std::make_index_sequence<S.constCount>());
 }
 
