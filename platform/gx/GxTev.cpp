@@ -412,6 +412,17 @@ TEV_LANES void tevRoundedOf(V& o, const V& lerp)
 
 // tevCombineShifted's steps from the rounded lerp and k = d + bias (held to
 // 16 bits) on, the result held to lowest..highest with Clamp.
+// o held to lowest..highest with Clamp.
+template <bool Clamp, typename V>
+TEV_LANES void tevHeldOf(V& o, const V& lowest, const V& highest)
+{
+    if constexpr (Clamp)
+    {
+        tevMax(o, o, lowest);
+        tevMin(o, o, highest);
+    }
+}
+
 template <u32 Shift, bool Subtract, bool Clamp, typename V>
 TEV_LANES void tevWholeOf(V& o, const V& rounded, const V& base, const V& lowest, const V& highest)
 {
@@ -422,11 +433,7 @@ TEV_LANES void tevWholeOf(V& o, const V& rounded, const V& base, const V& lowest
         tevSubHeld(o, o, rounded);
     else
         tevAddHeld(o, o, rounded);
-    if constexpr (Clamp)
-    {
-        tevMax(o, o, lowest);
-        tevMin(o, o, highest);
-    }
+    tevHeldOf<Clamp>(o, lowest, highest);
 }
 
 TEV_AVX2 inline __m256i tevLerpQuotient16Avx2(__m256i lerp)
@@ -675,6 +682,86 @@ struct TevTermSubtracted
     }
 };
 
+// The sum of the quotients q of the terms in Kind (bit per term), with d
+// first where WithD; Kind is not empty where WithD is false.
+template <u32 Kind, bool WithD, u32 Terms, typename V>
+TEV_LANES void tevTermSumOf(V& sum, const V& d, const V* q)
+{
+    bool first = !WithD;
+    if constexpr (WithD)
+        sum = d;
+    for (u32 t = 0; t < Terms; ++t)
+        if ((Kind >> t) & 1)
+        {
+            if (first)
+                sum = q[t];
+            else
+                tevAdd(sum, sum, q[t]);
+            first = false;
+        }
+}
+
+// tevFusedStepOf where no sum can leave 16 bits (tevShapeOf makes sure of
+// it for the shapes): d's added part less its taken-away part at the
+// scale, the rounded lerp added or taken away, and k added: 2^Shift (bias
+// + d) for a constant d (DConst: d is left out of the parts), 2^Shift bias
+// for any other. The same values in another order, in fewer steps.
+template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Terms, u32 Subtracted, bool DConst, typename V>
+TEV_LANES void tevFusedLinearStepOf(V& o, const V& a, const V& b, const V& c, const V& d, const V* termB, const V* termC, const V& k,
+                                    const V& lowest, const V& highest)
+{
+    V rounded;
+    if constexpr (Lerp == FusedLerp_Given)
+        rounded = b;
+    else
+    {
+        tevFusedLerpOf<Lerp>(rounded, a, b, c);
+        tevRoundedOf<Shift>(rounded, rounded);
+    }
+    constexpr u32 terms = (1u << Terms) - 1, taken = Subtracted & terms, added = terms & ~taken;
+    V q[FUSED_TERMS];
+    for (u32 t = 0; t < Terms; ++t)
+    {
+        tevMul(q[t], termB[t], termC[t]);
+        tevQuotientOf(q[t], q[t]);
+    }
+    V plus, minus;
+    if constexpr (taken != 0)
+    {
+        tevTermSumOf<taken, false, Terms>(minus, d, q);
+        if constexpr (Shift != 0)
+            tevShiftLeft<Shift>(minus, minus);
+    }
+    if constexpr (!DConst || added != 0)
+    {
+        tevTermSumOf<added, !DConst, Terms>(plus, d, q);
+        if constexpr (Shift != 0)
+            tevShiftLeft<Shift>(plus, plus);
+        if constexpr (taken != 0)
+            tevSub(plus, plus, minus);
+        if constexpr (Subtract)
+            tevSub(o, plus, rounded);
+        else
+            tevAdd(o, plus, rounded);
+        tevAdd(o, o, k);
+    }
+    else if constexpr (taken != 0 && Subtract)
+    {
+        tevAdd(o, minus, rounded);
+        tevSub(o, k, o);
+    }
+    else if constexpr (taken != 0)
+    {
+        tevSub(o, rounded, minus);
+        tevAdd(o, o, k);
+    }
+    else if constexpr (Subtract)
+        tevSub(o, k, rounded);
+    else
+        tevAdd(o, rounded, k);
+    tevHeldOf<Clamp>(o, lowest, highest);
+}
+
 // Whether no operation of shape S after O reads O's result: at most the
 // shaded colour does.
 constexpr bool tevShapeOnlyShaded(const TevShape& s, u32 o)
@@ -687,10 +774,14 @@ constexpr bool tevShapeOnlyShaded(const TevShape& s, u32 o)
     return true;
 }
 
-// Operation O of shape S on one block of values. With Packed, the pixels'
-// store holds the shaded lanes to 0..255 itself (it packs them with
-// unsigned saturation): a lane held to just that range which nothing else
-// reads is left unheld.
+// Whether an operation's d is a constant.
+constexpr bool tevShapeConstantD(const TevShapeOp& op) { return op.at[3] >= kShapeFirstConstant && op.at[3] < kShapeFirstResult; }
+
+// Operation O of shape S on one block of values. With Packed, its lanes
+// go the way of tevFusedLinearStepOf (bias holding each one's k), and the
+// pixels' store holds the shaded lanes to 0..255 itself (it packs them
+// with unsigned saturation): a lane held to just that range which nothing
+// else reads is left unheld.
 template <TevShape S, u32 O, bool Packed, typename V>
 TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
 {
@@ -710,8 +801,14 @@ TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
         V lowest, highest;
         tevSet(lowest, op.lowest);
         tevSet(highest, op.highest);
-        tevFusedStepOf<form.shift, form.subtract, form.clamp && !heldByStore, form.lerp, form.terms>(
-            r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, TevTermSubtracted<op.termSubtracted>{}, bias[O], lowest, highest);
+        if constexpr (Packed)
+            tevFusedLinearStepOf<form.shift, form.subtract, form.clamp && !heldByStore, form.lerp, form.terms, op.termSubtracted,
+                                 tevShapeConstantD(op)>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, bias[O], lowest,
+                                                        highest);
+        else
+            tevFusedStepOf<form.shift, form.subtract, form.clamp, form.lerp, form.terms>(
+                r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, TevTermSubtracted<op.termSubtracted>{}, bias[O], lowest,
+                highest);
         if constexpr (form.out == FusedOut_Bytes)
         {
             V low;
@@ -755,13 +852,30 @@ TEV_LANES void tevShapeBlockOf(V (&v)[kShapeValues], const V (&k)[kShapeConstant
     (tevShapeOpOf<S, Ops, Packed>(v, bias), ...);
 }
 
+// Operation O's bias, or with Packed its k (see tevFusedLinearStepOf).
+template <TevShape S, u32 O, bool Packed>
+s16 tevShapeBiasOf(const TevFused& f)
+{
+    constexpr TevShapeOp op = S.ops[O];
+    constexpr TevFusedForm form = tevFusedFormOf(op.kind);
+    if constexpr (!Packed || form.round)
+        return f.ops[O].bias;
+    else
+    {
+        s32 k = f.ops[O].bias;
+        if constexpr (tevShapeConstantD(op))
+            k += f.constants[f.shapeConstants[op.at[3] - kShapeFirstConstant]];
+        return s16(k * (1 << form.shift));
+    }
+}
+
 // A shape's constants and biases on every lane.
-template <TevShape S, typename V, size_t... Ops, size_t... Constants>
+template <TevShape S, bool Packed = false, typename V, size_t... Ops, size_t... Constants>
 TEV_LANES void tevShapeValuesOf(const TevFused& f, V (&k)[kShapeConstants], V (&bias)[kShapeOps], std::index_sequence<Ops...>,
                                 std::index_sequence<Constants...>)
 {
     (tevSet(k[Constants], f.constants[f.shapeConstants[Constants]]), ...);
-    (tevSet(bias[Ops], f.ops[Ops].bias), ...);
+    (tevSet(bias[Ops], tevShapeBiasOf<S, Ops, Packed>(f)), ...);
 }
 
 // tevFusedRun for a program of shape S, a block of sizeof(V) / 2 pixels at
@@ -884,7 +998,7 @@ TEV_LANES void tevFusedStepShapeOf(const TevFused& f, const TevSteppedRow* rows,
     V weights[kShapeRows];
     (tevStepWeights(weights[Rows], rows[f.rowList[Rows]].weight), ...);
     V k[kShapeConstants], bias[kShapeOps];
-    tevShapeValuesOf<S>(f, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
+    tevShapeValuesOf<S, Packed>(f, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
     for (u32 i = 0; i < n; i += lanes)
     {
         V v[kShapeValues];
@@ -1281,6 +1395,13 @@ bool tevShapeOf(const TevFused& f, TevShape& shape, u8 (&constants)[FUSED_SHAPE_
         to.lowest = op.lowest;
         to.highest = op.highest;
     }
+    // Within these, no lane's sums leave 16 bits at any step (d within
+    // +/-1024 and two terms of at most 255, plus the bias, at scale 4, and
+    // the rounded lerp): the kernels may add them in any order.
+    for (u32 o = 0; o < f.opCount; ++o)
+        fits = fits && f.ops[o].bias >= -4096 && f.ops[o].bias <= 4096;
+    for (u32 c = 0; c < shape.constCount; ++c)
+        fits = fits && f.constants[constants[c]] >= -1024 && f.constants[constants[c]] <= 1024;
     for (u32 l = 0; l < 4; ++l)
     {
         shape.resultClamp[l] = f.resultClamp[l];
