@@ -200,7 +200,7 @@ constexpr TevFusedForm tevFusedFormOf(u32 kind)
 // program of a shape compiled in (kTevShapes) runs in one pass over the
 // run's blocks with its values in registers, where one pass per operation
 // would keep them in the thread's slots.
-constexpr u32 kShapeOps = 6, kShapeRows = 8, kShapeConstants = FUSED_SHAPE_CONSTANTS;
+constexpr u32 kShapeOps = FUSED_SHAPE_OPS, kShapeRows = 8, kShapeConstants = FUSED_SHAPE_CONSTANTS;
 constexpr u32 kShapeFirstConstant = kShapeRows, kShapeFirstResult = kShapeFirstConstant + kShapeConstants;
 constexpr u32 kShapeFirstBytes = kShapeFirstResult + kShapeOps, kShapeValues = kShapeFirstBytes + kShapeOps;
 struct TevShapeOp
@@ -852,30 +852,22 @@ TEV_LANES void tevShapeBlockOf(V (&v)[kShapeValues], const V (&k)[kShapeConstant
     (tevShapeOpOf<S, Ops, Packed>(v, bias), ...);
 }
 
-// Operation O's bias, or with Packed its k (see tevFusedLinearStepOf).
-template <TevShape S, u32 O, bool Packed>
-s16 tevShapeBiasOf(const TevFused& f)
-{
-    constexpr TevShapeOp op = S.ops[O];
-    constexpr TevFusedForm form = tevFusedFormOf(op.kind);
-    if constexpr (!Packed || form.round)
-        return f.ops[O].bias;
-    else
-    {
-        s32 k = f.ops[O].bias;
-        if constexpr (tevShapeConstantD(op))
-            k += f.constants[f.shapeConstants[op.at[3] - kShapeFirstConstant]];
-        return s16(k * (1 << form.shift));
-    }
-}
-
-// A shape's constants and biases on every lane.
+// A shape's constants and biases on every lane (with Packed each
+// operation's k, see tevFusedLinearStepOf, as compileTevFused keeps them).
 template <TevShape S, bool Packed = false, typename V, size_t... Ops, size_t... Constants>
 TEV_LANES void tevShapeValuesOf(const TevFused& f, V (&k)[kShapeConstants], V (&bias)[kShapeOps], std::index_sequence<Ops...>,
                                 std::index_sequence<Constants...>)
 {
-    (tevSet(k[Constants], f.constants[f.shapeConstants[Constants]]), ...);
-    (tevSet(bias[Ops], tevShapeBiasOf<S, Ops, Packed>(f)), ...);
+    if constexpr (Packed)
+    {
+        (tevSet(k[Constants], f.shapeValues[Constants]), ...);
+        (tevSet(bias[Ops], f.shapeBiases[Ops]), ...);
+    }
+    else
+    {
+        (tevSet(k[Constants], f.constants[f.shapeConstants[Constants]]), ...);
+        (tevSet(bias[Ops], f.ops[Ops].bias), ...);
+    }
 }
 
 // tevFusedRun for a program of shape S, a block of sizeof(V) / 2 pixels at
@@ -1822,6 +1814,18 @@ void compileTevFused(PixelProgram& p)
     for (u32 k = 0; k < std::size(kTevShapes); ++k)
         if (kTevShapes[k] == shape)
             f.shape = u8(k + 1);
+    for (u32 c = 0; c < FUSED_SHAPE_CONSTANTS; ++c)
+        f.shapeValues[c] = c < shape.constCount ? f.constants[f.shapeConstants[c]] : 0;
+    for (u32 o = 0; o < FUSED_SHAPE_OPS; ++o)
+    {
+        f.shapeBiases[o] = 0;
+        const TevFusedOp& op = f.ops[o];
+        const TevFusedForm form = tevFusedFormOf(o < f.opCount ? op.kind : kFusedLaneKinds);
+        if (form.round)
+            continue;
+        const s32 d = op.at[3] >= FUSED_FIRST_CONSTANT ? f.constants[op.at[3] - FUSED_FIRST_CONSTANT] : 0;
+        f.shapeBiases[o] = s16((op.bias + d) * (1 << form.shift));
+    }
 }
 
 TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero)
