@@ -156,6 +156,8 @@ inline constexpr u32 FUSED_SLOTS = FUSED_FIRST_CONSTANT + FUSED_CONSTANTS;
 inline constexpr u32 FUSED_OPS = 24;
 // Constants a program of a shape compiled in may read (see GxTev.cpp).
 inline constexpr u32 FUSED_SHAPE_CONSTANTS = 8;
+// Operations a program of such a shape may have.
+inline constexpr u32 FUSED_SHAPE_OPS = 6;
 
 // One operation of a fused program over the slots: either one lane of one
 // stage as tevCombine computes it (its lerp rounded, then added to or taken
@@ -200,9 +202,13 @@ struct TevFused
     u8 rowList[FUSED_ROWS];  // the rows read
     u32 rowMask;             // bit per row read
     // 1 + which of the shapes compiled in the program has (0: none), and
-    // the constants it reads, in the shape's order.
+    // the constants it reads, in the shape's order; their values, and each
+    // operation's bias taken with a constant d to the operation's scale
+    // (2^shift (bias + d)), as the shape's kernels read them.
     u8 shape;
     u8 shapeConstants[FUSED_SHAPE_CONSTANTS];
+    s16 shapeValues[FUSED_SHAPE_CONSTANTS];
+    s16 shapeBiases[FUSED_SHAPE_OPS];
     // The slots shaded (r, g, b, a), whether each must still be held to
     // 0..255, and whether the operation that works it out stores it itself.
     u16 result[4];

@@ -200,7 +200,7 @@ constexpr TevFusedForm tevFusedFormOf(u32 kind)
 // program of a shape compiled in (kTevShapes) runs in one pass over the
 // run's blocks with its values in registers, where one pass per operation
 // would keep them in the thread's slots.
-constexpr u32 kShapeOps = 6, kShapeRows = 8, kShapeConstants = FUSED_SHAPE_CONSTANTS;
+constexpr u32 kShapeOps = FUSED_SHAPE_OPS, kShapeRows = 8, kShapeConstants = FUSED_SHAPE_CONSTANTS;
 constexpr u32 kShapeFirstConstant = kShapeRows, kShapeFirstResult = kShapeFirstConstant + kShapeConstants;
 constexpr u32 kShapeFirstBytes = kShapeFirstResult + kShapeOps, kShapeValues = kShapeFirstBytes + kShapeOps;
 struct TevShapeOp
@@ -281,6 +281,11 @@ template <u32 N>
 TEV_AVX512 inline void tevShiftLeft(__m512i& o, const __m512i& x)
 {
     o = _mm512_slli_epi16(x, N);
+}
+template <u32 N>
+TEV_AVX2 inline void tevShiftRight(__m256i& o, const __m256i& x)
+{
+    o = _mm256_srli_epi16(x, N);
 }
 // One more on each lane where x > y.
 TEV_AVX2 inline void tevCountAbove(__m256i& o, const __m256i& x, const __m256i& y) { o = _mm256_sub_epi16(o, _mm256_cmpgt_epi16(x, y)); }
@@ -367,11 +372,28 @@ TEV_LANES void tevQuotientOf(V& o, const V& lerp)
 // floor((2^Shift lerp + 127) / 255) on a block of lerps (see
 // tevCombineShifted): the rounded lerp a lane adds to or takes from its
 // whole part.
+//
+// On AVX2 the scaled forms take (x + floor(257 x / 65536)) >> (8 - Shift)
+// with x = lerp + (128 >> Shift), four steps for the remainder's counted
+// thresholds: that is about 2^Shift x 65793 / 2^24, and 255 x 65793 is
+// 2^24 - 1, so it is 2^Shift x / 255 a hair low, floored: floor((2^Shift x
+// - 1) / 255), and 2^Shift x - 1 is 2^Shift lerp + 127 (checked on every
+// lerp up to 255 x 255; the sum stays below 2^16).
 template <u32 Shift, typename V>
 TEV_LANES void tevRoundedOf(V& o, const V& lerp)
 {
     if constexpr (Shift == 0)
         tevQuotientOf(o, lerp);
+    else if constexpr (sizeof(V) == sizeof(__m256i))
+    {
+        V x, k;
+        tevSet(k, s16(128 >> Shift));
+        tevAdd(x, lerp, k);
+        tevSet(k, 257);
+        tevMulHigh(k, x, k);
+        tevAdd(o, x, k);
+        tevShiftRight<8 - Shift>(o, o);
+    }
     else
     {
         V q, r, t;
@@ -390,6 +412,17 @@ TEV_LANES void tevRoundedOf(V& o, const V& lerp)
 
 // tevCombineShifted's steps from the rounded lerp and k = d + bias (held to
 // 16 bits) on, the result held to lowest..highest with Clamp.
+// o held to lowest..highest with Clamp.
+template <bool Clamp, typename V>
+TEV_LANES void tevHeldOf(V& o, const V& lowest, const V& highest)
+{
+    if constexpr (Clamp)
+    {
+        tevMax(o, o, lowest);
+        tevMin(o, o, highest);
+    }
+}
+
 template <u32 Shift, bool Subtract, bool Clamp, typename V>
 TEV_LANES void tevWholeOf(V& o, const V& rounded, const V& base, const V& lowest, const V& highest)
 {
@@ -400,11 +433,7 @@ TEV_LANES void tevWholeOf(V& o, const V& rounded, const V& base, const V& lowest
         tevSubHeld(o, o, rounded);
     else
         tevAddHeld(o, o, rounded);
-    if constexpr (Clamp)
-    {
-        tevMax(o, o, lowest);
-        tevMin(o, o, highest);
-    }
+    tevHeldOf<Clamp>(o, lowest, highest);
 }
 
 TEV_AVX2 inline __m256i tevLerpQuotient16Avx2(__m256i lerp)
@@ -685,12 +714,112 @@ struct TevTermSubtracted
     }
 };
 
-// Operation O of shape S on one block of values.
-template <TevShape S, u32 O, typename V>
+// The sum of the quotients q of the terms in Kind (bit per term), with d
+// first where WithD; Kind is not empty where WithD is false.
+template <u32 Kind, bool WithD, u32 Terms, typename V>
+TEV_LANES void tevTermSumOf(V& sum, const V& d, const V* q)
+{
+    bool first = !WithD;
+    if constexpr (WithD)
+        sum = d;
+    for (u32 t = 0; t < Terms; ++t)
+        if ((Kind >> t) & 1)
+        {
+            if (first)
+                sum = q[t];
+            else
+                tevAdd(sum, sum, q[t]);
+            first = false;
+        }
+}
+
+// tevFusedStepOf where no sum can leave 16 bits (tevShapeOf makes sure of
+// it for the shapes): d's added part less its taken-away part at the
+// scale, the rounded lerp added or taken away, and k added: 2^Shift (bias
+// + d) for a constant d (DConst: d is left out of the parts), 2^Shift bias
+// for any other. The same values in another order, in fewer steps.
+template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Terms, u32 Subtracted, bool DConst, typename V>
+TEV_LANES void tevFusedLinearStepOf(V& o, const V& a, const V& b, const V& c, const V& d, const V* termB, const V* termC, const V& k,
+                                    const V& lowest, const V& highest)
+{
+    V rounded;
+    if constexpr (Lerp == FusedLerp_Given)
+        rounded = b;
+    else
+    {
+        tevFusedLerpOf<Lerp>(rounded, a, b, c);
+        tevRoundedOf<Shift>(rounded, rounded);
+    }
+    constexpr u32 terms = (1u << Terms) - 1, taken = Subtracted & terms, added = terms & ~taken;
+    V q[FUSED_TERMS];
+    for (u32 t = 0; t < Terms; ++t)
+    {
+        tevMul(q[t], termB[t], termC[t]);
+        tevQuotientOf(q[t], q[t]);
+    }
+    V plus, minus;
+    if constexpr (taken != 0)
+    {
+        tevTermSumOf<taken, false, Terms>(minus, d, q);
+        if constexpr (Shift != 0)
+            tevShiftLeft<Shift>(minus, minus);
+    }
+    if constexpr (!DConst || added != 0)
+    {
+        tevTermSumOf<added, !DConst, Terms>(plus, d, q);
+        if constexpr (Shift != 0)
+            tevShiftLeft<Shift>(plus, plus);
+        if constexpr (taken != 0)
+            tevSub(plus, plus, minus);
+        if constexpr (Subtract)
+            tevSub(o, plus, rounded);
+        else
+            tevAdd(o, plus, rounded);
+        tevAdd(o, o, k);
+    }
+    else if constexpr (taken != 0 && Subtract)
+    {
+        tevAdd(o, minus, rounded);
+        tevSub(o, k, o);
+    }
+    else if constexpr (taken != 0)
+    {
+        tevSub(o, rounded, minus);
+        tevAdd(o, o, k);
+    }
+    else if constexpr (Subtract)
+        tevSub(o, k, rounded);
+    else
+        tevAdd(o, rounded, k);
+    tevHeldOf<Clamp>(o, lowest, highest);
+}
+
+// Whether no operation of shape S after O reads O's result: at most the
+// shaded colour does.
+constexpr bool tevShapeOnlyShaded(const TevShape& s, u32 o)
+{
+    for (u32 p = o + 1; p < s.opCount; ++p)
+        for (u32 k = 0; k < 4; ++k)
+            if (s.ops[p].at[k] == kShapeFirstResult + o || (k < 2 && (s.ops[p].term[k][0] == kShapeFirstResult + o ||
+                                                                       s.ops[p].term[k][1] == kShapeFirstResult + o)))
+                return false;
+    return true;
+}
+
+// Whether an operation's d is a constant.
+constexpr bool tevShapeConstantD(const TevShapeOp& op) { return op.at[3] >= kShapeFirstConstant && op.at[3] < kShapeFirstResult; }
+
+// Operation O of shape S on one block of values. With Packed, its lanes
+// go the way of tevFusedLinearStepOf (bias holding each one's k), and the
+// pixels' store holds the shaded lanes to 0..255 itself (it packs them
+// with unsigned saturation): a lane held to just that range which nothing
+// else reads is left unheld.
+template <TevShape S, u32 O, bool Packed, typename V>
 TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
 {
     constexpr TevShapeOp op = S.ops[O];
     constexpr TevFusedForm form = tevFusedFormOf(op.kind);
+    constexpr bool heldByStore = Packed && op.lowest == 0 && op.highest == 255 && form.out != FusedOut_Bytes && tevShapeOnlyShaded(S, O);
     V& r = v[kShapeFirstResult + O];
     if constexpr (form.round)
     {
@@ -704,9 +833,14 @@ TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
         V lowest, highest;
         tevSet(lowest, op.lowest);
         tevSet(highest, op.highest);
-        tevFusedStepOf<form.shift, form.subtract, form.clamp, form.lerp, form.terms>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB,
-                                                                                    termC, TevTermSubtracted<op.termSubtracted>{}, bias[O],
-                                                                                    lowest, highest);
+        if constexpr (Packed)
+            tevFusedLinearStepOf<form.shift, form.subtract, form.clamp && !heldByStore, form.lerp, form.terms, op.termSubtracted,
+                                 tevShapeConstantD(op)>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, bias[O], lowest,
+                                                        highest);
+        else
+            tevFusedStepOf<form.shift, form.subtract, form.clamp, form.lerp, form.terms>(
+                r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, TevTermSubtracted<op.termSubtracted>{}, bias[O], lowest,
+                highest);
         if constexpr (form.out == FusedOut_Bytes)
         {
             V low;
@@ -716,12 +850,13 @@ TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
     }
 }
 
-// Shaded lane L of shape S on one block of values, within 0..255.
-template <TevShape S, u32 L, typename V>
+// Shaded lane L of shape S on one block of values, within 0..255 (with
+// Packed, as the pixels' store holds it).
+template <TevShape S, u32 L, bool Packed, typename V>
 TEV_LANES void tevShapeLaneOf(V& x, const V (&v)[kShapeValues])
 {
     x = v[S.result[L]];
-    if constexpr (S.resultClamp[L])
+    if constexpr (S.resultClamp[L] && !Packed)
     {
         V bound;
         tevSet(bound, 0);
@@ -731,31 +866,40 @@ TEV_LANES void tevShapeLaneOf(V& x, const V (&v)[kShapeValues])
     }
 }
 
-template <TevShape S, typename V>
+template <TevShape S, bool Packed = false, typename V>
 TEV_LANES void tevShapeLanesOf(V (&x)[4], const V (&v)[kShapeValues])
 {
-    tevShapeLaneOf<S, 0>(x[0], v);
-    tevShapeLaneOf<S, 1>(x[1], v);
-    tevShapeLaneOf<S, 2>(x[2], v);
-    tevShapeLaneOf<S, 3>(x[3], v);
+    tevShapeLaneOf<S, 0, Packed>(x[0], v);
+    tevShapeLaneOf<S, 1, Packed>(x[1], v);
+    tevShapeLaneOf<S, 2, Packed>(x[2], v);
+    tevShapeLaneOf<S, 3, Packed>(x[3], v);
 }
 
 // Operations of shape S over one block of values whose rows are loaded.
-template <TevShape S, typename V, size_t... Ops, size_t... Constants>
+template <TevShape S, bool Packed = false, typename V, size_t... Ops, size_t... Constants>
 TEV_LANES void tevShapeBlockOf(V (&v)[kShapeValues], const V (&k)[kShapeConstants], const V (&bias)[kShapeOps], std::index_sequence<Ops...>,
                                std::index_sequence<Constants...>)
 {
     ((v[kShapeFirstConstant + Constants] = k[Constants]), ...);
-    (tevShapeOpOf<S, Ops>(v, bias), ...);
+    (tevShapeOpOf<S, Ops, Packed>(v, bias), ...);
 }
 
-// A shape's constants and biases on every lane.
-template <TevShape S, typename V, size_t... Ops, size_t... Constants>
+// A shape's constants and biases on every lane (with Packed each
+// operation's k, see tevFusedLinearStepOf, as compileTevFused keeps them).
+template <TevShape S, bool Packed = false, typename V, size_t... Ops, size_t... Constants>
 TEV_LANES void tevShapeValuesOf(const TevFused& f, V (&k)[kShapeConstants], V (&bias)[kShapeOps], std::index_sequence<Ops...>,
                                 std::index_sequence<Constants...>)
 {
-    (tevSet(k[Constants], f.constants[f.shapeConstants[Constants]]), ...);
-    (tevSet(bias[Ops], f.ops[Ops].bias), ...);
+    if constexpr (Packed)
+    {
+        (tevSet(k[Constants], f.shapeValues[Constants]), ...);
+        (tevSet(bias[Ops], f.shapeBiases[Ops]), ...);
+    }
+    else
+    {
+        (tevSet(k[Constants], f.constants[f.shapeConstants[Constants]]), ...);
+        (tevSet(bias[Ops], f.ops[Ops].bias), ...);
+    }
 }
 
 // tevFusedRun for a program of shape S, a block of sizeof(V) / 2 pixels at
@@ -793,15 +937,6 @@ TEV_LANES void tevFusedShapeOf(const TevFused& f, const s32* const rows[FUSED_RO
 // multiply-add, whose pairs weigh them at once; the 32768 x 256 this takes
 // off comes back in the added constant, exactly, as every sum is whole.
 // `weights` holds 256 - w and w on each 32-bit lane's halves.
-TEV_AVX2 inline void tevStepRow(__m256i& o, const u16* top, const u16* bottom, const __m256i& weights)
-{
-    const __m256i flip = _mm256_set1_epi16(s16(0x8000)), add = _mm256_set1_epi32(32768 * 256 + 32768);
-    const __m256i t = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top)), flip);
-    const __m256i u = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), flip);
-    const __m256i lo = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t, u), weights), add), 16);
-    const __m256i hi = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t, u), weights), add), 16);
-    o = _mm256_packs_epi32(lo, hi);
-}
 TEV_AVX512 inline void tevStepRow(__m512i& o, const u16* top, const u16* bottom, const __m512i& weights)
 {
     const __m512i flip = _mm512_set1_epi16(s16(0x8000)), add = _mm512_set1_epi32(32768 * 256 + 32768);
@@ -811,16 +946,36 @@ TEV_AVX512 inline void tevStepRow(__m512i& o, const u16* top, const u16* bottom,
     const __m512i hi = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(t, u), weights), add), 16);
     o = _mm512_packs_epi32(lo, hi);
 }
+// tevStepRow on AVX2 with the pixels' order zipped within each 128-bit
+// lane (0, 4, 1, 5, 2, 6, 3, 7: the two multiply-adds' results side by
+// side, as a blend takes them), which tevStorePackedPixels undoes. Each
+// blend less 32640 fits the signed multiply-add (one wrapping add of
+// 0x8080 takes it there); as the weights sum to 256 that takes 32640 x 256
+// = 2^23 - 32768 off the weighted sum, so the rounding's 32768 is in it
+// and its high half is the row's value less 128.
+TEV_AVX2 inline void tevStepRowZipped(__m256i& o, const u16* top, const u16* bottom, const __m256i& weights)
+{
+    const __m256i offset = _mm256_set1_epi16(s16(0x8080));
+    const __m256i t = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top)), offset);
+    const __m256i u = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), offset);
+    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(t, u), weights);
+    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(t, u), weights);
+    o = _mm256_add_epi16(_mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xAA), _mm256_set1_epi16(128));
+}
 TEV_AVX2 inline void tevStepWeights(__m256i& o, s32 w) { o = _mm256_set1_epi32(s32((u32(w) << 16) | u32(256 - w))); }
 TEV_AVX512 inline void tevStepWeights(__m512i& o, s32 w) { o = _mm512_set1_epi32(s32((u32(w) << 16) | u32(256 - w))); }
 
 // A block's shaded lanes (in pixel order, each within 0..255) as RGBA8
 // pixels, the first `left` of them where fewer than the block's are left.
 // Within each 128-bit lane the pixels' halves interleave four pixels at a
-// time, which the lanes' order then puts back in place.
-TEV_AVX2 inline void tevStorePixels(const __m256i& r, const __m256i& g, const __m256i& b, const __m256i& a, u8* to, u32 left)
+// time, which the lanes' order then puts back in place. On AVX2 the lanes
+// come in tevStepRowZipped's order and are held to 0..255 here: packing
+// with unsigned saturation holds them, and a byte shuffle puts each
+// pixel's red and green (blue and alpha) side by side in pixel order.
+TEV_AVX2 inline void tevStorePackedPixels(const __m256i& r, const __m256i& g, const __m256i& b, const __m256i& a, u8* to, u32 left)
 {
-    const __m256i rg = _mm256_or_si256(r, _mm256_slli_epi16(g, 8)), ba = _mm256_or_si256(b, _mm256_slli_epi16(a, 8));
+    const __m256i order = _mm256_setr_epi8(0, 8, 2, 10, 4, 12, 6, 14, 1, 9, 3, 11, 5, 13, 7, 15, 0, 8, 2, 10, 4, 12, 6, 14, 1, 9, 3, 11, 5, 13, 7, 15);
+    const __m256i rg = _mm256_shuffle_epi8(_mm256_packus_epi16(r, g), order), ba = _mm256_shuffle_epi8(_mm256_packus_epi16(b, a), order);
     const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
     const __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20), second = _mm256_permute2x128_si256(lo, hi, 0x31);
     __m256i* const at = reinterpret_cast<__m256i*>(to);
@@ -853,8 +1008,9 @@ TEV_AVX512 inline void tevStorePixels(const __m512i& r, const __m512i& g, const 
 
 // tevFusedShapeOf over stepped rows, its shaded pixels written as RGBA8:
 // every value of a block stays in registers from the texel rows' blends
-// to the pixels.
-template <TevShape S, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
+// to the pixels. With Packed (AVX2) in the order tevStepRowZipped gives,
+// the store holding the lanes to 0..255.
+template <TevShape S, bool Packed, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
 TEV_LANES void tevFusedStepShapeOf(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to, std::index_sequence<Ops...>,
                                    std::index_sequence<Rows...>, std::index_sequence<Constants...>)
 {
@@ -866,15 +1022,21 @@ TEV_LANES void tevFusedStepShapeOf(const TevFused& f, const TevSteppedRow* rows,
     V weights[kShapeRows];
     (tevStepWeights(weights[Rows], rows[f.rowList[Rows]].weight), ...);
     V k[kShapeConstants], bias[kShapeOps];
-    tevShapeValuesOf<S>(f, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
+    tevShapeValuesOf<S, Packed>(f, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
     for (u32 i = 0; i < n; i += lanes)
     {
         V v[kShapeValues];
-        (tevStepRow(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
-        tevShapeBlockOf<S>(v, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
+        if constexpr (Packed)
+            (tevStepRowZipped(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
+        else
+            (tevStepRow(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
+        tevShapeBlockOf<S, Packed>(v, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
         V x[4];
-        tevShapeLanesOf<S>(x, v);
-        tevStorePixels(x[0], x[1], x[2], x[3], to + 4 * i, n - i);
+        tevShapeLanesOf<S, Packed>(x, v);
+        if constexpr (Packed)
+            tevStorePackedPixels(x[0], x[1], x[2], x[3], to + 4 * i, n - i);
+        else
+            tevStorePixels(x[0], x[1], x[2], x[3], to + 4 * i, n - i);
     }
 }
 
@@ -895,14 +1057,14 @@ TEV_AVX512 void tevFusedShapeAvx512(const TevFused& f, const s32* const rows[FUS
 template <TevShape S>
 TEV_AVX2 void tevFusedStepShapeAvx2(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to)
 {
-    tevFusedStepShapeOf<S, __m256i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+    tevFusedStepShapeOf<S, true, __m256i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
                                     std::make_index_sequence<S.constCount>());
 }
 
 template <TevShape S>
 TEV_AVX512 void tevFusedStepShapeAvx512(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to)
 {
-    tevFusedStepShapeOf<S, __m512i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+    tevFusedStepShapeOf<S, false, __m512i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
                                     std::make_index_sequence<S.constCount>());
 }
 
@@ -1266,6 +1428,13 @@ bool tevShapeOf(const TevFused& f, TevShape& shape, u8 (&constants)[FUSED_SHAPE_
         to.lowest = op.lowest;
         to.highest = op.highest;
     }
+    // Within these, no lane's sums leave 16 bits at any step (d within
+    // +/-1024 and two terms of at most 255, plus the bias, at scale 4, and
+    // the rounded lerp): the kernels may add them in any order.
+    for (u32 o = 0; o < f.opCount; ++o)
+        fits = fits && f.ops[o].bias >= -4096 && f.ops[o].bias <= 4096;
+    for (u32 c = 0; c < shape.constCount; ++c)
+        fits = fits && f.constants[constants[c]] >= -1024 && f.constants[constants[c]] <= 1024;
     for (u32 l = 0; l < 4; ++l)
     {
         shape.resultClamp[l] = f.resultClamp[l];
@@ -1686,6 +1855,18 @@ void compileTevFused(PixelProgram& p)
     for (u32 k = 0; k < std::size(kTevShapes); ++k)
         if (kTevShapes[k] == shape)
             f.shape = u8(k + 1);
+    for (u32 c = 0; c < FUSED_SHAPE_CONSTANTS; ++c)
+        f.shapeValues[c] = c < shape.constCount ? f.constants[f.shapeConstants[c]] : 0;
+    for (u32 o = 0; o < FUSED_SHAPE_OPS; ++o)
+    {
+        f.shapeBiases[o] = 0;
+        const TevFusedOp& op = f.ops[o];
+        const TevFusedForm form = tevFusedFormOf(o < f.opCount ? op.kind : kFusedLaneKinds);
+        if (form.round)
+            continue;
+        const s32 d = op.at[3] >= FUSED_FIRST_CONSTANT ? f.constants[op.at[3] - FUSED_FIRST_CONSTANT] : 0;
+        f.shapeBiases[o] = s16((op.bias + d) * (1 << form.shift));
+    }
 }
 
 TevCombineRun tevCombineRunFor(u32 scale, bool subtract, bool clamp, bool aZero)

@@ -58,7 +58,7 @@ TEST(GxTev, CombineArithmetic)
 // The run loops (eight or four pixels at a time, then one by one) against tevCombine
 // pixel by pixel, for every operation: the extremes of
 // each input, bytes with high bits the runs must ignore, and a spread of
-// values in between, every pair of b and c; run lengths that leave tails of
+// values in between, every pair of b and c, every lerp; run lengths that leave tails of
 // every size.
 TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
 {
@@ -96,6 +96,16 @@ TEST(GxTev, CombineRunsEqualThePixelByPixelArithmetic)
             c.push_back(ec);
             d.push_back(s32(next() % 2048) - 1024);
         }
+    // Every lerp there is, through a c of 1 (254 a + b), so that each scale's
+    // rounding meets them all.
+    for (s32 lerp = 0; lerp <= 255 * 255; ++lerp)
+    {
+        const s32 ea = std::min(lerp / 254, 255);
+        as.push_back(ea);
+        b.push_back(lerp - 254 * ea);
+        c.push_back(1);
+        d.push_back(s32(next() % 2048) - 1024);
+    }
     const u32 total = u32(as.size());
     const gx::TevScale scales[] = {gx::Scale_1, gx::Scale_2, gx::Scale_4, gx::Scale_Half};
     const s32 biases[] = {-128, 0, 128};
