@@ -5,6 +5,7 @@
 // program, texel fetches and the texture-environment arithmetic.
 
 #include "platform/gx/GxState.h"
+#include "platform/gx/GxTiles.h"
 
 #include <atomic>
 #include <memory>
@@ -628,16 +629,7 @@ void allowStretchRuns(bool allowed);
 // the kept set-ups to the same bytes.
 void allowKeptShadeSetups(bool allowed);
 
-// True when the host runs AVX2 code, asked once (loops that have an AVX2
-// form give the same bytes as their SSE2 one). Inline: runs of a few pixels
-// ask it.
-extern std::atomic<bool> g_hostAvx2;
-inline bool hostHasAvx2() { return g_hostAvx2.load(std::memory_order_relaxed); }
-// With false, hostHasAvx2 answers false from then on: tests hold the SSE2
-// forms to the same bytes on a host that has AVX2. With true, the AVX-512
-// forms and the dot products below are allowed again too where the host has
-// them.
-void allowAvx2(bool allowed);
+// hostHasAvx2 and allowAvx2: GxTiles.h.
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot
 // products on 512-bit vectors: F, BW, VBMI and VNNI), which give the same
 // bytes as the AVX2 ones; never without AVX2.

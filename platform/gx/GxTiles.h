@@ -1,9 +1,26 @@
 #pragma once
 
 // The one reordering that RGBA8 and I8 tiles share, for the texture copies
-// and for whoever tiles texels on the processor.
+// and for whoever tiles texels on the processor, and the host check that
+// picks it.
 
 #include "core/Types.h"
+
+#include <atomic>
+
+namespace gx
+{
+// True when the host runs AVX2 code, asked once (loops that have an AVX2
+// form give the same bytes as their SSE2 one). Inline: runs of a few pixels
+// ask it.
+extern std::atomic<bool> g_hostAvx2;
+inline bool hostHasAvx2() { return g_hostAvx2.load(std::memory_order_relaxed); }
+// With false, hostHasAvx2 answers false from then on: tests hold the SSE2
+// forms to the same bytes on a host that has AVX2. With true, the AVX-512
+// forms and the AVX-VNNI dot products are allowed again too where the host
+// has them.
+void allowAvx2(bool allowed);
+} // namespace gx
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>

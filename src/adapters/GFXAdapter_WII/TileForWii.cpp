@@ -3,7 +3,6 @@
 #include "platform/gx/GxTiles.h"
 #include "platform/gx/gx.h"
 
-#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -127,16 +126,7 @@ struct PlaneI8
     u32 srcStride, width, height;
 };
 
-std::atomic<bool> s_allowAvx2{true};
-
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-// True where the host runs AVX2 code and tests have not turned it off.
-bool tileWithAvx2()
-{
-    static const bool host = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return host && s_allowAvx2.load(std::memory_order_relaxed);
-}
-
 // Four blocks at a time along a row of blocks (when the host has AVX2):
 // thirty-two texels of each of the four rows, each block's rows one quarter
 // of them. Returns the pairs of blocks done (an even count).
@@ -169,7 +159,7 @@ void tilePlaneRowsI8(const PlaneI8& p, u32 from, u32 to)
     // blocks, each its four rows of eight side by side, stored whole.
     const u32 pairs = p.width / (2 * block.width);
 #if defined(__x86_64__) || defined(__i386__)
-    const bool avx2 = tileWithAvx2();
+    const bool avx2 = gx::hostHasAvx2();
 #endif
     for (; y + block.height <= to; y += block.height)
     {
@@ -254,8 +244,6 @@ bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHei
         tilewii::tilePlaneRowsI8(plane, 0, height);
     return true;
 }
-
-void GDK_buffer_TileAllowAvx2(bool allowed) { tilewii::s_allowAvx2.store(allowed, std::memory_order_relaxed); }
 
 bool GDK_buffer_UntileRGBA8ForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 width, u32 height)
 {

@@ -38,11 +38,6 @@ u32 GDK_buffer_TileForWii(u8* dst, u32 dstSize, const u8* src, u32 srcSize, u32 
 bool GDK_buffer_TilePlaneI8ForWii(u8* dst, u32 dstSize, u32 dstWidth, u32 dstHeight, const u8* src, u32 srcSize,
                                   u32 srcStride, u32 width, u32 height);
 
-// With false, the plane tiling above keeps to its SSE2 form from then on;
-// with true it takes its AVX2 form again where the host has it (the same
-// bytes either way: tests hold both forms to them).
-void GDK_buffer_TileAllowAvx2(bool allowed);
-
 // Reads a `width` x `height` texture in RGBA8 tiles (the 32-bit layout above)
 // back into rows of R, G, B, A: how tools and checks look at what the
 // graphics processor wrote. Answers false, writing nothing, when `src`

@@ -10,6 +10,7 @@
 #include "engine/display/material/MaterialLayer.h"
 #include "platform/gx/GxState.h"
 #include "platform/gx/GxTestSupport.h"
+#include "platform/gx/GxTiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -452,7 +453,7 @@ TEST(TileForWii, PlaneRegionTexelsLandInTheirBlocks)
     {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " into " << c.dstW << "x" << c.dstH << ", " << threads
                                         << " threads" << (avx2 ? "" : ", sse2"));
-        GDK_buffer_TileAllowAvx2(avx2);
+        gx::allowAvx2(avx2);
         gx::setDrawThreads(threads);
         std::vector<u8> src(size_t(c.h - 1) * c.stride + c.w);
         for (size_t i = 0; i < src.size(); ++i)
@@ -467,7 +468,7 @@ TEST(TileForWii, PlaneRegionTexelsLandInTheirBlocks)
                                                  c.stride, c.w, c.h));
         EXPECT_EQ(got, want);
     }
-    GDK_buffer_TileAllowAvx2(true);
+    gx::allowAvx2(true);
     gx::setDrawThreads(1);
 }
 
