@@ -4149,6 +4149,91 @@ bool rasterAlignedTakes(const PixelProgram& p, const RasterTri& t, AlignedTriang
     return alignedPlanesApply(p, aligned);
 }
 
+// A triangle's covered columns on rows [rowFrom, rowTo) as rasterAlignedCover
+// finds them, kept by each drawing thread for the next draw of the same
+// triangle within the same scissor (a video's, every frame): they follow
+// from its edges, tie flags and bounds and the scissor alone.
+struct KeptCovers
+{
+    u64 used;  // when a draw last took it (0: never made)
+    f64 ea[3], eb[3], ec[3];
+    bool tieIn[3];
+    s32 x0, x1, y0, y1;
+    s32 scissor[4];
+    s32 rowFrom, rowTo;
+    s32 lo[EFB_HEIGHT], hi[EFB_HEIGHT];
+};
+
+// Covers a thread keeps: a draw takes one a triangle.
+constexpr u32 kKeptCovers = 4 * ALIGNED_MOST;
+
+struct KeptCoverSet
+{
+    u64 clock;
+    KeptCovers kept[kKeptCovers];
+};
+
+bool rasterSameCoverOf(const KeptCovers& c, const RasterTri& t, const PixelProgram& p)
+{
+    return std::memcmp(c.ea, t.ea, sizeof c.ea) == 0 && std::memcmp(c.eb, t.eb, sizeof c.eb) == 0 && std::memcmp(c.ec, t.ec, sizeof c.ec) == 0 &&
+           std::memcmp(c.tieIn, t.tieIn, sizeof c.tieIn) == 0 && c.x0 == t.x0 && c.x1 == t.x1 && c.y0 == t.y0 && c.y1 == t.y1 &&
+           std::memcmp(c.scissor, p.scissor, sizeof c.scissor) == 0;
+}
+
+// The triangle's kept covers holding rows [rowFrom, rowTo), or else the
+// ones taken longest ago made anew from its edges `own` (never ones taken
+// for this draw: a draw takes no more than a quarter of them).
+const KeptCovers& rasterKeptCovers(const RasterTri& t, const PixelProgram& p, const AlignedEdges& own, s32 rowFrom, s32 rowTo)
+{
+    thread_local std::unique_ptr<KeptCoverSet> t_covers;
+    if (!t_covers)
+        t_covers = std::make_unique<KeptCoverSet>();
+    KeptCoverSet& set = *t_covers;
+    KeptCovers* oldest = &set.kept[0];
+    for (KeptCovers& c : set.kept)
+    {
+        if (c.used != 0 && c.rowFrom <= rowFrom && rowTo <= c.rowTo && rasterSameCoverOf(c, t, p))
+        {
+            c.used = ++set.clock;
+            return c;
+        }
+        oldest = c.used < oldest->used ? &c : oldest;
+    }
+    KeptCovers& c = *oldest;
+    std::memcpy(c.ea, t.ea, sizeof c.ea);
+    std::memcpy(c.eb, t.eb, sizeof c.eb);
+    std::memcpy(c.ec, t.ec, sizeof c.ec);
+    std::memcpy(c.tieIn, t.tieIn, sizeof c.tieIn);
+    c.x0 = t.x0;
+    c.x1 = t.x1;
+    c.y0 = t.y0;
+    c.y1 = t.y1;
+    std::memcpy(c.scissor, p.scissor, sizeof c.scissor);
+    c.rowFrom = rowFrom;
+    c.rowTo = std::max(rowFrom, rowTo);
+    const AlignedEdges alone[ALIGNED_MOST] = {own};
+    for (s32 row = rowFrom; row < rowTo; ++row)
+    {
+        s32 lo[ALIGNED_MOST] = {}, hi[ALIGNED_MOST] = {};
+        rasterAlignedCover(alone, row, lo, hi);
+        c.lo[row] = lo[0];
+        c.hi[row] = hi[0];
+    }
+    c.used = ++set.clock;
+    return c;
+}
+
+// The rows' covers from the triangles' kept covers (null past the last).
+void rasterKeptCover(const void* argument, s32 row, s32 lo[ALIGNED_MOST], s32 hi[ALIGNED_MOST])
+{
+    const KeptCovers* const* covers = static_cast<const KeptCovers* const*>(argument);
+    for (u32 k = 0; k < ALIGNED_MOST && covers[k] != nullptr; ++k)
+    {
+        lo[k] = covers[k]->lo[row];
+        hi[k] = covers[k]->hi[row];
+    }
+}
+
 // Triangles the aligned path takes (rasterAlignedTakes), drawn as one in
 // their order: each row's pixels of the first, then of the second, and so
 // on. Drawn one after the other they leave each pixel with the bytes of the
@@ -4184,7 +4269,10 @@ void rasterAlignedDrawn(Context& ctx, const PixelProgram& p, const Band& band, c
             rowTo = std::max(rowTo, std::min(o.rowHi, band.rowTo));
         }
     }
-    alignedDraw(ctx.efbColor.data(), p, aligned, count, rowFrom, rowTo, rasterAlignedCover, own);
+    const KeptCovers* covers[ALIGNED_MOST] = {};
+    for (u32 k = 0; k < count; ++k)
+        covers[k] = &rasterKeptCovers(*tris[k], p, own[k], rowFrom, rowTo);
+    alignedDraw(ctx.efbColor.data(), p, aligned, count, rowFrom, rowTo, rasterKeptCover, covers);
 }
 
 // Up to ALIGNED_MOST triangles of one draw in their order (as the clipper

@@ -2025,6 +2025,8 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
           upright(150, 60, 700, 250, 150.0f / 512, 60.0f / 256, 700.0f / 512, 250.0f / 256)}, 2, true, true},
         {"overlapping quads of one draw, unalike", 48, 40, Wrap_Clamp, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
          {upright(20.5f, 15.5f, 330.5f, 210.5f, 0, 0, 1, 1), upright(100.3f, 80.7f, 620.1f, 300.2f, 0.9f, 1.2f, 0.1f, -0.4f)}, 2, true, true},
+        {"quads of one draw half a pixel apart, within the same pixels", 40, 40, Wrap_Clamp, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(10.25f, 10.25f, 200.25f, 100.25f, 0, 0, 1, 1), upright(10.75f, 10.75f, 200.75f, 100.75f, 0.5f, 0.5f, 1.5f, 1.5f)}, 2, true, true},
         {"side by side quads of one draw, one's rows within the other's", 40, 40, Wrap_Clamp, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
          {upright(0, 0, 320, 456, 0, 0, 320.0f / 640, 1), upright(320, 100, 640, 300, 320.0f / 640, 100.0f / 456, 1, 300.0f / 456)}, 2, true, true},
     };
