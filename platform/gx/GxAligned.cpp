@@ -107,9 +107,9 @@ struct AlignedTexture
 // one of the row before for the other triangle.
 constexpr u32 kAlignedBlends = 3;
 
-// Tables the thread keeps from draw to draw (a draw takes up to two
-// triangles' for each of its stages).
-constexpr u32 kAlignedTables = 2 * FUSED_STAGES;
+// Tables the thread keeps from draw to draw (a draw takes up to one a
+// triangle for each of its stages).
+constexpr u32 kAlignedTables = ALIGNED_MOST * FUSED_STAGES;
 
 // The texel places of one texture's samples on rows [from, to): each row's
 // two texel rows and the second's weight. Kept from draw to draw like the
@@ -131,6 +131,7 @@ struct AlignedRows
 // Row tables the thread keeps: a draw takes up to one a triangle and stage,
 // and a video frame's draws about twenty.
 constexpr u32 kAlignedRowTables = 32;
+static_assert(kAlignedRowTables >= ALIGNED_MOST * FUSED_STAGES);
 
 struct AlignedScratch
 {
@@ -138,7 +139,7 @@ struct AlignedScratch
     AlignedColumns tables[kAlignedTables];
     AlignedRows rowTables[kAlignedRowTables];
     u64 clock;
-    AlignedBlend blends[2][FUSED_STAGES][kAlignedBlends];
+    AlignedBlend blends[ALIGNED_MOST][FUSED_STAGES][kAlignedBlends];
     alignas(64) s32 texRows[FUSED_STAGES][RUN_PIXELS];
     alignas(64) s32 out[4][RUN_PIXELS];
 };
@@ -670,7 +671,7 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
                  const void* argument)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    g_alignedDraws.fetch_add(1, std::memory_order_relaxed);
+    g_alignedDraws.fetch_add(count, std::memory_order_relaxed);
     const bool wide = hostHasAvx512();
     const u32 textured = alignedTextured(p);
     thread_local std::unique_ptr<AlignedScratch> t_scratch;
@@ -678,11 +679,11 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
         t_scratch = std::make_unique<AlignedScratch>();
     AlignedScratch& sc = *t_scratch;
     // Each triangle's table of each stage's columns, and which triangle's
-    // blends it reads: the first's where they read one table (their s
-    // planes the same: it then spans both).
-    const AlignedColumns* tables[2][FUSED_STAGES] = {};
-    const AlignedRows* rowTables[2][FUSED_STAGES] = {};
-    u32 blendsOf[2][FUSED_STAGES] = {};
+    // blends it reads: those of the first whose s plane is its own, whose
+    // table then spans every triangle with that plane.
+    const AlignedColumns* tables[ALIGNED_MOST][FUSED_STAGES] = {};
+    const AlignedRows* rowTables[ALIGNED_MOST][FUSED_STAGES] = {};
+    u32 blendsOf[ALIGNED_MOST][FUSED_STAGES] = {};
     for (u32 m = textured; m != 0; m &= m - 1)
     {
         const u32 s = u32(__builtin_ctz(m));
@@ -696,35 +697,46 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
         tex.wrapS = smp.wrapS;
         tex.wrapT = smp.wrapT;
         tex.coord = u32(st.coord);
-        const bool shared = count == 2 && alignedSamePlane(tris[0].coord[tex.coord][0], tris[1].coord[tex.coord][0]);
+        s32 from[ALIGNED_MOST], to[ALIGNED_MOST];
         for (u32 k = 0; k < count; ++k)
         {
             rowTables[k][s] = &alignedRowsFor(sc, tex, tris[k].coord[tex.coord][1], rowFrom, rowTo);
             for (AlignedBlend& b : sc.blends[k][s])
                 b.row = -1;
-            blendsOf[k][s] = shared ? 0 : k;
-            if (shared && k == 1)
-            {
-                tables[1][s] = tables[0][s];
-                continue;
-            }
-            const s32 from = shared ? std::min(tris[0].lo, tris[1].lo) : tris[k].lo;
-            const s32 to = shared ? std::max(tris[0].hi, tris[1].hi) : tris[k].hi;
-            tables[k][s] = &alignedTableFor(sc, tex, tris[k].coord[tex.coord][0], from, to);
+            u32 owner = 0;
+            while (owner < k && !alignedSamePlane(tris[owner].coord[tex.coord][0], tris[k].coord[tex.coord][0]))
+                ++owner;
+            blendsOf[k][s] = owner;
+            from[k] = tris[k].lo;
+            to[k] = tris[k].hi;
+            from[owner] = std::min(from[owner], tris[k].lo);
+            to[owner] = std::max(to[owner], tris[k].hi);
         }
+        for (u32 k = 0; k < count; ++k)
+            if (blendsOf[k][s] == k)
+                tables[k][s] = &alignedTableFor(sc, tex, tris[k].coord[tex.coord][0], from[k], to[k]);
+        for (u32 k = 0; k < count; ++k)
+            tables[k][s] = tables[blendsOf[k][s]][s];
     }
 
-    // Where every coordinate a stage reads has the same planes on both
+    // Where every coordinate a stage reads has the same planes on two
     // triangles, a pixel both cover gets the same bytes from either (they
-    // follow from those planes and the pixel's place alone), so a row the
-    // two cover without a gap between them is one span, drawn once. The
-    // tables then span both.
-    bool alike = count == 2;
-    for (u32 m = textured; m != 0 && alike; m &= m - 1)
-    {
-        const u32 coord = sc.tex[__builtin_ctz(m)].coord;
-        alike = std::memcmp(tris[0].coord[coord], tris[1].coord[coord], sizeof tris[0].coord[coord]) == 0;
-    }
+    // follow from those planes and the pixel's place alone), so a row's
+    // spans of the two, one after the other among its spans and without a
+    // gap between them, are one span, drawn once with the first's tables
+    // (which span both).
+    bool alike[ALIGNED_MOST][ALIGNED_MOST] = {};
+    for (u32 k = 0; k < count; ++k)
+        for (u32 j = k + 1; j < count; ++j)
+        {
+            bool same = true;
+            for (u32 m = textured; m != 0 && same; m &= m - 1)
+            {
+                const u32 coord = sc.tex[__builtin_ctz(m)].coord;
+                same = std::memcmp(tris[k].coord[coord], tris[j].coord[coord], sizeof tris[k].coord[coord]) == 0;
+            }
+            alike[k][j] = same;
+        }
 
     const bool stepped = tevFusedSteppedApplies(p.fused);
     TevSteppedRow steps[FUSED_ROWS] = {};
@@ -736,18 +748,30 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
 
     for (s32 row = rowFrom; row < rowTo; ++row)
     {
-        s32 lo[2] = {0, 0}, hi[2] = {0, 0};
+        s32 lo[ALIGNED_MOST] = {}, hi[ALIGNED_MOST] = {};
         cover(argument, row, lo, hi);
-        if (alike && lo[0] < hi[0] && lo[1] < hi[1] && lo[1] <= hi[0] && lo[0] <= hi[1])
-        {
-            lo[0] = std::min(lo[0], lo[1]);
-            hi[0] = std::max(hi[0], hi[1]);
-            hi[1] = lo[1];
-        }
+        // The row's spans in the triangles' order, each drawn by the first
+        // triangle of its span.
+        u32 spans = 0, by[ALIGNED_MOST];
         for (u32 k = 0; k < count; ++k)
         {
             if (!(lo[k] < hi[k]))
                 continue;
+            if (spans != 0)
+            {
+                const u32 j = by[spans - 1];
+                if (alike[j][k] && lo[k] <= hi[j] && lo[j] <= hi[k])
+                {
+                    lo[j] = std::min(lo[j], lo[k]);
+                    hi[j] = std::max(hi[j], hi[k]);
+                    continue;
+                }
+            }
+            by[spans++] = k;
+        }
+        for (u32 n = 0; n < spans; ++n)
+        {
+            const u32 k = by[n];
             // Each texture's two texel rows and the second's weight.
             const u16* top[FUSED_STAGES] = {};
             const u16* bottom[FUSED_STAGES] = {};

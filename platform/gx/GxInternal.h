@@ -696,8 +696,11 @@ struct AlignedTriangle
     AlignedPlane coord[MAX_TEX_COORDS][3];
     s32 lo, hi;
 };
+// Triangles one aligned draw takes at most: the halves of a quad, or of
+// two where the clipper cut a quad's halves into an item each.
+inline constexpr u32 ALIGNED_MOST = 4;
 // The columns [lo[k], hi[k]) triangle k covers on a row (lo >= hi: none).
-using AlignedCover = void (*)(const void* argument, s32 row, s32 lo[2], s32 hi[2]);
+using AlignedCover = void (*)(const void* argument, s32 row, s32 lo[ALIGNED_MOST], s32 hi[ALIGNED_MOST]);
 // True where every pixel of the program's draws depends on its texture
 // coordinates alone and is written whole: bilinear I8 level-0 textures, a
 // fused stage chain that reads only them, no depth written, no alpha
@@ -707,9 +710,9 @@ bool alignedProgramApplies(const PixelProgram& p);
 // an s that follows the column alone, a t that follows the row alone, and
 // q 1 (no perspective).
 bool alignedPlanesApply(const PixelProgram& p, const AlignedTriangle& tri);
-// Draws rows [rowFrom, rowTo) of up to two such triangles of such a program
-// (alignedProgramApplies), the first's pixels of each row before the
-// second's: each column's texel places and weights are worked out once,
+// Draws rows [rowFrom, rowTo) of up to ALIGNED_MOST such triangles of such a
+// program (alignedProgramApplies), each row's pixels of the first before the
+// second's, and so on: each column's texel places and weights are worked out once,
 // and each texel row's blend across the columns once for the rows that
 // read it.
 void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tris, u32 count, s32 rowFrom, s32 rowTo, AlignedCover cover,
@@ -718,8 +721,8 @@ void alignedDraw(u8* colorBase, const PixelProgram& p, const AlignedTriangle* tr
 // to its bytes.
 void allowAlignedQuads(bool allowed);
 bool alignedQuadsAllowed();
-// Triangles (or pairs) the aligned path has drawn, on every thread: tests
-// ask whether it took a draw.
+// Triangles the aligned path has drawn, on every thread: tests ask whether
+// it took a draw.
 u64 alignedDraws();
 
 // What the recorded draws may hold before they are drawn: screen vertices

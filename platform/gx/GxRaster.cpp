@@ -4109,11 +4109,11 @@ void rasterSteppedRowCover(const RasterTri& t, const WalkedSteps& w, s32 xs, s32
     to = h + xa;
 }
 
-void rasterAlignedCover(const void* argument, s32 row, s32 lo[2], s32 hi[2])
+void rasterAlignedCover(const void* argument, s32 row, s32 lo[ALIGNED_MOST], s32 hi[ALIGNED_MOST])
 {
     const AlignedEdges* const own = static_cast<const AlignedEdges*>(argument);
     const f64 rowY = row + 0.5;
-    for (u32 k = 0; k < 2; ++k)
+    for (u32 k = 0; k < ALIGNED_MOST; ++k)
     {
         const AlignedEdges& o = own[k];
         if (o.tri == nullptr)
@@ -4130,35 +4130,122 @@ void rasterAlignedCover(const void* argument, s32 row, s32 lo[2], s32 hi[2])
     }
 }
 
-// A triangle, or a quad's two (either may have nothing in the band), drawn
-// by the aligned path where it takes them. rasterTrianglePair draws the first
-// whole before the second, or both together visiting a pixel both cover
-// for the first, then the second; the path's rows draw the first's pixels
-// of a row before the second's. Either way each pixel ends with the bytes
-// of the last to cover it, as the path's writes replace whole pixels and
-// its shading reads nothing drawn. A triangle the path does not take is
-// drawn by rasterRows in its turn. False where it takes neither.
-bool rasterAlignedPair(Context& ctx, const PixelProgram& p, const Band& band, const RasterTri* first, const RasterTri* second)
+// Whether the aligned path may take triangles of the program at all.
+bool rasterAlignedApplies(const PixelProgram& p)
 {
-    if (!g_rasterSpans.load(std::memory_order_relaxed) || !g_rasterRunWrites.load(std::memory_order_relaxed) || !alignedProgramApplies(p))
-        return false;
-    const RasterTri* const tris[2] = {first != nullptr ? first : second, first != nullptr ? second : nullptr};
-    AlignedTriangle aligned[2];
-    AlignedEdges own[2] = {};
-    bool takes[2] = {false, false};
-    s32 rowFrom[2] = {band.rowTo, band.rowTo}, rowTo[2] = {band.rowFrom, band.rowFrom};
-    for (u32 k = 0; k < 2 && tris[k] != nullptr; ++k)
+    return g_rasterSpans.load(std::memory_order_relaxed) && g_rasterRunWrites.load(std::memory_order_relaxed) && alignedProgramApplies(p);
+}
+
+// The triangle's coordinate planes as the aligned path reads them; true where
+// it takes the triangle.
+bool rasterAlignedTakes(const PixelProgram& p, const RasterTri& t, AlignedTriangle& aligned)
+{
+    for (u32 c = 0; c < MAX_TEX_COORDS && ATTR_TEX + 3 * c + 2 < p.attrCount; ++c)
+        for (u32 j = 0; j < 3; ++j)
+        {
+            const Plane& pl = t.planes[ATTR_TEX + 3 * c + j];
+            aligned.coord[c][j] = AlignedPlane{pl.dx, pl.dy, pl.c};
+        }
+    return alignedPlanesApply(p, aligned);
+}
+
+// A triangle's covered columns on rows [rowFrom, rowTo) as rasterAlignedCover
+// finds them, kept by each drawing thread for the next draw of the same
+// triangle within the same scissor (a video's, every frame): they follow
+// from its edges, tie flags and bounds and the scissor alone.
+struct KeptCovers
+{
+    u64 used;  // when a draw last took it (0: never made)
+    f64 ea[3], eb[3], ec[3];
+    bool tieIn[3];
+    s32 x0, x1, y0, y1;
+    s32 scissor[4];
+    s32 rowFrom, rowTo;
+    s32 lo[EFB_HEIGHT], hi[EFB_HEIGHT];
+};
+
+// Covers a thread keeps: a draw takes one a triangle.
+constexpr u32 kKeptCovers = 4 * ALIGNED_MOST;
+
+struct KeptCoverSet
+{
+    u64 clock;
+    KeptCovers kept[kKeptCovers];
+};
+
+bool rasterSameCoverOf(const KeptCovers& c, const RasterTri& t, const PixelProgram& p)
+{
+    return std::memcmp(c.ea, t.ea, sizeof c.ea) == 0 && std::memcmp(c.eb, t.eb, sizeof c.eb) == 0 && std::memcmp(c.ec, t.ec, sizeof c.ec) == 0 &&
+           std::memcmp(c.tieIn, t.tieIn, sizeof c.tieIn) == 0 && c.x0 == t.x0 && c.x1 == t.x1 && c.y0 == t.y0 && c.y1 == t.y1 &&
+           std::memcmp(c.scissor, p.scissor, sizeof c.scissor) == 0;
+}
+
+// The triangle's kept covers holding rows [rowFrom, rowTo), or else the
+// ones taken longest ago made anew from its edges `own` (never ones taken
+// for this draw: a draw takes no more than a quarter of them).
+const KeptCovers& rasterKeptCovers(const RasterTri& t, const PixelProgram& p, const AlignedEdges& own, s32 rowFrom, s32 rowTo)
+{
+    thread_local std::unique_ptr<KeptCoverSet> t_covers;
+    if (!t_covers)
+        t_covers = std::make_unique<KeptCoverSet>();
+    KeptCoverSet& set = *t_covers;
+    KeptCovers* oldest = &set.kept[0];
+    for (KeptCovers& c : set.kept)
+    {
+        if (c.used != 0 && c.rowFrom <= rowFrom && rowTo <= c.rowTo && rasterSameCoverOf(c, t, p))
+        {
+            c.used = ++set.clock;
+            return c;
+        }
+        oldest = c.used < oldest->used ? &c : oldest;
+    }
+    KeptCovers& c = *oldest;
+    std::memcpy(c.ea, t.ea, sizeof c.ea);
+    std::memcpy(c.eb, t.eb, sizeof c.eb);
+    std::memcpy(c.ec, t.ec, sizeof c.ec);
+    std::memcpy(c.tieIn, t.tieIn, sizeof c.tieIn);
+    c.x0 = t.x0;
+    c.x1 = t.x1;
+    c.y0 = t.y0;
+    c.y1 = t.y1;
+    std::memcpy(c.scissor, p.scissor, sizeof c.scissor);
+    c.rowFrom = rowFrom;
+    c.rowTo = std::max(rowFrom, rowTo);
+    const AlignedEdges alone[ALIGNED_MOST] = {own};
+    for (s32 row = rowFrom; row < rowTo; ++row)
+    {
+        s32 lo[ALIGNED_MOST] = {}, hi[ALIGNED_MOST] = {};
+        rasterAlignedCover(alone, row, lo, hi);
+        c.lo[row] = lo[0];
+        c.hi[row] = hi[0];
+    }
+    c.used = ++set.clock;
+    return c;
+}
+
+// The rows' covers from the triangles' kept covers (null past the last).
+void rasterKeptCover(const void* argument, s32 row, s32 lo[ALIGNED_MOST], s32 hi[ALIGNED_MOST])
+{
+    const KeptCovers* const* covers = static_cast<const KeptCovers* const*>(argument);
+    for (u32 k = 0; k < ALIGNED_MOST && covers[k] != nullptr; ++k)
+    {
+        lo[k] = covers[k]->lo[row];
+        hi[k] = covers[k]->hi[row];
+    }
+}
+
+// Triangles the aligned path takes (rasterAlignedTakes), drawn as one in
+// their order: each row's pixels of the first, then of the second, and so
+// on. Drawn one after the other they leave each pixel with the bytes of the
+// last to cover it, and so do these rows, as the path's writes replace whole
+// pixels and its shading reads nothing drawn.
+void rasterAlignedDrawn(Context& ctx, const PixelProgram& p, const Band& band, const RasterTri* const* tris, AlignedTriangle* aligned, u32 count)
+{
+    AlignedEdges own[ALIGNED_MOST] = {};
+    s32 rowFrom = band.rowTo, rowTo = band.rowFrom;
+    for (u32 k = 0; k < count; ++k)
     {
         const RasterTri& t = *tris[k];
-        for (u32 c = 0; c < MAX_TEX_COORDS && ATTR_TEX + 3 * c + 2 < p.attrCount; ++c)
-            for (u32 j = 0; j < 3; ++j)
-            {
-                const Plane& pl = t.planes[ATTR_TEX + 3 * c + j];
-                aligned[k].coord[c][j] = AlignedPlane{pl.dx, pl.dy, pl.c};
-            }
-        takes[k] = alignedPlanesApply(p, aligned[k]);
-        if (!takes[k])
-            continue;
         AlignedEdges& o = own[k];
         o.tri = &t;
         o.xs = std::max(t.x0, p.scissor[0]);
@@ -4178,49 +4265,86 @@ bool rasterAlignedPair(Context& ctx, const PixelProgram& p, const Band& band, co
         aligned[k].hi = o.hi;
         if (o.lo < o.hi)
         {
-            rowFrom[k] = std::max(o.rowLo, band.rowFrom);
-            rowTo[k] = std::min(o.rowHi, band.rowTo);
+            rowFrom = std::min(rowFrom, std::max(o.rowLo, band.rowFrom));
+            rowTo = std::max(rowTo, std::min(o.rowHi, band.rowTo));
         }
     }
+    const KeptCovers* covers[ALIGNED_MOST] = {};
+    for (u32 k = 0; k < count; ++k)
+        covers[k] = &rasterKeptCovers(*tris[k], p, own[k], rowFrom, rowTo);
+    alignedDraw(ctx.efbColor.data(), p, aligned, count, rowFrom, rowTo, rasterKeptCover, covers);
+}
+
+// Up to ALIGNED_MOST triangles of one draw in their order (as the clipper
+// cuts an upright quad's halves into an item each), drawn as one by the
+// aligned path where it takes every one of them; false, drawing nothing,
+// where it does not.
+bool rasterAlignedRun(Context& ctx, const PixelProgram& p, const Band& band, const RasterTri* const* tris, u32 count)
+{
+    AlignedTriangle aligned[ALIGNED_MOST];
+    for (u32 k = 0; k < count; ++k)
+        if (!rasterAlignedTakes(p, *tris[k], aligned[k]))
+            return false;
+    rasterAlignedDrawn(ctx, p, band, tris, aligned, count);
+    return true;
+}
+
+// A triangle, or a quad's two (either may have nothing in the band), drawn
+// by the aligned path where it takes them (`applies`: rasterAlignedApplies).
+// rasterDrawItem draws the first whole before the second, or both together
+// visiting a pixel both cover for the first, then the second; the path's
+// rows draw the first's pixels of a row before the second's. A triangle the
+// path does not take is drawn by rasterRows in its turn. False where it
+// takes neither.
+bool rasterAlignedPair(Context& ctx, const PixelProgram& p, bool applies, const Band& band, const RasterTri* first, const RasterTri* second)
+{
+    if (!applies)
+        return false;
+    const RasterTri* const tris[2] = {first != nullptr ? first : second, first != nullptr ? second : nullptr};
+    AlignedTriangle aligned[2];
+    bool takes[2] = {false, false};
+    for (u32 k = 0; k < 2 && tris[k] != nullptr; ++k)
+        takes[k] = rasterAlignedTakes(p, *tris[k], aligned[k]);
     if (!takes[0] && !takes[1])
         return false;
-    u8* const colorBase = ctx.efbColor.data();
     if (takes[0] && (takes[1] || tris[1] == nullptr))
     {
-        alignedDraw(colorBase, p, aligned, tris[1] != nullptr ? 2 : 1, std::min(rowFrom[0], rowFrom[1]), std::max(rowTo[0], rowTo[1]),
-                    rasterAlignedCover, own);
+        rasterAlignedDrawn(ctx, p, band, tris, aligned, tris[1] != nullptr ? 2 : 1);
         return true;
     }
     for (u32 k = 0; k < 2 && tris[k] != nullptr; ++k)
     {
         if (!takes[k])
-        {
             rasterRows(ctx, p, band, tris[k], 1);
-            continue;
-        }
-        const AlignedEdges alone[2] = {own[k], AlignedEdges{}};
-        alignedDraw(colorBase, p, &aligned[k], 1, rowFrom[k], rowTo[k], rasterAlignedCover, alone);
+        else
+            rasterAlignedDrawn(ctx, p, band, &tris[k], &aligned[k], 1);
     }
     return true;
 }
 
-void rasterTriangle(Context& ctx, const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* a, const ScreenVertex* b,
-                    const ScreenVertex* c, bool cullable)
+// An item's triangles set up for the band: a triangle, or a pair's two,
+// `drawn` false where one draws nothing in it.
+void rasterSetupItem(const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* v, const ScreenItem& it, RasterTri (&t)[2],
+                     bool (&drawn)[2])
 {
-    RasterTri t;
-    if (rasterSetup(p, cull, band, a, b, c, cullable, t) && !rasterAlignedPair(ctx, p, band, &t, nullptr))
-        rasterRows(ctx, p, band, &t, 1);
+    if (!it.pair)
+    {
+        drawn[0] = rasterSetup(p, cull, band, &v[it.v[0]], &v[it.v[1]], &v[it.v[2]], it.cullable, t[0]);
+        drawn[1] = false;
+        return;
+    }
+    const ScreenVertex* q = &v[it.v[0]];
+    drawn[0] = rasterSetup(p, cull, band, &q[0], &q[1], &q[2], it.cullable, t[0]);
+    drawn[1] = rasterSetup(p, cull, band, &q[0], &q[2], &q[3], it.cullable, t[1]);
 }
 
-// Two triangles drawn one after the other: together where their planes are
-// the same (as for the halves of a flat quad), else each whole in turn.
-void rasterTrianglePair(Context& ctx, const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* const first[3],
-                        const ScreenVertex* const second[3], bool cullable)
+// An item's set-up triangles drawn one after the other: a pair together
+// where their planes are the same (as for the halves of a flat quad), else
+// each whole in turn.
+void rasterDrawItem(Context& ctx, const PixelProgram& p, bool applies, const Band& band, const RasterTri (&t)[2], const bool (&drawn)[2])
 {
-    RasterTri t[2];
-    const bool drawFirst = rasterSetup(p, cull, band, first[0], first[1], first[2], cullable, t[0]);
-    const bool drawSecond = rasterSetup(p, cull, band, second[0], second[1], second[2], cullable, t[1]);
-    if ((drawFirst || drawSecond) && rasterAlignedPair(ctx, p, band, drawFirst ? &t[0] : nullptr, drawSecond ? &t[1] : nullptr))
+    const bool drawFirst = drawn[0], drawSecond = drawn[1];
+    if ((drawFirst || drawSecond) && rasterAlignedPair(ctx, p, applies, band, drawFirst ? &t[0] : nullptr, drawSecond ? &t[1] : nullptr))
         return;
     if (drawFirst && drawSecond && rasterSamePlanes(t[0], t[1], p.attrCount))
     {
@@ -4674,9 +4798,9 @@ void rasterRecordedDraw(Context& ctx, const ScreenVertex* v, const ScreenItem* i
     u32 next = d.firstItem;
     while (next < end && !meets(next))
         ++next;
-    while (next < end)
-    {
-        const ScreenItem& it = items[next];
+    // The band's item after `next` (of this draw or a later one), whose
+    // vertices are asked for as `next` is taken.
+    auto take = [&] {
         for (++next; next < last && !meets(next); ++next)
         {
         }
@@ -4690,15 +4814,42 @@ void rasterRecordedDraw(Context& ctx, const ScreenVertex* v, const ScreenItem* i
                 __builtin_prefetch(at + 64);
             }
         }
-        if (!it.pair)
+    };
+    // Where the aligned path may take the draw's triangles, an item and the
+    // next of the band whose rows meet its rows (the halves of a quad the
+    // clipper cut) are drawn as one where it takes them all; else the next
+    // keeps its set-up for its turn.
+    const bool runs = rasterAlignedApplies(p);
+    RasterTri sets[2][2];
+    bool drawnOf[2][2];
+    u32 cur = 0;
+    bool held = false;
+    while (next < end)
+    {
+        const ScreenItem& it = items[next];
+        take();
+        if (!held)
+            rasterSetupItem(p, d.cull, band, v, it, sets[cur], drawnOf[cur]);
+        held = false;
+        const ScreenItem* const after = next < end ? &items[next] : nullptr;
+        if (runs && after != nullptr && std::max(it.rowStart, after->rowStart) < std::min(it.rowEnd, after->rowEnd))
         {
-            rasterTriangle(ctx, p, d.cull, band, &v[it.v[0]], &v[it.v[1]], &v[it.v[2]], it.cullable);
-            continue;
+            rasterSetupItem(p, d.cull, band, v, *after, sets[cur ^ 1], drawnOf[cur ^ 1]);
+            const RasterTri* run[ALIGNED_MOST];
+            u32 count = 0;
+            for (u32 s = 0; s < 2; ++s)
+                for (u32 k = 0; k < 2; ++k)
+                    if (drawnOf[cur ^ s][k])
+                        run[count++] = &sets[cur ^ s][k];
+            if (count != 0 && rasterAlignedRun(ctx, p, band, run, count))
+            {
+                take();
+                continue;
+            }
+            held = true;
         }
-        const ScreenVertex* q = &v[it.v[0]];
-        const ScreenVertex* const first[3] = {&q[0], &q[1], &q[2]};
-        const ScreenVertex* const second[3] = {&q[0], &q[2], &q[3]};
-        rasterTrianglePair(ctx, p, d.cull, band, first, second, it.cullable);
+        rasterDrawItem(ctx, p, runs, band, sets[cur], drawnOf[cur]);
+        cur ^= held ? 1u : 0u;
     }
 }
 

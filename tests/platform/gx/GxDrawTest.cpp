@@ -1966,6 +1966,7 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
         Quad quads[2];
         u32 quadCount;
         bool aligned;  // the aligned path takes every triangle
+        bool oneDraw = false;  // the quads in one draw, else a draw each
     };
     // The video's regions as its adapter draws them: a view with y up over
     // the region's rows, texels one a pixel across and down.
@@ -2008,6 +2009,26 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
          {upright(0, 0, 400, 100, 0.30371f, 0, 4.30371f, 1), upright(401.25f, 110, 635.25f, 300, 1.0005f, 0, 3.3405f, 1)}, 2, true},
         {"another chain of stages", 37, 23, Wrap_Clamp, Wrap_Mirror, Pixels, VideoPassedOn, {0, 0, 640, 456},
          {upright(3.25f, 5.5f, 600.75f, 201.3f, 0, 0, 1, 1), upright(11.6f, 210.1f, 226.2f, 455.9f, 0.9f, -0.1f, 0.2f, 1.8f)}, 2, true},
+        // The clipper cuts each half of a quad past an edge into an item of
+        // its own, which the path takes with the other half's.
+        {"halves clipped at the left and the top, edges on pixel centres", 64, 32, Wrap_Repeat, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(-100.5f, 20.5f, 300.5f, 200.5f, -0.25f, 0, 1.5f, 1), upright(40.5f, -60.5f, 250.5f, 300.5f, 0, -0.5f, 1, 1.5f)}, 2, true},
+        {"halves clipped at the right and the bottom, off the grain", 37, 23, Wrap_Clamp, Wrap_Mirror, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(400.3f, 30.7f, 700.9f, 301.2f, 0.1f, 0, 1.7f, 1), upright(120.6f, 310.2f, 380.4f, 600.8f, 0, 0.2f, 1, 2.1f)}, 2, true},
+        {"halves clipped at every side", 100, 40, Wrap_Repeat, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(-30.25f, -20.75f, 700.5f, 560.5f, -0.3f, -0.2f, 7.1f, 13.3f)}, 1, true},
+        // Quads of one draw taken together: alike where they share their
+        // planes (each row's spans of the two one where they meet), else
+        // each pixel from the last to cover it.
+        {"overlapping quads of one draw, alike", 64, 32, Wrap_Repeat, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(10, 10, 300, 200, 10.0f / 512, 10.0f / 256, 300.0f / 512, 200.0f / 256),
+          upright(150, 60, 700, 250, 150.0f / 512, 60.0f / 256, 700.0f / 512, 250.0f / 256)}, 2, true, true},
+        {"overlapping quads of one draw, unalike", 48, 40, Wrap_Clamp, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(20.5f, 15.5f, 330.5f, 210.5f, 0, 0, 1, 1), upright(100.3f, 80.7f, 620.1f, 300.2f, 0.9f, 1.2f, 0.1f, -0.4f)}, 2, true, true},
+        {"quads of one draw half a pixel apart, within the same pixels", 40, 40, Wrap_Clamp, Wrap_Repeat, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(10.25f, 10.25f, 200.25f, 100.25f, 0, 0, 1, 1), upright(10.75f, 10.75f, 200.75f, 100.75f, 0.5f, 0.5f, 1.5f, 1.5f)}, 2, true, true},
+        {"side by side quads of one draw, one's rows within the other's", 40, 40, Wrap_Clamp, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
+         {upright(0, 0, 320, 456, 0, 0, 320.0f / 640, 1), upright(320, 100, 640, 300, 320.0f / 640, 100.0f / 456, 1, 300.0f / 456)}, 2, true, true},
     };
     // Each plane's bytes: patches of 0 and 255 among others anywhere between.
     auto plane = [](u32 w, u32 h, u32 seed) {
@@ -2076,14 +2097,16 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
             setBlendMode(Blend_Blend, Factor_SrcAlpha, Factor_InvSrcAlpha, Logic_Copy);
         for (u32 q = 0; q < c.quadCount; ++q)
         {
-            begin(Primitive_Quads, 4);
+            if (q == 0 || !c.oneDraw)
+                begin(Primitive_Quads, 4 * (c.oneDraw ? c.quadCount : 1));
             for (const Corner& v : c.quads[q].c)
             {
                 vertexPosition(v.x, v.y, v.z);
                 vertexColor(0xFFFFFFFFu);
                 vertexTexCoord(v.s, v.t);
             }
-            end();
+            if (q + 1 == c.quadCount || !c.oneDraw)
+                end();
         }
         const u8* bytes = efbColorBytes();
         std::vector<u8> out(bytes, bytes + EFB_WIDTH * EFB_HEIGHT * 4);
