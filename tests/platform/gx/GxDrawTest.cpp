@@ -1953,8 +1953,9 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
     enum View { Pixels, VideoView, Perspective };
     // VideoPassedOn: the video's first three stages and a fourth passing
     // their colour on, a chain of no shape compiled in, whose rows the path
-    // steps into memory for the chain's general form.
-    enum Stages { VideoStages, VideoBlended, OneStage, VideoPassedOn };
+    // steps into memory for the chain's general form. VideoWeighedOtherwise:
+    // the video's stages with the extremes of their weights and biases.
+    enum Stages { VideoStages, VideoBlended, OneStage, VideoPassedOn, VideoWeighedOtherwise };
     struct Case
     {
         const char* what;
@@ -2007,6 +2008,8 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
         {"a texel a pixel, off the grain, mirrored", 100, 40, Wrap_Mirror, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
          {upright(0, 0, 400, 100, 0.30371f, 0, 4.30371f, 1), upright(401.25f, 110, 635.25f, 300, 1.0005f, 0, 3.3405f, 1)}, 2, true},
         {"another chain of stages", 37, 23, Wrap_Clamp, Wrap_Mirror, Pixels, VideoPassedOn, {0, 0, 640, 456},
+         {upright(3.25f, 5.5f, 600.75f, 201.3f, 0, 0, 1, 1), upright(11.6f, 210.1f, 226.2f, 455.9f, 0.9f, -0.1f, 0.2f, 1.8f)}, 2, true},
+        {"the video's stages weighed otherwise", 101, 37, Wrap_Clamp, Wrap_Mirror, Pixels, VideoWeighedOtherwise, {0, 0, 640, 456},
          {upright(3.25f, 5.5f, 600.75f, 201.3f, 0, 0, 1, 1), upright(11.6f, 210.1f, 226.2f, 455.9f, 0.9f, -0.1f, 0.2f, 1.8f)}, 2, true},
     };
     // Each plane's bytes: patches of 0 and 255 among others anywhere between.
@@ -2061,8 +2064,9 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
         }
         else
         {
-            const s16 base[4] = {-111, 0, -137, 68}, swizzle[4] = {0, 255, 0, -8};
-            const u32 konst[3] = {0x0000FF32, 0xCC000068, 0x95009595};
+            const bool other = c.stages == VideoWeighedOtherwise;
+            const s16 base[4] = {s16(other ? -250 : -111), 0, s16(other ? -60 : -137), s16(other ? 120 : 68)}, swizzle[4] = {0, 255, 0, -8};
+            const u32 konst[3] = {other ? 0x0000FF5Au : 0x0000FF32u, other ? 0xE00000A0u : 0xCC000068u, other ? 0xFD00FDFDu : 0x95009595u};
             videoConversionStages(base, konst, swizzle);
             if (c.stages == VideoPassedOn)
             {
