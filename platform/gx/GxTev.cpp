@@ -1070,16 +1070,29 @@ TEV_AVX512 inline void tevStepRow(__m512i& o, const u16* top, const u16* bottom,
 // 0x8080 takes it there); as the weights sum to 256 that takes 32640 x 256
 // = 2^23 - 32768 off the weighted sum, so the rounding's 32768 is in it
 // and its high half is the row's value less 128. Folded (see
-// tevShapeRowFolded), the row is left so.
-template <bool Folded>
+// tevShapeRowFolded), the row is left so. Flat (a weight of zero), the
+// value is (top + 128) >> 8, and less 128 it is (top - 32640) >> 8 with
+// the shift's sign: top less 32640 is the same wrapping sum of 0x8080 and
+// lies within +/-32640; a byte shuffle puts it in the zipped order.
+template <bool Folded, bool Flat>
 TEV_AVX2 inline void tevStepRowZipped(__m256i& o, const u16* top, const u16* bottom, const __m256i& weights)
 {
     const __m256i offset = _mm256_set1_epi16(s16(0x8080));
     const __m256i t = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top)), offset);
-    const __m256i u = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), offset);
-    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(t, u), weights);
-    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(t, u), weights);
-    o = _mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xAA);
+    if constexpr (Flat)
+    {
+        const __m256i zipped = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7,
+                                                14, 15);
+        (void)bottom, (void)weights;
+        o = _mm256_shuffle_epi8(_mm256_srai_epi16(t, 8), zipped);
+    }
+    else
+    {
+        const __m256i u = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), offset);
+        const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(t, u), weights);
+        const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(t, u), weights);
+        o = _mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xAA);
+    }
     if constexpr (!Folded)
         o = _mm256_add_epi16(o, _mm256_set1_epi16(128));
 }
@@ -1131,10 +1144,11 @@ TEV_AVX512 inline void tevStorePixels(const __m512i& r, const __m512i& g, const 
 // every value of a block stays in registers from the texel rows' blends
 // to the pixels. With Packed (AVX2) in the order tevStepRowZipped gives,
 // the store holding the lanes to 0..255, and the rows S reads only as
-// tevShapeRowFolded has it left 128 short. Whole blocks first, then the
-// last part of one, so that the loop over the blocks asks nothing of
-// what is left.
-template <TevShape S, bool Packed, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
+// tevShapeRowFolded has it left 128 short, and those of the first three
+// with a bit in Flat stepped as their weight of zero lets them. Whole
+// blocks first, then the last part of one, so that the loop over the
+// blocks asks nothing of what is left.
+template <TevShape S, bool Packed, u32 Flat, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
 TEV_LANES void tevFusedStepShapeOf(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to, std::index_sequence<Ops...>,
                                    std::index_sequence<Rows...>, std::index_sequence<Constants...>)
 {
@@ -1153,7 +1167,7 @@ TEV_LANES void tevFusedStepShapeOf(const TevFused& f, const TevSteppedRow* rows,
     const auto block = [&](size_t i, u32 left) __attribute__((always_inline)) {
         V v[kShapeValues];
         if constexpr (Packed)
-            (tevStepRowZipped<tevShapeFolded<S, Rows>()>(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
+            (tevStepRowZipped<tevShapeFolded<S, Rows>(), ((Flat >> Rows) & 1) != 0>(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
         else
             (tevStepRow(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
         tevShapeBlockOf<S, Packed>(v, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>(), &adds);
@@ -1185,17 +1199,17 @@ TEV_AVX512 void tevFusedShapeAvx512(const TevFused& f, const s32* const rows[FUS
                                 std::make_index_sequence<S.constCount>());
 }
 
-template <TevShape S>
+template <TevShape S, u32 Flat>
 TEV_AVX2 void tevFusedStepShapeAvx2(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to)
 {
-    tevFusedStepShapeOf<S, true, __m256i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+    tevFusedStepShapeOf<S, true, Flat, __m256i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
                                     std::make_index_sequence<S.constCount>());
 }
 
 template <TevShape S>
 TEV_AVX512 void tevFusedStepShapeAvx512(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to)
 {
-    tevFusedStepShapeOf<S, false, __m512i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+    tevFusedStepShapeOf<S, false, 0, __m512i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
                                     std::make_index_sequence<S.constCount>());
 }
 
@@ -1210,12 +1224,27 @@ constexpr std::array<TevFusedShapeKernel, 2 * sizeof...(Shapes)> tevFusedShapeKe
     return {tevFusedShapeAvx2<kTevShapes[Shapes]>..., tevFusedShapeAvx512<kTevShapes[Shapes]>...};
 }
 constexpr auto kTevFusedShapeKernels = tevFusedShapeKernels(std::make_index_sequence<std::size(kTevShapes)>());
-template <size_t... Shapes>
-constexpr std::array<TevFusedStepShapeKernel, 2 * sizeof...(Shapes)> tevFusedStepShapeKernels(std::index_sequence<Shapes...>)
+// On AVX2 each shape's kernels by which of its first three rows are flat
+// (kStepFlatRows: a bit each, as tevFusedSteppedRun finds them).
+constexpr u32 kStepFlatRows = 3, kStepFlatForms = 1u << kStepFlatRows;
+template <TevShape S, size_t... Flat>
+constexpr std::array<TevFusedStepShapeKernel, kStepFlatForms> tevFusedStepFlatKernels(std::index_sequence<Flat...>)
 {
-    return {tevFusedStepShapeAvx2<kTevShapes[Shapes]>..., tevFusedStepShapeAvx512<kTevShapes[Shapes]>...};
+    // Bits for rows the shape has not stay clear.
+    return {tevFusedStepShapeAvx2<S, u32(Flat) & ((1u << S.rowCount) - 1)>...};
+}
+template <size_t... Shapes>
+constexpr std::array<std::array<TevFusedStepShapeKernel, kStepFlatForms>, sizeof...(Shapes)> tevFusedStepShapeKernels(std::index_sequence<Shapes...>)
+{
+    return {tevFusedStepFlatKernels<kTevShapes[Shapes]>(std::make_index_sequence<kStepFlatForms>())...};
 }
 constexpr auto kTevFusedStepShapeKernels = tevFusedStepShapeKernels(std::make_index_sequence<std::size(kTevShapes)>());
+template <size_t... Shapes>
+constexpr std::array<TevFusedStepShapeKernel, sizeof...(Shapes)> tevFusedStepShapeAvx512Kernels(std::index_sequence<Shapes...>)
+{
+    return {tevFusedStepShapeAvx512<kTevShapes[Shapes]>...};
+}
+constexpr auto kTevFusedStepShapeAvx512Kernels = tevFusedStepShapeAvx512Kernels(std::make_index_sequence<std::size(kTevShapes)>());
 
 // tevFusedRun: the rows read on 16-bit lanes first, then each operation
 // over every block of sixteen pixels of the run, then the results back to
@@ -1493,7 +1522,17 @@ bool tevFusedSteppedApplies(const TevFused& fused)
 void tevFusedSteppedRun(const TevFused& fused, const TevSteppedRow rows[FUSED_ROWS], u32 n, u8* to)
 {
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-    kTevFusedStepShapeKernels[fused.shape - 1 + (hostHasAvx512() ? std::size(kTevShapes) : 0)](fused, rows, n, to);
+    if (hostHasAvx512())
+    {
+        kTevFusedStepShapeAvx512Kernels[fused.shape - 1](fused, rows, n, to);
+        return;
+    }
+    // Past the rows read the list names any row (all of them readable):
+    // the kernels leave the bits of rows the shape has not alone.
+    static_assert(kStepFlatRows == 3);
+    const u32 flat = u32(rows[fused.rowList[0]].weight == 0) | u32(rows[fused.rowList[1]].weight == 0) << 1 |
+                     u32(rows[fused.rowList[2]].weight == 0) << 2;
+    kTevFusedStepShapeKernels[fused.shape - 1][flat](fused, rows, n, to);
 #else
     (void)fused, (void)rows, (void)n, (void)to;
 #endif
