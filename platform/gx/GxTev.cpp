@@ -379,6 +379,26 @@ TEV_LANES void tevQuotientOf(V& o, const V& lerp)
 // 2^24 - 1, so it is 2^Shift x / 255 a hair low, floored: floor((2^Shift x
 // - 1) / 255), and 2^Shift x - 1 is 2^Shift lerp + 127 (checked on every
 // lerp up to 255 x 255; the sum stays below 2^16).
+//
+// tevRoundedAddOf is that form (at scale 1 the quotient alone) with the
+// first constant given: 128 >> Shift (128 at scale 1) added to the lerp,
+// which may take some more that the lerp's factors leave out (see
+// tevShapeRowFolded); on 16 bits every sum is the same modulo 2^16.
+template <u32 Shift, typename V>
+TEV_LANES void tevRoundedAddOf(V& o, const V& lerp, const V& add)
+{
+    V x, k;
+    tevAdd(x, lerp, add);
+    tevSet(k, 257);
+    tevMulHigh(k, x, k);
+    if constexpr (Shift == 0)
+        o = k;
+    else
+    {
+        tevAdd(o, x, k);
+        tevShiftRight<8 - Shift>(o, o);
+    }
+}
 template <u32 Shift, typename V>
 TEV_LANES void tevRoundedOf(V& o, const V& lerp)
 {
@@ -386,13 +406,9 @@ TEV_LANES void tevRoundedOf(V& o, const V& lerp)
         tevQuotientOf(o, lerp);
     else if constexpr (sizeof(V) == sizeof(__m256i))
     {
-        V x, k;
+        V k;
         tevSet(k, s16(128 >> Shift));
-        tevAdd(x, lerp, k);
-        tevSet(k, 257);
-        tevMulHigh(k, x, k);
-        tevAdd(o, x, k);
-        tevShiftRight<8 - Shift>(o, o);
+        tevRoundedAddOf<Shift>(o, lerp, k);
     }
     else
     {
@@ -737,10 +753,12 @@ TEV_LANES void tevTermSumOf(V& sum, const V& d, const V* q)
 // it for the shapes): d's added part less its taken-away part at the
 // scale, the rounded lerp added or taken away, and k added: 2^Shift (bias
 // + d) for a constant d (DConst: d is left out of the parts), 2^Shift bias
-// for any other. The same values in another order, in fewer steps.
+// for any other. The same values in another order, in fewer steps. The
+// lerp's and each term's product take lerpAdd and termAdd before their
+// quotients (see tevRoundedAddOf).
 template <u32 Shift, bool Subtract, bool Clamp, u32 Lerp, u32 Terms, u32 Subtracted, bool DConst, typename V>
 TEV_LANES void tevFusedLinearStepOf(V& o, const V& a, const V& b, const V& c, const V& d, const V* termB, const V* termC, const V& k,
-                                    const V& lowest, const V& highest)
+                                    const V& lerpAdd, const V* termAdd, const V& lowest, const V& highest)
 {
     V rounded;
     if constexpr (Lerp == FusedLerp_Given)
@@ -748,14 +766,14 @@ TEV_LANES void tevFusedLinearStepOf(V& o, const V& a, const V& b, const V& c, co
     else
     {
         tevFusedLerpOf<Lerp>(rounded, a, b, c);
-        tevRoundedOf<Shift>(rounded, rounded);
+        tevRoundedAddOf<Shift>(rounded, rounded, lerpAdd);
     }
     constexpr u32 terms = (1u << Terms) - 1, taken = Subtracted & terms, added = terms & ~taken;
     V q[FUSED_TERMS];
     for (u32 t = 0; t < Terms; ++t)
     {
         tevMul(q[t], termB[t], termC[t]);
-        tevQuotientOf(q[t], q[t]);
+        tevRoundedAddOf<0>(q[t], q[t], termAdd[t]);
     }
     V plus, minus;
     if constexpr (taken != 0)
@@ -809,13 +827,109 @@ constexpr bool tevShapeOnlyShaded(const TevShape& s, u32 o)
 // Whether an operation's d is a constant.
 constexpr bool tevShapeConstantD(const TevShapeOp& op) { return op.at[3] >= kShapeFirstConstant && op.at[3] < kShapeFirstResult; }
 
+constexpr bool tevShapeConstant(u8 value) { return value >= kShapeFirstConstant && value < kShapeFirstResult; }
+
+// Whether shape S reads row R only as a factor of a product whose other
+// factor is a constant (a lerp's b, or its a with a constant c, a term's
+// b or c) or as an added d. Read so, the row's values less 128 give the
+// same sums once the constant those reads add takes 128 times the other
+// factor (or 2^shift 128, for d) more: the packed form's stepped rows then
+// leave their last 128 out.
+constexpr bool tevShapeRowFolded(const TevShape& s, u32 r)
+{
+    for (u32 l = 0; l < 4; ++l)
+        if (s.result[l] == r)
+            return false;
+    for (u32 o = 0; o < s.opCount; ++o)
+    {
+        const TevShapeOp& op = s.ops[o];
+        const TevFusedForm form = tevFusedFormOf(op.kind);
+        if (form.round || form.lerp != FusedLerp_Given)
+        {
+            const bool aRead = form.lerp == FusedLerp_Full;
+            if (op.at[2] == r || ((op.at[1] == r || (aRead && op.at[0] == r)) && !tevShapeConstant(op.at[2])))
+                return false;
+        }
+        else if (op.at[1] == r)
+            return false;
+        for (u32 t = 0; t < form.terms; ++t)
+            if ((op.term[t][0] == r && !tevShapeConstant(op.term[t][1])) || (op.term[t][1] == r && !tevShapeConstant(op.term[t][0])))
+                return false;
+    }
+    return true;
+}
+
+// A bit per row of S that tevShapeRowFolded finds folded.
+constexpr u32 tevShapeFoldedRows(const TevShape& s)
+{
+    u32 rows = 0;
+    for (u32 r = 0; r < s.rowCount; ++r)
+        rows |= tevShapeRowFolded(s, r) ? 1u << r : 0u;
+    return rows;
+}
+
+// What the packed form's operations add before their quotients (see
+// tevFusedLinearStepOf): each lerp's and each term's.
+template <typename V>
+struct TevShapeAdds
+{
+    V lerp[kShapeOps];
+    V term[kShapeOps][FUSED_TERMS];
+};
+
+// Operation O's adds, and its k where it reads a folded row as d, from
+// the shape's values.
+template <TevShape S, u8 Value>
+constexpr bool tevShapeFolded()
+{
+    constexpr u32 rows = tevShapeFoldedRows(S);
+    return Value < kShapeRows && ((rows >> Value) & 1) != 0;
+}
+// 128 times constant C of a shape's values, or zero where Value is not a
+// folded row.
+template <TevShape S, u8 Value, u8 C>
+inline s32 tevShapeFoldOf(const TevFused& f)
+{
+    if constexpr (tevShapeFolded<S, Value>() && tevShapeConstant(C))
+        return s32(f.shapeValues[C - kShapeFirstConstant]) * 128;
+    else
+        return 0;
+}
+template <TevShape S, u32 O, u32 T, typename V>
+TEV_LANES void tevShapeTermAddOf(const TevFused& f, TevShapeAdds<V>& adds)
+{
+    constexpr TevShapeOp op = S.ops[O];
+    const s32 add = 128 + tevShapeFoldOf<S, op.term[T][0], op.term[T][1]>(f) + tevShapeFoldOf<S, op.term[T][1], op.term[T][0]>(f);
+    tevSet(adds.term[O][T], s16(u16(u32(add))));
+}
+template <TevShape S, u32 O, typename V>
+TEV_LANES void tevShapeAddsOf(const TevFused& f, TevShapeAdds<V>& adds, V (&bias)[kShapeOps])
+{
+    constexpr TevShapeOp op = S.ops[O];
+    constexpr TevFusedForm form = tevFusedFormOf(op.kind);
+    s32 lerp = form.shift == 0 ? 128 : 128 >> form.shift;
+    if constexpr (form.round || form.lerp != FusedLerp_Given)
+    {
+        lerp += tevShapeFoldOf<S, op.at[1], op.at[2]>(f);
+        if constexpr (form.lerp == FusedLerp_Full && tevShapeFolded<S, op.at[0]>())
+            lerp += 255 * 128 - tevShapeFoldOf<S, op.at[0], op.at[2]>(f);
+    }
+    tevSet(adds.lerp[O], s16(u16(u32(lerp))));
+    if constexpr (form.terms > 0)
+        tevShapeTermAddOf<S, O, 0>(f, adds);
+    if constexpr (form.terms > 1)
+        tevShapeTermAddOf<S, O, 1>(f, adds);
+    if constexpr (!form.round && tevShapeFolded<S, op.at[3]>())
+        tevSet(bias[O], s16(u16(u32(s32(f.shapeBiases[O]) + (128 << form.shift)))));
+}
+
 // Operation O of shape S on one block of values. With Packed, its lanes
 // go the way of tevFusedLinearStepOf (bias holding each one's k), and the
 // pixels' store holds the shaded lanes to 0..255 itself (it packs them
 // with unsigned saturation): a lane held to just that range which nothing
 // else reads is left unheld.
 template <TevShape S, u32 O, bool Packed, typename V>
-TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
+TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias, const TevShapeAdds<V>* adds)
 {
     constexpr TevShapeOp op = S.ops[O];
     constexpr TevFusedForm form = tevFusedFormOf(op.kind);
@@ -824,7 +938,10 @@ TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
     if constexpr (form.round)
     {
         tevFusedLerpOf<form.lerp>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]]);
-        tevRoundedOf<form.shift>(r, r);
+        if constexpr (Packed)
+            tevRoundedAddOf<form.shift>(r, r, adds->lerp[O]);
+        else
+            tevRoundedOf<form.shift>(r, r);
     }
     else
     {
@@ -835,8 +952,8 @@ TEV_LANES void tevShapeOpOf(V (&v)[kShapeValues], const V* bias)
         tevSet(highest, op.highest);
         if constexpr (Packed)
             tevFusedLinearStepOf<form.shift, form.subtract, form.clamp && !heldByStore, form.lerp, form.terms, op.termSubtracted,
-                                 tevShapeConstantD(op)>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, bias[O], lowest,
-                                                        highest);
+                                 tevShapeConstantD(op)>(r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, bias[O],
+                                                        adds->lerp[O], adds->term[O], lowest, highest);
         else
             tevFusedStepOf<form.shift, form.subtract, form.clamp, form.lerp, form.terms>(
                 r, v[op.at[0]], v[op.at[1]], v[op.at[2]], v[op.at[3]], termB, termC, TevTermSubtracted<op.termSubtracted>{}, bias[O], lowest,
@@ -878,10 +995,10 @@ TEV_LANES void tevShapeLanesOf(V (&x)[4], const V (&v)[kShapeValues])
 // Operations of shape S over one block of values whose rows are loaded.
 template <TevShape S, bool Packed = false, typename V, size_t... Ops, size_t... Constants>
 TEV_LANES void tevShapeBlockOf(V (&v)[kShapeValues], const V (&k)[kShapeConstants], const V (&bias)[kShapeOps], std::index_sequence<Ops...>,
-                               std::index_sequence<Constants...>)
+                               std::index_sequence<Constants...>, const TevShapeAdds<V>* adds = nullptr)
 {
     ((v[kShapeFirstConstant + Constants] = k[Constants]), ...);
-    (tevShapeOpOf<S, Ops, Packed>(v, bias), ...);
+    (tevShapeOpOf<S, Ops, Packed>(v, bias, adds), ...);
 }
 
 // A shape's constants and biases on every lane (with Packed each
@@ -952,15 +1069,32 @@ TEV_AVX512 inline void tevStepRow(__m512i& o, const u16* top, const u16* bottom,
 // blend less 32640 fits the signed multiply-add (one wrapping add of
 // 0x8080 takes it there); as the weights sum to 256 that takes 32640 x 256
 // = 2^23 - 32768 off the weighted sum, so the rounding's 32768 is in it
-// and its high half is the row's value less 128.
+// and its high half is the row's value less 128. Folded (see
+// tevShapeRowFolded), the row is left so. Flat (a weight of zero), the
+// value is (top + 128) >> 8, and less 128 it is (top - 32640) >> 8 with
+// the shift's sign: top less 32640 is the same wrapping sum of 0x8080 and
+// lies within +/-32640; a byte shuffle puts it in the zipped order.
+template <bool Folded, bool Flat>
 TEV_AVX2 inline void tevStepRowZipped(__m256i& o, const u16* top, const u16* bottom, const __m256i& weights)
 {
     const __m256i offset = _mm256_set1_epi16(s16(0x8080));
     const __m256i t = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top)), offset);
-    const __m256i u = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), offset);
-    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(t, u), weights);
-    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(t, u), weights);
-    o = _mm256_add_epi16(_mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xAA), _mm256_set1_epi16(128));
+    if constexpr (Flat)
+    {
+        const __m256i zipped = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7,
+                                                14, 15);
+        (void)bottom, (void)weights;
+        o = _mm256_shuffle_epi8(_mm256_srai_epi16(t, 8), zipped);
+    }
+    else
+    {
+        const __m256i u = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), offset);
+        const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(t, u), weights);
+        const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(t, u), weights);
+        o = _mm256_blend_epi16(_mm256_srli_epi32(lo, 16), hi, 0xAA);
+    }
+    if constexpr (!Folded)
+        o = _mm256_add_epi16(o, _mm256_set1_epi16(128));
 }
 TEV_AVX2 inline void tevStepWeights(__m256i& o, s32 w) { o = _mm256_set1_epi32(s32((u32(w) << 16) | u32(256 - w))); }
 TEV_AVX512 inline void tevStepWeights(__m512i& o, s32 w) { o = _mm512_set1_epi32(s32((u32(w) << 16) | u32(256 - w))); }
@@ -1009,12 +1143,16 @@ TEV_AVX512 inline void tevStorePixels(const __m512i& r, const __m512i& g, const 
 // tevFusedShapeOf over stepped rows, its shaded pixels written as RGBA8:
 // every value of a block stays in registers from the texel rows' blends
 // to the pixels. With Packed (AVX2) in the order tevStepRowZipped gives,
-// the store holding the lanes to 0..255.
-template <TevShape S, bool Packed, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
+// the store holding the lanes to 0..255, and the rows S reads only as
+// tevShapeRowFolded has it left 128 short, and those of the first three
+// with a bit in Flat stepped as their weight of zero lets them. Whole
+// blocks first, then the last part of one, so that the loop over the
+// blocks asks nothing of what is left.
+template <TevShape S, bool Packed, u32 Flat, typename V, size_t... Ops, size_t... Rows, size_t... Constants>
 TEV_LANES void tevFusedStepShapeOf(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to, std::index_sequence<Ops...>,
                                    std::index_sequence<Rows...>, std::index_sequence<Constants...>)
 {
-    constexpr u32 lanes = sizeof(V) / 2;
+    constexpr size_t lanes = sizeof(V) / 2;
     // Held apart from the rows' struct: the pixels' stores, as bytes,
     // could otherwise be its bytes for all the compiler knows.
     const u16* const top[kShapeRows] = {rows[f.rowList[Rows]].top...};
@@ -1023,21 +1161,28 @@ TEV_LANES void tevFusedStepShapeOf(const TevFused& f, const TevSteppedRow* rows,
     (tevStepWeights(weights[Rows], rows[f.rowList[Rows]].weight), ...);
     V k[kShapeConstants], bias[kShapeOps];
     tevShapeValuesOf<S, Packed>(f, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
-    for (u32 i = 0; i < n; i += lanes)
-    {
+    TevShapeAdds<V> adds;
+    if constexpr (Packed)
+        (tevShapeAddsOf<S, Ops>(f, adds, bias), ...);
+    const auto block = [&](size_t i, u32 left) __attribute__((always_inline)) {
         V v[kShapeValues];
         if constexpr (Packed)
-            (tevStepRowZipped(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
+            (tevStepRowZipped<tevShapeFolded<S, Rows>(), ((Flat >> Rows) & 1) != 0>(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
         else
             (tevStepRow(v[Rows], top[Rows] + i, bottom[Rows] + i, weights[Rows]), ...);
-        tevShapeBlockOf<S, Packed>(v, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>());
+        tevShapeBlockOf<S, Packed>(v, k, bias, std::index_sequence<Ops...>(), std::index_sequence<Constants...>(), &adds);
         V x[4];
         tevShapeLanesOf<S, Packed>(x, v);
         if constexpr (Packed)
-            tevStorePackedPixels(x[0], x[1], x[2], x[3], to + 4 * i, n - i);
+            tevStorePackedPixels(x[0], x[1], x[2], x[3], to + 4 * i, left);
         else
-            tevStorePixels(x[0], x[1], x[2], x[3], to + 4 * i, n - i);
-    }
+            tevStorePixels(x[0], x[1], x[2], x[3], to + 4 * i, left);
+    };
+    const size_t whole = n & ~u32(lanes - 1);
+    for (size_t i = 0; i < whole; i += lanes)
+        block(i, u32(lanes));
+    if (whole < n)
+        block(whole, u32(n - whole));
 }
 
 template <TevShape S>
@@ -1054,17 +1199,17 @@ TEV_AVX512 void tevFusedShapeAvx512(const TevFused& f, const s32* const rows[FUS
                                 std::make_index_sequence<S.constCount>());
 }
 
-template <TevShape S>
+template <TevShape S, u32 Flat>
 TEV_AVX2 void tevFusedStepShapeAvx2(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to)
 {
-    tevFusedStepShapeOf<S, true, __m256i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+    tevFusedStepShapeOf<S, true, Flat, __m256i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
                                     std::make_index_sequence<S.constCount>());
 }
 
 template <TevShape S>
 TEV_AVX512 void tevFusedStepShapeAvx512(const TevFused& f, const TevSteppedRow* rows, u32 n, u8* to)
 {
-    tevFusedStepShapeOf<S, false, __m512i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
+    tevFusedStepShapeOf<S, false, 0, __m512i>(f, rows, n, to, std::make_index_sequence<S.opCount>(), std::make_index_sequence<S.rowCount>(),
                                     std::make_index_sequence<S.constCount>());
 }
 
@@ -1079,12 +1224,27 @@ constexpr std::array<TevFusedShapeKernel, 2 * sizeof...(Shapes)> tevFusedShapeKe
     return {tevFusedShapeAvx2<kTevShapes[Shapes]>..., tevFusedShapeAvx512<kTevShapes[Shapes]>...};
 }
 constexpr auto kTevFusedShapeKernels = tevFusedShapeKernels(std::make_index_sequence<std::size(kTevShapes)>());
-template <size_t... Shapes>
-constexpr std::array<TevFusedStepShapeKernel, 2 * sizeof...(Shapes)> tevFusedStepShapeKernels(std::index_sequence<Shapes...>)
+// On AVX2 each shape's kernels by which of its first three rows are flat
+// (kStepFlatRows: a bit each, as tevFusedSteppedRun finds them).
+constexpr u32 kStepFlatRows = 3, kStepFlatForms = 1u << kStepFlatRows;
+template <TevShape S, size_t... Flat>
+constexpr std::array<TevFusedStepShapeKernel, kStepFlatForms> tevFusedStepFlatKernels(std::index_sequence<Flat...>)
 {
-    return {tevFusedStepShapeAvx2<kTevShapes[Shapes]>..., tevFusedStepShapeAvx512<kTevShapes[Shapes]>...};
+    // Bits for rows the shape has not stay clear.
+    return {tevFusedStepShapeAvx2<S, u32(Flat) & ((1u << S.rowCount) - 1)>...};
+}
+template <size_t... Shapes>
+constexpr std::array<std::array<TevFusedStepShapeKernel, kStepFlatForms>, sizeof...(Shapes)> tevFusedStepShapeKernels(std::index_sequence<Shapes...>)
+{
+    return {tevFusedStepFlatKernels<kTevShapes[Shapes]>(std::make_index_sequence<kStepFlatForms>())...};
 }
 constexpr auto kTevFusedStepShapeKernels = tevFusedStepShapeKernels(std::make_index_sequence<std::size(kTevShapes)>());
+template <size_t... Shapes>
+constexpr std::array<TevFusedStepShapeKernel, sizeof...(Shapes)> tevFusedStepShapeAvx512Kernels(std::index_sequence<Shapes...>)
+{
+    return {tevFusedStepShapeAvx512<kTevShapes[Shapes]>...};
+}
+constexpr auto kTevFusedStepShapeAvx512Kernels = tevFusedStepShapeAvx512Kernels(std::make_index_sequence<std::size(kTevShapes)>());
 
 // tevFusedRun: the rows read on 16-bit lanes first, then each operation
 // over every block of sixteen pixels of the run, then the results back to
@@ -1362,7 +1522,17 @@ bool tevFusedSteppedApplies(const TevFused& fused)
 void tevFusedSteppedRun(const TevFused& fused, const TevSteppedRow rows[FUSED_ROWS], u32 n, u8* to)
 {
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-    kTevFusedStepShapeKernels[fused.shape - 1 + (hostHasAvx512() ? std::size(kTevShapes) : 0)](fused, rows, n, to);
+    if (hostHasAvx512())
+    {
+        kTevFusedStepShapeAvx512Kernels[fused.shape - 1](fused, rows, n, to);
+        return;
+    }
+    // Past the rows read the list names any row (all of them readable):
+    // the kernels leave the bits of rows the shape has not alone.
+    static_assert(kStepFlatRows == 3);
+    const u32 flat = u32(rows[fused.rowList[0]].weight == 0) | u32(rows[fused.rowList[1]].weight == 0) << 1 |
+                     u32(rows[fused.rowList[2]].weight == 0) << 2;
+    kTevFusedStepShapeKernels[fused.shape - 1][flat](fused, rows, n, to);
 #else
     (void)fused, (void)rows, (void)n, (void)to;
 #endif

@@ -1953,8 +1953,9 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
     enum View { Pixels, VideoView, Perspective };
     // VideoPassedOn: the video's first three stages and a fourth passing
     // their colour on, a chain of no shape compiled in, whose rows the path
-    // steps into memory for the chain's general form.
-    enum Stages { VideoStages, VideoBlended, OneStage, VideoPassedOn };
+    // steps into memory for the chain's general form. VideoWeighedOtherwise:
+    // the video's stages with the extremes of their weights and biases.
+    enum Stages { VideoStages, VideoBlended, OneStage, VideoPassedOn, VideoWeighedOtherwise };
     struct Case
     {
         const char* what;
@@ -2029,6 +2030,8 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
          {upright(10.25f, 10.25f, 200.25f, 100.25f, 0, 0, 1, 1), upright(10.75f, 10.75f, 200.75f, 100.75f, 0.5f, 0.5f, 1.5f, 1.5f)}, 2, true, true},
         {"side by side quads of one draw, one's rows within the other's", 40, 40, Wrap_Clamp, Wrap_Clamp, Pixels, VideoStages, {0, 0, 640, 456},
          {upright(0, 0, 320, 456, 0, 0, 320.0f / 640, 1), upright(320, 100, 640, 300, 320.0f / 640, 100.0f / 456, 1, 300.0f / 456)}, 2, true, true},
+        {"the video's stages weighed otherwise", 101, 37, Wrap_Clamp, Wrap_Mirror, Pixels, VideoWeighedOtherwise, {0, 0, 640, 456},
+         {upright(3.25f, 5.5f, 600.75f, 201.3f, 0, 0, 1, 1), upright(11.6f, 210.1f, 226.2f, 455.9f, 0.9f, -0.1f, 0.2f, 1.8f)}, 2, true},
     };
     // Each plane's bytes: patches of 0 and 255 among others anywhere between.
     auto plane = [](u32 w, u32 h, u32 seed) {
@@ -2082,8 +2085,9 @@ TEST(GxDraw, UprightTexturedQuadsDrawWhatTheGeneralPathDraws)
         }
         else
         {
-            const s16 base[4] = {-111, 0, -137, 68}, swizzle[4] = {0, 255, 0, -8};
-            const u32 konst[3] = {0x0000FF32, 0xCC000068, 0x95009595};
+            const bool other = c.stages == VideoWeighedOtherwise;
+            const s16 base[4] = {s16(other ? -250 : -111), 0, s16(other ? -60 : -137), s16(other ? 120 : 68)}, swizzle[4] = {0, 255, 0, -8};
+            const u32 konst[3] = {other ? 0x0000FF5Au : 0x0000FF32u, other ? 0xE00000A0u : 0xCC000068u, other ? 0xFD00FDFDu : 0x95009595u};
             videoConversionStages(base, konst, swizzle);
             if (c.stages == VideoPassedOn)
             {

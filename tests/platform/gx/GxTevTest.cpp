@@ -718,6 +718,63 @@ TEST(GxTev, VideoConversionInOnePassEqualsStagesOneByOne)
     }
 }
 
+// The video's one-pass rows step a row of no weight from its top alone:
+// it must give what the same row stepped by any weight from a bottom equal
+// to its top gives (top (256 - w) + top w is 256 top), for every choice of
+// the rows left so, blends at their extremes and between, runs of whole
+// blocks and parts of them, and nothing written past the run.
+TEST(GxTev, SteppedVideoRowsOfNoWeightEqualRowsSteppedFromThemselves)
+{
+    using namespace gx;
+    std::vector<u8> plane = tileI8(std::vector<u8>(16 * 8 * 4, 77), 16, 8);
+    setup2D();
+    describeTextured();
+    TexObject objs[3];
+    for (u32 m = 0; m < 3; ++m)
+    {
+        initTexObject(objs[m], plane.data(), u32(plane.size()), 16, 8, TexFmt_I8, Wrap_Repeat, Wrap_Repeat, false);
+        loadTexObject(objs[m], m);
+    }
+    const s16 base[4] = {-111, 0, -137, 68}, swizzle[4] = {0, 255, 0, -8};
+    const u32 konst[3] = {0x0000FF32, 0xCC000068, 0x95009595};
+    videoConversionStages(base, konst, swizzle);
+    quadTextured(0.0f, 0.0f, 32.0f, 2.0f, 0.5f, 0xFFFFFFFF);
+    const TevFused fused = context().program.fused;
+    ASSERT_TRUE(tevFusedSteppedApplies(fused));
+    ASSERT_EQ(fused.rowCount, 3u);
+    // Each row's blends: 0, 255 x 256 and others between, and a bottom of
+    // its own for the rows that are stepped.
+    constexpr u32 length = 96, past = 8;
+    u32 seed = 99;
+    std::vector<u16> tops[3], bottoms[3];
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 i = 0; i < length + 32; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            const u32 kind = (i + r) % 5;
+            tops[r].push_back(u16(kind == 0 ? 0 : (kind == 1 ? 65280 : (seed >> 8) % 65281)));
+            bottoms[r].push_back(u16(kind == 2 ? 65280 : (seed >> 13) % 65281));
+        }
+    for (u32 flat = 0; flat < 8; ++flat)
+        for (const u32 n : {1u, 15u, 16u, 17u, 40u, length})
+        {
+            TevSteppedRow rows[FUSED_ROWS] = {}, same[FUSED_ROWS] = {};
+            for (u32 r = 0; r < 3; ++r)
+            {
+                const bool noWeight = ((flat >> r) & 1) != 0;
+                const s32 weight = s32(1 + (37 * (r + flat) + n) % 255);
+                rows[fused.rowList[r]] = TevSteppedRow{tops[r].data(), bottoms[r].data(), noWeight ? 0 : weight};
+                same[fused.rowList[r]] = TevSteppedRow{tops[r].data(), noWeight ? tops[r].data() : bottoms[r].data(), weight};
+            }
+            std::vector<u8> got((length + past) * 4, 0xA5), want(got.size(), 0xA5);
+            tevFusedSteppedRun(fused, rows, n, got.data());
+            tevFusedSteppedRun(fused, same, n, want.data());
+            ASSERT_TRUE(got == want) << "rows of no weight " << flat << ", " << n << " pixels";
+            for (size_t b = 4 * size_t(n); b < got.size(); ++b)
+                ASSERT_EQ(got[b], 0xA5) << "byte " << b << " past " << n << " pixels";
+        }
+}
+
 TEST(GxTev, CoordinatesFromPositionAndIndirectOffsets)
 {
     // A 16 x 16 texture of distinct texels, red = x * 16, green = y * 16.
