@@ -542,10 +542,22 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyDotAvx2(__
         return _mm256_add_epi32(acc, _mm256_madd_epi16(a, b));
 }
 
+// Sixteen pixels from `px` as two vectors, a holding pixels 0-3 and 8-11
+// and b 4-7 and 12-15, so that the work within each 128-bit lane gives
+// pixels 0-7 (low lane) and 8-15 (high lane) in order, with no permute
+// across the lanes at the end. Each quarter is a broadcast load, and a
+// blend takes a lane from each: loads and a cheap blend instead of a
+// permute on the pipes the shuffles and shifts share.
+__attribute__((target("avx2"), always_inline)) inline void dispCopyLoadSixteenAvx2(const u8* px, __m256i& a, __m256i& b)
+{
+    const __m128i* q = reinterpret_cast<const __m128i*>(px);
+    a = _mm256_blend_epi32(_mm256_broadcastsi128_si256(_mm_loadu_si128(q)), _mm256_broadcastsi128_si256(_mm_loadu_si128(q + 2)), 0xF0);
+    b = _mm256_blend_epi32(_mm256_broadcastsi128_si256(_mm_loadu_si128(q + 1)), _mm256_broadcastsi128_si256(_mm_loadu_si128(q + 3)), 0xF0);
+}
+
 // The 32 bytes of sixteen pixels from their halves: the (R, B) and (G, G +
-// 1024) lanes of the even pixels and of the odd ones. The pairs of each
-// 128-bit lane are pixels 0-3 and 8-11 (low lane) and 4-7 and 12-15 (high
-// lane); a last permute puts their pieces in order.
+// 1024) lanes of the even pixels and of the odd ones, each 128-bit lane's
+// pairs those of pixels 0-7 (low lane) and 8-15 (high lane).
 template <bool Vnni>
 __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyHalvesAvx2(const DispCopyAvx2& k, __m256i rbEven, __m256i gEven,
                                                                                 __m256i rbOdd, __m256i gOdd)
@@ -558,18 +570,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyHalvesAvx2
     // Each pair's four bytes: even luma, U, odd luma, V.
     const __m256i low = _mm256_blendv_epi8(_mm256_srli_epi32(yEven, 16), _mm256_srli_epi32(u, 9), k.byte1);
     const __m256i high = _mm256_blendv_epi8(yOdd, _mm256_slli_epi32(v, 7), k.byte3);
-    return _mm256_permute4x64_epi64(_mm256_blend_epi16(low, high, 0xAA), _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm256_blend_epi16(low, high, 0xAA);
 }
 
-// Sixteen pixels' even and odd ones, each 128-bit lane of a (pixels 0-7)
-// and b (8-15) giving its two even and two odd pixels.
+// Sixteen pixels' even and odd ones, each 128-bit lane of a and b (as
+// dispCopyLoadSixteenAvx2 gives them) giving its two even and two odd pixels.
 __attribute__((target("avx2"), always_inline)) inline void dispCopySplitAvx2(__m256i a, __m256i b, __m256i& even, __m256i& odd)
 {
     even = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
     odd = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// The 32 bytes of sixteen pixels, a holding pixels 0-7 and b 8-15.
+// The 32 bytes of sixteen pixels, a and b as dispCopyLoadSixteenAvx2 gives them.
 template <bool Vnni>
 __attribute__((target("avx2"), always_inline)) inline __m256i dispCopySixteenAvx2(const DispCopyAvx2& k, __m256i a, __m256i b)
 {
@@ -788,8 +800,8 @@ __attribute__((target("avx2"), noinline)) u32 dispCopyConvertRowAvx2(const u8* r
     const __m256i colors = _mm256_set1_epi32(s32(c.pixel)), depths = _mm256_set1_epi32(s32(c.depthValue));
     for (; x + 16 <= width; x += 16)
     {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + x * 4 + 32));
+        __m256i a, b;
+        dispCopyLoadSixteenAvx2(rgba + size_t(x) * 4, a, b);
         if constexpr (Clear)
             dispCopyClearSixteenAvx2(c, x, colors, depths);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 2), dispCopySixteenAvx2<Vnni>(k, a, b));
@@ -975,13 +987,15 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFusedWeigh
 }
 
 // Sixteen pixels of a row split, kept at `split`: each 128-bit lane the (R,
-// B) bytes of the even pixels 0-3 and 8-11 (low lane) or 4-7 and 12-15
-// (high lane), then of the odd ones; and their G bytes, even ones first.
+// B) bytes of the even pixels 0-7 (low lane) or 8-15 (high lane), then of
+// the odd ones; and their G bytes, even ones first.
 __attribute__((target("avx2"), always_inline)) inline void dispCopyFusedSplitAvx2(const DispCopyFusedAvx2& w, const u8* px, u8* split,
                                                                                  __m256i& rb, __m256i& g)
 {
-    const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px)), w.lanes);
-    const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 32)), w.lanes);
+    __m256i a, b;
+    dispCopyLoadSixteenAvx2(px, a, b);
+    a = _mm256_shuffle_epi8(a, w.lanes);
+    b = _mm256_shuffle_epi8(b, w.lanes);
     rb = _mm256_unpacklo_epi32(a, b);
     g = _mm256_unpackhi_epi16(a, b);
     _mm256_store_si256(reinterpret_cast<__m256i*>(split), rb);
