@@ -1137,12 +1137,63 @@ TEX_AVX2 inline void texRowPartOfAvx2(__m256 tv, __m256 vh, TexVecWrap wrapT, __
     part.verticalWeights = _mm256_or_si256(_mm256_sub_epi32(c256, wy), _mm256_slli_epi32(wy, 16));
 }
 
-// The words of a decoded plane's row for eight places 0..15 from p on.
-TEX_AVX2 inline __m256i texDecodedWordsAvx2(const u32* p, __m256i places, __m256 upperHalf)
+// What one t gives every sample of a stretch that shares it, worked out on
+// that one value: the float and integer steps texRowPartOfAvx2 takes on each
+// lane, so the same rows and weight, without eight lanes of them. False
+// where the t lies outside the range the integer steps hold (or outside the
+// one-period wrap).
+struct TexRowOfT
 {
-    const __m256i lower = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), places);
-    const __m256i upper = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), places);
-    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(lower), _mm256_castsi256_ps(upper), upperHalf));
+    s32 y0;  // the upper texel row before its wrap
+    s32 wy;
+};
+
+inline bool texRowOfT(f32 t, f32 fh, TexVecWrap wrapT, s32 h, TexRowOfT& row)
+{
+    const f32 ft = t * fh - 0.5f;
+    // NaN fails both compares.
+    if (!(ft < 8388608.0f / 4.0f && ft > -8388608.0f / 4.0f))
+        return false;
+    const s32 truncated = s32(ft);
+    // Truncation rounds negative values up: one less where it did.
+    const s32 y0 = truncated - (ft < f32(truncated) ? 1 : 0);
+    if (wrapT == TexVec_OnePeriod && (y0 < -h || y0 > 2 * h - 2))
+        return false;
+    row.y0 = y0;
+    row.wy = s32((ft - f32(y0)) * 256.0f);
+    return true;
+}
+
+// A row wrapped to 0..h - 1 as texWrapAvx2 wraps each lane's.
+inline s32 texWrapRow(s32 y, TexVecWrap mode, s32 h)
+{
+    if (mode == TexVec_Mask)
+        return y & (h - 1);
+    if (mode == TexVec_OnePeriod)
+    {
+        y += y < 0 ? h : 0;
+        return y - (y > h - 1 ? h : 0);
+    }
+    return y < 0 ? 0 : (y > h - 1 ? h - 1 : y);
+}
+
+// The picks of eight places 0..15 in a decoded plane's row of sixteen
+// words: each place with its bit 3 also in bit 31, since a permute of eight
+// words reads only bits 0..2 of its index and a blend only bit 31 of its
+// mask, so that one vector serves both.
+TEX_AVX2 inline __m256i texDecodedPicksAvx2(__m256i places) { return _mm256_or_si256(places, _mm256_slli_epi32(places, 28)); }
+
+// The words of a decoded plane's row for eight places 0..15 from p on, by
+// their picks (texDecodedPicksAvx2).
+TEX_AVX2 inline __m256i texDecodedWordsAvx2(const u32* p, __m256i picks)
+{
+    const __m256i lower = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), picks);
+    const __m256i upper = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), picks);
+    // Written out: the compiler would first turn the picks into a mask of
+    // whole lanes by a compare, which the blend does not need.
+    __m256i words;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(words) : "x"(lower), "x"(upper), "x"(picks));
+    return words;
 }
 
 // The steps of a run's coordinates every one-t loop takes: the level's sides
@@ -1174,7 +1225,8 @@ struct alignas(32) TexAcrossAvx2
 {
     __m256i bits;     // the eight s
     __m256i weights;  // (256 - wx) | wx << 16
-    // Decoded: the entries' places from the first (picks[0]); else the
+    // Decoded: the picks of the entries' places from the first
+    // (texDecodedPicksAvx2, picks[0]); else the
     // byte picks of the texels, split in two (texBytesPicksAvx2).
     __m256i picks[Decoded ? 1 : 2];
     u32 key;    // (none made: 0)
@@ -1220,9 +1272,10 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
     s32* const row3 = rows[3];
     const TexRunStepsAvx2 run(w, h);
     const __m256i side = _mm256_set1_epi32(s32(w)), one = _mm256_set1_epi32(1);
-    const __m256i c256 = _mm256_set1_epi32(256), round = _mm256_set1_epi32(32768 * 256 + 32768);
+    const __m256i c256 = _mm256_set1_epi32(256);
     // RGBA8 blocks hold 64 bytes, IA8 blocks 32.
-    const __m256i rowStep = _mm256_set1_epi32(s32(bx << (F == TexFmt_RGBA8 ? 6 : 5)));
+    const u32 rowBytes = bx << (F == TexFmt_RGBA8 ? 6 : 5);
+    const f32 fh = f32(h);
     const TexVecWrap across = ClampS ? TexVec_Clamp : wrapS;
     using Across = TexAcrossAvx2<Decoded>;
     using AcrossCache = TexAcrossCacheAvx2<Decoded>;
@@ -1234,7 +1287,9 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
     __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
     const u32* at = nullptr;
     __m256i down = _mm256_setzero_si256();
-    __m128i doubling = _mm_setzero_si128();
+    // Decoded: what the sums across are rounded by and shifted down by.
+    __m256i round = _mm256_setzero_si256();
+    __m128i shift = _mm_setzero_si128();
     s32 upper = 0, lower = 0;
     TexDownBytesAvx2 downBytes{};
     const u32 start = i;
@@ -1265,14 +1320,15 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
             }
             else
             {
-                TexRowPartAvx2 row;
-                texRowPartOfAvx2(tv, run.vh, wrapT, run.lastT, rowStep, row);
-                if (row.inside != 0xFF)
+                // Every lane holds lane 0's t: worked out on it alone.
+                TexRowOfT row;
+                const s32 sh = s32(h);
+                if (!texRowOfT(_mm256_cvtss_f32(first0), fh, wrapT, sh, row))
                     break;
+                const s32 y0 = row.y0, wy = row.wy;
                 if constexpr (Decoded)
                 {
                     // The row of every lane, from its y0 (inside the range the wrap takes).
-                    const s32 y0 = _mm256_cvtsi256_si32(row.y0), sh = s32(h);
                     s32 r;
                     if (wrapT == TexVec_Clamp)
                         r = y0 < -1 ? 0 : (y0 >= sh ? sh : y0 + 1);
@@ -1283,21 +1339,27 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
                     at = d->planes + size_t(r) * d->rowWords;
                     // The byte weights down, (256 - wy, wy). 256 is no byte: with wy 0
                     // (or 256, where the fraction rounded up to 1) the texels are
-                    // weighed by (128, 0) (or (0, 128)) and across by twice the weights.
-                    const s32 wy = _mm256_cvtsi256_si32(row.verticalWeights) >> 16;
+                    // weighed by (128, 0) (or (0, 128)), half the sums across, which
+                    // are then shifted one bit less after half the rounding: (2m + R)
+                    // >> 16 is (m + R / 2) >> 15 for an even R.
+                    constexpr s32 rounding = 32768 * 256 + 32768;
                     down = _mm256_set1_epi16(s16((256 - wy) | (wy << 8)));
-                    doubling = _mm_setzero_si128();
+                    round = _mm256_set1_epi32(rounding);
+                    shift = _mm_cvtsi32_si128(16);
                     if (wy == 0 || wy == 256)
                     {
                         down = _mm256_set1_epi16(s16(wy == 0 ? 128 : 128 << 8));
-                        doubling = _mm_cvtsi32_si128(1);
+                        round = _mm256_set1_epi32(rounding / 2);
+                        shift = _mm_cvtsi32_si128(15);
                     }
                 }
                 else
                 {
-                    upper = _mm256_cvtsi256_si32(row.ra);
-                    lower = _mm256_cvtsi256_si32(row.rb);
-                    texDownBytesOfAvx2(row.verticalWeights, downBytes);
+                    // Block rows of 4 texel rows, 8 bytes each.
+                    auto blockRow = [&](s32 y) { return (y >> 2) * s32(rowBytes) + (y & 3) * 8; };
+                    upper = blockRow(texWrapRow(y0, wrapT, sh));
+                    lower = blockRow(texWrapRow(y0 + 1, wrapT, sh));
+                    texDownBytesOfAvx2(_mm256_set1_epi32((256 - wy) | wy << 16), downBytes);
                 }
                 rowT = first0;
                 stretch = i;
@@ -1326,7 +1388,7 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
                 const __m256i outside = _mm256_andnot_si256(_mm256_set1_epi32(15), places);
                 if (_mm256_testz_si256(outside, outside) == 0)
                     break;
-                seen.picks[0] = places;
+                seen.picks[0] = texDecodedPicksAvx2(places);
                 seen.first = u32(first);
             }
             else
@@ -1351,13 +1413,11 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
         __m256i c[4];
         if constexpr (Decoded)
         {
-            const __m256i places = seen.picks[0];
-            const __m256i doubled = _mm256_sll_epi16(seen.weights, doubling);
+            const __m256i picks = seen.picks[0];
             const u32* const p = at + seen.first;
-            const __m256 upperHalf = _mm256_castsi256_ps(_mm256_slli_epi32(places, 28));
             auto channel = [&](u32 k) TEX_AVX2 {
-                const __m256i centred = _mm256_maddubs_epi16(down, texDecodedWordsAvx2(p + k * stride, places, upperHalf));
-                return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(centred, doubled), round), 16);
+                const __m256i centred = _mm256_maddubs_epi16(down, texDecodedWordsAvx2(p + k * stride, picks));
+                return _mm256_sra_epi32(_mm256_add_epi32(_mm256_madd_epi16(centred, seen.weights), round), shift);
             };
             // The copy holds red, green, blue and alpha (intensity and alpha).
             if constexpr (F == TexFmt_RGBA8)

@@ -667,8 +667,9 @@ TEST(GxTexture, RunsAlongRowsEqualSamplesOneByOne)
 // mask or by one period) and its last partial block, columns far from the
 // texture, steps from a fraction of a texel to past what an eight's window
 // or a whole run's stretch holds, backwards, texel rows in one block row and
-// in two, t changing inside an eight (a quad's diagonal) and between eights:
-// every form gives what each sample gives alone.
+// in two, rows a period above and two below the texture (clamped or
+// repeated down the texture too), t changing inside an eight (a quad's
+// diagonal) and between eights: every form gives what each sample gives alone.
 TEST(GxTexture, RgbaRunsAcrossStretchesOfOneTEqualSamplesOneByOne)
 {
     const u32 sides[][2] = {{854, 12}, {37, 9}, {64, 8}};
@@ -676,38 +677,48 @@ TEST(GxTexture, RgbaRunsAcrossStretchesOfOneTEqualSamplesOneByOne)
     const f32 steps[] = {0.3f, 1.334f, 2.0f, 2.2f, 3.9f, 4.3f, -1.0f};
     Random next{512};
     u32 compared = 0;
+    // The upper texel row: within a block row, its last, then past a block
+    // row; and periods of the texture away from it.
+    struct Row
+    {
+        u32 k;
+        f32 periods;
+    };
+    const Row rowsAt[] = {{0, 0.0f}, {3, 0.0f}, {5, 0.0f}, {1, 1.0f}, {2, -2.0f}};
     for (const auto& side : sides)
         for (gx::WrapMode ws : wraps)
-        {
-            std::vector<u8> texels(gx::getTexBufferSize(side[0], side[1], gx::TexFmt_RGBA8, false, 0));
-            for (u8& b : texels)
-                b = u8(next() >> 24);
-            gx::TexObject obj;
-            gx::initTexObject(obj, texels.data(), u32(texels.size()), side[0], side[1], gx::TexFmt_RGBA8, ws, gx::Wrap_Clamp, false);
-            gx::Sampler smp;
-            gx::prepareSampler(obj, smp);
-            ASSERT_TRUE(smp.valid);
-            const f32 fw = f32(side[0]), fh = f32(side[1]);
-            for (f32 step : steps)
-                for (u32 k : {0u, 3u, 5u})  // upper texel row: within a block row, its last, then past a block row
-                    for (u32 change : {128u, 40u, 61u})  // where t moves: nowhere, between eights, inside one
-                    {
-                        SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " wrap " << ws << " step " << step << " row " << k
-                                                        << " t moves at " << change);
-                        constexpr u32 n = 128;
-                        f32 s[n], t[n];
-                        // From a texel or two left of the texture, or past its right side.
-                        const f32 x0 = step > 0.0f ? -2.7f + f32(next() % 5) : fw + 3.2f;
-                        const f32 row = (f32(k) + 0.5f + f32(next() % 256) / 256.0f) / fh;
-                        for (u32 i = 0; i < n; ++i)
+            for (gx::WrapMode wt : wraps)
+            {
+                std::vector<u8> texels(gx::getTexBufferSize(side[0], side[1], gx::TexFmt_RGBA8, false, 0));
+                for (u8& b : texels)
+                    b = u8(next() >> 24);
+                gx::TexObject obj;
+                gx::initTexObject(obj, texels.data(), u32(texels.size()), side[0], side[1], gx::TexFmt_RGBA8, ws, wt, false);
+                gx::Sampler smp;
+                gx::prepareSampler(obj, smp);
+                ASSERT_TRUE(smp.valid);
+                const f32 fw = f32(side[0]), fh = f32(side[1]);
+                for (f32 step : steps)
+                    for (const Row& rowAt : rowsAt)
+                        for (u32 change : {128u, 40u, 61u})  // where t moves: nowhere, between eights, inside one
                         {
-                            s[i] = (x0 + step * f32(i) + 0.5f) / fw;
-                            t[i] = i < change ? row : std::nextafter(row, 2.0f);
+                            const u32 k = rowAt.k;
+                            SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " wrap " << ws << "," << wt << " step " << step << " row "
+                                                            << k << " " << rowAt.periods << " periods away, t moves at " << change);
+                            constexpr u32 n = 128;
+                            f32 s[n], t[n];
+                            // From a texel or two left of the texture, or past its right side.
+                            const f32 x0 = step > 0.0f ? -2.7f + f32(next() % 5) : fw + 3.2f;
+                            const f32 row = (f32(k) + 0.5f + f32(next() % 256) / 256.0f) / fh + rowAt.periods;
+                            for (u32 i = 0; i < n; ++i)
+                            {
+                                s[i] = (x0 + step * f32(i) + 0.5f) / fw;
+                                t[i] = i < change ? row : std::nextafter(row, 2.0f);
+                            }
+                            compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
                         }
-                        compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
-                    }
-        }
-    EXPECT_EQ(compared, 3u * 2 * 7 * 3 * 3 * 128);
+            }
+    EXPECT_EQ(compared, 3u * 2 * 2 * 7 * 5 * 3 * 128);
 }
 
 // Two textures sampled together at the same coordinates give what each gives
