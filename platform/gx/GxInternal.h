@@ -137,8 +137,11 @@ struct Sampler
     bool valid;
 };
 
-// Pixels shaded together in one run (see GxRaster.cpp).
-inline constexpr u32 RUN_PIXELS = 512;
+// Pixels shaded together in one run (see GxRaster.cpp): enough for a sprite
+// of up to 32 x 32 pixels, whose run's fixed set-up (the stages' inputs,
+// each kernel's constants) is then paid once rather than for a short
+// second run.
+inline constexpr u32 RUN_PIXELS = 1024;
 
 // Programs of three to this many stages run their stages on 16-bit lanes
 // of the whole run (see TevFused).

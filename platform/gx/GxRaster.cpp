@@ -686,8 +686,8 @@ struct SpanInputs
     const f32* dx;  // attribute steps per pixel, for texture LOD
     const f32* dy;
     u32 qIsOne;  // bit per texture coordinate whose q is exactly 1 on every pixel
-    // Bit per colour lane that is the same on every pixel, its rounded value,
-    // and a run's row of it.
+    // Bit per colour lane that is the same on every pixel, its rounded value
+    // (-1 for the other lanes), and a run's row of it.
     u32 colorConst;
     s32 colorValue[4];
     const s32* colorRows[4];
@@ -780,10 +780,9 @@ ThreadRows& rasterThreadRows()
     return *rows;
 }
 
-// A run's row of the value v for colour lane l.
-const s32* rasterConstColorRow(u32 l, s32 v)
+// A run's row of the value v for colour lane l, among the thread's rows.
+const s32* rasterConstColorRow(ConstColorRows& kept, u32 l, s32 v)
 {
-    ConstColorRows& kept = rasterThreadRows().constColor;
     if (!kept.filled[l] || kept.value[l] != v)
     {
         for (u32 i = 0; i < kSpan; ++i)
@@ -944,9 +943,8 @@ void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
     // The thread's last set-up was this program's with these colours: its
     // rows and inputs are still in place (only this writes them), and they
     // follow from the program and those colours alone.
-    bool sameColors = in.setupColorConst == in.colorConst;
-    for (u32 l = 0; l < 4 && sameColors; ++l)
-        sameColors = (in.colorConst & (1u << l)) == 0 || in.setupColorValue[l] == in.colorValue[l];
+    // (A lane not of one value holds -1.)
+    const bool sameColors = in.setupColorConst == in.colorConst && std::memcmp(in.setupColorValue, in.colorValue, sizeof(in.colorValue)) == 0;
     if (sameColors && in.setupGeneration == p.generation && p.generation != 0 && g_rasterKeptShadeSetups.load(std::memory_order_relaxed))
         return;
     in.setupGeneration = p.generation;
@@ -3074,7 +3072,11 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // A colour lane whose plane does not change across the screen (one
     // vertex colour), without perspective: c + 0 x + 0 y is c on every
     // pixel, so its rounded value is worked out once for the draw.
+    // (The other lanes hold -1, a value no rounded lane takes, so that the
+    // shading set-up tells lanes and values apart from the four alone.)
     in.colorConst = 0;
+    for (u32 l = 0; l < 4; ++l)
+        in.colorValue[l] = -1;
     if (p.rasUsed && wIsOne)
     {
         // The four lanes' values rounded together, as a run's pixels are
@@ -3088,7 +3090,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             if (pl.dx != 0.0f || pl.dy != 0.0f)
                 continue;
             in.colorValue[l] = v[l];
-            in.colorRows[l] = rasterConstColorRow(l, v[l]);
+            in.colorRows[l] = rasterConstColorRow(kept.constColor, l, v[l]);
             in.colorConst |= 1u << l;
             planesRead &= ~(1u << (ATTR_COLOR + l));
         }

@@ -1180,8 +1180,12 @@ TEST(GxTexture, TexelsRewrittenBetweenDrawsReachTheLaterDraws)
         gx::WrapMode wrap;
     };
     const Texture textures[] = {{gx::TexFmt_RGBA8, 32, 32, gx::Wrap_Repeat}, {gx::TexFmt_IA8, 32, 16, gx::Wrap_Clamp}};
-    // Side and pitch of the quads.
-    const f32 layouts[][2] = {{24.0f, 30.0f}, {56.0f, 64.0f}};
+    // Side and pitch of the quads, and their first s: the small quads' rows
+    // start inside the texture, so that the decoded copy's one-t loop reads
+    // them from their first eight on (a quad in one run whose every row
+    // starts by wrapping is read from the texels themselves); the large
+    // ones' rows start wrapped.
+    const f32 layouts[][3] = {{24.0f, 30.0f, 0.01f}, {56.0f, 64.0f, -0.02f}};
     for (const Texture& tex : textures)
         for (const auto& layout : layouts)
         {
@@ -1218,7 +1222,7 @@ TEST(GxTexture, TexelsRewrittenBetweenDrawsReachTheLaterDraws)
                     for (u32 k = 0; k < 8; ++k)
                     {
                         const f32 x = f32(k) * layout[1] + 4.0f, y = f32(step) * layout[1] + 4.0f;
-                        quadTextured(x, y, x + layout[0], y + layout[0], 0.5f, 0xFFFFFFFFu, -0.02f, 0.01f, 1.0f, 1.03f);
+                        quadTextured(x, y, x + layout[0], y + layout[0], 0.5f, 0xFFFFFFFFu, layout[2], 0.01f, 1.0f, 1.03f);
                     }
                     if (step == 6)
                         break;
