@@ -4929,6 +4929,36 @@ void rasterHandOn(Context& ctx)
     ctx.drawing = startBandJob(rasterRecordedJob, &g_drawingJob, bands);
 }
 
+// Asks for the cache lines the next writes of [from, from + bytes) go to
+// as the writer's own (at most a few lines).
+inline void rasterAskToWrite(const void* from, size_t bytes)
+{
+    constexpr size_t kLines = 12;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(from) & ~uintptr_t(63);
+    const uintptr_t end = std::min(reinterpret_cast<uintptr_t>(from) + bytes, first + kLines * 64);
+    for (uintptr_t at = first; at < end; at += 64)
+        asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(at)));
+}
+
+template <typename List>
+void rasterAskListRoom(const List& list, size_t count)
+{
+    const size_t room = std::min(count, list.capacity() - list.size());
+    if (room > 0)
+        rasterAskToWrite(list.data() + list.size(), room * sizeof(list[0]));
+}
+
+// The recording lists' room for a draw of the same size as the last: the
+// drawing threads read these lines when they last held draws, and a write
+// to a line other cores hold waits for their copies to go. Asked for while
+// the next draw's vertices come in, the lines are the caller's by the time
+// it records them.
+void rasterAskRoom(Context& ctx, u32 items, u32 vertices)
+{
+    rasterAskListRoom(ctx.recorded, 1);
+    rasterAskListRoom(ctx.screenItems, items);
+    rasterAskListRoom(ctx.screenVertices, vertices);
+}
 } // namespace
 
 void drawRecorded(Context& ctx)
@@ -5001,12 +5031,14 @@ void drawPrimitive(Context& ctx)
     for (u32 i = 0; i < count; ++i)
         rasterTransform(st, transform, ctx.vertices[i], ctx.transformed[i]);
     const u32 firstItem = u32(ctx.screenItems.size());
+    const u32 firstVertex = u32(ctx.screenVertices.size());
     const RasterViewport view = rasterViewport(st);
     rasterKeepPrimitives(ctx, view);
     const u32 itemCount = u32(ctx.screenItems.size()) - firstItem;
     if (itemCount == 0)
         return;
     rasterKeepRows(ctx, firstItem);
+    const u32 vertexCount = u32(ctx.screenVertices.size()) - firstVertex;
     ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size())});
     // One thread draws each draw at once (what it covers only matters to
     // the pool). With helpers, the draws go to the pool once there is enough
@@ -5026,6 +5058,7 @@ void drawPrimitive(Context& ctx)
     if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
+    rasterAskRoom(ctx, itemCount, vertexCount);
 }
 
 bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f64 ea[3], f64 eb[3], f64 ec[3], bool tie[3])
