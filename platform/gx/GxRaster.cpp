@@ -4627,9 +4627,11 @@ f64 rasterDrawArea(const Context& ctx, const RasterViewport& view)
 
 // Each new item's rows: those of its vertices' bounds within the scissor,
 // rounded outwards as a triangle's set-up rounds them, so that no row a
-// triangle of the item may draw is left out.
-void rasterKeepRows(Context& ctx, u32 firstItem)
+// triangle of the item may draw is left out. Returns the rows from the
+// first any of them reaches to the last (none: an empty run).
+Band rasterKeepRows(Context& ctx, u32 firstItem)
 {
+    Band reached{0, 0};
     const ScreenVertex* v = ctx.screenVertices.data();
     const s32* scissor = ctx.program.scissor;
     for (u32 i = firstItem; i < u32(ctx.screenItems.size()); ++i)
@@ -4656,7 +4658,11 @@ void rasterKeepRows(Context& ctx, u32 firstItem)
         minX = rasterHigherOf(f64(scissor[0]), minX);
         maxX = rasterLowerOf(f64(scissor[2]), maxX);
         it.rowWidth = minX < maxX ? rasterCeilOfPositive(maxX - minX) : 0;
+        if (it.rowStart < it.rowEnd)
+            reached = reached.rowFrom < reached.rowTo ? Band{std::min(reached.rowFrom, it.rowStart), std::max(reached.rowTo, it.rowEnd)}
+                                                      : Band{it.rowStart, it.rowEnd};
     }
+    return reached;
 }
 
 // True when one of the rows [start, end) belongs to the band.
@@ -4750,7 +4756,8 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
             texCopyRows(job.copies + copied, job.draws[i].copiesBefore - copied, rows.rowFrom, rows.rowTo);
             copied = job.draws[i].copiesBefore;
         }
-        rasterRecordedDraw(*job.ctx, job.vertices, job.items, job.itemCount, job.draws[i], rows);
+        if (rasterRowsMeetBand(job.draws[i].rowStart, job.draws[i].rowEnd, rows))
+            rasterRecordedDraw(*job.ctx, job.vertices, job.items, job.itemCount, job.draws[i], rows);
     }
     if (job.copyCount > copied)
         texCopyRows(job.copies + copied, job.copyCount - copied, rows.rowFrom, rows.rowTo);
@@ -5037,9 +5044,10 @@ void drawPrimitive(Context& ctx)
     const u32 itemCount = u32(ctx.screenItems.size()) - firstItem;
     if (itemCount == 0)
         return;
-    rasterKeepRows(ctx, firstItem);
+    const Band reached = rasterKeepRows(ctx, firstItem);
     const u32 vertexCount = u32(ctx.screenVertices.size()) - firstVertex;
-    ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size())});
+    ctx.recorded.push_back(
+        RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size()), reached.rowFrom, reached.rowTo});
     // One thread draws each draw at once (what it covers only matters to
     // the pool). With helpers, the draws go to the pool once there is enough
     // of them and the pool is free, at their cap in any case.
