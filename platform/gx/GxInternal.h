@@ -315,14 +315,17 @@ struct ScreenItem
 };
 
 // A draw recorded to be drawn later with the draws around it: its items and
-// the program and cull mode it was made with, and how many of the texture
-// copies recorded with it come before it.
+// the program and cull mode it was made with, how many of the texture
+// copies recorded with it come before it, and the rows its items reach,
+// [rowStart, rowEnd): a band that holds none of them passes it by without
+// looking at its items.
 struct RecordedDraw
 {
     const PixelProgram* program;
     CullMode cull;
     u32 firstItem, itemCount;
     u32 copiesBefore;
+    s32 rowStart, rowEnd;
 };
 
 // ---- copies (GxCopy.cpp)

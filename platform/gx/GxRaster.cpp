@@ -4753,9 +4753,11 @@ f64 rasterDrawArea(const Context& ctx, const RasterViewport& view)
 
 // Each new item's rows: those of its vertices' bounds within the scissor,
 // rounded outwards as a triangle's set-up rounds them, so that no row a
-// triangle of the item may draw is left out.
-void rasterKeepRows(Context& ctx, u32 firstItem)
+// triangle of the item may draw is left out. Returns the rows from the
+// first any of them reaches to the last (none: an empty run).
+Band rasterKeepRows(Context& ctx, u32 firstItem)
 {
+    Band reached{0, 0};
     const ScreenVertex* v = ctx.screenVertices.data();
     const s32* scissor = ctx.program.scissor;
     for (u32 i = firstItem; i < u32(ctx.screenItems.size()); ++i)
@@ -4782,7 +4784,11 @@ void rasterKeepRows(Context& ctx, u32 firstItem)
         minX = rasterHigherOf(f64(scissor[0]), minX);
         maxX = rasterLowerOf(f64(scissor[2]), maxX);
         it.rowWidth = minX < maxX ? rasterCeilOfPositive(maxX - minX) : 0;
+        if (it.rowStart < it.rowEnd)
+            reached = reached.rowFrom < reached.rowTo ? Band{std::min(reached.rowFrom, it.rowStart), std::max(reached.rowTo, it.rowEnd)}
+                                                      : Band{it.rowStart, it.rowEnd};
     }
+    return reached;
 }
 
 // True when one of the rows [start, end) belongs to the band.
@@ -4903,7 +4909,8 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
             texCopyRows(job.copies + copied, job.draws[i].copiesBefore - copied, rows.rowFrom, rows.rowTo);
             copied = job.draws[i].copiesBefore;
         }
-        rasterRecordedDraw(*job.ctx, job.vertices, job.items, job.itemCount, job.draws[i], rows);
+        if (rasterRowsMeetBand(job.draws[i].rowStart, job.draws[i].rowEnd, rows))
+            rasterRecordedDraw(*job.ctx, job.vertices, job.items, job.itemCount, job.draws[i], rows);
     }
     if (job.copyCount > copied)
         texCopyRows(job.copies + copied, job.copyCount - copied, rows.rowFrom, rows.rowTo);
@@ -5082,6 +5089,36 @@ void rasterHandOn(Context& ctx)
     ctx.drawing = startBandJob(rasterRecordedJob, &g_drawingJob, bands);
 }
 
+// Asks for the cache lines the next writes of [from, from + bytes) go to
+// as the writer's own (at most a few lines).
+inline void rasterAskToWrite(const void* from, size_t bytes)
+{
+    constexpr size_t kLines = 12;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(from) & ~uintptr_t(63);
+    const uintptr_t end = std::min(reinterpret_cast<uintptr_t>(from) + bytes, first + kLines * 64);
+    for (uintptr_t at = first; at < end; at += 64)
+        asm volatile("prefetchw %0" : : "m"(*reinterpret_cast<const char*>(at)));
+}
+
+template <typename List>
+void rasterAskListRoom(const List& list, size_t count)
+{
+    const size_t room = std::min(count, list.capacity() - list.size());
+    if (room > 0)
+        rasterAskToWrite(list.data() + list.size(), room * sizeof(list[0]));
+}
+
+// The recording lists' room for a draw of the same size as the last: the
+// drawing threads read these lines when they last held draws, and a write
+// to a line other cores hold waits for their copies to go. Asked for while
+// the next draw's vertices come in, the lines are the caller's by the time
+// it records them.
+void rasterAskRoom(Context& ctx, u32 items, u32 vertices)
+{
+    rasterAskListRoom(ctx.recorded, 1);
+    rasterAskListRoom(ctx.screenItems, items);
+    rasterAskListRoom(ctx.screenVertices, vertices);
+}
 } // namespace
 
 void drawRecorded(Context& ctx)
@@ -5154,13 +5191,16 @@ void drawPrimitive(Context& ctx)
     for (u32 i = 0; i < count; ++i)
         rasterTransform(st, transform, ctx.vertices[i], ctx.transformed[i]);
     const u32 firstItem = u32(ctx.screenItems.size());
+    const u32 firstVertex = u32(ctx.screenVertices.size());
     const RasterViewport view = rasterViewport(st);
     rasterKeepPrimitives(ctx, view);
     const u32 itemCount = u32(ctx.screenItems.size()) - firstItem;
     if (itemCount == 0)
         return;
-    rasterKeepRows(ctx, firstItem);
-    ctx.recorded.push_back(RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size())});
+    const Band reached = rasterKeepRows(ctx, firstItem);
+    const u32 vertexCount = u32(ctx.screenVertices.size()) - firstVertex;
+    ctx.recorded.push_back(
+        RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size()), reached.rowFrom, reached.rowTo});
     // One thread draws each draw at once (what it covers only matters to
     // the pool). With helpers, the draws go to the pool once there is enough
     // of them and the pool is free, at their cap in any case.
@@ -5179,6 +5219,7 @@ void drawPrimitive(Context& ctx)
     if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
+    rasterAskRoom(ctx, itemCount, vertexCount);
 }
 
 bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f64 ea[3], f64 eb[3], f64 ec[3], bool tie[3])

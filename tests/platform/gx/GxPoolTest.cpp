@@ -308,8 +308,10 @@ TEST_F(GxPool, TexelsRewrittenAfterASyncReachOnlyTheLaterDraws)
 // The drawing threads cut the rows into bands by where the recorded draws
 // work lies: draws crowded into a few rows (most bands empty, cuts inside the
 // crowd), one draw over the whole frame among small ones, draws one row tall
-// or crossing every cut, each pixel blended over what the draws before left.
-// A row drawn by two bands, or by none, changes the bytes.
+// or crossing every cut, draws of several quads far apart in rows (a band
+// may hold one of a draw's quads and none of the others, or only its quads
+// wholly outside the frame), each pixel blended over what the draws before
+// left. A row drawn by two bands, or by none, changes the bytes.
 TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
 {
     struct Crowd
@@ -318,6 +320,7 @@ TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
         std::function<void(u32 i, f32& x0, f32& y0, f32& x1, f32& y1)> place;
         u32 count;
         bool wholeFrameFirst;
+        u32 quadsPerDraw = 1;
     };
     const Crowd crowds[] = {
         {"a stripe of rows", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
@@ -336,6 +339,12 @@ TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
              x0 = f32((i * 41) % 760) - 60.5f, y0 = f32((i * 23) % 580) - 50.25f, x1 = x0 + 20.0f + f32(i % 9) * 11.0f,
              y1 = y0 + 3.0f + f32(i % 13) * 9.5f;
          }, 700, false},
+        {"draws of quads far apart, down the frame", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
+             x0 = f32((i * 29) % 600) + 0.5f, y0 = f32((i * 149) % 440), x1 = x0 + 25.0f, y1 = y0 + 7.0f + f32(i % 4) * 3.0f;
+         }, 600, false, 6},
+        {"draws of quads in and out of the frame", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
+             x0 = f32((i * 43) % 700) - 30.0f, y0 = i % 3 == 1 ? -40.0f : f32((i * 97) % 520) - 30.0f, x1 = x0 + 18.0f, y1 = y0 + 14.0f;
+         }, 500, false, 5},
     };
     for (const Crowd& crowd : crowds)
     {
@@ -347,11 +356,24 @@ TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
             gx::setZMode(true, gx::Compare_LessEqual, true);
             if (crowd.wholeFrameFirst)
                 quadColored(0.0f, 0.0f, f32(gx::EFB_WIDTH), f32(gx::EFB_HEIGHT), 0.9f, 0x20101008u);
-            for (u32 i = 0; i < crowd.count; ++i)
+            for (u32 first = 0; first < crowd.count; first += crowd.quadsPerDraw)
             {
-                f32 x0, y0, x1, y1;
-                crowd.place(i, x0, y0, x1, y1);
-                quadColored(x0, y0, x1, y1, f32(i % 9) / 10.0f, 0x01030507u * (i % 61 + 1));
+                const u32 end = std::min(first + crowd.quadsPerDraw, crowd.count);
+                gx::begin(gx::Primitive_Quads, 4 * (end - first));
+                for (u32 i = first; i < end; ++i)
+                {
+                    f32 x0, y0, x1, y1;
+                    crowd.place(i, x0, y0, x1, y1);
+                    const f32 z = f32(i % 9) / 10.0f;
+                    const u32 rgba = 0x01030507u * (i % 61 + 1);
+                    const f32 corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+                    for (const auto& c : corners)
+                    {
+                        gx::vertexPosition(c[0], c[1], z);
+                        gx::vertexColor(rgba);
+                    }
+                }
+                gx::end();
             }
             gx::drawDone();
             const u8* efb = gx::efbColorBytes();
