@@ -2594,7 +2594,11 @@ inline __attribute__((always_inline)) void rasterTakeRowEnd(const RunRow& r, s32
 // rasterTakeRowsOf where no depth is worked out, or its plane is level (see
 // rasterTakeGroups): the one depth, its biased form and the first columns'
 // centres and places set once for the rows, each next N columns' by adding
-// N (exact: centres are halves below 2^23).
+// N, each next row's centre and places by adding 1 and the row's width
+// (exact: centres are halves below 2^23, so f32(y + 0.5) is f32(y) + 0.5),
+// the loop set up apart for a depth that is written and one that is not.
+// Without a depth, fewer than N columns at a row's end are stored as N
+// where the run has room for them, only those pixels counted.
 template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
 s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase, u32& runCount)
 {
@@ -2604,15 +2608,16 @@ s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u3
     RunRow r = row;
     u32 count = runCount;
     const u32 width = u32(to - from);
-    const bool zUpdate = r.zUpdate;
-    I first, step, depth, biased, bias;
-    F firstX, half, stepX;
+    I first, step, depth, biased, bias, rowStep;
+    F firstX, half, stepX, one;
     W::lanes(first);
     W::set1(step, u32(from));
     W::add32(first, first, step);
     W::set1(step, u32(N));
+    W::set1(rowStep, EFB_WIDTH);
     W::setf(half, 0.5f);
     W::setf(stepX, f32(N));
+    W::setf(one, 1.0f);
     W::cvt(firstX, first);
     W::addf(firstX, firstX, half);
     W::set1(bias, 0x80000000u);
@@ -2627,43 +2632,65 @@ s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u3
         rasterDepthRound<W>(depth, v, scale, half, mask);
     }
     W::xorv(biased, depth, bias);
-    for (; y < yEnd && count + width <= kSpan; ++y)
-    {
-        r.fy = f32(y + 0.5);
-        r.rowAt = u32(y) * EFB_WIDTH;
-        r.depthRow = depthBase + r.rowAt;
-        F fx = firstX, fys;
-        I at;
-        W::setf(fys, r.fy);
-        W::set1(at, r.rowAt);
-        W::add32(at, at, first);
-        s32 px = from;
-        for (; px + N <= to; px += N, W::addf(fx, fx, stepX), W::add32(at, at, step))
+    // Within 2^23 the row's centre and both of the forms above are exact.
+    auto rows = [&]<bool ZUpdate>() {
+        I atRow;
+        F fys;
+        W::set1(atRow, u32(y) * EFB_WIDTH);
+        W::add32(atRow, atRow, first);
+        W::setf(fys, f32(y) + 0.5f);
+        u32* dRow = depthBase + size_t(u32(y) * EFB_WIDTH);
+        for (; y < yEnd && count + width <= kSpan; ++y, W::add32(atRow, atRow, rowStep), W::addf(fys, fys, one), dRow += EFB_WIDTH)
         {
-            if constexpr (ZCompare && ZEarly)
+            F fx = firstX;
+            I at = atRow;
+            s32 px = from;
+            for (; px + N <= to; px += N, W::addf(fx, fx, stepX), W::add32(at, at, step))
             {
-                I old, mask;
-                W::load(old, r.depthRow + px);
-                rasterDepthTest<W, ZFunc>(mask, depth, biased, old, bias);
-                constexpr bool keeps = kDepthKeeps<ZFunc>;
-                if (zUpdate)
-                    rasterDepthWrite<W, keeps>(r.depthRow + px, mask, depth, old);
-                const s32 passed = keeps ? ~W::signs32(mask) & ((1 << N) - 1) : W::signs32(mask);
-                if (passed != (1 << N) - 1)
+                if constexpr (ZCompare && ZEarly)
                 {
-                    rasterTakePassed(r, px, N, passed, count);
-                    continue;
+                    I old, mask;
+                    W::load(old, dRow + px);
+                    rasterDepthTest<W, ZFunc>(mask, depth, biased, old, bias);
+                    constexpr bool keeps = kDepthKeeps<ZFunc>;
+                    if constexpr (ZUpdate)
+                        rasterDepthWrite<W, keeps>(dRow + px, mask, depth, old);
+                    const s32 passed = keeps ? ~W::signs32(mask) & ((1 << N) - 1) : W::signs32(mask);
+                    if (passed != (1 << N) - 1)
+                    {
+                        r.fy = f32(y) + 0.5f;
+                        r.rowAt = u32(y) * EFB_WIDTH;
+                        rasterTakePassed(r, px, N, passed, count);
+                        continue;
+                    }
                 }
+                W::storef(r.x + count, fx);
+                W::storef(r.y + count, fys);
+                W::store(r.at + count, at);
+                if constexpr (ZCompare && !ZEarly)
+                    W::store(r.depth + count, depth);
+                count += N;
             }
-            W::storef(r.x + count, fx);
-            W::storef(r.y + count, fys);
-            W::store(r.at + count, at);
-            if constexpr (ZCompare && !ZEarly)
-                W::store(r.depth + count, depth);
-            count += N;
+            if (px == to)
+                continue;
+            if (!ZCompare && count + N <= kSpan)
+            {
+                W::storef(r.x + count, fx);
+                W::storef(r.y + count, fys);
+                W::store(r.at + count, at);
+                count += u32(to - px);
+                continue;
+            }
+            r.fy = f32(y) + 0.5f;
+            r.rowAt = u32(y) * EFB_WIDTH;
+            r.depthRow = dRow;
+            rasterTakeRowEnd<ZCompare, ZEarly, ZFunc>(r, px, to, count);
         }
-        rasterTakeRowEnd<ZCompare, ZEarly, ZFunc>(r, px, to, count);
-    }
+    };
+    if (ZCompare && ZEarly && r.zUpdate)
+        rows.template operator()<true>();
+    else
+        rows.template operator()<false>();
     runCount = count;
     return y;
 }
