@@ -2051,7 +2051,7 @@ struct RasterWriteGroup
     }
     __attribute__((always_inline)) u32 neighbours(const StretchPlaces&, u32 i, u32 count, u32) const { return std::min(N, count - i); }
     template <bool Part>
-    __attribute__((always_inline)) void operator()(u32 first, u32 place, u32 from, u32 to) const
+    __attribute__((always_inline)) void operator()(size_t first, u32 place, u32 from, u32 to) const
     {
         I vr, vg, vb, va, rg, ba, color, dst;
         W::load(vr, r + first);
@@ -2153,8 +2153,11 @@ void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, con
     u32 i = 0;
     while (i < count)
     {
-        for (; i + N <= count && at[i + N - 1] - at[i] == N - 1; i += N)
-            group.template operator()<false>(i, at[i], 0, N);
+        // A 64-bit index and end, which the loads take as they are.
+        size_t k = i;
+        for (const size_t end = count; k + N <= end && at[k + N - 1] - at[k] == N - 1; k += N)
+            group.template operator()<false>(k, at[k], 0, N);
+        i = u32(k);
         if (i == count)
             break;
         // The j < N neighbours from i, at lane o: as few lanes before them as
