@@ -626,6 +626,10 @@ void allowRunWrites(bool allowed);
 // its result out rather than reading that row where it is: tests hold the
 // picks to the same bytes.
 void allowRowPicks(bool allowed);
+// With false, the last stage works out every lerp into its rows, never
+// leaving one by constants to the run's write: tests hold the lerps the
+// write works out to the same bytes.
+void allowWriteLerps(bool allowed);
 // With false, a run is always taken into its rows of x, y and places, never
 // held as one stretch of a row: tests hold the stretches to the same bytes.
 void allowStretchRuns(bool allowed);

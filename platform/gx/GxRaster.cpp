@@ -169,6 +169,7 @@ std::atomic<bool> g_rasterSpans{true};
 std::atomic<bool> g_rasterClippedPairs{true};
 std::atomic<bool> g_rasterRunWrites{true};
 std::atomic<bool> g_rasterRowPicks{true};
+std::atomic<bool> g_rasterWriteLerps{true};
 std::atomic<bool> g_rasterStretches{true};
 std::atomic<bool> g_rasterKeptShadeSetups{true};
 // The last number given to a compiled program.
@@ -182,6 +183,8 @@ void allowClippedPairs(bool allowed) { g_rasterClippedPairs.store(allowed, std::
 void allowRunWrites(bool allowed) { g_rasterRunWrites.store(allowed, std::memory_order_relaxed); }
 
 void allowRowPicks(bool allowed) { g_rasterRowPicks.store(allowed, std::memory_order_relaxed); }
+
+void allowWriteLerps(bool allowed) { g_rasterWriteLerps.store(allowed, std::memory_order_relaxed); }
 
 void allowStretchRuns(bool allowed) { g_rasterStretches.store(allowed, std::memory_order_relaxed); }
 
@@ -724,6 +727,24 @@ struct SpanInputs
     s32 setupColorValue[4];
 };
 
+// The lanes of a run's shaded colour whose last lerp by a c of one value,
+// with an a or b of one value or zero, is left to the write (rasterShadeSpan):
+// such a lerp is ((x & 0xFF) m + k) 257 >> 16 on 16-bit lanes, from the row x
+// of its other input and two constants, as tevLerpRun works it out (x the
+// a with m = 255 - c and k = b c + 128, or the b with m = c and k = 128), so
+// the write takes it while it packs the pixels, and the stage stores no
+// rows. The lanes left as they are read as (255 x + 128) 257 >> 16, which
+// is x for every x within 0..255.
+struct ShadedLerps
+{
+    u32 left = 0;  // a bit per lane worked out by the write
+    u16 m[4] = {255, 255, 255, 255}, k[4] = {128, 128, 128, 128};
+    bool rg() const { return (left & 3) != 0; }
+    bool ba() const { return (left & 12) != 0; }
+    // Lane l of a pixel whose row holds x.
+    s32 of(u32 l, s32 x) const { return s32((u32(u16(u32(x & 0xFF) * m[l] + k[l])) * 257u) >> 16); }
+};
+
 // Rows of each colour lane's constant value, kept by each drawing thread
 // from draw to draw and filled anew only when the value changes: draws after
 // one another mostly share their vertex colour, and a small draw would
@@ -929,6 +950,38 @@ inline s32 rasterLerpPicksRow(u32 aAt, u32 bAt, s32 sameC)
 // either clamp's range.
 inline s32 rasterPassPicksRow(u32 dAt, s32 bias) { return bias == 0 && dAt / 4 >= Slot_Tex ? s32(dAt) : -1; }
 
+// Lane l of the last stage, a lerp between the rows at aAt and bAt by c
+// (sameC, sameB: their values on every pixel, or -1) left to the write
+// where it takes the form ShadedLerps works out: the place of its x, or -1.
+// Not an x that the stage's alpha, written after, may write over.
+inline s32 rasterLerpLeft(const s32* const* rows, u32 aAt, u32 bAt, s32 sameB, s32 sameC, u32 l, u32 alphaAt, ShadedLerps& lerps)
+{
+    if (sameC <= 0 || sameC >= 255)
+        return -1;
+    u32 at = aAt;
+    if (sameB >= 0)
+    {
+        lerps.m[l] = u16(255 - sameC);
+        lerps.k[l] = u16(sameB * sameC + 128);
+    }
+    else if (rows[aAt] == kConstRows[2])
+    {
+        at = bAt;
+        lerps.m[l] = u16(sameC);
+        lerps.k[l] = 128;
+    }
+    else
+        return -1;
+    if (l < 3 && at == alphaAt)
+    {
+        lerps.m[l] = 255;
+        lerps.k[l] = 128;
+        return -1;
+    }
+    lerps.left |= 1u << l;
+    return s32(at);
+}
+
 // Runs the stages for a run of pixels in the caller's registers; shaded
 // gets the rows of each pixel's colour (0..255), good until the thread's
 // next run: the last stage's registers themselves (or the texture or colour
@@ -1003,7 +1056,9 @@ void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
     }
 }
 
-void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4])
+// With lerps, the last stage's lerps that ShadedLerps can take are left to
+// the write, their lanes of shaded the rows of their x.
+void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4], ShadedLerps* lerps)
 {
     const u32 n = in.count;
     // Every input a stage reads is a row of the pixels' values, found at a
@@ -1257,6 +1312,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
         colorOut = st.colorOut;
         alphaOut = st.alphaOut;
         const bool inPlace = st.colorInPlace;
+        // The last stage's lerps the write works out.
+        ShadedLerps* const leaves = s + 1 == p.stageCount ? lerps : nullptr;
         // Lanes that pass themselves on unchanged are left where they are
         // (their rows included: a lane that picked a row still reads it).
         const bool keepColor = st.colorKeeps && picksAllowed, keepAlpha = st.alphaKeeps && picksAllowed;
@@ -1274,6 +1331,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             {
                 const s32 sameC = in.sameC[s][l];
                 colorPicks[l] = picksAllowed ? rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC) : -1;
+                if (colorPicks[l] < 0 && leaves != nullptr)
+                    colorPicks[l] = rasterLerpLeft(rows, st.colorAt[0][l], st.colorAt[1][l], in.sameB[s][l], sameC, l, alphaOut * 4 + 3, *leaves);
                 if (colorPicks[l] < 0)
                     rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], in.sameB[s][l], sameC, n, result);
             }
@@ -1296,6 +1355,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             {
                 const s32 sameC = in.sameC[s][3];
                 alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
+                if (alphaPick < 0 && leaves != nullptr)
+                    alphaPick = rasterLerpLeft(rows, st.alphaAt[0], st.alphaAt[1], in.sameB[s][3], sameC, 3, alphaOut * 4 + 3, *leaves);
                 if (alphaPick < 0)
                     rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], in.sameB[s][3], sameC, n, regs[alphaOut * 4 + 3]);
             }
@@ -1345,7 +1406,8 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     for (u32 l = 0; l < 4; ++l)
     {
         const s32* const result = rows[(l < 3 ? colorOut : alphaOut) * 4 + l];
-        if (p.shadedInRange)
+        // A lane left to the write: its lerp is within 0..255.
+        if (p.shadedInRange || (lerps != nullptr && (lerps->left & (1u << l)) != 0))
         {
             shaded[l] = result;
             continue;
@@ -1417,6 +1479,8 @@ struct FlatSse2
     static constexpr bool kTranspose = false;
     static void set1(I& r, u32 v) { r = _mm_set1_epi32(s32(v)); }
     static void set1x2(I& r, u64 v) { r = _mm_set1_epi64x(s64(v)); }
+    static void set2x64(I& r, u64 lo, u64 hi) { r = _mm_set_epi64x(s64(hi), s64(lo)); }
+    static void high64(I& r, const I& a) { r = _mm_unpackhi_epi64(a, a); }
     static void setf(F& r, f32 v) { r = _mm_set1_ps(v); }
     static void lanes(I& r) { r = _mm_setr_epi32(0, 1, 2, 3); }
     static void load(I& r, const void* p) { r = _mm_loadu_si128(static_cast<const __m128i*>(p)); }
@@ -1487,6 +1551,8 @@ struct FlatAvx2
     }
     GX_AVX2 static void set1(I& r, u32 v) { r = _mm256_set1_epi32(s32(v)); }
     GX_AVX2 static void set1x2(I& r, u64 v) { r = _mm256_set1_epi64x(s64(v)); }
+    GX_AVX2 static void set2x64(I& r, u64 lo, u64 hi) { r = _mm256_set_epi64x(s64(hi), s64(lo), s64(hi), s64(lo)); }
+    GX_AVX2 static void high64(I& r, const I& a) { r = _mm256_unpackhi_epi64(a, a); }
     GX_AVX2 static void setf(F& r, f32 v) { r = _mm256_set1_ps(v); }
     GX_AVX2 static void lanes(I& r) { r = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
     GX_AVX2 static void load(I& r, const void* p) { r = _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
@@ -1908,9 +1974,12 @@ struct StretchPlaces
 
 // The i-th pixel of a run written alone.
 template <class At>
-inline void rasterWriteAt(u8* colorBase, const At& at, const s32* const* shaded, u32 i, bool blend)
+inline void rasterWriteAt(u8* colorBase, const At& at, const s32* const* shaded, const ShadedLerps& lerps, u32 i, bool blend)
 {
-    const s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
+    s32 color[4] = {shaded[0][i], shaded[1][i], shaded[2][i], shaded[3][i]};
+    if (lerps.left != 0)
+        for (u32 l = 0; l < 4; ++l)
+            color[l] = lerps.of(l, color[l]);
     rasterWriteOne(colorBase + size_t(at[i]) * 4, color, blend);
 }
 
@@ -1921,21 +1990,41 @@ constexpr s32 kPartLanes[24] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, 
 
 // The N places from `place` of a run's write, lane k from the run's entry
 // first + k; where Part, only lanes [from, to). Its rows and constants are
-// its own copies, which the write's loop keeps in registers.
-template <class W, bool Blend>
+// its own copies, which the write's loop keeps in registers. With LerpRG
+// (LerpBA), the red and green (blue and alpha) lanes are worked out from
+// their rows by the lerps' multiply and add (ShadedLerps) as they are packed:
+// the rows are within 16 bits (every result is held to 10 bits, the
+// registers start from 16-bit values, the other rows are bytes), so the
+// packing keeps their low bytes.
+template <class W, bool Blend, bool LerpRG = false, bool LerpBA = false>
 struct RasterWriteGroup
 {
     using I = typename W::I;
     static constexpr u32 N = W::N;
     u8* colorBase;
     const s32 *r, *g, *b, *a;
-    I lanes, c255, c128, c257;
-    RasterWriteGroup(u8* base, const s32* const* shaded) : colorBase(base), r(shaded[0]), g(shaded[1]), b(shaded[2]), a(shaded[3])
+    I lanes, c255, c128, c257, lowBytes, mRG, kRG, mBA, kBA;
+    RasterWriteGroup(u8* base, const s32* const* shaded, const ShadedLerps& lerps)
+        : colorBase(base), r(shaded[0]), g(shaded[1]), b(shaded[2]), a(shaded[3])
     {
         W::lanes(lanes);
         W::set1(c255, 255u * 0x10001u);
         W::set1(c128, 128u * 0x10001u);
         W::set1(c257, 257u * 0x10001u);
+        W::set1(lowBytes, 0xFFu * 0x10001u);
+        // Each half of 64 bits holds four pixels of one lane.
+        auto four = [](u16 v) { return u64(v) * 0x0001000100010001ull; };
+        W::set2x64(mRG, four(lerps.m[0]), four(lerps.m[1]));
+        W::set2x64(kRG, four(lerps.k[0]), four(lerps.k[1]));
+        W::set2x64(mBA, four(lerps.m[2]), four(lerps.m[3]));
+        W::set2x64(kBA, four(lerps.k[2]), four(lerps.k[3]));
+    }
+    __attribute__((always_inline)) void lerp(I& v, const I& m, const I& k) const
+    {
+        W::andv(v, v, lowBytes);
+        W::mullo16(v, v, m);
+        W::add16(v, v, k);
+        W::mulhi16(v, v, c257);
     }
     // How many places of a run from i (fewer than N, and i + N - 1 past the
     // run's last or not neighbours) follow one another: the run's N entries
@@ -1960,7 +2049,7 @@ struct RasterWriteGroup
     }
     __attribute__((always_inline)) u32 neighbours(const StretchPlaces&, u32 i, u32 count, u32) const { return std::min(N, count - i); }
     template <bool Part>
-    __attribute__((always_inline)) void operator()(u32 first, u32 place, u32 from, u32 to) const
+    __attribute__((always_inline)) void operator()(size_t first, u32 place, u32 from, u32 to) const
     {
         I vr, vg, vb, va, rg, ba, color, dst;
         W::load(vr, r + first);
@@ -1970,6 +2059,10 @@ struct RasterWriteGroup
         // r0..r3 g0..g3 and b0..b3 a0..a3 in each 128 bits.
         W::packs32(rg, vr, vg);
         W::packs32(ba, vb, va);
+        if constexpr (LerpRG)
+            lerp(rg, mRG, kRG);
+        if constexpr (LerpBA)
+            lerp(ba, mBA, kBA);
         u8* const out = colorBase + size_t(place) * 4;
         if constexpr (Blend || Part)
             W::load(dst, out);
@@ -1981,7 +2074,10 @@ struct RasterWriteGroup
             if constexpr (Blend)
             {
                 I alpha, inverse, planes, dlo, dhi, term;
-                W::packs32(alpha, va, va);
+                if constexpr (LerpBA)
+                    W::high64(alpha, ba);
+                else
+                    W::packs32(alpha, va, va);
                 W::sub16(inverse, c255, alpha);
                 W::transpose4(planes, dst);
                 W::unpack8(dlo, dhi, planes);
@@ -2047,16 +2143,19 @@ struct RasterWriteGroup
 // entries from where shaded points); where no such places fit, the pixels go
 // one by one. The places only grow within a run, so a last place N - 1 past
 // the first makes N neighbours.
-template <class W, bool Blend, class At>
-void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, u32 count, u32 room)
+template <class W, bool Blend, bool LerpRG, bool LerpBA, class At>
+void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, const ShadedLerps& lerps, u32 count, u32 room)
 {
     constexpr u32 N = W::N;
-    const RasterWriteGroup<W, Blend> group(colorBase, shaded);
+    const RasterWriteGroup<W, Blend, LerpRG, LerpBA> group(colorBase, shaded, lerps);
     u32 i = 0;
     while (i < count)
     {
-        for (; i + N <= count && at[i + N - 1] - at[i] == N - 1; i += N)
-            group.template operator()<false>(i, at[i], 0, N);
+        // A 64-bit index and end, which the loads take as they are.
+        size_t k = i;
+        for (const size_t end = count; k + N <= end && at[k + N - 1] - at[k] == N - 1; k += N)
+            group.template operator()<false>(k, at[k], 0, N);
+        i = u32(k);
         if (i == count)
             break;
         // The j < N neighbours from i, at lane o: as few lanes before them as
@@ -2071,47 +2170,65 @@ void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, u32
             group.template operator()<true>(i - o, at[i] - o, o, o + j);
         else
             for (u32 k = 0; k < j; ++k)
-                rasterWriteAt(colorBase, at, shaded, i + k, Blend);
+                rasterWriteAt(colorBase, at, shaded, lerps, i + k, Blend);
         i += j;
     }
 }
 
-__attribute__((flatten)) void rasterWriteRunSse2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
+// The same with the lanes the last stage's lerps leave to the write.
+template <class W, bool Blend, class At>
+void rasterWriteRunLerped(u8* colorBase, const At& at, const s32* const* shaded, const ShadedLerps& lerps, u32 count, u32 room)
+{
+    if (lerps.rg() && lerps.ba())
+        rasterWriteRunOf<W, Blend, true, true>(colorBase, at, shaded, lerps, count, room);
+    else if (lerps.rg())
+        rasterWriteRunOf<W, Blend, true, false>(colorBase, at, shaded, lerps, count, room);
+    else if (lerps.ba())
+        rasterWriteRunOf<W, Blend, false, true>(colorBase, at, shaded, lerps, count, room);
+    else
+        rasterWriteRunOf<W, Blend, false, false>(colorBase, at, shaded, lerps, count, room);
+}
+
+template <class W>
+void rasterWriteRunFor(u8* colorBase, const u32* at, const s32* const* shaded, const ShadedLerps& lerps, u32 count, bool blend)
 {
     if (blend)
-        rasterWriteRunOf<FlatSse2, true>(colorBase, at, shaded, count, kSpan);
+        rasterWriteRunLerped<W, true>(colorBase, at, shaded, lerps, count, kSpan);
     else
-        rasterWriteRunOf<FlatSse2, false>(colorBase, at, shaded, count, kSpan);
+        rasterWriteRunLerped<W, false>(colorBase, at, shaded, lerps, count, kSpan);
+}
+
+__attribute__((flatten)) void rasterWriteRunSse2(u8* colorBase, const u32* at, const s32* const* shaded, const ShadedLerps& lerps, u32 count, bool blend)
+{
+    rasterWriteRunFor<FlatSse2>(colorBase, at, shaded, lerps, count, blend);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-GX_AVX2 __attribute__((flatten)) void rasterWriteRunAvx2(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend)
+GX_AVX2 __attribute__((flatten)) void rasterWriteRunAvx2(u8* colorBase, const u32* at, const s32* const* shaded, const ShadedLerps& lerps, u32 count,
+                                                         bool blend)
 {
-    if (blend)
-        rasterWriteRunOf<FlatAvx2, true>(colorBase, at, shaded, count, kSpan);
-    else
-        rasterWriteRunOf<FlatAvx2, false>(colorBase, at, shaded, count, kSpan);
+    rasterWriteRunFor<FlatAvx2>(colorBase, at, shaded, lerps, count, blend);
 }
 #endif
 
 // A run's shaded pixels written, eight at a time where the host has AVX2, else four.
-void rasterWriteRun(u8* colorBase, const u32* at, const s32* const* shaded, u32 count, bool blend, bool avx2)
+void rasterWriteRun(u8* colorBase, const u32* at, const s32* const* shaded, const ShadedLerps& lerps, u32 count, bool blend, bool avx2)
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (avx2)
     {
-        rasterWriteRunAvx2(colorBase, at, shaded, count, blend);
+        rasterWriteRunAvx2(colorBase, at, shaded, lerps, count, blend);
         return;
     }
 #else
     (void)avx2;
 #endif
-    rasterWriteRunSse2(colorBase, at, shaded, count, blend);
+    rasterWriteRunSse2(colorBase, at, shaded, lerps, count, blend);
 }
 
 // The same for a run held as stretches, stretch by stretch.
 template <class W>
-void rasterWriteStretchesOf(u8* colorBase, const SpanInputs& in, const s32* const* shaded, u32 count, bool blend)
+void rasterWriteStretchesOf(u8* colorBase, const SpanInputs& in, const s32* const* shaded, const ShadedLerps& lerps, u32 count, bool blend)
 {
     for (u32 k = 0; k < in.stretchCount; ++k)
     {
@@ -2119,28 +2236,29 @@ void rasterWriteStretchesOf(u8* colorBase, const SpanInputs& in, const s32* cons
         const s32* const rows[4] = {shaded[0] + st.first, shaded[1] + st.first, shaded[2] + st.first, shaded[3] + st.first};
         const StretchPlaces at{st.rowAt + u32(st.x)};
         if (blend)
-            rasterWriteRunOf<W, true>(colorBase, at, rows, in.stretchLength(k, count), kSpan - st.first);
+            rasterWriteRunLerped<W, true>(colorBase, at, rows, lerps, in.stretchLength(k, count), kSpan - st.first);
         else
-            rasterWriteRunOf<W, false>(colorBase, at, rows, in.stretchLength(k, count), kSpan - st.first);
+            rasterWriteRunLerped<W, false>(colorBase, at, rows, lerps, in.stretchLength(k, count), kSpan - st.first);
     }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-GX_AVX2 __attribute__((flatten)) void rasterWriteStretchesAvx2(u8* colorBase, const SpanInputs& in, const s32* const* shaded, u32 count, bool blend)
+GX_AVX2 __attribute__((flatten)) void rasterWriteStretchesAvx2(u8* colorBase, const SpanInputs& in, const s32* const* shaded, const ShadedLerps& lerps,
+                                                               u32 count, bool blend)
 {
-    rasterWriteStretchesOf<FlatAvx2>(colorBase, in, shaded, count, blend);
+    rasterWriteStretchesOf<FlatAvx2>(colorBase, in, shaded, lerps, count, blend);
 }
 #endif
 
-void rasterWriteStretches(u8* colorBase, const SpanInputs& in, const s32* const* shaded, u32 count, bool blend, bool avx2)
+void rasterWriteStretches(u8* colorBase, const SpanInputs& in, const s32* const* shaded, const ShadedLerps& lerps, u32 count, bool blend, bool avx2)
 {
 #if defined(__x86_64__) || defined(__i386__)
     if (avx2)
-        return rasterWriteStretchesAvx2(colorBase, in, shaded, count, blend);
+        return rasterWriteStretchesAvx2(colorBase, in, shaded, lerps, count, blend);
 #else
     (void)avx2;
 #endif
-    rasterWriteStretchesOf<FlatSse2>(colorBase, in, shaded, count, blend);
+    rasterWriteStretchesOf<FlatSse2>(colorBase, in, shaded, lerps, count, blend);
 }
 #endif
 
@@ -2477,7 +2595,11 @@ inline __attribute__((always_inline)) void rasterTakeRowEnd(const RunRow& r, s32
 // rasterTakeRowsOf where no depth is worked out, or its plane is level (see
 // rasterTakeGroups): the one depth, its biased form and the first columns'
 // centres and places set once for the rows, each next N columns' by adding
-// N (exact: centres are halves below 2^23).
+// N, each next row's centre and places by adding 1 and the row's width
+// (exact: centres are halves below 2^23, so f32(y + 0.5) is f32(y) + 0.5),
+// the loop set up apart for a depth that is written and one that is not.
+// Without a depth, fewer than N columns at a row's end are stored as N
+// where the run has room for them, only those pixels counted.
 template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
 s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase, u32& runCount)
 {
@@ -2487,15 +2609,16 @@ s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u3
     RunRow r = row;
     u32 count = runCount;
     const u32 width = u32(to - from);
-    const bool zUpdate = r.zUpdate;
-    I first, step, depth, biased, bias;
-    F firstX, half, stepX;
+    I first, step, depth, biased, bias, rowStep;
+    F firstX, half, stepX, one;
     W::lanes(first);
     W::set1(step, u32(from));
     W::add32(first, first, step);
     W::set1(step, u32(N));
+    W::set1(rowStep, EFB_WIDTH);
     W::setf(half, 0.5f);
     W::setf(stepX, f32(N));
+    W::setf(one, 1.0f);
     W::cvt(firstX, first);
     W::addf(firstX, firstX, half);
     W::set1(bias, 0x80000000u);
@@ -2510,43 +2633,65 @@ s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u3
         rasterDepthRound<W>(depth, v, scale, half, mask);
     }
     W::xorv(biased, depth, bias);
-    for (; y < yEnd && count + width <= kSpan; ++y)
-    {
-        r.fy = f32(y + 0.5);
-        r.rowAt = u32(y) * EFB_WIDTH;
-        r.depthRow = depthBase + r.rowAt;
-        F fx = firstX, fys;
-        I at;
-        W::setf(fys, r.fy);
-        W::set1(at, r.rowAt);
-        W::add32(at, at, first);
-        s32 px = from;
-        for (; px + N <= to; px += N, W::addf(fx, fx, stepX), W::add32(at, at, step))
+    // Within 2^23 the row's centre and both of the forms above are exact.
+    auto rows = [&]<bool ZUpdate>() {
+        I atRow;
+        F fys;
+        W::set1(atRow, u32(y) * EFB_WIDTH);
+        W::add32(atRow, atRow, first);
+        W::setf(fys, f32(y) + 0.5f);
+        u32* dRow = depthBase + size_t(u32(y) * EFB_WIDTH);
+        for (; y < yEnd && count + width <= kSpan; ++y, W::add32(atRow, atRow, rowStep), W::addf(fys, fys, one), dRow += EFB_WIDTH)
         {
-            if constexpr (ZCompare && ZEarly)
+            F fx = firstX;
+            I at = atRow;
+            s32 px = from;
+            for (; px + N <= to; px += N, W::addf(fx, fx, stepX), W::add32(at, at, step))
             {
-                I old, mask;
-                W::load(old, r.depthRow + px);
-                rasterDepthTest<W, ZFunc>(mask, depth, biased, old, bias);
-                constexpr bool keeps = kDepthKeeps<ZFunc>;
-                if (zUpdate)
-                    rasterDepthWrite<W, keeps>(r.depthRow + px, mask, depth, old);
-                const s32 passed = keeps ? ~W::signs32(mask) & ((1 << N) - 1) : W::signs32(mask);
-                if (passed != (1 << N) - 1)
+                if constexpr (ZCompare && ZEarly)
                 {
-                    rasterTakePassed(r, px, N, passed, count);
-                    continue;
+                    I old, mask;
+                    W::load(old, dRow + px);
+                    rasterDepthTest<W, ZFunc>(mask, depth, biased, old, bias);
+                    constexpr bool keeps = kDepthKeeps<ZFunc>;
+                    if constexpr (ZUpdate)
+                        rasterDepthWrite<W, keeps>(dRow + px, mask, depth, old);
+                    const s32 passed = keeps ? ~W::signs32(mask) & ((1 << N) - 1) : W::signs32(mask);
+                    if (passed != (1 << N) - 1)
+                    {
+                        r.fy = f32(y) + 0.5f;
+                        r.rowAt = u32(y) * EFB_WIDTH;
+                        rasterTakePassed(r, px, N, passed, count);
+                        continue;
+                    }
                 }
+                W::storef(r.x + count, fx);
+                W::storef(r.y + count, fys);
+                W::store(r.at + count, at);
+                if constexpr (ZCompare && !ZEarly)
+                    W::store(r.depth + count, depth);
+                count += N;
             }
-            W::storef(r.x + count, fx);
-            W::storef(r.y + count, fys);
-            W::store(r.at + count, at);
-            if constexpr (ZCompare && !ZEarly)
-                W::store(r.depth + count, depth);
-            count += N;
+            if (px == to)
+                continue;
+            if (!ZCompare && count + N <= kSpan)
+            {
+                W::storef(r.x + count, fx);
+                W::storef(r.y + count, fys);
+                W::store(r.at + count, at);
+                count += u32(to - px);
+                continue;
+            }
+            r.fy = f32(y) + 0.5f;
+            r.rowAt = u32(y) * EFB_WIDTH;
+            r.depthRow = dRow;
+            rasterTakeRowEnd<ZCompare, ZEarly, ZFunc>(r, px, to, count);
         }
-        rasterTakeRowEnd<ZCompare, ZEarly, ZFunc>(r, px, to, count);
-    }
+    };
+    if (ZCompare && ZEarly && r.zUpdate)
+        rows.template operator()<true>();
+    else
+        rows.template operator()<false>();
     runCount = count;
     return y;
 }
@@ -3118,6 +3263,12 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     const bool passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
     const WriteKind writeKind = g_rasterRunWrites.load(std::memory_order_relaxed) ? WriteKind(p.inPlaceWrite) : Write_Any;
     const bool runWrites = passesAll && writeKind != Write_Any;
+#if defined(__SSE2__)
+    const bool writeLerps = g_rasterWriteLerps.load(std::memory_order_relaxed);
+#else
+    // Every pixel is written from its rows alone.
+    const bool writeLerps = false;
+#endif
     // Where the alpha compare or a depth test after shading may reject a
     // shaded pixel, each pixel is tested (and its depth written) in order
     // as writePixel does it, and those that pass are written as a run of
@@ -3253,6 +3404,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         s32 (&regs)[Slot_Tex * 4][kSpan] = kept.regs;
         s32 (&clamped)[4][kSpan] = kept.clamped;
         const s32* shaded[4];
+        // The last stage's lerps the run's write can work out, where it is
+        // written whole (a flat draw's first run gives its colour as rows).
+        ShadedLerps lerps;
         if (flatShaded)
         {
             for (u32 l = 0; l < 4; ++l)
@@ -3297,7 +3451,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                     for (u32 i = 0; i < count; ++i)
                         in.attr[k][i] *= w[i];
             }
-            rasterShadeSpan(p, in, regs, clamped, shaded);
+            rasterShadeSpan(p, in, regs, clamped, shaded, runWrites && !twice && !flat && writeLerps ? &lerps : nullptr);
             if (flat)
             {
                 for (u32 l = 0; l < 4; ++l)
@@ -3313,9 +3467,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         {
             // Whole vectors of neighbours where nothing can reject them any more.
             if (in.stretchCount != 0)
-                rasterWriteStretches(colorBase, in, shaded, count, writeKind == Write_AlphaBlend, avx2);
+                rasterWriteStretches(colorBase, in, shaded, lerps, count, writeKind == Write_AlphaBlend, avx2);
             else
-                rasterWriteRun(colorBase, in.at, shaded, count, writeKind == Write_AlphaBlend, avx2);
+                rasterWriteRun(colorBase, in.at, shaded, lerps, count, writeKind == Write_AlphaBlend, avx2);
             i = count;
         }
         else if (gatheredWrites && !twice)
@@ -3332,7 +3486,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                 kept += passes ? 1u : 0u;
             }
             const s32* const passedRows[4] = {passed[0], passed[1], passed[2], passed[3]};
-            rasterWriteRun(colorBase, passedAt, passedRows, kept, writeKind == Write_AlphaBlend, avx2);
+            rasterWriteRun(colorBase, passedAt, passedRows, ShadedLerps{}, kept, writeKind == Write_AlphaBlend, avx2);
             i = count;
         }
 #endif

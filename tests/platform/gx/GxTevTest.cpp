@@ -985,6 +985,8 @@ struct Chain
     // Texels of 0 and 255 in patches (so that samples reach both ends of
     // their range) and registers next to the ends of the signed range.
     bool extremes = false;
+    // Drawn replacing, then again blended by its alpha over what it drew.
+    bool blended = false;
 };
 
 // A quad with a colour of its own at each corner, so that the rasterised
@@ -1080,14 +1082,24 @@ std::vector<u8> drawChain(const Chain& chain, bool& fused, u32& steps)
     }
     const u32 shaded[4] = {0xFF00807F, 0x00FFC010, 0x10E0FF00, 0xC0C0C0FF};
     const f32 widths[] = {1.0f, 3.0f, 15.0f, 17.0f, 33.0f, 130.0f, 301.0f};
-    f32 y = 0.0f;
-    for (const f32 w : widths)
+    for (u32 pass = 0; pass < (chain.blended ? 2u : 1u); ++pass)
     {
-        quadShaded(1.0f, y, 1.0f + w, y + 3.0f, shaded, 1.7f, 0.9f);
-        quadTextured(320.0f, y, 320.0f + w, y + 3.0f, 0.5f, 0x00FF80C0, 0.0f, 0.0f, 2.3f, 1.1f);
-        y += 4.0f;
+        // The blended pass a little aside, over other pixels of the first.
+        const f32 x0 = pass == 0 ? 1.0f : 6.0f, y0 = pass == 0 ? 0.0f : 1.0f;
+        if (pass == 1)
+            gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+        f32 y = y0;
+        for (const f32 w : widths)
+        {
+            quadShaded(x0, y, x0 + w, y + 3.0f, shaded, 1.7f, 0.9f);
+            quadTextured(x0 + 319.0f, y, x0 + 319.0f + w, y + 3.0f, 0.5f, 0x00FF80C0, 0.0f, 0.0f, 2.3f, 1.1f);
+            y += 4.0f;
+        }
+        quadShaded(x0, y, x0 + 638.0f - 5.0f * f32(pass), y + 40.0f, shaded, 5.0f, 3.0f);
+        // Rows narrower than a vector at the frame buffer's right end,
+        // whose first pixels start a run.
+        quadShaded(636.0f - 2.0f * f32(pass), y + 42.0f, 639.0f, y + 48.0f, shaded, 0.3f, 0.7f);
     }
-    quadShaded(1.0f, y, 639.0f, y + 40.0f, shaded, 5.0f, 3.0f);
     const u8* bytes = gx::efbColorBytes();
     fused = gx::context().program.fused.usable;
     steps = gx::context().program.fused.stepCount;
@@ -1695,6 +1707,82 @@ TEST(GxTev, StagesPassingLanesOnUnchangedLeaveThem)
             EXPECT_TRUE(want == drawChain(chain, fused, steps)) << "chain " << i << (avx2 ? "" : " (SSE2)") << ": kept and worked out differ";
         }
     }
+    allowAvx2(true);
+    allowTevFused(true);
+}
+
+// The last stage's lerps by a c of one value on every pixel, with an a or
+// b of one value or zero, worked out by the run's write as it packs the
+// pixels: the same bytes as each lerp worked out into its rows, and as every
+// pixel written alone through the general blend, replaced and blended, with
+// and without the host's wider vectors. Lerps of a register's own lanes, of
+// texels, of signed unclamped results (their low bytes), of nothing but
+// values, a single stage over a colour that varies on some quads, a lane
+// whose x is the register alpha the same stage writes over (worked out as
+// before) or leaves, and a last alpha that still needs its clamp.
+TEST(GxTev, LastStageLerpsWorkedOutByTheWrite)
+{
+    using namespace gx;
+    const ChainStage modulate = chainStage(CC_Zero, CC_TexC, CC_RasC, CC_Zero, CA_Zero, CA_TexA, CA_RasA, CA_Zero, 0);
+    ChainStage signedFirst = chainStage(CC_TexC, CC_RasC, CC_Half, CC_Zero, CA_TexA, CA_RasA, CA_Konst, CA_Zero, 0);
+    signedFirst.colorOp = signedFirst.alphaOp = TevOp_Sub;
+    signedFirst.colorClamp = signedFirst.alphaClamp = false;
+    auto last = [](TevColorArg a, TevColorArg b, TevColorArg c, TevAlphaArg aa, TevAlphaArg ab, TevAlphaArg ac, u32 map) {
+        ChainStage st = chainStage(a, b, c, CC_Zero, aa, ab, ac, CA_Zero, map);
+        st.coord = 1;
+        st.konstColor = KSel_K3;
+        st.konstAlpha = KSel_K2_A;
+        return st;
+    };
+    // Register 2's colour by register 1's alpha, the alpha kept.
+    ChainStage byRegisters = last(CC_CPrev, CC_C2, CC_A1, CA_Zero, CA_Zero, CA_Zero, TEX_MAP_NONE);
+    byRegisters.alpha[3] = CA_APrev;
+    // The alpha register as a, written over by the same stage's alpha, or not.
+    ChainStage overAlpha = last(CC_APrev, CC_C0, CC_A1, CA_TexA, CA_RasA, CA_Konst, 2);
+    ChainStage besideAlpha = overAlpha;
+    besideAlpha.alphaOut = Reg_1;
+    // An alpha left signed by its subtraction: the shaded colour's clamp.
+    ChainStage signedAlpha = last(CC_CPrev, CC_Konst, CC_A1, CA_TexA, CA_RasA, CA_Konst, 0);
+    signedAlpha.alpha[3] = CA_APrev;
+    signedAlpha.alphaOp = TevOp_Sub;
+    signedAlpha.alphaClamp = false;
+    const std::vector<std::vector<ChainStage>> chains = {
+        {modulate, byRegisters},
+        {modulate, last(CC_Zero, CC_TexC, CC_Konst, CA_Zero, CA_TexA, CA_Konst, 1)},
+        {last(CC_Zero, CC_TexC, CC_RasC, CA_Zero, CA_TexA, CA_RasA, 0)},
+        {signedFirst, last(CC_CPrev, CC_Konst, CC_A1, CA_APrev, CA_Konst, CA_RasA, TEX_MAP_NONE)},
+        {modulate, last(CC_Zero, CC_C1, CC_A1, CA_Zero, CA_A2, CA_Konst, TEX_MAP_NONE)},
+        {modulate, last(CC_C1, CC_Konst, CC_RasA, CA_A0, CA_Konst, CA_RasA, 2)},
+        {modulate, overAlpha},
+        {modulate, besideAlpha},
+        {signedFirst, signedAlpha},
+    };
+    allowTevFused(false);
+    for (size_t i = 0; i < chains.size(); ++i)
+        for (const bool extremes : {false, true})
+            for (const bool blended : {false, true})
+            {
+                Chain chain{chains[i], false};
+                chain.shiftedCoord = true;
+                chain.extremes = extremes;
+                chain.blended = blended;
+                auto draw = [&chain](bool avx2) {
+                    bool fused = false;
+                    u32 steps = 0;
+                    allowAvx2(avx2);
+                    return drawChain(chain, fused, steps);
+                };
+                allowWriteLerps(false);
+                const std::vector<u8> want = draw(true);
+                allowRunWrites(false);
+                const std::vector<u8> alone = draw(true);
+                allowRunWrites(true);
+                allowWriteLerps(true);
+                const std::string name = "chain " + std::to_string(i) + (extremes ? " (extremes)" : "") + (blended ? " blended" : "");
+                EXPECT_TRUE(want == alone) << name << ": pixels written alone differ";
+                EXPECT_TRUE(want == draw(true)) << name << ": the write's lerps differ";
+                EXPECT_TRUE(want == draw(false)) << name << " (SSE2): the write's lerps differ";
+            }
     allowAvx2(true);
     allowTevFused(true);
 }
