@@ -692,6 +692,11 @@ struct TexDrawScope
 // Blocks of eight samples this thread has read from decoded copies: tests
 // ask whether a copy was read.
 u64 texDecodedBlocks();
+// With false, a CMPR level is always sampled from its own blocks, never from
+// this thread's RGBA8 copy of it: tests hold the copies to the same bytes.
+void allowCmprCopies(bool allowed);
+// Samples this thread has taken from RGBA8 copies of CMPR levels.
+u64 texCmprCopiedSamples();
 
 // ---- screen-aligned textured quads (GxAligned.cpp)
 // A triangle of a quad drawn by the aligned path: the s, t and q planes of

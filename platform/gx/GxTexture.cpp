@@ -1,6 +1,7 @@
 #include "platform/gx/GxInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -599,6 +600,17 @@ thread_local u64 t_texDecodedBlocks = 0;
 constexpr u32 kDecodedMaxBytes = 16384;
 constexpr u32 kDecodedMinRun = 32;
 
+// The entry of a thread's few kept copies used longest ago, taken for another.
+template <typename Entry, size_t N>
+Entry* texLeastUsed(Entry (&entries)[N])
+{
+    Entry* least = &entries[0];
+    for (Entry& e : entries)
+        if (e.used < least->used)
+            least = &e;
+    return least;
+}
+
 // The entry of the decoded copies that holds a level (or the least recently
 // used one, taken for it) for a run of n samples inside a stretch, compared
 // in that stretch; null where it is not worth comparing for so short a run.
@@ -621,10 +633,7 @@ __attribute__((noinline)) TexDecodedEntry* texDecodedEntryFor(const u8* base, u3
             return nullptr;
         if (entry == nullptr)
         {
-            entry = &cache.entries[0];
-            for (TexDecodedEntry& e : cache.entries)
-                if (e.used < entry->used)
-                    entry = &e;
+            entry = texLeastUsed(cache.entries);
             entry->base = base;
             entry->bytes = u32(bytes);
             entry->w = w;
@@ -680,6 +689,125 @@ inline bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, 
         return false;
     decoded = {entry->planes.data(), w, h, w + 1, texDecodedChannels<F> * (w + 1), vecS, vecT};
     return true;
+}
+
+// Drops the decoded copy this thread keeps of the texels at base, whatever
+// it was compared in: memory that is about to hold other texels than those
+// compared in this stretch (a CMPR level's RGBA8 copy written anew) must not
+// pass for them.
+void texDecodedForget(const u8* base)
+{
+    TexDecodedCache& cache = t_texDecoded;
+    for (TexDecodedEntry& e : cache.entries)
+        if (e.base == base)
+        {
+            e.base = nullptr;
+            e.ready = false;
+            e.compared = 0;
+        }
+    if (cache.last != nullptr && cache.last->base == nullptr)
+        cache.last = nullptr;
+}
+
+// A CMPR level's texels written out as RGBA8 blocks. Each CMPR texel is the
+// four byte values of its palette colour, which RGBA8 holds as they are,
+// and every sampler weighs the texels it fetches alike whatever their
+// format: the copy sampled as RGBA8 gives what the level gives, by the RGBA8
+// loops (vectors, decoded copies) rather than the scalar CMPR one, which
+// works a palette out per sub-block it meets. Kept by each thread as the
+// decoded copies are: used in a stretch only once the level's bytes were
+// compared with those it was written from in that stretch and found the
+// same, and written only for levels found the same after runs of as many
+// samples as they hold (a texture rewritten for every draw never is).
+struct TexCmprEntry
+{
+    const u8* base = nullptr;
+    u32 w = 0, h = 0;
+    std::vector<u8> source;  // the level's bytes as last compared
+    std::vector<u8> rgba;    // the RGBA8 blocks; empty until written
+    u64 sampled = 0;         // samples of the runs since source was taken
+    u64 compared = 0;        // the stretch source was last compared in
+    u64 used = 0;
+};
+
+struct TexCmprCache
+{
+    TexCmprEntry entries[2];
+    u64 uses = 0;
+};
+
+thread_local TexCmprCache t_texCmpr;
+std::atomic<bool> g_texCmprCopies{true};
+thread_local u64 t_texCmprCopied = 0;
+
+void texCmprWriteRgba8(const u8* base, u32 bx, u32 w, u32 h, std::vector<u8>& rgba)
+{
+    const u32 rbx = (w + 3) / 4;
+    // Whole blocks, and a block's room past the last for loads that read a
+    // little beyond the texels they use.
+    rgba.assign(size_t(rbx) * ((h + 3) / 4) * 64 + 64, 0);
+    for (u32 y0 = 0; y0 < h; y0 += 4)
+        for (u32 x0 = 0; x0 < w; x0 += 4)
+        {
+            const u8* p = texCmprSubBlock(base, bx, x0, y0);
+            s32 palette[4][4];
+            texCmprPalette(p, palette);
+            for (u32 y = y0; y < std::min(y0 + 4, h); ++y)
+                for (u32 x = x0; x < std::min(x0 + 4, w); ++x)
+                {
+                    const s32* c = palette[texCmprIndex(p, x, y)];
+                    u8* to = &rgba[((y / 4) * rbx + x / 4) * 64 + ((y % 4) * 4 + (x % 4)) * 2];
+                    to[0] = u8(c[3]);
+                    to[1] = u8(c[0]);
+                    to[32] = u8(c[1]);
+                    to[33] = u8(c[2]);
+                }
+        }
+}
+
+// The RGBA8 copy of a CMPR level for a run of n samples inside a stretch,
+// or null where there is none to use yet.
+const u8* texCmprAsRgba8(const u8* base, u32 bx, u32 w, u32 h, u32 n)
+{
+    TexCmprCache& cache = t_texCmpr;
+    TexCmprEntry* entry = nullptr;
+    for (TexCmprEntry& e : cache.entries)
+        if (e.base == base && e.w == w && e.h == h)
+            entry = &e;
+    if (entry == nullptr || entry->compared != t_texStretch)
+    {
+        if (n < kDecodedMinRun)
+            return nullptr;
+        const size_t bytes = size_t(bx) * ((h + 7) / 8) * 32;
+        auto take = [&] {
+            if (!entry->rgba.empty())
+                texDecodedForget(entry->rgba.data());
+            entry->source.assign(base, base + bytes);
+            entry->rgba.clear();
+            entry->sampled = 0;
+        };
+        if (entry == nullptr)
+        {
+            entry = texLeastUsed(cache.entries);
+            entry->base = base;
+            entry->w = w;
+            entry->h = h;
+            take();
+        }
+        else if (entry->source.size() != bytes || std::memcmp(entry->source.data(), base, bytes) != 0)
+            take();
+        else if (entry->rgba.empty() && entry->sampled >= u64(w) * h)
+        {
+            texCmprWriteRgba8(entry->source.data(), bx, w, h, entry->rgba);
+            // Its memory may have held other texels a decoded copy was
+            // compared with in this stretch.
+            texDecodedForget(entry->rgba.data());
+        }
+        entry->compared = t_texStretch;
+    }
+    entry->used = ++cache.uses;
+    entry->sampled += n;
+    return entry->rgba.empty() ? nullptr : entry->rgba.data();
 }
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
@@ -2445,7 +2573,22 @@ void texSampleLevelRunFor(const Sampler& smp, u32 level, const f32* s, const f32
     case TexFmt_IA8: texSampleLevelRun<TexFmt_IA8, Linear>(smp, level, s, t, n, out, cache); return;
     case TexFmt_RGB565: texSampleLevelRun<TexFmt_RGB565, Linear>(smp, level, s, t, n, out, cache); return;
     case TexFmt_RGBA8: texSampleLevelRun<TexFmt_RGBA8, Linear>(smp, level, s, t, n, out, cache); return;
-    case TexFmt_CMPR: texSampleLevelRun<TexFmt_CMPR, Linear>(smp, level, s, t, n, out, cache); return;
+    case TexFmt_CMPR:
+        if (t_texStretchesOpen != 0 && g_texCmprCopies.load(std::memory_order_relaxed))
+            if (const u8* rgba = texCmprAsRgba8(smp.data + smp.levelOffset[level], smp.levelBlocksX[level], smp.levelWidth[level],
+                                                smp.levelHeight[level], n))
+            {
+                Sampler copy = smp;
+                copy.format = TexFmt_RGBA8;
+                copy.data = rgba;
+                copy.levelOffset[level] = 0;
+                copy.levelBlocksX[level] = (smp.levelWidth[level] + 3) / 4;
+                t_texCmprCopied += n;
+                texSampleLevelRun<TexFmt_RGBA8, Linear>(copy, level, s, t, n, out, cache);
+                return;
+            }
+        texSampleLevelRun<TexFmt_CMPR, Linear>(smp, level, s, t, n, out, cache);
+        return;
     }
     const s32 none[4] = {};
     for (u32 i = 0; i < n; ++i)
@@ -2631,6 +2774,10 @@ TexDrawScope::TexDrawScope()
 TexDrawScope::~TexDrawScope() { --t_texStretchesOpen; }
 
 u64 texDecodedBlocks() { return t_texDecodedBlocks; }
+
+void allowCmprCopies(bool allowed) { g_texCmprCopies.store(allowed, std::memory_order_relaxed); }
+
+u64 texCmprCopiedSamples() { return t_texCmprCopied; }
 
 void texLinearPlace(f32 v, u32 n, WrapMode mode, u32& first, u32& second, s32& weight)
 {

@@ -1163,6 +1163,19 @@ TEST(GxTexture, DecodedCopiesOfSmallTexturesSampleAsTheirTexels)
             }
 }
 
+namespace
+{
+// A frame drawn by that many drawing threads, with or without the AVX2
+// forms, through one stage that shows texture 0.
+void startTexturedFrame(bool avx2, u32 threads)
+{
+    gx::allowAvx2(avx2);
+    setup2D();
+    gx::setDrawThreads(threads);
+    textureOnlyStage();
+}
+} // namespace
+
 // Draws of a small texture that the CPU rewrites between them (each set of
 // draws enough to have the texture decoded), with no sync on one drawing
 // thread and after a sync with four, show the texels as they are at each draw: a byte changed at the start, the middle or the end of
@@ -1207,10 +1220,7 @@ TEST(GxTexture, TexelsRewrittenBetweenDrawsReachTheLaterDraws)
             };
             u64 blocks = 0;
             auto drawWith = [&](bool avx2, u32 threads) {
-                gx::allowAvx2(avx2);
-                setup2D();
-                gx::setDrawThreads(threads);
-                textureOnlyStage();
+                startTexturedFrame(avx2, threads);
                 std::vector<u8> texels = first;
                 gx::TexObject obj;
                 gx::initTexObject(obj, texels.data(), u32(texels.size()), tex.w, tex.h, tex.format, tex.wrap, tex.wrap, false);
@@ -1245,4 +1255,87 @@ TEST(GxTexture, TexelsRewrittenBetweenDrawsReachTheLaterDraws)
             }
             EXPECT_TRUE(drawWith(true, 4) == reference) << "four threads, a sync before each rewrite";
         }
+}
+
+// CMPR levels sampled by many more pixels than they hold are read from their
+// thread's RGBA8 copy: with every wrap and filter, magnified and shrunk,
+// sides that are not whole tiles, on one and four drawing threads and with
+// and without the AVX2 forms, the draws give the bytes the levels' own
+// blocks give, and texels the CPU rewrites between draws (a colour word, an
+// index byte, every byte) reach the later draws.
+TEST(GxTexture, CmprLevelsReadFromTheirRgbaCopiesDrawWhatTheirBlocksGive)
+{
+    struct Case
+    {
+        const char* name;
+        u32 w, h;
+        gx::WrapMode wrapS, wrapT;
+        gx::TexFilter filter;
+        f32 side, s0, t0, s1, t1;
+    };
+    const Case cases[] = {
+        {"magnified, repeated", 32, 32, gx::Wrap_Repeat, gx::Wrap_Repeat, gx::Filter_Linear, 120.0f, -0.3f, -0.2f, 1.7f, 2.1f},
+        {"shrunk, clamped, sides of part tiles", 44, 20, gx::Wrap_Clamp, gx::Wrap_Clamp, gx::Filter_Linear, 30.0f, -0.1f, -0.15f, 1.2f, 1.1f},
+        {"mirrored across, repeated down", 24, 40, gx::Wrap_Mirror, gx::Wrap_Repeat, gx::Filter_Linear, 90.0f, -0.6f, 0.05f, 1.4f, 1.3f},
+        {"nearest", 64, 16, gx::Wrap_Repeat, gx::Wrap_Clamp, gx::Filter_Near, 100.0f, 0.02f, -0.1f, 2.3f, 1.2f},
+        {"a texture of one sub-block", 4, 4, gx::Wrap_Repeat, gx::Wrap_Repeat, gx::Filter_Linear, 64.0f, 0.1f, 0.1f, 3.1f, 2.6f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Any bytes are CMPR blocks: colour words in either order (four
+        // colours, or three and a transparent black) and indices.
+        std::vector<u8> first(gx::getTexBufferSize(c.w, c.h, gx::TexFmt_CMPR, false, 0));
+        for (size_t i = 0; i < first.size(); ++i)
+            first[i] = u8(i * 97 + (i >> 3) * 31 + 5);
+        const size_t size = first.size();
+        const std::function<void(std::vector<u8>&)> rewrites[] = {
+            [](std::vector<u8>& t) { t[0] = u8(t[0] ^ 0xA5); },
+            [&](std::vector<u8>& t) { t[size - 1] = u8(~t[size - 1]); },
+            [](std::vector<u8>& t) {
+                for (u8& b : t)
+                    b = u8(b * 5 + 1);
+            },
+            [&](std::vector<u8>& t) { t = first; },
+        };
+        u64 copied = 0;
+        auto drawWith = [&](bool copies, bool avx2, u32 threads) {
+            gx::allowCmprCopies(copies);
+            startTexturedFrame(avx2, threads);
+            std::vector<u8> texels = first;
+            gx::TexObject obj;
+            gx::initTexObject(obj, texels.data(), u32(texels.size()), c.w, c.h, gx::TexFmt_CMPR, c.wrapS, c.wrapT, false);
+            gx::initTexObjectLod(obj, c.filter, c.filter, 0, 0, 0);
+            gx::loadTexObject(obj, 0);
+            const u64 copiedBefore = gx::texCmprCopiedSamples();
+            for (u32 step = 0; step <= 4; ++step)
+            {
+                // Three quads a step, each in a place of its own.
+                for (u32 k = 0; k < 3; ++k)
+                {
+                    const f32 x = 4.0f + f32(k) * (c.side + 6.0f) + f32(step) * 7.0f, y = 4.0f + f32(step % 3) * (c.side + 6.0f);
+                    quadTextured(x, y, x + c.side, y + c.side, 0.5f, 0xFFFFFFFFu, c.s0, c.t0, c.s1, c.t1);
+                }
+                if (step == 4)
+                    break;
+                if (threads > 1)
+                    gx::drawDone();
+                rewrites[step](texels);
+            }
+            gx::drawDone();
+            const u8* efb = gx::efbColorBytes();
+            std::vector<u8> drawn(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+            copied = gx::texCmprCopiedSamples() - copiedBefore;
+            gx::setDrawThreads(1);
+            gx::allowAvx2(true);
+            gx::allowCmprCopies(true);
+            return drawn;
+        };
+        const std::vector<u8> reference = drawWith(false, false, 1);
+        EXPECT_EQ(copied, 0u);
+        EXPECT_TRUE(drawWith(true, true, 1) == reference) << "copies, one thread";
+        EXPECT_GT(copied, 0u) << "no run read a copy";
+        EXPECT_TRUE(drawWith(true, false, 1) == reference) << "copies without the AVX2 forms";
+        EXPECT_TRUE(drawWith(true, true, 4) == reference) << "copies, four threads";
+    }
 }
