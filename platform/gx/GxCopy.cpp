@@ -1035,66 +1035,86 @@ __attribute__((target("avx2"), noinline)) void dispCopyFusedStartAvx2(DispCopyFu
     }
 }
 
-// The line's sixteen-pixel steps from the upper slot and the row below;
-// with Clear, the row no later line reads cleared along them.
+// The sixteen-pixel steps of `lines` lines one source row apart, each from
+// the upper slot and its row below, the slots trading places after each
+// line; with Clear, the row each line's next no longer reads (the one above
+// it) cleared along them. The lines share the constants and the loop's
+// set-up: a line's own work is only its pointers.
 template <bool Vnni, bool Clear>
-__attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFusedRows& f, const u8* rowN, u32 steps, u8* out,
-                                                                     const DispCopyClear* clear)
+__attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFusedRows& f, const u8* rowN, u32 steps, u32 lines, u8* out,
+                                                                     size_t outStride, const DispCopyClear* clear)
 {
     DispCopyFusedAvx2 w;
     dispCopyFusedAvx2Init(w, f);
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
-    const u8* upper = f.slots[f.upper];
-    u8* lower = f.slots[f.lower];
-    DispCopyClear c{};
+    u8* upperSlot = f.slots[f.upper];
+    u8* lowerSlot = f.slots[f.lower];
+    DispCopyClear lineClear{};
     if constexpr (Clear)
-        c = *clear;
-    const __m256i colors = _mm256_set1_epi32(s32(c.pixel)), depths = _mm256_set1_epi32(s32(c.depthValue));
-    // Two steps a pass halve the loop's own counting.
-#pragma GCC unroll 2
-    for (u32 i = 0; i < steps; ++i, upper += DispCopyFusedRows::kStep, lower += DispCopyFusedRows::kStep, rowN += 64, out += 32)
+        lineClear = *clear;
+    const __m256i colors = _mm256_set1_epi32(s32(lineClear.pixel)), depths = _mm256_set1_epi32(s32(lineClear.depthValue));
+    for (u32 j = 0; j < lines; ++j)
     {
+        const u8* upper = upperSlot;
+        u8* lower = lowerSlot;
+        const u8* below = rowN + size_t(j) * EFB_WIDTH * 4;
+        u8* o = out + size_t(j) * outStride;
+        DispCopyClear c = lineClear;
         if constexpr (Clear)
         {
-            dispCopyClearSixteenAvx2(c, 0, colors, depths);
-            c.color += 64;
-            c.depth += 16;
+            c.color += size_t(j) * EFB_WIDTH * 4;
+            c.depth += size_t(j) * EFB_WIDTH;
         }
-        __m256i nRb, nG;
-        dispCopyFusedSplitAvx2(w, rowN, lower + DispCopyFusedRows::kSplit, nRb, nG);
-        const __m256i cRb = _mm256_load_si256(reinterpret_cast<const __m256i*>(upper + DispCopyFusedRows::kSplit));
-        const __m256i cG = _mm256_load_si256(reinterpret_cast<const __m256i*>(upper + DispCopyFusedRows::kSplit + 32));
-        const DispCopyPairAvx2 pair = dispCopyFusedPairAvx2(lower + DispCopyFusedRows::kPairs, cRb, nRb, cG, nG);
-        const u8* const up = upper + DispCopyFusedRows::kPairs;
-        const __m256i rbEven = dispCopyFusedWeighAvx2(w, up, pair.rbEven);
-        const __m256i rbOdd = dispCopyFusedWeighAvx2(w, up + 32, pair.rbOdd);
-        const __m256i g = dispCopyFusedWeighAvx2(w, up + 64, pair.g);
-        const __m256i gBiased = _mm256_add_epi16(g, w.gBias);
-        const __m256i gEven = _mm256_unpacklo_epi16(g, gBiased), gOdd = _mm256_unpackhi_epi16(g, gBiased);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), dispCopyHalvesAvx2<Vnni>(k, rbEven, gEven, rbOdd, gOdd));
+        // Two steps a pass halve the loop's own counting.
+#pragma GCC unroll 2
+        for (u32 i = 0; i < steps; ++i, upper += DispCopyFusedRows::kStep, lower += DispCopyFusedRows::kStep, below += 64, o += 32)
+        {
+            if constexpr (Clear)
+            {
+                dispCopyClearSixteenAvx2(c, 0, colors, depths);
+                c.color += 64;
+                c.depth += 16;
+            }
+            __m256i nRb, nG;
+            dispCopyFusedSplitAvx2(w, below, lower + DispCopyFusedRows::kSplit, nRb, nG);
+            const __m256i cRb = _mm256_load_si256(reinterpret_cast<const __m256i*>(upper + DispCopyFusedRows::kSplit));
+            const __m256i cG = _mm256_load_si256(reinterpret_cast<const __m256i*>(upper + DispCopyFusedRows::kSplit + 32));
+            const DispCopyPairAvx2 pair = dispCopyFusedPairAvx2(lower + DispCopyFusedRows::kPairs, cRb, nRb, cG, nG);
+            const u8* const up = upper + DispCopyFusedRows::kPairs;
+            const __m256i rbEven = dispCopyFusedWeighAvx2(w, up, pair.rbEven);
+            const __m256i rbOdd = dispCopyFusedWeighAvx2(w, up + 32, pair.rbOdd);
+            const __m256i g = dispCopyFusedWeighAvx2(w, up + 64, pair.g);
+            const __m256i gBiased = _mm256_add_epi16(g, w.gBias);
+            const __m256i gEven = _mm256_unpacklo_epi16(g, gBiased), gOdd = _mm256_unpackhi_epi16(g, gBiased);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), dispCopyHalvesAvx2<Vnni>(k, rbEven, gEven, rbOdd, gOdd));
+        }
+        // The lower pair is the upper one of the next line.
+        std::swap(upperSlot, lowerSlot);
     }
 }
 
-// One line from its rows above, at and below (source rows yp, yc, yn);
-// returns the pixels done. With `clear`, a row no later line reads is cleared
-// along the same pixels as it goes (none of its reads are from that row once
-// the pairs are ready).
+// `lines` lines (one, or more each a source row below the last, none at the
+// source's bottom edge) from the first's rows above, at and below (source
+// rows yp, yc, yn); returns the pixels done a line. With `clear`, the row
+// above each line's row is cleared along the same pixels as it goes (none of
+// the reads are from that row once the pairs are ready).
 template <bool Vnni>
-u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, const u8* rowN, u32 yp, u32 yc, u32 yn, u32 width, u8* out,
-                          const DispCopyClear* clear)
+u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, const u8* rowN, u32 yp, u32 yc, u32 yn, u32 width, u32 lines,
+                          u8* out, size_t outStride, const DispCopyClear* clear)
 {
     const u32 steps = width / 16;
     if (f.upperTop != yp || f.upperRow != yc)
         dispCopyFusedStartAvx2(f, rowP, rowC, steps);
     if (clear != nullptr)
-        dispCopyFusedStepsAvx2<Vnni, true>(f, rowN, steps, out, clear);
+        dispCopyFusedStepsAvx2<Vnni, true>(f, rowN, steps, lines, out, outStride, clear);
     else
-        dispCopyFusedStepsAvx2<Vnni, false>(f, rowN, steps, out, nullptr);
-    // The lower pair is the upper one of a next line a row further down.
-    f.upperTop = yc;
-    f.upperRow = yn;
-    std::swap(f.upper, f.lower);
+        dispCopyFusedStepsAvx2<Vnni, false>(f, rowN, steps, lines, out, outStride, nullptr);
+    // The last lower pair is the upper one of a next line a row further down.
+    f.upperTop = yc + lines - 1;
+    f.upperRow = yn + lines - 1;
+    if (lines % 2 != 0)
+        std::swap(f.upper, f.lower);
     return steps * 16;
 }
 #else
@@ -1173,7 +1193,9 @@ void dispCopyLines(DispCopyJob& job, u32 from, u32 to, DispCopyFusedRows& rows)
 #endif
     // The filtered, gamma-corrected line when it differs from the EFB's.
     alignas(16) u8 line[EFB_WIDTH * 4];
-    for (u32 j = from; j < to; ++j)
+    // The lines from j on done by one call (where it takes more than one).
+    u32 run = 1;
+    for (u32 j = from; j < to; j += run)
     {
         const u32 sy = dispCopySourceRow(d, j);
         const u32 yc = d.src[1] + sy;
@@ -1190,7 +1212,13 @@ void dispCopyLines(DispCopyJob& job, u32 from, u32 to, DispCopyFusedRows& rows)
         // cleared along them; the rest (all of them where that pass does not
         // apply) through the line below.
         u32 done = 0;
+        run = 1;
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+        // With one line per source row, whole-width steps and the same
+        // clearing, the fused pass takes the lines down to the source's last
+        // row (whose row below is itself) in one call.
+        if (fused && d.yScale == 256 && width % 16 == 0 && clears == job.clear && j + 1 < d.src[3])
+            run = std::min(to, d.src[3] - 1) - j;
         DispCopyClear clear{};
         if (clears)
             clear = {&ctx.efbColor[(size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]) * 4],
@@ -1198,9 +1226,11 @@ void dispCopyLines(DispCopyJob& job, u32 from, u32 to, DispCopyFusedRows& rows)
         if (filtered512)
             done = dispCopyFilteredLineAvx512(rowP, rowC, rowN, width, wPrev, wCur, wNext, out, clears ? &clear : nullptr);
         else if (fused && hostHasAvxVnni())
-            done = dispCopyFusedLineAvx2<true>(rows, rowP, rowC, rowN, yp, yc, yn, width, out, clears ? &clear : nullptr);
+            done = dispCopyFusedLineAvx2<true>(rows, rowP, rowC, rowN, yp, yc, yn, width, run, out, size_t(d.stride) * 2,
+                                                   clears ? &clear : nullptr);
         else if (fused)
-            done = dispCopyFusedLineAvx2<false>(rows, rowP, rowC, rowN, yp, yc, yn, width, out, clears ? &clear : nullptr);
+            done = dispCopyFusedLineAvx2<false>(rows, rowP, rowC, rowN, yp, yc, yn, width, run, out, size_t(d.stride) * 2,
+                                                   clears ? &clear : nullptr);
         else if (passThrough && avx2)
             done = dispCopyConvertAvx2(rowC, width, out, clears ? &clear : nullptr);
 #endif

@@ -276,6 +276,11 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         {0, 0, 96, 6, true, {32, 0, 32, 0, 0, 0, 0}, gx::Gamma_1_0, 1.0f},
         {7, 1, 161, 8, true, {1, 0, 1, 0, 1, 0, 1}, gx::Gamma_1_0, 1.0f},
         {4, 3, 31, 4, true, {0, 0, 30, 4, 30, 0, 0}, gx::Gamma_1_0, 1.0f},
+        // Whole steps a line over one, two and three rows: the lines taken
+        // in one call end before the last row, the first starting the pairs.
+        {16, 7, 32, 1, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
+        {0, 8, 64, 2, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
+        {32, 453, 80, 3, true, {0, 0, 21, 22, 21, 0, 1}, gx::Gamma_1_0, 1.0f},
         // The program's other filters: progressive and 50 Hz interlaced.
         {0, 0, 640, 456, true, {4, 4, 14, 20, 14, 4, 4}, gx::Gamma_1_0, 1.0f},
         {5, 3, 619, 21, true, {8, 8, 10, 12, 10, 8, 8}, gx::Gamma_1_0, 1.0f},
