@@ -53,6 +53,20 @@ PoolScene poolReadBack(PoolScene out)
     return out;
 }
 
+// The EFB's colour bytes, then the depth of every fifth pixel of each row.
+std::vector<u8> poolColorAndDepth()
+{
+    const u8* efb = gx::efbColorBytes();
+    std::vector<u8> bytes(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+    for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+        for (u32 x = y % 5; x < gx::EFB_WIDTH; x += 5)
+        {
+            const u32 z = gx::peekDepth(x, y);
+            bytes.insert(bytes.end(), {u8(z), u8(z >> 8), u8(z >> 16)});
+        }
+    return bytes;
+}
+
 // Small quads, strips, fans, points and lines with the state changed every
 // few draws (blending, depth, alpha test, konst colours, culling, texture),
 // and between them peeks, pokes, a texture copy that later draws sample, a
@@ -376,15 +390,7 @@ TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
                 gx::end();
             }
             gx::drawDone();
-            const u8* efb = gx::efbColorBytes();
-            std::vector<u8> bytes(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
-            for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
-                for (u32 x = y % 5; x < gx::EFB_WIDTH; x += 5)
-                {
-                    const u32 z = gx::peekDepth(x, y);
-                    bytes.insert(bytes.end(), {u8(z), u8(z >> 8), u8(z >> 16)});
-                }
-            return bytes;
+            return poolColorAndDepth();
         };
         const std::vector<u8> alone = drawWith(1);
         for (u32 threads : {2u, 3u, 4u, 7u, 16u})
@@ -660,12 +666,7 @@ TEST_F(GxPool, RecordedDrawsTakingTheRowsTheirThreadsDrewGiveTheCallersBytes)
                 gx::drawDone();
         }
         gx::drawDone();
-        const u8* efb = gx::efbColorBytes();
-        std::vector<u8> bytes(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
-        for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
-            for (u32 x = y % 5; x < gx::EFB_WIDTH; x += 5)
-                bytes.push_back(u8(gx::peekDepth(x, y) >> 16));
-        return bytes;
+        return poolColorAndDepth();
     };
     const std::vector<u8> alone = drawWith(1, Caller);
     for (Drawn drawn : {Caller, OneHelper, Stretches, GoneHelpers})
