@@ -5035,7 +5035,44 @@ struct RecordedJob
     u32 copyCount;
     s32 rowCut[kRasterMaxBands + 1];
     Band itemRows;  // the rows from the first any item reaches to the last
+    // Per band: the thread that last drew its middle row, and whether a
+    // call of the job has taken it (rasterTakeBand).
+    u8 home[kRasterMaxBands];
+    std::atomic<u8> taken[kRasterMaxBands];
 };
+
+// The first this many of a job's bands are cut to twice the work of the
+// rest (rasterCutRows).
+constexpr u32 rasterLargeBands(u32 bands) { return bands / 2; }
+
+// The band a call of the job draws, whatever band the pool gave it: of the
+// bands no other call took, the first whose rows this thread drew last (its
+// cache holds them; from band to band and job to job each thread keeps to
+// the same rows), else the first; the large bands before the small ones, so
+// that the threads still end close together. The pool makes as many calls
+// as there are bands, and each call takes one flag by its exchange, so every
+// band is drawn once: a call that found every flag taken would mean `bands`
+// flags taken by the other `bands - 1` calls. Relaxed order is enough: a
+// flag only says who draws the band; its inputs (the job's fields, homes
+// and cleared flags) reach the thread through the pool's start of the job,
+// and its pixels reach the caller through the pool's count of bands drawn.
+u32 rasterTakeBand(RecordedJob& job, u32 bands)
+{
+    const u32 self = poolThreadNumber();
+    auto take = [&](u32 b) { return job.taken[b].load(std::memory_order_relaxed) == 0 && job.taken[b].exchange(1, std::memory_order_relaxed) == 0; };
+    const u32 large = rasterLargeBands(bands);
+    for (u32 from : {0u, large})
+    {
+        const u32 to = from == 0 ? large : bands;
+        for (u32 b = from; b < to; ++b)
+            if (job.home[b] == self && take(b))
+                return b;
+        for (u32 b = from; b < to; ++b)
+            if (take(b))
+                return b;
+    }
+    return bands;  // never: see above
+}
 
 // The job the pool draws while later draws are recorded.
 RecordedJob g_drawingJob;
@@ -5051,7 +5088,9 @@ RecordedJob g_drawingJob;
 void rasterRecordedJob(void* argument, u32 band, u32 bands)
 {
     const TexDrawScope texelsFixed;
-    const RecordedJob& job = *static_cast<const RecordedJob*>(argument);
+    RecordedJob& job = *static_cast<RecordedJob*>(argument);
+    if (bands > 1)
+        band = rasterTakeBand(job, bands);
     const Band rows = bands > 1 ? Band{job.rowCut[band], job.rowCut[band + 1]} : Band{0, s32(EFB_HEIGHT)};
     // The copies recorded among the draws, each in its place, over the same
     // rows (cut on multiples of four when there are copies).
@@ -5077,9 +5116,10 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
 
 // Cuts the rows into `bands` runs of rows by their work (each row weighed by
 // the widths of the items reaching it, plus a little for the row itself), so
-// that a small item's rows mostly fall to one band. The bands are taken in
-// their order by whichever thread is free: the first half get twice the work
-// of the second, so that the threads end close together on the small ones.
+// that a small item's rows mostly fall to one band. The bands are taken by
+// whichever thread is free, the first half before the second (rasterTakeBand):
+// the first half get twice the work of the second, so that the threads end
+// close together on the small ones.
 // With copies, their rows weigh too (a copied pixel costs a fraction of a
 // drawn one), and the cuts fall on multiples of four rows, so that each of a
 // copy's rows of tiles lies in one band.
@@ -5109,7 +5149,7 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* c
         total += weight;
     }
     // Band b ends where the shares of bands 0..b-1 end: `shares(b)` of `whole`.
-    const s64 large = bands / 2, whole = 2 * large + (bands - large);
+    const s64 large = rasterLargeBands(bands), whole = 2 * large + (bands - large);
     auto shares = [&](s64 k) { return k <= large ? 2 * k : large + k; };
     rowCut[0] = 0;
     u32 b = 1;
@@ -5145,7 +5185,8 @@ void rasterKeepProgram(Context& ctx)
         ctx.recorded[i - 1].program = &kept;
 }
 
-// A job over the given lists: with more than one band, their rows cut.
+// A job over the given lists: with more than one band, their rows cut and
+// each band's home found.
 void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const std::vector<ScreenItem>& items, const ScreenVertex* vertices,
                    const std::vector<RecordedCopy>& copies, u32 bands, RecordedJob& job)
 {
@@ -5170,7 +5211,14 @@ void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const s
                                 std::max(job.itemRows.rowTo, s32(c.setup.src[1] + c.setup.src[3]))};
     }
     if (bands > 1)
+    {
         rasterCutRows(job.items, job.itemCount, job.copies, job.copyCount, bands, job.rowCut);
+        for (u32 b = 0; b < bands; ++b)
+        {
+            job.home[b] = u8(rowsDrawnBy(u32(job.rowCut[b] + job.rowCut[b + 1]) / 2));
+            job.taken[b].store(0, std::memory_order_relaxed);
+        }
+    }
 }
 
 // The draws handed to the pool are drawn when this returns.

@@ -53,6 +53,20 @@ PoolScene poolReadBack(PoolScene out)
     return out;
 }
 
+// The EFB's colour bytes, then the depth of every fifth pixel of each row.
+std::vector<u8> poolColorAndDepth()
+{
+    const u8* efb = gx::efbColorBytes();
+    std::vector<u8> bytes(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+    for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
+        for (u32 x = y % 5; x < gx::EFB_WIDTH; x += 5)
+        {
+            const u32 z = gx::peekDepth(x, y);
+            bytes.insert(bytes.end(), {u8(z), u8(z >> 8), u8(z >> 16)});
+        }
+    return bytes;
+}
+
 // Small quads, strips, fans, points and lines with the state changed every
 // few draws (blending, depth, alpha test, konst colours, culling, texture),
 // and between them peeks, pokes, a texture copy that later draws sample, a
@@ -376,15 +390,7 @@ TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
                 gx::end();
             }
             gx::drawDone();
-            const u8* efb = gx::efbColorBytes();
-            std::vector<u8> bytes(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
-            for (u32 y = 0; y < gx::EFB_HEIGHT; ++y)
-                for (u32 x = y % 5; x < gx::EFB_WIDTH; x += 5)
-                {
-                    const u32 z = gx::peekDepth(x, y);
-                    bytes.insert(bytes.end(), {u8(z), u8(z >> 8), u8(z >> 16)});
-                }
-            return bytes;
+            return poolColorAndDepth();
         };
         const std::vector<u8> alone = drawWith(1);
         for (u32 threads : {2u, 3u, 4u, 7u, 16u})
@@ -622,6 +628,50 @@ TEST_F(GxPool, DisplayCopyFollowingTheRowsEachThreadDrewGivesTheCallersBytes)
                     }
             }
     gx::wakeHelpersForEveryJob(false);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+// Which thread last drew which rows decides only which band of recorded
+// draws each thread takes first: with the rows noted all by the caller, by
+// the first helper (where it took one of 16 bands), by the bands of a job in stretches that do not end on the
+// cuts, or by helpers the pool no longer has, and then by the draws' own
+// jobs, every band is drawn once. Added blends show a band drawn twice, the
+// clear colour one drawn by none.
+TEST_F(GxPool, RecordedDrawsTakingTheRowsTheirThreadsDrewGiveTheCallersBytes)
+{
+    enum Drawn { Caller, OneHelper, Stretches, GoneHelpers };
+    auto noteStretches = [](void*, u32 band, u32 bands) {
+        for (u32 y = band * 11; y < gx::EFB_HEIGHT; y += bands * 11)
+            gx::noteRowsDrawn(y, y + 11);
+    };
+    auto drawWith = [&](u32 threads, Drawn drawn) {
+        gx::setDrawThreads(drawn == GoneHelpers ? 7 : threads);
+        if (drawn == Caller)
+            gx::noteRowsDrawn(0, gx::EFB_HEIGHT);
+        else if (drawn == OneHelper)
+            gx::runBandJob([](void*, u32, u32) { if (gx::poolThreadNumber() == 1) gx::noteRowsDrawn(0, gx::EFB_HEIGHT); }, nullptr, 16);
+        else
+            gx::runBandJob(noteStretches, nullptr, gx::getDrawThreads());
+        gx::setDrawThreads(threads);
+        setup2D();
+        gx::clearEfb(0x10203040u, 0x00FFFFFFu);
+        gx::setBlendMode(gx::Blend_Blend, gx::Factor_One, gx::Factor_One, gx::Logic_Copy);
+        gx::setZMode(true, gx::Compare_LessEqual, true);
+        // Several jobs, each after the rows the last one noted.
+        for (u32 i = 0; i < 1600; ++i)
+        {
+            const f32 x = f32((i * 97) % 610), y = f32((i * 61) % 440), side = f32(8 + i % 19);
+            quadColored(x, y, x + side, y + side * 0.75f, f32(i % 9) / 10.0f, 0x01030507u * (i % 61 + 1));
+            if (i % 400 == 399)
+                gx::drawDone();
+        }
+        gx::drawDone();
+        return poolColorAndDepth();
+    };
+    const std::vector<u8> alone = drawWith(1, Caller);
+    for (Drawn drawn : {Caller, OneHelper, Stretches, GoneHelpers})
+        for (u32 threads : {2u, 4u})
+            EXPECT_TRUE(drawWith(threads, drawn) == alone) << "drawn " << drawn << ", " << threads << " threads";
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
