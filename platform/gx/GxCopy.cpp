@@ -507,7 +507,7 @@ constexpr s32 kDispCopyFactors[DispFactors] = {dispCopyPair(16829, 6416),  dispC
 //   multiply-add of each sum and the addition after it are one step.
 struct DispCopyAvx2
 {
-    __m256i rbMask, gLanes, gBias, yRb, yG, uRb, uG, vRb, vG, byte1, byte3;
+    __m256i rbMask, gLanes, gBias, yRb, yG, uRb, uG, vRb, vG, chromaBytes;
 };
 
 __attribute__((target("avx2"))) inline void dispCopyAvx2Init(DispCopyAvx2& k)
@@ -522,8 +522,7 @@ __attribute__((target("avx2"))) inline void dispCopyAvx2Init(DispCopyAvx2& k)
     k.uG = _mm256_set1_epi32(kDispCopyFactors[DispGU]);
     k.vRb = _mm256_set1_epi32(kDispCopyFactors[DispRbV]);
     k.vG = _mm256_set1_epi32(kDispCopyFactors[DispGV]);
-    k.byte1 = _mm256_set1_epi32(0x0000FF00);
-    k.byte3 = _mm256_set1_epi32(s32(0xFF000000u));
+    k.chromaBytes = _mm256_set1_epi32(s32(0xFF00FF00u));
 }
 
 // acc plus the dot products of a's and b's 16-bit lane pairs, in one step
@@ -567,10 +566,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyHalvesAvx2
     const __m256i rb = _mm256_add_epi32(rbEven, rbOdd), g = _mm256_add_epi32(gEven, gOdd);
     const __m256i u = dispCopyDotAvx2<Vnni>(_mm256_madd_epi16(rb, k.uRb), g, k.uG);
     const __m256i v = dispCopyDotAvx2<Vnni>(_mm256_madd_epi16(rb, k.vRb), g, k.vG);
-    // Each pair's four bytes: even luma, U, odd luma, V.
-    const __m256i low = _mm256_blendv_epi8(_mm256_srli_epi32(yEven, 16), _mm256_srli_epi32(u, 9), k.byte1);
-    const __m256i high = _mm256_blendv_epi8(yOdd, _mm256_slli_epi32(v, 7), k.byte3);
-    return _mm256_blend_epi16(low, high, 0xAA);
+    // Each pair's four bytes: even luma, U, odd luma, V. The lumas are the
+    // low bytes of the pair's two words and U and V their high ones, each
+    // pair of them put in its words by a word blend, so that one byte blend
+    // (one mask) takes the chroma's.
+    const __m256i luma = _mm256_blend_epi16(_mm256_srli_epi32(yEven, 16), yOdd, 0xAA);
+    const __m256i chroma = _mm256_blend_epi16(_mm256_srli_epi32(u, 9), _mm256_slli_epi32(v, 7), 0xAA);
+    return _mm256_blendv_epi8(luma, chroma, k.chromaBytes);
 }
 
 // Sixteen pixels' even and odd ones, each 128-bit lane of a and b (as
