@@ -172,6 +172,7 @@ std::atomic<bool> g_rasterRowPicks{true};
 std::atomic<bool> g_rasterWriteLerps{true};
 std::atomic<bool> g_rasterStretches{true};
 std::atomic<bool> g_rasterKeptShadeSetups{true};
+std::atomic<bool> g_rasterBlocks{true};
 // The last number given to a compiled program.
 std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
@@ -189,6 +190,8 @@ void allowWriteLerps(bool allowed) { g_rasterWriteLerps.store(allowed, std::memo
 void allowStretchRuns(bool allowed) { g_rasterStretches.store(allowed, std::memory_order_relaxed); }
 
 void allowKeptShadeSetups(bool allowed) { g_rasterKeptShadeSetups.store(allowed, std::memory_order_relaxed); }
+
+void allowBlockRuns(bool allowed) { g_rasterBlocks.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -711,6 +714,23 @@ struct SpanInputs
     Stretch stretches[kStretches];
     // Pixels in stretch k of a run of n.
     u32 stretchLength(u32 k, u32 n) const { return (k + 1 < stretchCount ? stretches[k + 1].first : n) - stretches[k].first; }
+    // Parts of a run (blockCount of them, in the run's order, in a run not
+    // held as stretches) taken as whole rows of the same columns: block k
+    // is the run's pixels from its `first` on, `rows` rows from row `row`,
+    // each the columns [x, x + width). x, y and at are filled for them as
+    // for every pixel; a plane's values there are its column terms, worked
+    // out once for the block, plus each row's term.
+    struct Block
+    {
+        u32 first;
+        s32 x;
+        u32 width;
+        s32 row;
+        u32 rows;
+    };
+    static constexpr u32 kBlocks = 4;
+    u32 blockCount;
+    Block blocks[kBlocks];
     // The same for every run of the draw (rasterShadeSetup): the rows of
     // the register lanes read before a stage writes them, and the value
     // each stage's b and c inputs of a lerp lane (colour lanes, then alpha)
@@ -2385,6 +2405,105 @@ void rasterPlaneRow(const Plane& pl, const Xy& xy, u32 count, f32* out, bool avx
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// rasterPlaneRow over a run whose blocks (SpanInputs::Block) are kept apart:
+// the pixels between them from their centres; each block's c + dx x once for
+// its columns, to which every row adds its dy y, the same sums in the same
+// order as each pixel's own. A vector past a row's end reaches into the
+// entries after it, worked out after it, or past the run's end.
+template <bool Inverse>
+__attribute__((target("avx2"))) inline __m256 rasterPlaneValue8(__m256 v)
+{
+    if constexpr (Inverse)
+        v = _mm256_and_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_NEQ_UQ), _mm256_div_ps(_mm256_set1_ps(1.0f), v));
+    return v;
+}
+
+// Rows of a block V vectors wide (its last reaching past the row's end, into
+// the next row's entries, written after it), the column terms held in
+// registers, while the run has room for the last vector. Returns the first
+// row left.
+template <bool Inverse, u32 V>
+__attribute__((target("avx2"))) u32 rasterPlaneBlockRowsAvx2(const f32* columns, f32 dy, const f32* ys, const SpanInputs::Block& b, f32* out)
+{
+    __m256 terms[V];
+#pragma GCC unroll 4
+    for (u32 v = 0; v < V; ++v)
+        terms[v] = _mm256_load_ps(columns + 8 * v);
+    const u32 first = b.first, width = b.width, rows = b.rows;
+    u32 r = 0;
+    for (u32 at = first; r < rows && at + 8 * V <= kSpan; ++r, at += width)
+    {
+        // dy y on one lane is the product on each.
+        const __m256 dyY = _mm256_set1_ps(dy * ys[at]);
+#pragma GCC unroll 4
+        for (u32 v = 0; v < V; ++v)
+            _mm256_storeu_ps(out + at + 8 * v, rasterPlaneValue8<Inverse>(_mm256_add_ps(terms[v], dyY)));
+    }
+    return r;
+}
+
+// rasterPlaneRow over a run whose blocks (SpanInputs::Block) are kept apart:
+// the pixels between them from their centres; each block's c + dx x once for
+// its columns, to which every row adds its dy y, the same sums in the same
+// order as each pixel's own. A vector past a row's end reaches into the
+// entries after it, worked out after it, or past the run's end.
+template <bool Inverse>
+__attribute__((target("avx2"))) void rasterPlaneBlocksAvx2(const Plane& pl, const SpanInputs& in, u32 count, f32* out)
+{
+    const Plane plane = pl;
+    const __m256 c = _mm256_set1_ps(plane.c), dx = _mm256_set1_ps(plane.dx), dy = _mm256_set1_ps(plane.dy);
+    u32 done = 0;
+    auto centres = [&](u32 until) {
+        if (until > done)
+            rasterPlaneRow<Inverse>(plane, RunCentres{in.x + done, in.y + done}, until - done, out + done, true);
+        done = until;
+    };
+    alignas(32) f32 columns[EFB_WIDTH + 8];
+    const u32 blockCount = in.blockCount;
+    for (u32 k = 0; k < blockCount; ++k)
+    {
+        const SpanInputs::Block b = in.blocks[k];
+        centres(b.first);
+        // The column centres the take stores, f32(x) + 0.5f, from the table.
+        const f32* const xs = kColumnCentresTable.x + b.x;
+        const u32 vectors = (b.width + 7) / 8;
+        for (u32 j = 0; j < 8 * vectors; j += 8)
+            _mm256_store_ps(columns + j, _mm256_add_ps(c, _mm256_mul_ps(dx, _mm256_loadu_ps(xs + j))));
+        u32 r = 0;
+        switch (vectors)
+        {
+        case 1: r = rasterPlaneBlockRowsAvx2<Inverse, 1>(columns, plane.dy, in.y, b, out); break;
+        case 2: r = rasterPlaneBlockRowsAvx2<Inverse, 2>(columns, plane.dy, in.y, b, out); break;
+        case 3: r = rasterPlaneBlockRowsAvx2<Inverse, 3>(columns, plane.dy, in.y, b, out); break;
+        case 4: r = rasterPlaneBlockRowsAvx2<Inverse, 4>(columns, plane.dy, in.y, b, out); break;
+        default: break;
+        }
+        for (; r < b.rows; ++r)
+        {
+            const u32 at = b.first + r * b.width;
+            // The row's centre as the take stored it.
+            const f32 fy = in.y[at];
+            const __m256 dyY = _mm256_mul_ps(dy, _mm256_set1_ps(fy));
+            f32* const to = out + at;
+            u32 j = 0;
+            for (; j + 8 <= b.width || (j < b.width && at + j + 8 <= kSpan); j += 8)
+                _mm256_storeu_ps(to + j, rasterPlaneValue8<Inverse>(_mm256_add_ps(_mm256_load_ps(columns + j), dyY)));
+            for (; j < b.width; ++j)
+            {
+                const f32 v = plane.c + plane.dx * xs[j] + plane.dy * fy;
+                if constexpr (Inverse)
+                    to[j] = v != 0.0f ? 1.0f / v : 0.0f;
+                else
+                    to[j] = v;
+            }
+        }
+        done = b.first + b.rows * b.width;
+    }
+    centres(count);
+}
+#endif
+
 // A pixel's depth from the depth plane at its centre: held to 0..1,
 // scaled and rounded.
 inline u32 rasterDepthAt(const Plane& z, f32 fx, f32 fy, u32 mask)
@@ -3311,6 +3430,30 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // take would have stored.
     in.stretchCount = 0;
     const bool stretchesAllowed = g_rasterStretches.load(std::memory_order_relaxed);
+    // Rows [rowFrom, rowTo) of the columns [from, to) just taken into the
+    // run from its pixel `first` on: a block of it where the take kept every
+    // one of their pixels (joined to the last block where they follow it).
+    // Not for fewer pixels than kBlockLeast: the blocks' set-up would cost
+    // more than their pixels' centres.
+    constexpr u32 kBlockLeast = 128;
+    in.blockCount = 0;
+    const bool blocksAllowed = g_rasterBlocks.load(std::memory_order_relaxed);
+    auto keepBlock = [&](u32 first, s32 from, s32 to, s32 rowFrom, s32 rowTo, u32 count) {
+        const u32 width = u32(to - from), rows = u32(rowTo - rowFrom);
+        if (!blocksAllowed || rows * width < kBlockLeast || count - first != rows * width || in.stretchCount != 0)
+            return;
+        if (in.blockCount != 0)
+        {
+            SpanInputs::Block& last = in.blocks[in.blockCount - 1];
+            if (last.x == from && last.width == width && last.row + s32(last.rows) == rowFrom && last.first + last.rows * width == first)
+            {
+                last.rows += rows;
+                return;
+            }
+        }
+        if (in.blockCount < SpanInputs::kBlocks)
+            in.blocks[in.blockCount++] = SpanInputs::Block{first, from, width, rowFrom, rows};
+    };
     auto leaveStretches = [&](u32 count) __attribute__((always_inline)) {
         if (in.stretchCount == 0)
             return;
@@ -3422,6 +3565,13 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             auto planeRow = [&]<bool Inverse>(const Plane& pl, f32* out) {
                 if (in.stretchCount == 0)
                 {
+#if defined(__x86_64__) || defined(__i386__)
+                    if (avx2 && in.blockCount != 0)
+                    {
+                        rasterPlaneBlocksAvx2<Inverse>(pl, in, count, out);
+                        return;
+                    }
+#endif
                     rasterPlaneRow<Inverse>(pl, RunCentres{in.x, in.y}, count, out, avx2);
                     return;
                 }
@@ -3497,6 +3647,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         }
         in.count = 0;
         in.stretchCount = 0;
+        in.blockCount = 0;
         twice = false;
     };
     // The row being drawn, set for each row before the lambdas below read
@@ -3852,12 +4003,15 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                             leaveStretches(count);
                             for (s32 k = 0; k < fit; ++k)
                                 prefetchAhead(row + k, from, to);
+                            const u32 first = count;
+                            const s32 firstRow = row;
 #if defined(__x86_64__) || defined(__i386__)
                             if (avx2)
                                 row = rasterTakeRowsAvx2<ZCompare, ZEarly, ZFunc>(r, from, to, row, row + fit, depthBase, count);
                             else
 #endif
                                 row = rasterTakeRowsSse2<ZCompare, ZEarly, ZFunc>(r, from, to, row, row + fit, depthBase, count);
+                            keepBlock(first, from, to, firstRow, row, count);
                             --row;
                             continue;
                         }
