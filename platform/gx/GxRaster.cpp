@@ -2420,46 +2420,67 @@ __attribute__((target("avx2"))) inline __m256 rasterPlaneValue8(__m256 v)
 }
 
 // Rows of a block V vectors wide (its last reaching past the row's end, into
-// the next row's entries, written after it), the column terms held in
-// registers, while the run has room for the last vector. Returns the first
-// row left.
-template <bool Inverse, u32 V>
-__attribute__((target("avx2"))) u32 rasterPlaneBlockRowsAvx2(const f32* columns, f32 dy, const f32* ys, const SpanInputs::Block& b, f32* out)
+// the next row's entries, written after it) for P planes at once, each
+// plane's column terms held in registers, while the run has room for the
+// last vector. Returns the first row left.
+template <bool Inverse, u32 V, u32 P>
+__attribute__((target("avx2"))) u32 rasterPlaneBlockRowsAvx2(const f32 (*columns)[EFB_WIDTH + 8], const f32* dy, const f32* ys,
+                                                             const SpanInputs::Block& b, f32* const* out)
 {
-    __m256 terms[V];
+    __m256 terms[P][V];
+    f32 dys[P];
+    f32* to[P];
+#pragma GCC unroll 2
+    for (u32 q = 0; q < P; ++q)
+    {
+        dys[q] = dy[q];
+        to[q] = out[q];
 #pragma GCC unroll 4
-    for (u32 v = 0; v < V; ++v)
-        terms[v] = _mm256_load_ps(columns + 8 * v);
+        for (u32 v = 0; v < V; ++v)
+            terms[q][v] = _mm256_load_ps(columns[q] + 8 * v);
+    }
     const u32 first = b.first, width = b.width, rows = b.rows;
     u32 r = 0;
     for (u32 at = first; r < rows && at + 8 * V <= kSpan; ++r, at += width)
     {
-        // dy y on one lane is the product on each.
-        const __m256 dyY = _mm256_set1_ps(dy * ys[at]);
+        const f32 fy = ys[at];
+#pragma GCC unroll 2
+        for (u32 q = 0; q < P; ++q)
+        {
+            // dy y on one lane is the product on each.
+            const __m256 dyY = _mm256_set1_ps(dys[q] * fy);
 #pragma GCC unroll 4
-        for (u32 v = 0; v < V; ++v)
-            _mm256_storeu_ps(out + at + 8 * v, rasterPlaneValue8<Inverse>(_mm256_add_ps(terms[v], dyY)));
+            for (u32 v = 0; v < V; ++v)
+                _mm256_storeu_ps(to[q] + at + 8 * v, rasterPlaneValue8<Inverse>(_mm256_add_ps(terms[q][v], dyY)));
+        }
     }
     return r;
 }
 
-// rasterPlaneRow over a run whose blocks (SpanInputs::Block) are kept apart:
-// the pixels between them from their centres; each block's c + dx x once for
-// its columns, to which every row adds its dy y, the same sums in the same
-// order as each pixel's own. A vector past a row's end reaches into the
-// entries after it, worked out after it, or past the run's end.
-template <bool Inverse>
-__attribute__((target("avx2"))) void rasterPlaneBlocksAvx2(const Plane& pl, const SpanInputs& in, u32 count, f32* out)
+// rasterPlaneRow over a run whose blocks (SpanInputs::Block) are kept apart,
+// for P planes at once: the pixels between them from their centres; each
+// block's c + dx x once for its columns, to which every row adds its dy y,
+// the same sums in the same order as each pixel's own. A vector past a
+// row's end reaches into the entries after it, worked out after it, or past
+// the run's end.
+template <bool Inverse, u32 P>
+__attribute__((target("avx2"))) void rasterPlaneBlocksAvx2(const Plane* const* pls, const SpanInputs& in, u32 count, f32* const* out)
 {
-    const Plane plane = pl;
-    const __m256 c = _mm256_set1_ps(plane.c), dx = _mm256_set1_ps(plane.dx), dy = _mm256_set1_ps(plane.dy);
+    Plane planes[P];
+    f32 dys[P];
+    for (u32 q = 0; q < P; ++q)
+    {
+        planes[q] = *pls[q];
+        dys[q] = planes[q].dy;
+    }
     u32 done = 0;
     auto centres = [&](u32 until) {
         if (until > done)
-            rasterPlaneRow<Inverse>(plane, RunCentres{in.x + done, in.y + done}, until - done, out + done, true);
+            for (u32 q = 0; q < P; ++q)
+                rasterPlaneRow<Inverse>(planes[q], RunCentres{in.x + done, in.y + done}, until - done, out[q] + done, true);
         done = until;
     };
-    alignas(32) f32 columns[EFB_WIDTH + 8];
+    alignas(32) f32 columns[P][EFB_WIDTH + 8];
     const u32 blockCount = in.blockCount;
     for (u32 k = 0; k < blockCount; ++k)
     {
@@ -2468,15 +2489,19 @@ __attribute__((target("avx2"))) void rasterPlaneBlocksAvx2(const Plane& pl, cons
         // The column centres the take stores, f32(x) + 0.5f, from the table.
         const f32* const xs = kColumnCentresTable.x + b.x;
         const u32 vectors = (b.width + 7) / 8;
-        for (u32 j = 0; j < 8 * vectors; j += 8)
-            _mm256_store_ps(columns + j, _mm256_add_ps(c, _mm256_mul_ps(dx, _mm256_loadu_ps(xs + j))));
+        for (u32 q = 0; q < P; ++q)
+        {
+            const __m256 c = _mm256_set1_ps(planes[q].c), dx = _mm256_set1_ps(planes[q].dx);
+            for (u32 j = 0; j < 8 * vectors; j += 8)
+                _mm256_store_ps(columns[q] + j, _mm256_add_ps(c, _mm256_mul_ps(dx, _mm256_loadu_ps(xs + j))));
+        }
         u32 r = 0;
         switch (vectors)
         {
-        case 1: r = rasterPlaneBlockRowsAvx2<Inverse, 1>(columns, plane.dy, in.y, b, out); break;
-        case 2: r = rasterPlaneBlockRowsAvx2<Inverse, 2>(columns, plane.dy, in.y, b, out); break;
-        case 3: r = rasterPlaneBlockRowsAvx2<Inverse, 3>(columns, plane.dy, in.y, b, out); break;
-        case 4: r = rasterPlaneBlockRowsAvx2<Inverse, 4>(columns, plane.dy, in.y, b, out); break;
+        case 1: r = rasterPlaneBlockRowsAvx2<Inverse, 1, P>(columns, dys, in.y, b, out); break;
+        case 2: r = rasterPlaneBlockRowsAvx2<Inverse, 2, P>(columns, dys, in.y, b, out); break;
+        case 3: r = rasterPlaneBlockRowsAvx2<Inverse, 3, P>(columns, dys, in.y, b, out); break;
+        case 4: r = rasterPlaneBlockRowsAvx2<Inverse, 4, P>(columns, dys, in.y, b, out); break;
         default: break;
         }
         for (; r < b.rows; ++r)
@@ -2484,18 +2509,22 @@ __attribute__((target("avx2"))) void rasterPlaneBlocksAvx2(const Plane& pl, cons
             const u32 at = b.first + r * b.width;
             // The row's centre as the take stored it.
             const f32 fy = in.y[at];
-            const __m256 dyY = _mm256_mul_ps(dy, _mm256_set1_ps(fy));
-            f32* const to = out + at;
-            u32 j = 0;
-            for (; j + 8 <= b.width || (j < b.width && at + j + 8 <= kSpan); j += 8)
-                _mm256_storeu_ps(to + j, rasterPlaneValue8<Inverse>(_mm256_add_ps(_mm256_load_ps(columns + j), dyY)));
-            for (; j < b.width; ++j)
+            for (u32 q = 0; q < P; ++q)
             {
-                const f32 v = plane.c + plane.dx * xs[j] + plane.dy * fy;
-                if constexpr (Inverse)
-                    to[j] = v != 0.0f ? 1.0f / v : 0.0f;
-                else
-                    to[j] = v;
+                const Plane& pl = planes[q];
+                const __m256 dyY = _mm256_mul_ps(_mm256_set1_ps(pl.dy), _mm256_set1_ps(fy));
+                f32* const to = out[q] + at;
+                u32 j = 0;
+                for (; j + 8 <= b.width || (j < b.width && at + j + 8 <= kSpan); j += 8)
+                    _mm256_storeu_ps(to + j, rasterPlaneValue8<Inverse>(_mm256_add_ps(_mm256_load_ps(columns[q] + j), dyY)));
+                for (; j < b.width; ++j)
+                {
+                    const f32 v = pl.c + pl.dx * xs[j] + pl.dy * fy;
+                    if constexpr (Inverse)
+                        to[j] = v != 0.0f ? 1.0f / v : 0.0f;
+                    else
+                        to[j] = v;
+                }
             }
         }
         done = b.first + b.rows * b.width;
@@ -3568,7 +3597,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
 #if defined(__x86_64__) || defined(__i386__)
                     if (avx2 && in.blockCount != 0)
                     {
-                        rasterPlaneBlocksAvx2<Inverse>(pl, in, count, out);
+                        const Plane* const one[1] = {&pl};
+                        f32* const to[1] = {out};
+                        rasterPlaneBlocksAvx2<Inverse, 1>(one, in, count, to);
                         return;
                     }
 #endif
@@ -3588,7 +3619,20 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                     rasterPlaneRow<Inverse>(pl, StretchCentres{kColumnCentresTable.x + st.x, st.y}, in.stretchLength(k, count), out + st.first, false);
                 }
             };
-            for (u32 m = planesRead; m != 0; m &= m - 1)
+            u32 left = planesRead;
+#if defined(__x86_64__) || defined(__i386__)
+            // Over blocks, two planes at a time: the rows' steps and centres
+            // read once for both.
+            if (avx2 && in.stretchCount == 0 && in.blockCount != 0)
+                for (; (left & (left - 1)) != 0; left &= left - 1, left &= left - 1)
+                {
+                    const u32 k0 = u32(__builtin_ctz(left)), k1 = u32(__builtin_ctz(left & (left - 1)));
+                    const Plane* const two[2] = {&planes[k0], &planes[k1]};
+                    f32* const to[2] = {in.attr[k0], in.attr[k1]};
+                    rasterPlaneBlocksAvx2<false, 2>(two, in, count, to);
+                }
+#endif
+            for (u32 m = left; m != 0; m &= m - 1)
             {
                 const u32 k = u32(__builtin_ctz(m));
                 planeRow.template operator()<false>(planes[k], in.attr[k]);
