@@ -717,9 +717,9 @@ struct SpanInputs
     // Parts of a run (blockCount of them, in the run's order, in a run not
     // held as stretches) taken as whole rows of the same columns: block k
     // is the run's pixels from its `first` on, `rows` rows from row `row`,
-    // each the columns [x, x + width). x, y and at are filled for them as
-    // for every pixel; a plane's values there are its column terms, worked
-    // out once for the block, plus each row's term.
+    // each the columns [x, x + width). Their places (and depths) are in the
+    // rows, not their x and y: a plane's values there are its column terms,
+    // worked out once for the block, plus each row's term.
     struct Block
     {
         u32 first;
@@ -2406,11 +2406,8 @@ void rasterPlaneRow(const Plane& pl, const Xy& xy, u32 count, f32* out, bool avx
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// rasterPlaneRow over a run whose blocks (SpanInputs::Block) are kept apart:
-// the pixels between them from their centres; each block's c + dx x once for
-// its columns, to which every row adds its dy y, the same sums in the same
-// order as each pixel's own. A vector past a row's end reaches into the
-// entries after it, worked out after it, or past the run's end.
+// A plane's eight values as rasterPlaneRowAvx2 stores them: with Inverse,
+// their inverses, zero where a value is zero.
 template <bool Inverse>
 __attribute__((target("avx2"))) inline __m256 rasterPlaneValue8(__m256 v)
 {
@@ -2424,8 +2421,8 @@ __attribute__((target("avx2"))) inline __m256 rasterPlaneValue8(__m256 v)
 // plane's column terms held in registers, while the run has room for the
 // last vector. Returns the first row left.
 template <bool Inverse, u32 V, u32 P>
-__attribute__((target("avx2"))) u32 rasterPlaneBlockRowsAvx2(const f32 (*columns)[EFB_WIDTH + 8], const f32* dy, const f32* ys,
-                                                             const SpanInputs::Block& b, f32* const* out)
+__attribute__((target("avx2"))) u32 rasterPlaneBlockRowsAvx2(const f32 (*columns)[EFB_WIDTH + 8], const f32* dy, const SpanInputs::Block& b,
+                                                             f32* const* out)
 {
     __m256 terms[P][V];
     f32 dys[P];
@@ -2441,9 +2438,10 @@ __attribute__((target("avx2"))) u32 rasterPlaneBlockRowsAvx2(const f32 (*columns
     }
     const u32 first = b.first, width = b.width, rows = b.rows;
     u32 r = 0;
-    for (u32 at = first; r < rows && at + 8 * V <= kSpan; ++r, at += width)
+    s32 row = b.row;
+    for (u32 at = first; r < rows && at + 8 * V <= kSpan; ++r, ++row, at += width)
     {
-        const f32 fy = ys[at];
+        const f32 fy = f32(row) + 0.5f;
 #pragma GCC unroll 2
         for (u32 q = 0; q < P; ++q)
         {
@@ -2498,17 +2496,17 @@ __attribute__((target("avx2"))) void rasterPlaneBlocksAvx2(const Plane* const* p
         u32 r = 0;
         switch (vectors)
         {
-        case 1: r = rasterPlaneBlockRowsAvx2<Inverse, 1, P>(columns, dys, in.y, b, out); break;
-        case 2: r = rasterPlaneBlockRowsAvx2<Inverse, 2, P>(columns, dys, in.y, b, out); break;
-        case 3: r = rasterPlaneBlockRowsAvx2<Inverse, 3, P>(columns, dys, in.y, b, out); break;
-        case 4: r = rasterPlaneBlockRowsAvx2<Inverse, 4, P>(columns, dys, in.y, b, out); break;
+        case 1: r = rasterPlaneBlockRowsAvx2<Inverse, 1, P>(columns, dys, b, out); break;
+        case 2: r = rasterPlaneBlockRowsAvx2<Inverse, 2, P>(columns, dys, b, out); break;
+        case 3: r = rasterPlaneBlockRowsAvx2<Inverse, 3, P>(columns, dys, b, out); break;
+        case 4: r = rasterPlaneBlockRowsAvx2<Inverse, 4, P>(columns, dys, b, out); break;
         default: break;
         }
         for (; r < b.rows; ++r)
         {
             const u32 at = b.first + r * b.width;
-            // The row's centre as the take stored it.
-            const f32 fy = in.y[at];
+            // The row's centre, f32(y) + 0.5f, as the take works it out.
+            const f32 fy = f32(b.row + s32(r)) + 0.5f;
             for (u32 q = 0; q < P; ++q)
             {
                 const Plane& pl = planes[q];
@@ -2747,8 +2745,10 @@ inline __attribute__((always_inline)) void rasterTakeRowEnd(const RunRow& r, s32
 // (exact: centres are halves below 2^23, so f32(y + 0.5) is f32(y) + 0.5),
 // the loop set up apart for a depth that is written and one that is not.
 // Without a depth, fewer than N columns at a row's end are stored as N
-// where the run has room for them, only those pixels counted.
-template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
+// where the run has room for them, only those pixels counted. Without XY,
+// whole groups store only their places (and depths): x and y are left to
+// the caller, which keeps the rows as a block or fills them from the places.
+template <class W, bool ZCompare, bool ZEarly, Compare ZFunc, bool XY = true>
 s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase, u32& runCount)
 {
     using I = typename W::I;
@@ -2813,8 +2813,11 @@ s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u3
                         continue;
                     }
                 }
-                W::storef(r.x + count, fx);
-                W::storef(r.y + count, fys);
+                if constexpr (XY)
+                {
+                    W::storef(r.x + count, fx);
+                    W::storef(r.y + count, fys);
+                }
                 W::store(r.at + count, at);
                 if constexpr (ZCompare && !ZEarly)
                     W::store(r.depth + count, depth);
@@ -2824,8 +2827,11 @@ s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u3
                 continue;
             if (!ZCompare && count + N <= kSpan)
             {
-                W::storef(r.x + count, fx);
-                W::storef(r.y + count, fys);
+                if constexpr (XY)
+                {
+                    W::storef(r.x + count, fx);
+                    W::storef(r.y + count, fys);
+                }
                 W::store(r.at + count, at);
                 count += u32(to - px);
                 continue;
@@ -2848,12 +2854,12 @@ s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u3
 // count, each row whole while it fits: N at a time, then four, then one, as
 // rasterTakeRange takes a row, with the constants set once for all of them.
 // Returns the first row not taken.
-template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
+template <class W, bool ZCompare, bool ZEarly, Compare ZFunc, bool XY = true>
 inline __attribute__((always_inline)) s32 rasterTakeRowsOf(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase,
                                                            u32& runCount)
 {
     if (!ZCompare || (row.z.dx == 0.0f && row.z.dy == 0.0f && row.z.c == row.z.c))
-        return rasterTakeLevelRows<W, ZCompare, ZEarly, ZFunc>(row, from, to, y, yEnd, depthBase, runCount);
+        return rasterTakeLevelRows<W, ZCompare, ZEarly, ZFunc, XY>(row, from, to, y, yEnd, depthBase, runCount);
     RunRow r = row;
     u32 count = runCount;
     const u32 width = u32(to - from);
@@ -2884,11 +2890,11 @@ GX_AVX2 __attribute__((flatten)) s32 rasterTakeEightsAvx2(const RunRow& row, s32
     return rasterTakeGroups<FlatAvx2, ZCompare, ZEarly, ZFunc, Keep>(row, px, stop, runCount);
 }
 
-template <bool ZCompare, bool ZEarly, Compare ZFunc>
+template <bool ZCompare, bool ZEarly, Compare ZFunc, bool XY = true>
 GX_AVX2 __attribute__((flatten)) s32 rasterTakeRowsAvx2(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase,
                                                         u32& runCount)
 {
-    return rasterTakeRowsOf<FlatAvx2, ZCompare, ZEarly, ZFunc>(row, from, to, y, yEnd, depthBase, runCount);
+    return rasterTakeRowsOf<FlatAvx2, ZCompare, ZEarly, ZFunc, XY>(row, from, to, y, yEnd, depthBase, runCount);
 }
 #undef GX_AVX2
 #endif
@@ -3320,6 +3326,18 @@ s32 rasterSharedEdge(const RasterTri& t0, const ExactEdges& x0, const RasterTri&
     return -1;
 }
 
+// The centres of a run's pixels [from, to) from their places, as the take
+// works them out: f32(x) + 0.5f and f32(y) + 0.5f.
+void rasterCentresFromPlaces(SpanInputs& in, u32 from, u32 to)
+{
+    for (u32 i = from; i < to; ++i)
+    {
+        const u32 row = in.at[i] / EFB_WIDTH;
+        in.x[i] = f32(s32(in.at[i] - row * EFB_WIDTH)) + 0.5f;
+        in.y[i] = f32(s32(row)) + 0.5f;
+    }
+}
+
 // Draws the rows of one triangle, or of two with the same planes (the two
 // halves of a quad) row by row together, so that each run of a row holds
 // the pixels of both. Every pixel gets the same operations in the same order
@@ -3470,18 +3488,20 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     auto keepBlock = [&](u32 first, s32 from, s32 to, s32 rowFrom, s32 rowTo, u32 count) {
         const u32 width = u32(to - from), rows = u32(rowTo - rowFrom);
         if (!blocksAllowed || rows * width < kBlockLeast || count - first != rows * width || in.stretchCount != 0)
-            return;
+            return false;
         if (in.blockCount != 0)
         {
             SpanInputs::Block& last = in.blocks[in.blockCount - 1];
             if (last.x == from && last.width == width && last.row + s32(last.rows) == rowFrom && last.first + last.rows * width == first)
             {
                 last.rows += rows;
-                return;
+                return true;
             }
         }
-        if (in.blockCount < SpanInputs::kBlocks)
-            in.blocks[in.blockCount++] = SpanInputs::Block{first, from, width, rowFrom, rows};
+        if (in.blockCount == SpanInputs::kBlocks)
+            return false;
+        in.blocks[in.blockCount++] = SpanInputs::Block{first, from, width, rowFrom, rows};
+        return true;
     };
     auto leaveStretches = [&](u32 count) __attribute__((always_inline)) {
         if (in.stretchCount == 0)
@@ -4049,13 +4069,19 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                                 prefetchAhead(row + k, from, to);
                             const u32 first = count;
                             const s32 firstRow = row;
+                            // Rows that may make a block: their x and y
+                            // are stored only where they do not.
+                            const bool blockable = blocksAllowed && avx2 && u32(fit) * u32(to - from) >= kBlockLeast;
 #if defined(__x86_64__) || defined(__i386__)
-                            if (avx2)
+                            if (blockable)
+                                row = rasterTakeRowsAvx2<ZCompare, ZEarly, ZFunc, false>(r, from, to, row, row + fit, depthBase, count);
+                            else if (avx2)
                                 row = rasterTakeRowsAvx2<ZCompare, ZEarly, ZFunc>(r, from, to, row, row + fit, depthBase, count);
                             else
 #endif
                                 row = rasterTakeRowsSse2<ZCompare, ZEarly, ZFunc>(r, from, to, row, row + fit, depthBase, count);
-                            keepBlock(first, from, to, firstRow, row, count);
+                            if (!keepBlock(first, from, to, firstRow, row, count) && blockable)
+                                rasterCentresFromPlaces(in, first, count);
                             --row;
                             continue;
                         }
