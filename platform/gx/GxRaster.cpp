@@ -2418,8 +2418,8 @@ __attribute__((target("avx2"))) inline __m256 rasterPlaneValue8(__m256 v)
 
 // Rows of a block V vectors wide (its last reaching past the row's end, into
 // the next row's entries, written after it) for P planes at once, each
-// plane's column terms held in registers, while the run has room for the
-// last vector. Returns the first row left.
+// plane's column terms held in registers (up to 6 vectors for 2 planes),
+// while the run has room for the last vector. Returns the first row left.
 template <bool Inverse, u32 V, u32 P>
 __attribute__((target("avx2"))) u32 rasterPlaneBlockRowsAvx2(const f32 (*columns)[EFB_WIDTH + 8], const f32* dy, const SpanInputs::Block& b,
                                                              f32* const* out)
@@ -2432,7 +2432,7 @@ __attribute__((target("avx2"))) u32 rasterPlaneBlockRowsAvx2(const f32 (*columns
     {
         dys[q] = dy[q];
         to[q] = out[q];
-#pragma GCC unroll 4
+#pragma GCC unroll 6
         for (u32 v = 0; v < V; ++v)
             terms[q][v] = _mm256_load_ps(columns[q] + 8 * v);
     }
@@ -2447,7 +2447,7 @@ __attribute__((target("avx2"))) u32 rasterPlaneBlockRowsAvx2(const f32 (*columns
         {
             // dy y on one lane is the product on each.
             const __m256 dyY = _mm256_set1_ps(dys[q] * fy);
-#pragma GCC unroll 4
+#pragma GCC unroll 6
             for (u32 v = 0; v < V; ++v)
                 _mm256_storeu_ps(to[q] + at + 8 * v, rasterPlaneValue8<Inverse>(_mm256_add_ps(terms[q][v], dyY)));
         }
@@ -2500,6 +2500,8 @@ __attribute__((target("avx2"))) void rasterPlaneBlocksAvx2(const Plane* const* p
         case 2: r = rasterPlaneBlockRowsAvx2<Inverse, 2, P>(columns, dys, b, out); break;
         case 3: r = rasterPlaneBlockRowsAvx2<Inverse, 3, P>(columns, dys, b, out); break;
         case 4: r = rasterPlaneBlockRowsAvx2<Inverse, 4, P>(columns, dys, b, out); break;
+        case 5: r = rasterPlaneBlockRowsAvx2<Inverse, 5, P>(columns, dys, b, out); break;
+        case 6: r = rasterPlaneBlockRowsAvx2<Inverse, 6, P>(columns, dys, b, out); break;
         default: break;
         }
         for (; r < b.rows; ++r)
@@ -2507,15 +2509,17 @@ __attribute__((target("avx2"))) void rasterPlaneBlocksAvx2(const Plane* const* p
             const u32 at = b.first + r * b.width;
             // The row's centre, f32(y) + 0.5f, as the take works it out.
             const f32 fy = f32(b.row + s32(r)) + 0.5f;
+            // Whole vectors, the last past the row's end where the run has room.
+            const u32 whole = at + 8 * vectors <= kSpan ? 8 * vectors : b.width & ~7u;
             for (u32 q = 0; q < P; ++q)
             {
                 const Plane& pl = planes[q];
-                const __m256 dyY = _mm256_mul_ps(_mm256_set1_ps(pl.dy), _mm256_set1_ps(fy));
+                const __m256 dyY = _mm256_set1_ps(pl.dy * fy);
                 f32* const to = out[q] + at;
-                u32 j = 0;
-                for (; j + 8 <= b.width || (j < b.width && at + j + 8 <= kSpan); j += 8)
-                    _mm256_storeu_ps(to + j, rasterPlaneValue8<Inverse>(_mm256_add_ps(_mm256_load_ps(columns[q] + j), dyY)));
-                for (; j < b.width; ++j)
+                const f32* const terms = columns[q];
+                for (u32 j = 0; j < whole; j += 8)
+                    _mm256_storeu_ps(to + j, rasterPlaneValue8<Inverse>(_mm256_add_ps(_mm256_load_ps(terms + j), dyY)));
+                for (u32 j = whole; j < b.width; ++j)
                 {
                     const f32 v = pl.c + pl.dx * xs[j] + pl.dy * fy;
                     if constexpr (Inverse)
@@ -3480,14 +3484,15 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // Rows [rowFrom, rowTo) of the columns [from, to) just taken into the
     // run from its pixel `first` on: a block of it where the take kept every
     // one of their pixels (joined to the last block where they follow it).
-    // Not for fewer pixels than kBlockLeast: the blocks' set-up would cost
-    // more than their pixels' centres.
-    constexpr u32 kBlockLeast = 128;
+    // Not for fewer pixels than kBlockLeast, whose set-up would cost more
+    // than their centres, nor for rows wider than kBlockWidest, whose column
+    // terms the planes' rows cannot hold in registers.
+    constexpr u32 kBlockLeast = 128, kBlockWidest = 48;
     in.blockCount = 0;
     const bool blocksAllowed = g_rasterBlocks.load(std::memory_order_relaxed);
     auto keepBlock = [&](u32 first, s32 from, s32 to, s32 rowFrom, s32 rowTo, u32 count) {
         const u32 width = u32(to - from), rows = u32(rowTo - rowFrom);
-        if (!blocksAllowed || rows * width < kBlockLeast || count - first != rows * width || in.stretchCount != 0)
+        if (!blocksAllowed || rows * width < kBlockLeast || width > kBlockWidest || count - first != rows * width || in.stretchCount != 0)
             return false;
         if (in.blockCount != 0)
         {
@@ -4071,7 +4076,8 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                             const s32 firstRow = row;
                             // Rows that may make a block: their x and y
                             // are stored only where they do not.
-                            const bool blockable = blocksAllowed && avx2 && u32(fit) * u32(to - from) >= kBlockLeast;
+                            const bool blockable =
+                                blocksAllowed && avx2 && u32(fit) * u32(to - from) >= kBlockLeast && u32(to - from) <= kBlockWidest;
 #if defined(__x86_64__) || defined(__i386__)
                             if (blockable)
                                 row = rasterTakeRowsAvx2<ZCompare, ZEarly, ZFunc, false>(r, from, to, row, row + fit, depthBase, count);

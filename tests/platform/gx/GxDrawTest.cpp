@@ -1865,7 +1865,7 @@ TEST(GxDraw, UprightQuadHalvesAddEachPixelOnce)
 TEST(GxDraw, UprightQuadRowsTakenTogetherMatchThePixelWalk)
 {
     using C = gx::Compare;
-    const f32 widths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 33, 64, 127, 128, 129, f32(gx::RUN_PIXELS - 1), f32(gx::RUN_PIXELS),
+    const f32 widths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 33, 41, 48, 49, 64, 127, 128, 129, f32(gx::RUN_PIXELS - 1), f32(gx::RUN_PIXELS),
                           f32(gx::RUN_PIXELS + 1), 300};
     struct DepthCase
     {
