@@ -3482,8 +3482,9 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     in.stretchCount = 0;
     const bool stretchesAllowed = g_rasterStretches.load(std::memory_order_relaxed);
     // Rows [rowFrom, rowTo) of the columns [from, to) just taken into the
-    // run from its pixel `first` on: a block of it where the take kept every
-    // one of their pixels (joined to the last block where they follow it).
+    // run from its pixel `first` on, rows that may make a block: a block of
+    // it where the take kept every one of their pixels (joined to the last
+    // block where they follow it).
     // Not for fewer pixels than kBlockLeast, whose set-up would cost more
     // than their centres, nor for rows wider than kBlockWidest, whose column
     // terms the planes' rows cannot hold in registers.
@@ -3492,7 +3493,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     const bool blocksAllowed = g_rasterBlocks.load(std::memory_order_relaxed);
     auto keepBlock = [&](u32 first, s32 from, s32 to, s32 rowFrom, s32 rowTo, u32 count) {
         const u32 width = u32(to - from), rows = u32(rowTo - rowFrom);
-        if (!blocksAllowed || rows * width < kBlockLeast || width > kBlockWidest || count - first != rows * width || in.stretchCount != 0)
+        if (count - first != rows * width)
             return false;
         if (in.blockCount != 0)
         {
@@ -4086,7 +4087,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                             else
 #endif
                                 row = rasterTakeRowsSse2<ZCompare, ZEarly, ZFunc>(r, from, to, row, row + fit, depthBase, count);
-                            if (!keepBlock(first, from, to, firstRow, row, count) && blockable)
+                            if (blockable && !keepBlock(first, from, to, firstRow, row, count))
                                 rasterCentresFromPlaces(in, first, count);
                             --row;
                             continue;
