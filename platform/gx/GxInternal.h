@@ -638,6 +638,10 @@ void allowStretchRuns(bool allowed);
 // its thread where that one had the same program and colours: tests hold
 // the kept set-ups to the same bytes.
 void allowKeptShadeSetups(bool allowed);
+// With false, no run keeps its rows of whole blocks of columns apart, and
+// every plane is worked out from each pixel's own centre: tests hold the
+// blocks' planes to the same bytes.
+void allowBlockRuns(bool allowed);
 
 // hostHasAvx2 and allowAvx2: GxTiles.h.
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot

@@ -172,6 +172,7 @@ std::atomic<bool> g_rasterRowPicks{true};
 std::atomic<bool> g_rasterWriteLerps{true};
 std::atomic<bool> g_rasterStretches{true};
 std::atomic<bool> g_rasterKeptShadeSetups{true};
+std::atomic<bool> g_rasterBlocks{true};
 // The last number given to a compiled program.
 std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
@@ -189,6 +190,8 @@ void allowWriteLerps(bool allowed) { g_rasterWriteLerps.store(allowed, std::memo
 void allowStretchRuns(bool allowed) { g_rasterStretches.store(allowed, std::memory_order_relaxed); }
 
 void allowKeptShadeSetups(bool allowed) { g_rasterKeptShadeSetups.store(allowed, std::memory_order_relaxed); }
+
+void allowBlockRuns(bool allowed) { g_rasterBlocks.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -711,6 +714,23 @@ struct SpanInputs
     Stretch stretches[kStretches];
     // Pixels in stretch k of a run of n.
     u32 stretchLength(u32 k, u32 n) const { return (k + 1 < stretchCount ? stretches[k + 1].first : n) - stretches[k].first; }
+    // Parts of a run (blockCount of them, in the run's order, in a run not
+    // held as stretches) taken as whole rows of the same columns: block k
+    // is the run's pixels from its `first` on, `rows` rows from row `row`,
+    // each the columns [x, x + width). Their places (and depths) are in the
+    // rows, not their x and y: a plane's values there are its column terms,
+    // worked out once for the block, plus each row's term.
+    struct Block
+    {
+        u32 first;
+        s32 x;
+        u32 width;
+        s32 row;
+        u32 rows;
+    };
+    static constexpr u32 kBlocks = 4;
+    u32 blockCount;
+    Block blocks[kBlocks];
     // The same for every run of the draw (rasterShadeSetup): the rows of
     // the register lanes read before a stage writes them, and the value
     // each stage's b and c inputs of a lerp lane (colour lanes, then alpha)
@@ -2385,6 +2405,136 @@ void rasterPlaneRow(const Plane& pl, const Xy& xy, u32 count, f32* out, bool avx
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// A plane's eight values as rasterPlaneRowAvx2 stores them: with Inverse,
+// their inverses, zero where a value is zero.
+template <bool Inverse>
+__attribute__((target("avx2"))) inline __m256 rasterPlaneValue8(__m256 v)
+{
+    if constexpr (Inverse)
+        v = _mm256_and_ps(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_NEQ_UQ), _mm256_div_ps(_mm256_set1_ps(1.0f), v));
+    return v;
+}
+
+// Rows of a block V vectors wide (its last reaching past the row's end, into
+// the next row's entries, written after it) for P planes at once, each
+// plane's column terms held in registers (up to 6 vectors for 2 planes),
+// while the run has room for the last vector. Returns the first row left.
+template <bool Inverse, u32 V, u32 P>
+__attribute__((target("avx2"))) u32 rasterPlaneBlockRowsAvx2(const f32 (*columns)[EFB_WIDTH + 8], const f32* dy, const SpanInputs::Block& b,
+                                                             f32* const* out)
+{
+    __m256 terms[P][V];
+    f32 dys[P];
+    f32* to[P];
+#pragma GCC unroll 2
+    for (u32 q = 0; q < P; ++q)
+    {
+        dys[q] = dy[q];
+        to[q] = out[q];
+#pragma GCC unroll 6
+        for (u32 v = 0; v < V; ++v)
+            terms[q][v] = _mm256_load_ps(columns[q] + 8 * v);
+    }
+    const u32 first = b.first, width = b.width, rows = b.rows;
+    u32 r = 0;
+    s32 row = b.row;
+    for (u32 at = first; r < rows && at + 8 * V <= kSpan; ++r, ++row, at += width)
+    {
+        const f32 fy = f32(row) + 0.5f;
+#pragma GCC unroll 2
+        for (u32 q = 0; q < P; ++q)
+        {
+            // dy y on one lane is the product on each.
+            const __m256 dyY = _mm256_set1_ps(dys[q] * fy);
+#pragma GCC unroll 6
+            for (u32 v = 0; v < V; ++v)
+                _mm256_storeu_ps(to[q] + at + 8 * v, rasterPlaneValue8<Inverse>(_mm256_add_ps(terms[q][v], dyY)));
+        }
+    }
+    return r;
+}
+
+// rasterPlaneRow over a run whose blocks (SpanInputs::Block) are kept apart,
+// for P planes at once: the pixels between them from their centres; each
+// block's c + dx x once for its columns, to which every row adds its dy y,
+// the same sums in the same order as each pixel's own. A vector past a
+// row's end reaches into the entries after it, worked out after it, or past
+// the run's end.
+template <bool Inverse, u32 P>
+__attribute__((target("avx2"))) void rasterPlaneBlocksAvx2(const Plane* const* pls, const SpanInputs& in, u32 count, f32* const* out)
+{
+    Plane planes[P];
+    f32 dys[P];
+    for (u32 q = 0; q < P; ++q)
+    {
+        planes[q] = *pls[q];
+        dys[q] = planes[q].dy;
+    }
+    u32 done = 0;
+    auto centres = [&](u32 until) {
+        if (until > done)
+            for (u32 q = 0; q < P; ++q)
+                rasterPlaneRow<Inverse>(planes[q], RunCentres{in.x + done, in.y + done}, until - done, out[q] + done, true);
+        done = until;
+    };
+    alignas(32) f32 columns[P][EFB_WIDTH + 8];
+    const u32 blockCount = in.blockCount;
+    for (u32 k = 0; k < blockCount; ++k)
+    {
+        const SpanInputs::Block b = in.blocks[k];
+        centres(b.first);
+        // The column centres the take stores, f32(x) + 0.5f, from the table.
+        const f32* const xs = kColumnCentresTable.x + b.x;
+        const u32 vectors = (b.width + 7) / 8;
+        for (u32 q = 0; q < P; ++q)
+        {
+            const __m256 c = _mm256_set1_ps(planes[q].c), dx = _mm256_set1_ps(planes[q].dx);
+            for (u32 j = 0; j < 8 * vectors; j += 8)
+                _mm256_store_ps(columns[q] + j, _mm256_add_ps(c, _mm256_mul_ps(dx, _mm256_loadu_ps(xs + j))));
+        }
+        u32 r = 0;
+        switch (vectors)
+        {
+        case 1: r = rasterPlaneBlockRowsAvx2<Inverse, 1, P>(columns, dys, b, out); break;
+        case 2: r = rasterPlaneBlockRowsAvx2<Inverse, 2, P>(columns, dys, b, out); break;
+        case 3: r = rasterPlaneBlockRowsAvx2<Inverse, 3, P>(columns, dys, b, out); break;
+        case 4: r = rasterPlaneBlockRowsAvx2<Inverse, 4, P>(columns, dys, b, out); break;
+        case 5: r = rasterPlaneBlockRowsAvx2<Inverse, 5, P>(columns, dys, b, out); break;
+        case 6: r = rasterPlaneBlockRowsAvx2<Inverse, 6, P>(columns, dys, b, out); break;
+        default: break;
+        }
+        for (; r < b.rows; ++r)
+        {
+            const u32 at = b.first + r * b.width;
+            // The row's centre, f32(y) + 0.5f, as the take works it out.
+            const f32 fy = f32(b.row + s32(r)) + 0.5f;
+            // Whole vectors, the last past the row's end where the run has room.
+            const u32 whole = at + 8 * vectors <= kSpan ? 8 * vectors : b.width & ~7u;
+            for (u32 q = 0; q < P; ++q)
+            {
+                const Plane& pl = planes[q];
+                const __m256 dyY = _mm256_set1_ps(pl.dy * fy);
+                f32* const to = out[q] + at;
+                const f32* const terms = columns[q];
+                for (u32 j = 0; j < whole; j += 8)
+                    _mm256_storeu_ps(to + j, rasterPlaneValue8<Inverse>(_mm256_add_ps(_mm256_load_ps(terms + j), dyY)));
+                for (u32 j = whole; j < b.width; ++j)
+                {
+                    const f32 v = pl.c + pl.dx * xs[j] + pl.dy * fy;
+                    if constexpr (Inverse)
+                        to[j] = v != 0.0f ? 1.0f / v : 0.0f;
+                    else
+                        to[j] = v;
+                }
+            }
+        }
+        done = b.first + b.rows * b.width;
+    }
+    centres(count);
+}
+#endif
+
 // A pixel's depth from the depth plane at its centre: held to 0..1,
 // scaled and rounded.
 inline u32 rasterDepthAt(const Plane& z, f32 fx, f32 fy, u32 mask)
@@ -2599,8 +2749,10 @@ inline __attribute__((always_inline)) void rasterTakeRowEnd(const RunRow& r, s32
 // (exact: centres are halves below 2^23, so f32(y + 0.5) is f32(y) + 0.5),
 // the loop set up apart for a depth that is written and one that is not.
 // Without a depth, fewer than N columns at a row's end are stored as N
-// where the run has room for them, only those pixels counted.
-template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
+// where the run has room for them, only those pixels counted. Without XY,
+// whole groups store only their places (and depths): x and y are left to
+// the caller, which keeps the rows as a block or fills them from the places.
+template <class W, bool ZCompare, bool ZEarly, Compare ZFunc, bool XY = true>
 s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase, u32& runCount)
 {
     using I = typename W::I;
@@ -2665,8 +2817,11 @@ s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u3
                         continue;
                     }
                 }
-                W::storef(r.x + count, fx);
-                W::storef(r.y + count, fys);
+                if constexpr (XY)
+                {
+                    W::storef(r.x + count, fx);
+                    W::storef(r.y + count, fys);
+                }
                 W::store(r.at + count, at);
                 if constexpr (ZCompare && !ZEarly)
                     W::store(r.depth + count, depth);
@@ -2676,8 +2831,11 @@ s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u3
                 continue;
             if (!ZCompare && count + N <= kSpan)
             {
-                W::storef(r.x + count, fx);
-                W::storef(r.y + count, fys);
+                if constexpr (XY)
+                {
+                    W::storef(r.x + count, fx);
+                    W::storef(r.y + count, fys);
+                }
                 W::store(r.at + count, at);
                 count += u32(to - px);
                 continue;
@@ -2700,12 +2858,12 @@ s32 rasterTakeLevelRows(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u3
 // count, each row whole while it fits: N at a time, then four, then one, as
 // rasterTakeRange takes a row, with the constants set once for all of them.
 // Returns the first row not taken.
-template <class W, bool ZCompare, bool ZEarly, Compare ZFunc>
+template <class W, bool ZCompare, bool ZEarly, Compare ZFunc, bool XY = true>
 inline __attribute__((always_inline)) s32 rasterTakeRowsOf(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase,
                                                            u32& runCount)
 {
     if (!ZCompare || (row.z.dx == 0.0f && row.z.dy == 0.0f && row.z.c == row.z.c))
-        return rasterTakeLevelRows<W, ZCompare, ZEarly, ZFunc>(row, from, to, y, yEnd, depthBase, runCount);
+        return rasterTakeLevelRows<W, ZCompare, ZEarly, ZFunc, XY>(row, from, to, y, yEnd, depthBase, runCount);
     RunRow r = row;
     u32 count = runCount;
     const u32 width = u32(to - from);
@@ -2736,11 +2894,11 @@ GX_AVX2 __attribute__((flatten)) s32 rasterTakeEightsAvx2(const RunRow& row, s32
     return rasterTakeGroups<FlatAvx2, ZCompare, ZEarly, ZFunc, Keep>(row, px, stop, runCount);
 }
 
-template <bool ZCompare, bool ZEarly, Compare ZFunc>
+template <bool ZCompare, bool ZEarly, Compare ZFunc, bool XY = true>
 GX_AVX2 __attribute__((flatten)) s32 rasterTakeRowsAvx2(const RunRow& row, s32 from, s32 to, s32 y, s32 yEnd, u32* depthBase,
                                                         u32& runCount)
 {
-    return rasterTakeRowsOf<FlatAvx2, ZCompare, ZEarly, ZFunc>(row, from, to, y, yEnd, depthBase, runCount);
+    return rasterTakeRowsOf<FlatAvx2, ZCompare, ZEarly, ZFunc, XY>(row, from, to, y, yEnd, depthBase, runCount);
 }
 #undef GX_AVX2
 #endif
@@ -3172,6 +3330,18 @@ s32 rasterSharedEdge(const RasterTri& t0, const ExactEdges& x0, const RasterTri&
     return -1;
 }
 
+// The centres of a run's pixels [from, to) from their places, as the take
+// works them out: f32(x) + 0.5f and f32(y) + 0.5f.
+void rasterCentresFromPlaces(SpanInputs& in, u32 from, u32 to)
+{
+    for (u32 i = from; i < to; ++i)
+    {
+        const u32 row = in.at[i] / EFB_WIDTH;
+        in.x[i] = f32(s32(in.at[i] - row * EFB_WIDTH)) + 0.5f;
+        in.y[i] = f32(s32(row)) + 0.5f;
+    }
+}
+
 // Draws the rows of one triangle, or of two with the same planes (the two
 // halves of a quad) row by row together, so that each run of a row holds
 // the pixels of both. Every pixel gets the same operations in the same order
@@ -3311,6 +3481,34 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // take would have stored.
     in.stretchCount = 0;
     const bool stretchesAllowed = g_rasterStretches.load(std::memory_order_relaxed);
+    // Rows [rowFrom, rowTo) of the columns [from, to) just taken into the
+    // run from its pixel `first` on, rows that may make a block: a block of
+    // it where the take kept every one of their pixels (joined to the last
+    // block where they follow it).
+    // Not for fewer pixels than kBlockLeast, whose set-up would cost more
+    // than their centres, nor for rows wider than kBlockWidest, whose column
+    // terms the planes' rows cannot hold in registers.
+    constexpr u32 kBlockLeast = 128, kBlockWidest = 48;
+    in.blockCount = 0;
+    const bool blocksAllowed = g_rasterBlocks.load(std::memory_order_relaxed);
+    auto keepBlock = [&](u32 first, s32 from, s32 to, s32 rowFrom, s32 rowTo, u32 count) {
+        const u32 width = u32(to - from), rows = u32(rowTo - rowFrom);
+        if (count - first != rows * width)
+            return false;
+        if (in.blockCount != 0)
+        {
+            SpanInputs::Block& last = in.blocks[in.blockCount - 1];
+            if (last.x == from && last.width == width && last.row + s32(last.rows) == rowFrom && last.first + last.rows * width == first)
+            {
+                last.rows += rows;
+                return true;
+            }
+        }
+        if (in.blockCount == SpanInputs::kBlocks)
+            return false;
+        in.blocks[in.blockCount++] = SpanInputs::Block{first, from, width, rowFrom, rows};
+        return true;
+    };
     auto leaveStretches = [&](u32 count) __attribute__((always_inline)) {
         if (in.stretchCount == 0)
             return;
@@ -3422,6 +3620,15 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             auto planeRow = [&]<bool Inverse>(const Plane& pl, f32* out) {
                 if (in.stretchCount == 0)
                 {
+#if defined(__x86_64__) || defined(__i386__)
+                    if (avx2 && in.blockCount != 0)
+                    {
+                        const Plane* const one[1] = {&pl};
+                        f32* const to[1] = {out};
+                        rasterPlaneBlocksAvx2<Inverse, 1>(one, in, count, to);
+                        return;
+                    }
+#endif
                     rasterPlaneRow<Inverse>(pl, RunCentres{in.x, in.y}, count, out, avx2);
                     return;
                 }
@@ -3438,7 +3645,20 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                     rasterPlaneRow<Inverse>(pl, StretchCentres{kColumnCentresTable.x + st.x, st.y}, in.stretchLength(k, count), out + st.first, false);
                 }
             };
-            for (u32 m = planesRead; m != 0; m &= m - 1)
+            u32 left = planesRead;
+#if defined(__x86_64__) || defined(__i386__)
+            // Over blocks, two planes at a time: the rows' steps and centres
+            // read once for both.
+            if (avx2 && in.stretchCount == 0 && in.blockCount != 0)
+                for (; (left & (left - 1)) != 0; left &= left - 1, left &= left - 1)
+                {
+                    const u32 k0 = u32(__builtin_ctz(left)), k1 = u32(__builtin_ctz(left & (left - 1)));
+                    const Plane* const two[2] = {&planes[k0], &planes[k1]};
+                    f32* const to[2] = {in.attr[k0], in.attr[k1]};
+                    rasterPlaneBlocksAvx2<false, 2>(two, in, count, to);
+                }
+#endif
+            for (u32 m = left; m != 0; m &= m - 1)
             {
                 const u32 k = u32(__builtin_ctz(m));
                 planeRow.template operator()<false>(planes[k], in.attr[k]);
@@ -3497,6 +3717,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         }
         in.count = 0;
         in.stretchCount = 0;
+        in.blockCount = 0;
         twice = false;
     };
     // The row being drawn, set for each row before the lambdas below read
@@ -3852,12 +4073,22 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
                             leaveStretches(count);
                             for (s32 k = 0; k < fit; ++k)
                                 prefetchAhead(row + k, from, to);
+                            const u32 first = count;
+                            const s32 firstRow = row;
+                            // Rows that may make a block: their x and y
+                            // are stored only where they do not.
+                            const bool blockable =
+                                blocksAllowed && avx2 && u32(fit) * u32(to - from) >= kBlockLeast && u32(to - from) <= kBlockWidest;
 #if defined(__x86_64__) || defined(__i386__)
-                            if (avx2)
+                            if (blockable)
+                                row = rasterTakeRowsAvx2<ZCompare, ZEarly, ZFunc, false>(r, from, to, row, row + fit, depthBase, count);
+                            else if (avx2)
                                 row = rasterTakeRowsAvx2<ZCompare, ZEarly, ZFunc>(r, from, to, row, row + fit, depthBase, count);
                             else
 #endif
                                 row = rasterTakeRowsSse2<ZCompare, ZEarly, ZFunc>(r, from, to, row, row + fit, depthBase, count);
+                            if (blockable && !keepBlock(first, from, to, firstRow, row, count))
+                                rasterCentresFromPlaces(in, first, count);
                             --row;
                             continue;
                         }

@@ -1865,7 +1865,7 @@ TEST(GxDraw, UprightQuadHalvesAddEachPixelOnce)
 TEST(GxDraw, UprightQuadRowsTakenTogetherMatchThePixelWalk)
 {
     using C = gx::Compare;
-    const f32 widths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 33, 64, 127, 128, 129, f32(gx::RUN_PIXELS - 1), f32(gx::RUN_PIXELS),
+    const f32 widths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 33, 41, 48, 49, 64, 127, 128, 129, f32(gx::RUN_PIXELS - 1), f32(gx::RUN_PIXELS),
                           f32(gx::RUN_PIXELS + 1), 300};
     struct DepthCase
     {
@@ -1877,13 +1877,29 @@ TEST(GxDraw, UprightQuadRowsTakenTogetherMatchThePixelWalk)
         {true, true, true, C::Compare_Always},   {true, true, false, C::Compare_Always}, {true, false, true, C::Compare_Greater},
         {true, false, false, C::Compare_NotEqual}, {true, true, true, C::Compare_Never},
     };
-    for (u32 d = 0; d < std::size(depths); ++d)
+    // Each depth case with w = 1, and with w = 2 on every vertex (the 2D
+    // projection doubled: the same places on the screen, but every attribute
+    // divided by w and multiplied back on each pixel).
+    for (u32 d = 0; d < 2 * std::size(depths); ++d)
     {
-        const DepthCase& dc = depths[d];
-        std::vector<u32> frames[3];
-        for (u32 form = 0; form < 3; ++form)
+        const DepthCase& dc = depths[d % std::size(depths)];
+        // The pixel walk, spans on SSE2, on AVX2, and on AVX2 with every
+        // plane worked out from each pixel's own centre.
+        std::vector<u32> frames[4];
+        for (u32 form = 0; form < 4; ++form)
         {
-            beginSpanForm(form, gx::Blend_None, gx::Factor_Zero);
+            beginSpanForm(form == 3 ? 2 : form, gx::Blend_None, gx::Factor_Zero);
+            gx::allowBlockRuns(form != 3);
+            if (d >= std::size(depths))
+            {
+                const f32 proj[4][4] = {
+                    {4.0f / gx::EFB_WIDTH, 0.0f, 0.0f, -2.0f},
+                    {0.0f, -4.0f / gx::EFB_HEIGHT, 0.0f, 2.0f},
+                    {0.0f, 0.0f, 2.0f, -2.0f},
+                    {0.0f, 0.0f, 0.0f, 2.0f},
+                };
+                gx::setProjection(proj, gx::Projection_Orthographic);
+            }
             // A depth sloping across the screen, for the tests to pass and fail on.
             gx::setZMode(true, C::Compare_Always, true);
             gx::begin(gx::Primitive_Quads, 4);
@@ -1911,6 +1927,20 @@ TEST(GxDraw, UprightQuadRowsTakenTogetherMatchThePixelWalk)
                 gx::end();
                 y += h + 1;
             }
+            // Narrow quads tall enough that a run's last rows end within a
+            // vector of its end: one, two and three vectors to a row.
+            const f32 tall[3][3] = {{560, 17, 61}, {582, 20, 52}, {606, 5, 210}};
+            for (const auto& q : tall)
+            {
+                const f32 cx[4] = {q[0], q[0] + q[1], q[0] + q[1], q[0]}, cy[4] = {200, 200, 200 + q[2], 200 + q[2]};
+                gx::begin(gx::Primitive_Quads, 4);
+                for (u32 c = 0; c < 4; ++c)
+                {
+                    gx::vertexPosition(cx[c], cy[c], c < 2 ? 0.3f : 0.6f);
+                    gx::vertexColor(c < 2 ? 0x30C060FFu : 0xE02090FFu);
+                }
+                gx::end();
+            }
             gx::drawDone();
             for (u32 py = 0; py < gx::EFB_HEIGHT; ++py)
                 for (u32 px = 0; px < gx::EFB_WIDTH; ++px)
@@ -1921,8 +1951,10 @@ TEST(GxDraw, UprightQuadRowsTakenTogetherMatchThePixelWalk)
         }
         gx::allowRasterSpans(true);
         gx::allowAvx2(true);
+        gx::allowBlockRuns(true);
         EXPECT_TRUE(frames[0] == frames[1]) << "depth case " << d << ": SSE2 spans";
         EXPECT_TRUE(frames[0] == frames[2]) << "depth case " << d << ": AVX2 spans";
+        EXPECT_TRUE(frames[0] == frames[3]) << "depth case " << d << ": AVX2 spans, no blocks";
         // The quads were drawn, or where their test never passes, not.
         u32 shaded = 0;
         for (size_t i = 0; i < frames[0].size(); i += 2)
