@@ -122,17 +122,27 @@ inline void texCmprPalette(const u8* p, s32 palette[4][4])
     const u32 c1 = (u32(p[2]) << 8) | p[3];
     const s32 r0 = texExpand5(c0 >> 11), g0 = texExpand6((c0 >> 5) & 0x3F), b0 = texExpand5(c0 & 0x1F);
     const s32 r1 = texExpand5(c1 >> 11), g1 = texExpand6((c1 >> 5) & 0x3F), b1 = texExpand5(c1 & 0x1F);
-    const s32 colors[4][4] = {
-        {r0, g0, b0, 255},
-        {r1, g1, b1, 255},
-        {c0 > c1 ? (2 * r0 + r1) / 3 : (r0 + r1) / 2, c0 > c1 ? (2 * g0 + g1) / 3 : (g0 + g1) / 2,
-         c0 > c1 ? (2 * b0 + b1) / 3 : (b0 + b1) / 2, 255},
-        // Without the fourth colour: three colours and a transparent black.
-        {c0 > c1 ? (r0 + 2 * r1) / 3 : 0, c0 > c1 ? (g0 + 2 * g1) / 3 : 0, c0 > c1 ? (b0 + 2 * b1) / 3 : 0, c0 > c1 ? 255 : 0},
+    // Written in place: a table built first and copied across would have
+    // its vector loads wait on the scalar stores that just wrote it.
+    const auto put = [](s32* to, s32 r, s32 g, s32 b, s32 a) {
+        to[0] = r;
+        to[1] = g;
+        to[2] = b;
+        to[3] = a;
     };
-    for (u32 i = 0; i < 4; ++i)
-        for (u32 l = 0; l < 4; ++l)
-            palette[i][l] = colors[i][l];
+    put(palette[0], r0, g0, b0, 255);
+    put(palette[1], r1, g1, b1, 255);
+    if (c0 > c1)
+    {
+        put(palette[2], (2 * r0 + r1) / 3, (2 * g0 + g1) / 3, (2 * b0 + b1) / 3, 255);
+        put(palette[3], (r0 + 2 * r1) / 3, (g0 + 2 * g1) / 3, (b0 + 2 * b1) / 3, 255);
+    }
+    else
+    {
+        // Without the fourth colour: three colours and a transparent black.
+        put(palette[2], (r0 + r1) / 2, (g0 + g1) / 2, (b0 + b1) / 2, 255);
+        put(palette[3], 0, 0, 0, 0);
+    }
 }
 
 // One texel of a level whose texels start at base and whose rows hold bx
