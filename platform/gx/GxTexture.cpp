@@ -122,17 +122,27 @@ inline void texCmprPalette(const u8* p, s32 palette[4][4])
     const u32 c1 = (u32(p[2]) << 8) | p[3];
     const s32 r0 = texExpand5(c0 >> 11), g0 = texExpand6((c0 >> 5) & 0x3F), b0 = texExpand5(c0 & 0x1F);
     const s32 r1 = texExpand5(c1 >> 11), g1 = texExpand6((c1 >> 5) & 0x3F), b1 = texExpand5(c1 & 0x1F);
-    const s32 colors[4][4] = {
-        {r0, g0, b0, 255},
-        {r1, g1, b1, 255},
-        {c0 > c1 ? (2 * r0 + r1) / 3 : (r0 + r1) / 2, c0 > c1 ? (2 * g0 + g1) / 3 : (g0 + g1) / 2,
-         c0 > c1 ? (2 * b0 + b1) / 3 : (b0 + b1) / 2, 255},
-        // Without the fourth colour: three colours and a transparent black.
-        {c0 > c1 ? (r0 + 2 * r1) / 3 : 0, c0 > c1 ? (g0 + 2 * g1) / 3 : 0, c0 > c1 ? (b0 + 2 * b1) / 3 : 0, c0 > c1 ? 255 : 0},
+    // Written in place: a table built first and copied across would have
+    // its vector loads wait on the scalar stores that just wrote it.
+    const auto put = [](s32* to, s32 r, s32 g, s32 b, s32 a) {
+        to[0] = r;
+        to[1] = g;
+        to[2] = b;
+        to[3] = a;
     };
-    for (u32 i = 0; i < 4; ++i)
-        for (u32 l = 0; l < 4; ++l)
-            palette[i][l] = colors[i][l];
+    put(palette[0], r0, g0, b0, 255);
+    put(palette[1], r1, g1, b1, 255);
+    if (c0 > c1)
+    {
+        put(palette[2], (2 * r0 + r1) / 3, (2 * g0 + g1) / 3, (2 * b0 + b1) / 3, 255);
+        put(palette[3], (r0 + 2 * r1) / 3, (g0 + 2 * g1) / 3, (b0 + 2 * b1) / 3, 255);
+    }
+    else
+    {
+        // Without the fourth colour: three colours and a transparent black.
+        put(palette[2], (r0 + r1) / 2, (g0 + g1) / 2, (b0 + b1) / 2, 255);
+        put(palette[3], 0, 0, 0, 0);
+    }
 }
 
 // One texel of a level whose texels start at base and whose rows hold bx
@@ -717,8 +727,8 @@ void texDecodedForget(const u8* base)
 // works a palette out per sub-block it meets. Kept by each thread as the
 // decoded copies are: used in a stretch only once the level's bytes were
 // compared with those it was written from in that stretch and found the
-// same, and written only for levels found the same after runs of as many
-// samples as they hold (a texture rewritten for every draw never is).
+// same, and written only once the runs since those bytes were taken hold a
+// share of the level's texels (kCmprCopyShare), in that stretch or later.
 struct TexCmprEntry
 {
     const u8* base = nullptr;
@@ -737,6 +747,13 @@ struct TexCmprCache
 };
 
 thread_local TexCmprCache t_texCmpr;
+// A level's copy is written once the runs since its bytes were taken hold
+// this share of its texels. A sample of the CMPR loop costs some ten times
+// a texel of the copy written, so the loop has by then spent a good part of
+// what the copy costs: a texture rewritten for every draw pays at most some
+// two and a half times what its draws would, and a picture drawn once and
+// whole (a loading screen) reads its copy from early in its first draw.
+constexpr u32 kCmprCopyShare = 16;
 std::atomic<bool> g_texCmprCopies{true};
 thread_local u64 t_texCmprCopied = 0;
 
@@ -752,6 +769,29 @@ void texCmprWriteRgba8(const u8* base, u32 bx, u32 w, u32 h, std::vector<u8>& rg
             const u8* p = texCmprSubBlock(base, bx, x0, y0);
             s32 palette[4][4];
             texCmprPalette(p, palette);
+            if (x0 + 4 <= w && y0 + 4 <= h)
+            {
+                // A whole sub-block is a whole RGBA8 block: each row of its
+                // indices gives four (alpha, red) pairs and four (green,
+                // blue) pairs, its leftmost texel in the top bits and first
+                // in memory.
+                u64 ar[4], gb[4];
+                for (u32 i = 0; i < 4; ++i)
+                {
+                    ar[i] = u64(u8(palette[i][3])) | (u64(u8(palette[i][0])) << 8);
+                    gb[i] = u64(u8(palette[i][1])) | (u64(u8(palette[i][2])) << 8);
+                }
+                u8* block = &rgba[((y0 / 4) * rbx + x0 / 4) * 64];
+                for (u32 y = 0; y < 4; ++y)
+                {
+                    const u32 b = p[4 + y];
+                    const u64 a = ar[b >> 6] | (ar[(b >> 4) & 3] << 16) | (ar[(b >> 2) & 3] << 32) | (ar[b & 3] << 48);
+                    const u64 g = gb[b >> 6] | (gb[(b >> 4) & 3] << 16) | (gb[(b >> 2) & 3] << 32) | (gb[b & 3] << 48);
+                    std::memcpy(block + y * 8, &a, 8);
+                    std::memcpy(block + 32 + y * 8, &g, 8);
+                }
+                continue;
+            }
             for (u32 y = y0; y < std::min(y0 + 4, h); ++y)
                 for (u32 x = x0; x < std::min(x0 + 4, w); ++x)
                 {
@@ -796,17 +836,17 @@ const u8* texCmprAsRgba8(const u8* base, u32 bx, u32 w, u32 h, u32 n)
         }
         else if (entry->source.size() != bytes || std::memcmp(entry->source.data(), base, bytes) != 0)
             take();
-        else if (entry->rgba.empty() && entry->sampled >= u64(w) * h)
-        {
-            texCmprWriteRgba8(entry->source.data(), bx, w, h, entry->rgba);
-            // Its memory may have held other texels a decoded copy was
-            // compared with in this stretch.
-            texDecodedForget(entry->rgba.data());
-        }
         entry->compared = t_texStretch;
     }
     entry->used = ++cache.uses;
     entry->sampled += n;
+    if (entry->rgba.empty() && entry->sampled >= u64(w) * h / kCmprCopyShare)
+    {
+        texCmprWriteRgba8(entry->source.data(), bx, w, h, entry->rgba);
+        // Its memory may have held other texels a decoded copy was
+        // compared with in this stretch.
+        texDecodedForget(entry->rgba.data());
+    }
     return entry->rgba.empty() ? nullptr : entry->rgba.data();
 }
 

@@ -69,6 +69,20 @@ void benchQuad(f32 x, f32 y, f32 side, bool textured)
     }
 }
 
+// The whole 640 x 456 frame, the texture over it once, drawn to the end.
+void benchWholeFrameQuad()
+{
+    const f32 c[4][4] = {{0, 0, 0, 0}, {640, 0, 1, 0}, {640, 456, 1, 1}, {0, 456, 0, 1}};
+    gx::begin(gx::Primitive_Quads, 4);
+    for (u32 i = 0; i < 4; ++i)
+    {
+        gx::vertexPosition(c[i][0], c[i][1], 0.5f);
+        gx::vertexColor(0xFFE0C0B0);
+        gx::vertexTexCoord(c[i][2], c[i][3]);
+    }
+    gx::drawDone();
+}
+
 f64 benchMemsetSeconds()
 {
     std::vector<u8> color(640 * 456 * 4);
@@ -151,20 +165,37 @@ void BM_GxVideoQuadRepeatWrap(benchmark::State& state)
     gx::TexObject tex;
     gx::initTexObject(tex, texels.data(), u32(texels.size()), 854, 480, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
     benchSetup(tex, true);
-    const f32 c[4][4] = {{0, 0, 0, 0}, {640, 0, 1, 0}, {640, 456, 1, 1}, {0, 456, 0, 1}};
     for (auto _ : state)
     {
-        gx::begin(gx::Primitive_Quads, 4);
-        for (u32 i = 0; i < 4; ++i)
-        {
-            gx::vertexPosition(c[i][0], c[i][1], 0.5f);
-            gx::vertexColor(0xFFE0C0B0);
-            gx::vertexTexCoord(c[i][2], c[i][3]);
-        }
-        gx::drawDone();
+        benchWholeFrameQuad();
     }
 }
 BENCHMARK(BM_GxVideoQuadRepeatWrap)->Unit(benchmark::kMillisecond);
+
+// A new picture shown whole, as a loading screen is: a 640 x 456 CMPR
+// texture over the whole frame, one byte of it rewritten before each draw so
+// that every draw is the first of texels the stand-in has not seen.
+void BM_GxNewCmprPicture(benchmark::State& state)
+{
+    gx::init();
+    std::vector<u8> texels(gx::getTexBufferSize(640, 456, gx::TexFmt_CMPR, false, 0));
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = u8(i * 97 + (i >> 3) * 31 + 5);
+    gx::TexObject tex;
+    gx::initTexObject(tex, texels.data(), u32(texels.size()), 640, 456, gx::TexFmt_CMPR, gx::Wrap_Clamp, gx::Wrap_Clamp, false);
+    benchSetup(tex, true);
+    u32 frame = 0;
+    f64 seconds = 0.0;
+    for (auto _ : state)
+    {
+        texels[(frame++ * 4099) % texels.size()] ^= 0x5A;
+        const auto start = std::chrono::steady_clock::now();
+        benchWholeFrameQuad();
+        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["x_frame_budget"] = seconds / f64(state.iterations()) / kFrameSeconds;
+}
+BENCHMARK(BM_GxNewCmprPicture)->Unit(benchmark::kMillisecond);
 
 // Fill rate: full-screen untextured quads, and their time as a multiple of
 // memset of the same pixels.

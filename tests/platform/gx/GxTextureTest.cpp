@@ -1174,6 +1174,52 @@ void startTexturedFrame(bool avx2, u32 threads)
     gx::setDrawThreads(threads);
     textureOnlyStage();
 }
+
+// A CMPR texture drawn by square quads of a side, through its wrap and
+// filter, with the coordinates from (s0, t0) to (s1, t1).
+struct CmprCase
+{
+    const char* name;
+    u32 w, h;
+    gx::WrapMode wrapS, wrapT;
+    gx::TexFilter filter;
+    f32 side, s0, t0, s1, t1;
+};
+
+// Bytes that are any CMPR blocks: colour words in either order (four
+// colours, or three and a transparent black) and indices.
+std::vector<u8> cmprTexels(const CmprCase& c)
+{
+    std::vector<u8> t(gx::getTexBufferSize(c.w, c.h, gx::TexFmt_CMPR, false, 0));
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = u8(i * 97 + (i >> 3) * 31 + 5);
+    return t;
+}
+
+// The EFB's bytes once draws(), with the texels bound as texture 0 through
+// the case's wrap and filter, are drawn in a frame of that many threads,
+// with or without the AVX2 forms and the RGBA8 copies of CMPR levels; and
+// the samples this thread took from copies meanwhile.
+std::vector<u8> drawnCmpr(const CmprCase& c, const std::vector<u8>& texels, bool copies, bool avx2, u32 threads,
+                          const std::function<void()>& draws, u64& copied)
+{
+    gx::allowCmprCopies(copies);
+    startTexturedFrame(avx2, threads);
+    gx::TexObject obj;
+    gx::initTexObject(obj, texels.data(), u32(texels.size()), c.w, c.h, gx::TexFmt_CMPR, c.wrapS, c.wrapT, false);
+    gx::initTexObjectLod(obj, c.filter, c.filter, 0, 0, 0);
+    gx::loadTexObject(obj, 0);
+    const u64 copiedBefore = gx::texCmprCopiedSamples();
+    draws();
+    gx::drawDone();
+    const u8* efb = gx::efbColorBytes();
+    std::vector<u8> drawn(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+    copied = gx::texCmprCopiedSamples() - copiedBefore;
+    gx::setDrawThreads(1);
+    gx::allowAvx2(true);
+    gx::allowCmprCopies(true);
+    return drawn;
+}
 } // namespace
 
 // Draws of a small texture that the CPU rewrites between them (each set of
@@ -1265,29 +1311,17 @@ TEST(GxTexture, TexelsRewrittenBetweenDrawsReachTheLaterDraws)
 // index byte, every byte) reach the later draws.
 TEST(GxTexture, CmprLevelsReadFromTheirRgbaCopiesDrawWhatTheirBlocksGive)
 {
-    struct Case
-    {
-        const char* name;
-        u32 w, h;
-        gx::WrapMode wrapS, wrapT;
-        gx::TexFilter filter;
-        f32 side, s0, t0, s1, t1;
-    };
-    const Case cases[] = {
+    const CmprCase cases[] = {
         {"magnified, repeated", 32, 32, gx::Wrap_Repeat, gx::Wrap_Repeat, gx::Filter_Linear, 120.0f, -0.3f, -0.2f, 1.7f, 2.1f},
         {"shrunk, clamped, sides of part tiles", 44, 20, gx::Wrap_Clamp, gx::Wrap_Clamp, gx::Filter_Linear, 30.0f, -0.1f, -0.15f, 1.2f, 1.1f},
         {"mirrored across, repeated down", 24, 40, gx::Wrap_Mirror, gx::Wrap_Repeat, gx::Filter_Linear, 90.0f, -0.6f, 0.05f, 1.4f, 1.3f},
         {"nearest", 64, 16, gx::Wrap_Repeat, gx::Wrap_Clamp, gx::Filter_Near, 100.0f, 0.02f, -0.1f, 2.3f, 1.2f},
         {"a texture of one sub-block", 4, 4, gx::Wrap_Repeat, gx::Wrap_Repeat, gx::Filter_Linear, 64.0f, 0.1f, 0.1f, 3.1f, 2.6f},
     };
-    for (const Case& c : cases)
+    for (const CmprCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        // Any bytes are CMPR blocks: colour words in either order (four
-        // colours, or three and a transparent black) and indices.
-        std::vector<u8> first(gx::getTexBufferSize(c.w, c.h, gx::TexFmt_CMPR, false, 0));
-        for (size_t i = 0; i < first.size(); ++i)
-            first[i] = u8(i * 97 + (i >> 3) * 31 + 5);
+        const std::vector<u8> first = cmprTexels(c);
         const size_t size = first.size();
         const std::function<void(std::vector<u8>&)> rewrites[] = {
             [](std::vector<u8>& t) { t[0] = u8(t[0] ^ 0xA5); },
@@ -1300,36 +1334,26 @@ TEST(GxTexture, CmprLevelsReadFromTheirRgbaCopiesDrawWhatTheirBlocksGive)
         };
         u64 copied = 0;
         auto drawWith = [&](bool copies, bool avx2, u32 threads) {
-            gx::allowCmprCopies(copies);
-            startTexturedFrame(avx2, threads);
             std::vector<u8> texels = first;
-            gx::TexObject obj;
-            gx::initTexObject(obj, texels.data(), u32(texels.size()), c.w, c.h, gx::TexFmt_CMPR, c.wrapS, c.wrapT, false);
-            gx::initTexObjectLod(obj, c.filter, c.filter, 0, 0, 0);
-            gx::loadTexObject(obj, 0);
-            const u64 copiedBefore = gx::texCmprCopiedSamples();
-            for (u32 step = 0; step <= 4; ++step)
-            {
-                // Three quads a step, each in a place of its own.
-                for (u32 k = 0; k < 3; ++k)
-                {
-                    const f32 x = 4.0f + f32(k) * (c.side + 6.0f) + f32(step) * 7.0f, y = 4.0f + f32(step % 3) * (c.side + 6.0f);
-                    quadTextured(x, y, x + c.side, y + c.side, 0.5f, 0xFFFFFFFFu, c.s0, c.t0, c.s1, c.t1);
-                }
-                if (step == 4)
-                    break;
-                if (threads > 1)
-                    gx::drawDone();
-                rewrites[step](texels);
-            }
-            gx::drawDone();
-            const u8* efb = gx::efbColorBytes();
-            std::vector<u8> drawn(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
-            copied = gx::texCmprCopiedSamples() - copiedBefore;
-            gx::setDrawThreads(1);
-            gx::allowAvx2(true);
-            gx::allowCmprCopies(true);
-            return drawn;
+            return drawnCmpr(
+                c, texels, copies, avx2, threads,
+                [&] {
+                    for (u32 step = 0; step <= 4; ++step)
+                    {
+                        // Three quads a step, each in a place of its own.
+                        for (u32 k = 0; k < 3; ++k)
+                        {
+                            const f32 x = 4.0f + f32(k) * (c.side + 6.0f) + f32(step) * 7.0f, y = 4.0f + f32(step % 3) * (c.side + 6.0f);
+                            quadTextured(x, y, x + c.side, y + c.side, 0.5f, 0xFFFFFFFFu, c.s0, c.t0, c.s1, c.t1);
+                        }
+                        if (step == 4)
+                            break;
+                        if (threads > 1)
+                            gx::drawDone();
+                        rewrites[step](texels);
+                    }
+                },
+                copied);
         };
         const std::vector<u8> reference = drawWith(false, false, 1);
         EXPECT_EQ(copied, 0u);
@@ -1337,5 +1361,52 @@ TEST(GxTexture, CmprLevelsReadFromTheirRgbaCopiesDrawWhatTheirBlocksGive)
         EXPECT_GT(copied, 0u) << "no run read a copy";
         EXPECT_TRUE(drawWith(true, false, 1) == reference) << "copies without the AVX2 forms";
         EXPECT_TRUE(drawWith(true, true, 4) == reference) << "copies, four threads";
+    }
+}
+
+// A CMPR picture's first draw, which samples many more pixels than a share
+// of its texels, reads its RGBA8 copy from partway through that one draw
+// (its first runs from the blocks, the rest from the copy written then;
+// pictures of more texels than a run's samples):
+// with whole and part sub-blocks at its sides, every wrap and filter, the
+// draw gives the bytes the blocks alone give, on one and four drawing
+// threads and with and without the AVX2 forms.
+TEST(GxTexture, CmprPictureReadsItsCopyWithinItsFirstDraw)
+{
+    const CmprCase cases[] = {
+        {"a picture drawn whole", 160, 112, gx::Wrap_Clamp, gx::Wrap_Clamp, gx::Filter_Linear, 300.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+        {"sides of part sub-blocks, repeated", 150, 122, gx::Wrap_Repeat, gx::Wrap_Repeat, gx::Filter_Linear, 240.0f, -0.4f, -0.3f, 2.2f, 1.9f},
+        {"mirrored, nearest", 138, 134, gx::Wrap_Mirror, gx::Wrap_Mirror, gx::Filter_Near, 280.0f, -0.7f, 0.1f, 1.6f, 2.4f},
+    };
+    for (const CmprCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<u8> texels = cmprTexels(c);
+        const u8 first = texels[0];
+        u64 copied = 0;
+        // Each drawing with copies of its own first byte: none of its
+        // threads saw those texels before (drawings without copies keep none).
+        auto drawWith = [&](bool copies, bool avx2, u32 threads, u32 salt) {
+            texels[0] = u8(first + salt);
+            return drawnCmpr(
+                c, texels, copies, avx2, threads,
+                [&] { quadTextured(4.0f, 4.0f, 4.0f + c.side, 4.0f + c.side, 0.5f, 0xFFFFFFFFu, c.s0, c.t0, c.s1, c.t1); }, copied);
+        };
+        const f64 pixels = f64(c.side) * f64(c.side);
+        u32 salt = 0;
+        for (bool avx2 : {false, true})
+            for (u32 threads : {1u, 4u})
+            {
+                SCOPED_TRACE(testing::Message() << (avx2 ? "AVX2, " : "without the AVX2 forms, ") << threads << " thread(s)");
+                ++salt;
+                const std::vector<u8> reference = drawWith(false, avx2, 1, salt);
+                EXPECT_EQ(copied, 0u);
+                EXPECT_TRUE(drawWith(true, avx2, threads, salt) == reference);
+                if (threads == 1)
+                {
+                    EXPECT_GT(copied, 0u) << "no run of the draw read the copy";
+                    EXPECT_LT(f64(copied), pixels) << "the draw read the copy from its first run";
+                }
+            }
     }
 }
