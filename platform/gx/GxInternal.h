@@ -784,6 +784,13 @@ bool bandJobDone(u64 started);
 // Returns once the job started with the ticket is done, drawing any of its
 // bands no worker has taken yet.
 void finishBandJob(u64 started);
+// runBandJob started once the job with the ticket `before` has every band
+// taken by a thread, not drawn: each band of the new job must itself wait
+// for the bands of the job before over its rows. Returns when both are done.
+void runBandJobAfter(u64 before, BandJob job, void* argument, u32 bands);
+// Jobs runBandJobAfter gave the pool while the one before was still drawn:
+// tests ask whether two were in flight.
+u64 jobsStartedAfter();
 // Returns once no job is running on the pool, whoever started it: for a
 // thread that may not join the job (it did not start it) but must not read
 // the frame buffer while the job writes it. Never called from a band.

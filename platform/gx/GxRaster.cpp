@@ -1,4 +1,5 @@
 #include "platform/gx/GxInternal.h"
+#include "platform/os/os.h"
 
 #include <algorithm>
 #include <cmath>
@@ -5270,7 +5271,43 @@ struct RecordedJob
     // call of the job has taken it (rasterTakeBand).
     u8 home[kRasterMaxBands];
     std::atomic<u8> taken[kRasterMaxBands];
+    // The job still drawn when this one started (runBandJobAfter), or null:
+    // a band of this one draws only once that job's bands over its rows are
+    // drawn, as each sets its flag when its rows are done.
+    const RecordedJob* after;
+    u32 bandCount;
+    std::atomic<u8> drawn[kRasterMaxBands];
 };
+
+// True once the bands of the job before this one over these rows are drawn.
+// Acquire, against the release of each flag: their pixels are then this
+// thread's to blend over.
+bool rasterRowsDrawnBefore(const RecordedJob& job, const Band& rows)
+{
+    const RecordedJob& before = *job.after;
+    for (u32 b = 0; b < before.bandCount; ++b)
+    {
+        const Band theirs = before.bandCount > 1 ? Band{before.rowCut[b], before.rowCut[b + 1]} : Band{0, s32(EFB_HEIGHT)};
+        if (rasterRowsMeetBand(theirs.rowFrom, theirs.rowTo, rows) && before.drawn[b].load(std::memory_order_acquire) == 0)
+            return false;
+    }
+    return true;
+}
+
+// Waits for the bands of the job before over these rows. They are all taken
+// by threads drawing them (the job started only then) and wait for nothing
+// themselves, so this ends; on a host that gives those threads no core it
+// lets them have this one.
+void rasterWaitRowsBefore(const RecordedJob& job, const Band& rows)
+{
+    for (u32 i = 0; !rasterRowsDrawnBefore(job, rows); ++i)
+    {
+        if (i < 4096)
+            _mm_pause();
+        else
+            os::yieldThread();
+    }
+}
 
 // The first this many of a job's bands are cut to twice the work of the
 // rest (rasterCutRows).
@@ -5292,6 +5329,13 @@ u32 rasterTakeBand(RecordedJob& job, u32 bands)
     const u32 self = poolThreadNumber();
     auto take = [&](u32 b) { return job.taken[b].load(std::memory_order_relaxed) == 0 && job.taken[b].exchange(1, std::memory_order_relaxed) == 0; };
     const u32 large = rasterLargeBands(bands);
+    // After a job still drawn, first a band whose rows it has drawn, so
+    // that no thread waits while another band could be drawn.
+    if (job.after != nullptr)
+        for (bool home : {true, false})
+            for (u32 b = 0; b < bands; ++b)
+                if ((!home || job.home[b] == self) && rasterRowsDrawnBefore(job, Band{job.rowCut[b], job.rowCut[b + 1]}) && take(b))
+                    return b;
     for (u32 from : {0u, large})
     {
         const u32 to = from == 0 ? large : bands;
@@ -5323,6 +5367,8 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
     if (bands > 1)
         band = rasterTakeBand(job, bands);
     const Band rows = bands > 1 ? Band{job.rowCut[band], job.rowCut[band + 1]} : Band{0, s32(EFB_HEIGHT)};
+    if (job.after != nullptr)
+        rasterWaitRowsBefore(job, rows);
     // The copies recorded among the draws, each in its place, over the same
     // rows (cut on multiples of four when there are copies).
     u32 copied = 0;
@@ -5343,6 +5389,8 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
     const s32 from = std::max(job.itemRows.rowFrom, rows.rowFrom), to = std::min(job.itemRows.rowTo, rows.rowTo);
     if (from < to)
         noteRowsDrawn(u32(from), u32(to));
+    // Release: a band of a later job over these rows reads them after this.
+    job.drawn[band].store(1, std::memory_order_release);
 }
 
 // Cuts the rows into `bands` runs of rows by their work (each row weighed by
@@ -5429,6 +5477,10 @@ void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const s
     job.vertices = vertices;
     job.copies = copies.data();
     job.copyCount = u32(copies.size());
+    job.after = nullptr;
+    job.bandCount = bands;
+    for (u32 b = 0; b < bands; ++b)
+        job.drawn[b].store(0, std::memory_order_relaxed);
     // Noted only while the pool has helpers (noteRowsDrawn).
     job.itemRows = {s32(EFB_HEIGHT), 0};
     if (getDrawThreads() > 1)
@@ -5569,12 +5621,24 @@ void drawRecorded(Context& ctx)
     }
     if (ctx.recorded.empty() && ctx.recordedCopies.empty() && ctx.drawing == 0)
         return;
-    rasterFinishDrawing(ctx);
-    if (ctx.recorded.empty() && ctx.recordedCopies.empty())
-        return;
     RecordedJob job;
     const u32 threads = getDrawThreads();
     const u32 bands = ctx.recordedArea >= kRasterPoolArea && threads > 1 ? threads * kRasterBandsPerThread : 1;
+    // Draws after those the pool still draws start on the rows the pool is
+    // done with, but only without copies: a copy of either job writes texels
+    // the other's draws may sample, whatever their rows.
+    if (bands > 1 && !ctx.recorded.empty() && ctx.recordedCopies.empty() && g_drawingJob.copyCount == 0 && rasterStillDrawing(ctx))
+    {
+        rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), ctx.recordedCopies, bands, job);
+        job.after = &g_drawingJob;
+        runBandJobAfter(ctx.drawing, rasterRecordedJob, &job, bands);
+        ctx.drawing = 0;
+        dropRecorded(ctx);
+        return;
+    }
+    rasterFinishDrawing(ctx);
+    if (ctx.recorded.empty() && ctx.recordedCopies.empty())
+        return;
     rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), ctx.recordedCopies, bands, job);
     if (bands > 1)
         runBandJob(rasterRecordedJob, &job, bands);

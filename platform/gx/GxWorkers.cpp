@@ -3,7 +3,9 @@
 // drawn by one thread with every primitive of the draw in its order, and no
 // two bands touch the same pixel, so the pictures are the same whatever the
 // number of threads. The caller waits for every band before it returns, or
-// (recorded draws) leaves the job to the workers and joins it later.
+// (recorded draws) leaves the job to the workers and joins it later, or
+// starts the next job once every band of the last is taken, each band of
+// the next drawing only after the bands of the last over its rows.
 
 #include "platform/gx/GxInternal.h"
 #include "platform/os/os.h"
@@ -57,36 +59,61 @@ inline u32 claimGeneration(u64 claim) { return u32(claim >> 32); }
 inline u32 claimBands(u64 claim) { return u32((claim >> kClaimBandBits) & kClaimBandMask); }
 inline u32 claimNext(u64 claim) { return u32(claim & kClaimBandMask); }
 
+// A job's fields, in one of the pool's two slots (by its generation's low
+// bit): a job may start while the one before it still has bands drawn.
+struct PoolSlot
+{
+    // Written under the lock when the job starts, before the claim word; a
+    // slot is reused only by the job two generations on, which starts once
+    // this one is done, so a thread drawing one of its bands reads them
+    // unchanged until it has counted the band drawn.
+    std::atomic<u64> generation{0};
+    std::atomic<u32> bands{0};
+    std::atomic<u32> finished{0};  // bands of the job drawn
+    BandJob job = nullptr;
+    void* argument = nullptr;
+};
+
 struct Pool
 {
     std::mutex lock;
     std::condition_variable wake;
     std::condition_variable done;
-    // One job at a time: draws and copies never overlap, but a second caller
-    // would otherwise reuse the job fields while workers still read them.
+    // One caller at a time starts jobs: a second would otherwise reuse the
+    // slots while workers still read them.
     std::mutex dispatch;
     std::vector<os::Thread> threads;
     std::atomic<u32> bands{1};  // threads + the caller: read without the lock by every draw
-    // The current (or last) job: its generation and claim word change under
-    // the lock, once the last job's bands are all drawn; its fields are
-    // written before the claim word, and read by a thread that claimed one
-    // of its bands (they stay until that band is drawn).
+    // The last job started: its generation and claim word change under the
+    // lock, once the job before it is done and its own bands are all drawn
+    // (or, for a job that may overlap it, all claimed); its slot's fields
+    // are written before the claim word, and read by a thread that claimed
+    // one of its bands.
     std::atomic<u64> generation{0};
     std::atomic<u64> claim{0};
-    std::atomic<u32> finished{0};  // bands of the job drawn
-    BandJob job = nullptr;
-    void* argument = nullptr;
+    PoolSlot slots[2];
     std::atomic<bool> stop{false};
     u32 sleeping = 0;  // workers asleep on `wake` (under the lock)
 
     ~Pool() { stopThreads(); }
 
-    // True when the job of that generation has every band drawn (or a later
-    // job was started, which only happens once it has).
+    PoolSlot& slotOf(u64 generation) { return slots[generation & 1]; }
+
+    // True when the job of that generation has every band drawn (or its slot
+    // was given to a later job, which only happens once it has). Acquire:
+    // the bands' pixels are the caller's once it reads their count.
     bool jobDone(u64 started) const
     {
-        const u64 c = claim.load(std::memory_order_acquire);
-        return claimGeneration(c) != u32(started) || finished.load(std::memory_order_acquire) >= claimBands(c);
+        const PoolSlot& s = slots[started & 1];
+        return s.generation.load(std::memory_order_acquire) != started ||
+               s.finished.load(std::memory_order_acquire) >= s.bands.load(std::memory_order_relaxed);
+    }
+
+    // True when neither job in the slots has a band left to draw.
+    bool idle() const
+    {
+        const u64 g = generation.load(std::memory_order_acquire);
+        return jobDone(g) && jobDone(g - 1);
     }
 
     // Returns once the job of that generation is done, with the lock held.
@@ -101,12 +128,20 @@ struct Pool
         done.wait(guard, [&] { return jobDone(started); });
     }
 
+    // Returns once both slots' jobs are done, with the lock held.
+    void waitIdle(std::unique_lock<std::mutex>& guard)
+    {
+        const u64 g = generation.load(std::memory_order_relaxed);
+        waitDone(guard, g - 1);
+        waitDone(guard, g);
+    }
+
     void stopThreads()
     {
         {
             // A job left to the workers is drawn whole first.
             std::unique_lock<std::mutex> guard(lock);
-            waitDone(guard, generation.load(std::memory_order_relaxed));
+            waitIdle(guard);
             stop = true;
         }
         wake.notify_all();
@@ -119,6 +154,8 @@ struct Pool
     }
 
     // Draws bands of the job of that generation until none is left to claim.
+    // The claim's exchange is acq_rel: it reads the slot the starter wrote
+    // before its release of the claim word.
     void runBands(u64 started)
     {
         u64 c = claim.load(std::memory_order_acquire);
@@ -129,8 +166,11 @@ struct Pool
             if (!claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
                 continue;
             const u32 count = claimBands(c);
-            job(argument, claimNext(c), count);
-            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count)
+            PoolSlot& s = slotOf(started);
+            s.job(s.argument, claimNext(c), count);
+            // Release: the band's pixels go with its count to whoever reads
+            // it with acquire (jobDone).
+            if (s.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count)
             {
                 std::lock_guard<std::mutex> guard(lock);
                 done.notify_all();
@@ -181,11 +221,14 @@ void* poolWorker(void* argument)
 }
 
 std::atomic<bool> g_wakeAlways{false};
+std::atomic<u64> g_jobsStartedAfter{0};
 
-// Hands the job to the workers once the pool is done with the last one; the
-// caller holds `dispatch`. Returns the job's generation, 0 when there are no
-// workers (or, with `wake` false, none that is up).
-u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake)
+// Hands the job to the workers once the pool is done with the last one (with
+// `overlap`, once the last one's bands are all claimed: its band calls
+// order themselves after it); the caller holds `dispatch`. Returns the job's
+// generation, 0 when there are no workers (or, with `wake` false, none that
+// is up).
+u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake, bool overlap = false)
 {
     if (p.bands <= 1)
         return 0;
@@ -197,13 +240,23 @@ u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake)
     bool asleep;
     {
         std::unique_lock<std::mutex> guard(p.lock);
-        p.waitDone(guard, p.generation.load(std::memory_order_relaxed));
+        const u64 last = p.generation.load(std::memory_order_relaxed);
+        // The slot this job takes is the one of the job before the last.
+        p.waitDone(guard, last - 1);
+        const u64 c = p.claim.load(std::memory_order_acquire);
+        if (!overlap || claimGeneration(c) != u32(last) || claimNext(c) < claimBands(c))
+            p.waitDone(guard, last);
         if (!wake && p.sleeping == p.threads.size())
             return 0;
-        p.job = job;
-        p.argument = argument;
-        p.finished.store(0, std::memory_order_relaxed);
-        started = p.generation.load(std::memory_order_relaxed) + 1;
+        started = last + 1;
+        PoolSlot& s = p.slotOf(started);
+        s.job = job;
+        s.argument = argument;
+        s.bands.store(count, std::memory_order_relaxed);
+        s.finished.store(0, std::memory_order_relaxed);
+        // Release: whoever reads the slot's generation reads its count and
+        // its reset count of bands drawn too.
+        s.generation.store(started, std::memory_order_release);
         p.claim.store(claimWord(started, count), std::memory_order_release);
         p.generation.store(started, std::memory_order_release);
         asleep = p.sleeping != 0;
@@ -244,6 +297,8 @@ void setDrawThreads(u32 count)
 u32 getDrawThreads() { return pool().bands.load(std::memory_order_relaxed); }
 
 void wakeHelpersForEveryJob(bool always) { g_wakeAlways = always; }
+
+u64 jobsStartedAfter() { return g_jobsStartedAfter.load(std::memory_order_relaxed); }
 
 u32 poolThreadNumber() { return t_poolThreadNumber; }
 
@@ -292,7 +347,7 @@ void shareWithDrawThreads(BandJob job, void* argument, u32 parts)
     // Another thread starting a job, or a job of recorded draws still
     // drawn: the caller does not wait for the draws.
     std::unique_lock<std::mutex> busy(p.dispatch, std::try_to_lock);
-    if (!busy.owns_lock() || !p.jobDone(p.generation.load(std::memory_order_acquire)))
+    if (!busy.owns_lock() || !p.idle())
     {
         job(argument, 0, 1);
         return;
@@ -316,7 +371,7 @@ void waitBandJobs()
 {
     Pool& p = pool();
     std::unique_lock<std::mutex> guard(p.lock);
-    p.waitDone(guard, p.generation.load(std::memory_order_acquire));
+    p.waitIdle(guard);
 }
 
 void finishBandJob(u64 started)
@@ -329,6 +384,31 @@ void finishBandJob(u64 started)
     // The bands no worker has claimed yet are drawn here.
     p.runBands(started);
     std::unique_lock<std::mutex> guard(p.lock);
+    p.waitDone(guard, started);
+}
+
+void runBandJobAfter(u64 before, BandJob job, void* argument, u32 bands)
+{
+    Pool& p = pool();
+    std::lock_guard<std::mutex> busy(p.dispatch);
+    if (before == 0 || p.jobDone(before))
+    {
+        runBandJobOn(p, job, argument, bands, true);
+        return;
+    }
+    // Once the caller has claimed what is left of the job before, the new
+    // one starts while the last of its bands are drawn.
+    p.runBands(before);
+    const u64 started = poolStart(p, job, argument, bands, true, true);
+    if (started == 0)
+    {
+        job(argument, 0, 1);
+        return;
+    }
+    g_jobsStartedAfter.fetch_add(1, std::memory_order_relaxed);
+    p.runBands(started);
+    std::unique_lock<std::mutex> guard(p.lock);
+    p.waitDone(guard, before);
     p.waitDone(guard, started);
 }
 
