@@ -788,6 +788,9 @@ void finishBandJob(u64 started);
 // taken by a thread, not drawn: each band of the new job must itself wait
 // for the bands of the job before over its rows. Returns when both are done.
 void runBandJobAfter(u64 before, BandJob job, void* argument, u32 bands);
+// Returns once ready(argument) holds, looking as the pool's threads wait for
+// work: spinning a while, then giving the core away between looks.
+void waitAsThePool(bool (*ready)(const void* argument), const void* argument);
 // Jobs runBandJobAfter gave the pool while the one before was still drawn:
 // tests ask whether two were in flight.
 u64 jobsStartedAfter();

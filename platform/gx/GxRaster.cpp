@@ -1,5 +1,4 @@
 #include "platform/gx/GxInternal.h"
-#include "platform/os/os.h"
 
 #include <algorithm>
 #include <cmath>
@@ -5300,13 +5299,13 @@ bool rasterRowsDrawnBefore(const RecordedJob& job, const Band& rows)
 // lets them have this one.
 void rasterWaitRowsBefore(const RecordedJob& job, const Band& rows)
 {
-    for (u32 i = 0; !rasterRowsDrawnBefore(job, rows); ++i)
+    struct Wait
     {
-        if (i < 4096)
-            _mm_pause();
-        else
-            os::yieldThread();
-    }
+        const RecordedJob& job;
+        const Band& rows;
+    } wait{job, rows};
+    waitAsThePool([](const void* w) { return rasterRowsDrawnBefore(static_cast<const Wait*>(w)->job, static_cast<const Wait*>(w)->rows); },
+                  &wait);
 }
 
 // The first this many of a job's bands are cut to twice the work of the
@@ -5627,20 +5626,21 @@ void drawRecorded(Context& ctx)
     // Draws after those the pool still draws start on the rows the pool is
     // done with, but only without copies: a copy of either job writes texels
     // the other's draws may sample, whatever their rows.
-    if (bands > 1 && !ctx.recorded.empty() && ctx.recordedCopies.empty() && g_drawingJob.copyCount == 0 && rasterStillDrawing(ctx))
+    const bool after = bands > 1 && !ctx.recorded.empty() && ctx.recordedCopies.empty() && g_drawingJob.copyCount == 0 && rasterStillDrawing(ctx);
+    if (!after)
     {
-        rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), ctx.recordedCopies, bands, job);
+        rasterFinishDrawing(ctx);
+        if (ctx.recorded.empty() && ctx.recordedCopies.empty())
+            return;
+    }
+    rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), ctx.recordedCopies, bands, job);
+    if (after)
+    {
         job.after = &g_drawingJob;
         runBandJobAfter(ctx.drawing, rasterRecordedJob, &job, bands);
         ctx.drawing = 0;
-        dropRecorded(ctx);
-        return;
     }
-    rasterFinishDrawing(ctx);
-    if (ctx.recorded.empty() && ctx.recordedCopies.empty())
-        return;
-    rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), ctx.recordedCopies, bands, job);
-    if (bands > 1)
+    else if (bands > 1)
         runBandJob(rasterRecordedJob, &job, bands);
     else
         rasterRecordedJob(&job, 0, 1);

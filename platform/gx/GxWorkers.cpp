@@ -298,6 +298,13 @@ u32 getDrawThreads() { return pool().bands.load(std::memory_order_relaxed); }
 
 void wakeHelpersForEveryJob(bool always) { g_wakeAlways = always; }
 
+void waitAsThePool(bool (*ready)(const void* argument), const void* argument)
+{
+    while (!poolSpinFor([&] { return ready(argument); }))
+    {
+    }
+}
+
 u64 jobsStartedAfter() { return g_jobsStartedAfter.load(std::memory_order_relaxed); }
 
 u32 poolThreadNumber() { return t_poolThreadNumber; }
