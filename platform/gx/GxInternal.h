@@ -443,6 +443,14 @@ struct Context
     std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> drawingVertices;
     std::vector<std::unique_ptr<PixelProgram>> drawingPrograms;
     u64 drawing = 0;
+    // The draws handed on before those, still drawn while the pool starts on
+    // the ones above over the rows it is done with (never with copies), and
+    // their ticket: the recording takes their lists once they are drawn.
+    std::vector<RecordedDraw> drawnBeforeDraws;
+    std::vector<ScreenItem> drawnBeforeItems;
+    std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> drawnBeforeVertices;
+    std::vector<std::unique_ptr<PixelProgram>> drawnBeforePrograms;
+    u64 drawnBefore = 0;
     // Texture copies recorded with the draws (see texCopyRecord), in their
     // order, and those handed to the pool with drawingDraws. The bytes from
     // the lowest texel the recorded copies write to the end of the highest,
@@ -788,12 +796,19 @@ void finishBandJob(u64 started);
 // taken by a thread, not drawn: each band of the new job must itself wait
 // for the bands of the job before over its rows. Returns when both are done.
 void runBandJobAfter(u64 before, BandJob job, void* argument, u32 bands);
+// startBandJob started while the job with the ticket `before` may still have
+// bands to draw or to take, as runBandJobAfter starts it: the pool's threads
+// take what is left of that job first. Returns the new job's ticket (0 when
+// the caller ran it itself).
+u64 startBandJobAfter(u64 before, BandJob job, void* argument, u32 bands);
 // Returns once ready(argument) holds, looking as the pool's threads wait for
 // work: spinning a while, then giving the core away between looks.
 void waitAsThePool(bool (*ready)(const void* argument), const void* argument);
 // Jobs runBandJobAfter gave the pool while the one before was still drawn:
 // tests ask whether two were in flight.
 u64 jobsStartedAfter();
+// The same for startBandJobAfter.
+u64 jobsLeftAfter();
 // Returns once no job is running on the pool, whoever started it: for a
 // thread that may not join the job (it did not start it) but must not read
 // the frame buffer while the job writes it. Never called from a band.

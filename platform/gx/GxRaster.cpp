@@ -5270,9 +5270,10 @@ struct RecordedJob
     // call of the job has taken it (rasterTakeBand).
     u8 home[kRasterMaxBands];
     std::atomic<u8> taken[kRasterMaxBands];
-    // The job still drawn when this one started (runBandJobAfter), or null:
-    // a band of this one draws only once that job's bands over its rows are
-    // drawn, as each sets its flag when its rows are done.
+    // The job still drawn when this one started (runBandJobAfter, or a hand
+    // on at the cap), or null: a band of this one draws only once that job's
+    // bands over its rows are drawn, as each sets its flag when its rows are
+    // done.
     const RecordedJob* after;
     u32 bandCount;
     std::atomic<u8> drawn[kRasterMaxBands];
@@ -5293,10 +5294,12 @@ bool rasterRowsDrawnBefore(const RecordedJob& job, const Band& rows)
     return true;
 }
 
-// Waits for the bands of the job before over these rows. They are all taken
-// by threads drawing them (the job started only then) and wait for nothing
-// themselves, so this ends; on a host that gives those threads no core it
-// lets them have this one.
+// Waits for the bands of the job before over these rows. Each is taken by a
+// thread drawing it, or is still to be taken by one of the pool's threads,
+// which take what is left of that job before any band of this one; and they
+// wait for nothing themselves (the job before theirs was drawn when this one
+// started), so this ends. On a host that gives those threads no core it lets
+// them have this one.
 void rasterWaitRowsBefore(const RecordedJob& job, const Band& rows)
 {
     struct Wait
@@ -5348,8 +5351,14 @@ u32 rasterTakeBand(RecordedJob& job, u32 bands)
     return bands;  // never: see above
 }
 
-// The job the pool draws while later draws are recorded.
-RecordedJob g_drawingJob;
+// The jobs the pool draws while later draws are recorded, taken in turn: a
+// job's fields are read by its own bands and by those of the job after it
+// (rasterRowsDrawnBefore), so that the one a new job takes, three before it,
+// is free once the job before the new one's last is drawn (rasterHandOn).
+RecordedJob g_drawingJobs[3];
+u32 g_nextDrawingJob = 0;
+// The job of the draws handed on last (Context::drawing).
+RecordedJob* g_drawingJob = &g_drawingJobs[0];
 
 // Every recorded draw in its order over the rows of one band: each pixel
 // sees the draws' operations in the order they were made. Texel memory
@@ -5503,9 +5512,19 @@ void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const s
     }
 }
 
+// The draws handed on before the last are drawn when this returns.
+void rasterFinishDrawnBefore(Context& ctx)
+{
+    if (ctx.drawnBefore == 0)
+        return;
+    finishBandJob(ctx.drawnBefore);
+    ctx.drawnBefore = 0;
+}
+
 // The draws handed to the pool are drawn when this returns.
 void rasterFinishDrawing(Context& ctx)
 {
+    rasterFinishDrawnBefore(ctx);
     if (ctx.drawing == 0)
         return;
     finishBandJob(ctx.drawing);
@@ -5540,11 +5559,20 @@ void rasterForgetRecorded(Context& ctx)
 }
 
 // Hands the recorded draws to the pool, to be drawn there while the caller
-// records more (in their order after the draws the pool was drawing).
+// records more (in their order after the draws the pool was drawing). While
+// the pool still draws the draws handed on last, and neither those nor these
+// hold a copy (a copy writes texels the other's draws may sample, whatever
+// their rows), these start on the rows it is done with, after what is left
+// of the last, and the caller goes back to recording at once: the lists of
+// the last become the ones drawn before, and the recording takes those of
+// the draws drawn before them, which are drawn by then.
 // Draws not worth the pool are drawn at once by the caller alone.
 void rasterHandOn(Context& ctx)
 {
-    rasterFinishDrawing(ctx);
+    rasterFinishDrawnBefore(ctx);
+    const bool after = ctx.recordedCopies.empty() && g_drawingJob->copyCount == 0 && rasterStillDrawing(ctx);
+    if (!after)
+        rasterFinishDrawing(ctx);
     if (ctx.recordedArea < kRasterPoolArea)
     {
         drawRecorded(ctx);
@@ -5561,6 +5589,17 @@ void rasterHandOn(Context& ctx)
         }
         rasterKeepProgram(ctx);
     }
+    RecordedJob* const before = g_drawingJob;
+    if (after)
+    {
+        // The lists of the draws drawn before are free (and without copies
+        // the copy lists hold none).
+        std::swap(ctx.drawingDraws, ctx.drawnBeforeDraws);
+        std::swap(ctx.drawingItems, ctx.drawnBeforeItems);
+        std::swap(ctx.drawingVertices, ctx.drawnBeforeVertices);
+        std::swap(ctx.drawingPrograms, ctx.drawnBeforePrograms);
+        ctx.drawnBefore = ctx.drawing;
+    }
     std::swap(ctx.recorded, ctx.drawingDraws);
     std::swap(ctx.screenItems, ctx.drawingItems);
     std::swap(ctx.screenVertices, ctx.drawingVertices);
@@ -5569,8 +5608,11 @@ void rasterHandOn(Context& ctx)
     std::swap(ctx.copiedSpan, ctx.drawingCopiedSpan);
     rasterForgetRecorded(ctx);
     const u32 bands = getDrawThreads() * kRasterBandsPerThread;
-    rasterFillJob(ctx, ctx.drawingDraws, ctx.drawingItems, ctx.drawingVertices.data(), ctx.drawingCopies, bands, g_drawingJob);
-    ctx.drawing = startBandJob(rasterRecordedJob, &g_drawingJob, bands);
+    g_nextDrawingJob = (g_nextDrawingJob + 1) % 3;
+    g_drawingJob = &g_drawingJobs[g_nextDrawingJob];
+    rasterFillJob(ctx, ctx.drawingDraws, ctx.drawingItems, ctx.drawingVertices.data(), ctx.drawingCopies, bands, *g_drawingJob);
+    g_drawingJob->after = after ? before : nullptr;
+    ctx.drawing = startBandJobAfter(after ? ctx.drawnBefore : 0, rasterRecordedJob, g_drawingJob, bands);
 }
 
 // Asks for the cache lines the next writes of [from, from + bytes) go to
@@ -5618,7 +5660,7 @@ void drawRecorded(Context& ctx)
         waitBandJobs();
         return;
     }
-    if (ctx.recorded.empty() && ctx.recordedCopies.empty() && ctx.drawing == 0)
+    if (ctx.recorded.empty() && ctx.recordedCopies.empty() && ctx.drawing == 0 && ctx.drawnBefore == 0)
         return;
     RecordedJob job;
     const u32 threads = getDrawThreads();
@@ -5626,7 +5668,7 @@ void drawRecorded(Context& ctx)
     // Draws after those the pool still draws start on the rows the pool is
     // done with, but only without copies: a copy of either job writes texels
     // the other's draws may sample, whatever their rows.
-    const bool after = bands > 1 && !ctx.recorded.empty() && ctx.recordedCopies.empty() && g_drawingJob.copyCount == 0 && rasterStillDrawing(ctx);
+    const bool after = bands > 1 && !ctx.recorded.empty() && ctx.recordedCopies.empty() && g_drawingJob->copyCount == 0 && rasterStillDrawing(ctx);
     if (!after)
     {
         rasterFinishDrawing(ctx);
@@ -5636,7 +5678,7 @@ void drawRecorded(Context& ctx)
     rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), ctx.recordedCopies, bands, job);
     if (after)
     {
-        job.after = &g_drawingJob;
+        job.after = g_drawingJob;
         runBandJobAfter(ctx.drawing, rasterRecordedJob, &job, bands);
         ctx.drawing = 0;
     }

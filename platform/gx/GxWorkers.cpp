@@ -46,10 +46,11 @@ bool poolSpinFor(Ready ready)
     return ready();
 }
 
-// The bands of a job are claimed one at a time from one word: the job's
-// generation (low 32 bits), its band count and the next band to claim, so
-// that a thread that comes late to a job (a worker woken after the others
-// drew every band) can never claim a band of another job. A job is done
+// The bands of a job are claimed one at a time from its slot's word: the
+// job's generation (low 32 bits), its band count and the next band to claim,
+// so that a thread that comes late to a job (a worker woken after the others
+// drew every band, or after a later job took the slot) can never claim a
+// band of another job. A job is done
 // once every band is drawn, whichever threads drew them: nobody waits for
 // a worker that had nothing left to draw.
 constexpr u32 kClaimBandBits = 16;
@@ -60,7 +61,8 @@ inline u32 claimBands(u64 claim) { return u32((claim >> kClaimBandBits) & kClaim
 inline u32 claimNext(u64 claim) { return u32(claim & kClaimBandMask); }
 
 // A job's fields, in one of the pool's two slots (by its generation's low
-// bit): a job may start while the one before it still has bands drawn.
+// bit): a job may start while the one before it still has bands drawn, or
+// still has bands to claim.
 struct PoolSlot
 {
     // Written under the lock when the job starts, before the claim word; a
@@ -68,6 +70,7 @@ struct PoolSlot
     // this one is done, so a thread drawing one of its bands reads them
     // unchanged until it has counted the band drawn.
     std::atomic<u64> generation{0};
+    std::atomic<u64> claim{0};
     std::atomic<u32> bands{0};
     std::atomic<u32> finished{0};  // bands of the job drawn
     BandJob job = nullptr;
@@ -84,13 +87,12 @@ struct Pool
     std::mutex dispatch;
     std::vector<os::Thread> threads;
     std::atomic<u32> bands{1};  // threads + the caller: read without the lock by every draw
-    // The last job started: its generation and claim word change under the
-    // lock, once the job before it is done and its own bands are all drawn
-    // (or, for a job that may overlap it, all claimed); its slot's fields
-    // are written before the claim word, and read by a thread that claimed
-    // one of its bands.
+    // The last job started: its generation changes under the lock, once the
+    // job two before it is done and the one before it has every band drawn
+    // (or, for a job that may overlap it, at once); its slot's fields and
+    // claim word are written before it, and the fields are read by a thread
+    // that claimed one of its bands.
     std::atomic<u64> generation{0};
-    std::atomic<u64> claim{0};
     PoolSlot slots[2];
     std::atomic<bool> stop{false};
     u32 sleeping = 0;  // workers asleep on `wake` (under the lock)
@@ -158,15 +160,15 @@ struct Pool
     // before its release of the claim word.
     void runBands(u64 started)
     {
-        u64 c = claim.load(std::memory_order_acquire);
+        PoolSlot& s = slotOf(started);
+        u64 c = s.claim.load(std::memory_order_acquire);
         for (;;)
         {
             if (claimGeneration(c) != u32(started) || claimNext(c) >= claimBands(c))
                 return;
-            if (!claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            if (!s.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
                 continue;
             const u32 count = claimBands(c);
-            PoolSlot& s = slotOf(started);
             s.job(s.argument, claimNext(c), count);
             // Release: the band's pixels go with its count to whoever reads
             // it with acquire (jobDone).
@@ -175,7 +177,7 @@ struct Pool
                 std::lock_guard<std::mutex> guard(lock);
                 done.notify_all();
             }
-            c = claim.load(std::memory_order_acquire);
+            c = s.claim.load(std::memory_order_acquire);
         }
     }
 };
@@ -215,19 +217,25 @@ void* poolWorker(void* argument)
         }
         if (p.stop.load(std::memory_order_acquire))
             return nullptr;
+        // The bands of the job before left to claim come first: a band of
+        // this one may wait for them (poolStart).
         seen = p.generation.load(std::memory_order_acquire);
+        p.runBands(seen - 1);
         p.runBands(seen);
     }
 }
 
 std::atomic<bool> g_wakeAlways{false};
 std::atomic<u64> g_jobsStartedAfter{0};
+std::atomic<u64> g_jobsLeftAfter{0};
 
 // Hands the job to the workers once the pool is done with the last one (with
-// `overlap`, once the last one's bands are all claimed: its band calls
-// order themselves after it); the caller holds `dispatch`. Returns the job's
-// generation, 0 when there are no workers (or, with `wake` false, none that
-// is up).
+// `overlap`, at once: its band calls order themselves after it). A band of
+// the new job may then wait for one of the last still to be claimed: every
+// thread claims what is left of the last before it claims one of the new
+// job, so no band waits for one that only a waiting thread would draw. The
+// caller holds `dispatch`. Returns the job's generation, 0 when there are no
+// workers (or, with `wake` false, none that is up).
 u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake, bool overlap = false)
 {
     if (p.bands <= 1)
@@ -243,8 +251,7 @@ u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake, bool o
         const u64 last = p.generation.load(std::memory_order_relaxed);
         // The slot this job takes is the one of the job before the last.
         p.waitDone(guard, last - 1);
-        const u64 c = p.claim.load(std::memory_order_acquire);
-        if (!overlap || claimGeneration(c) != u32(last) || claimNext(c) < claimBands(c))
+        if (!overlap)
             p.waitDone(guard, last);
         if (!wake && p.sleeping == p.threads.size())
             return 0;
@@ -255,9 +262,10 @@ u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake, bool o
         s.bands.store(count, std::memory_order_relaxed);
         s.finished.store(0, std::memory_order_relaxed);
         // Release: whoever reads the slot's generation reads its count and
-        // its reset count of bands drawn too.
+        // its reset count of bands drawn too; whoever claims a band by the
+        // claim word reads the job and its argument.
         s.generation.store(started, std::memory_order_release);
-        p.claim.store(claimWord(started, count), std::memory_order_release);
+        s.claim.store(claimWord(started, count), std::memory_order_release);
         p.generation.store(started, std::memory_order_release);
         asleep = p.sleeping != 0;
     }
@@ -306,6 +314,8 @@ void waitAsThePool(bool (*ready)(const void* argument), const void* argument)
 }
 
 u64 jobsStartedAfter() { return g_jobsStartedAfter.load(std::memory_order_relaxed); }
+
+u64 jobsLeftAfter() { return g_jobsLeftAfter.load(std::memory_order_relaxed); }
 
 u32 poolThreadNumber() { return t_poolThreadNumber; }
 
@@ -362,15 +372,7 @@ void shareWithDrawThreads(BandJob job, void* argument, u32 parts)
     runBandJobOn(p, job, argument, parts, true);
 }
 
-u64 startBandJob(BandJob job, void* argument, u32 bands)
-{
-    Pool& p = pool();
-    std::lock_guard<std::mutex> busy(p.dispatch);
-    const u64 started = poolStart(p, job, argument, bands, true);
-    if (started == 0)
-        job(argument, 0, 1);
-    return started;
-}
+u64 startBandJob(BandJob job, void* argument, u32 bands) { return startBandJobAfter(0, job, argument, bands); }
 
 bool bandJobDone(u64 started) { return started == 0 || pool().jobDone(started); }
 
@@ -394,6 +396,26 @@ void finishBandJob(u64 started)
     p.waitDone(guard, started);
 }
 
+namespace
+{
+// Starts the job while the job before still has bands drawn or to claim;
+// `dispatch` held. Returns 0 when the caller ran the job itself (after the
+// bands of the job before left to claim, which its one band waits for),
+// else counts it in `count`.
+u64 poolStartAfter(Pool& p, u64 before, BandJob job, void* argument, u32 bands, std::atomic<u64>& count)
+{
+    const u64 started = poolStart(p, job, argument, bands, true, true);
+    if (started == 0)
+    {
+        p.runBands(before);
+        job(argument, 0, 1);
+        return 0;
+    }
+    count.fetch_add(1, std::memory_order_relaxed);
+    return started;
+}
+} // namespace
+
 void runBandJobAfter(u64 before, BandJob job, void* argument, u32 bands)
 {
     Pool& p = pool();
@@ -403,20 +425,28 @@ void runBandJobAfter(u64 before, BandJob job, void* argument, u32 bands)
         runBandJobOn(p, job, argument, bands, true);
         return;
     }
-    // Once the caller has claimed what is left of the job before, the new
-    // one starts while the last of its bands are drawn.
-    p.runBands(before);
-    const u64 started = poolStart(p, job, argument, bands, true, true);
+    // The caller claims what is left of the job before first, so that no
+    // band it draws waits for one still to be claimed.
+    const u64 started = poolStartAfter(p, before, job, argument, bands, g_jobsStartedAfter);
     if (started == 0)
-    {
-        job(argument, 0, 1);
         return;
-    }
-    g_jobsStartedAfter.fetch_add(1, std::memory_order_relaxed);
+    p.runBands(before);
     p.runBands(started);
     std::unique_lock<std::mutex> guard(p.lock);
     p.waitDone(guard, before);
     p.waitDone(guard, started);
+}
+
+u64 startBandJobAfter(u64 before, BandJob job, void* argument, u32 bands)
+{
+    Pool& p = pool();
+    std::lock_guard<std::mutex> busy(p.dispatch);
+    if (before != 0 && !p.jobDone(before))
+        return poolStartAfter(p, before, job, argument, bands, g_jobsLeftAfter);
+    const u64 started = poolStart(p, job, argument, bands, true);
+    if (started == 0)
+        job(argument, 0, 1);
+    return started;
 }
 
 } // namespace gx

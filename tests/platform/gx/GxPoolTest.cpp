@@ -826,59 +826,96 @@ TEST_F(GxPool, WorkSharedWithTheDrawingThreadsIsDoneOnceWholeOrByTheCallerWhileT
     gx::finishBandJob(ticket);
 }
 
-// Large additive quads, each writing its depth whatever is there, in more
-// than the recording holds, so that the draws recorded last go to the pool
-// while the ones handed on before are still drawn: a band drawn twice,
-// missed, or drawn before the rows under it shows in the colour or the
-// depth. In the second set-up a copy recorded after the quads is sampled by
-// one more (too small to be handed on alone): the draws recorded with the
-// copy wait for those still drawn, as a copy may write texels they sample.
-TEST_F(GxPool, DrawsAfterDrawsStillDrawnGiveTheCallersBytesWithAndWithoutACopyBetween)
+// Additive quads of w x h, each writing its depth whatever is there (a band
+// drawn twice, missed, or drawn before the rows under it shows in the colour
+// or the depth), and before quad `copyAt` (none past the last) a copy of the
+// EFB that the quads from there on sample. The quads' tops are spread over
+// `rows` rows, which move down the screen from quad to quad when fewer than
+// 384, so that the bands of one batch of draws are cut on other rows than
+// those of the batch before. Returns the colour and depth, then the copied
+// texels.
+std::vector<u8> poolAdditiveQuads(u32 threads, u32 quads, u32 copyAt, f32 w, f32 h, u32 rows = 384)
 {
     const std::vector<u8> pattern = tileRGBA8(poolPattern(64, 64, 3), 64, 64);
-    auto drawWith = [&](u32 threads, bool copy) {
-        gx::setDrawThreads(threads);
-        setup2D();
-        gx::clearEfb(0x10203040u, 0x00FFFFFFu);
-        describeTextured();
-        modulateStage();
-        std::vector<u8> copied(pattern.size(), 0x5A);
-        gx::TexObject texP, texC;
-        gx::initTexObject(texP, pattern.data(), u32(pattern.size()), 64, 64, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
-        gx::initTexObject(texC, copied.data(), u32(copied.size()), 64, 64, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
-        gx::setBlendMode(gx::Blend_Blend, gx::Factor_One, gx::Factor_One, gx::Logic_Copy);
-        gx::setZMode(true, gx::Compare_Always, true);
-        gx::loadTexObject(texP, 0);
-        for (u32 i = 0; i < 1101; ++i)
+    gx::setDrawThreads(threads);
+    setup2D();
+    gx::clearEfb(0x10203040u, 0x00FFFFFFu);
+    describeTextured();
+    modulateStage();
+    std::vector<u8> copied(pattern.size(), 0x5A);
+    gx::TexObject texP, texC;
+    gx::initTexObject(texP, pattern.data(), u32(pattern.size()), 64, 64, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    gx::initTexObject(texC, copied.data(), u32(copied.size()), 64, 64, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    gx::setBlendMode(gx::Blend_Blend, gx::Factor_One, gx::Factor_One, gx::Logic_Copy);
+    gx::setZMode(true, gx::Compare_Always, true);
+    gx::loadTexObject(texP, 0);
+    for (u32 i = 0; i < quads; ++i)
+    {
+        if (i == copyAt)
         {
-            if (i == 1100 && copy)
-            {
-                gx::setTexCopySrc(100, 100, 64, 64);
-                gx::setTexCopyDst(64, 64, gx::CopyFmt_RGBA8, false);
-                gx::copyTex(copied.data(), u32(copied.size()), false);
-                gx::loadTexObject(texC, 0);
-            }
-            const f32 x = f32((i * 89) % 512), y = f32((i * 53) % 384);
-            quadTextured(x, y, x + 128.0f, y + 96.0f, f32(i % 10) / 10.0f, i % 2 ? 0x02010201u : 0x01020102u, 0.0f, 0.0f, 2.5f, 1.5f);
+            gx::setTexCopySrc(100, 100, 64, 64);
+            gx::setTexCopyDst(64, 64, gx::CopyFmt_RGBA8, false);
+            gx::copyTex(copied.data(), u32(copied.size()), false);
+            gx::loadTexObject(texC, 0);
         }
-        gx::drawDone();
-        std::vector<u8> bytes = poolColorAndDepth();
-        bytes.insert(bytes.end(), copied.begin(), copied.end());
-        return bytes;
-    };
+        const f32 x = f32((i * 89) % 512), y = f32((i * 53) % rows + (384 - rows) * i / quads);
+        quadTextured(x, y, x + w, y + h, f32(i % 10) / 10.0f, i % 2 ? 0x02010201u : 0x01020102u, 0.0f, 0.0f, 2.5f, 1.5f);
+    }
+    gx::drawDone();
+    std::vector<u8> bytes = poolColorAndDepth();
+    bytes.insert(bytes.end(), copied.begin(), copied.end());
+    return bytes;
+}
+
+// Large quads in more than the recording holds, so that the draws recorded
+// last go to the pool while the ones handed on before are still drawn. In
+// the second set-up a copy recorded after the quads is sampled by one more
+// (too small to be handed on alone): the draws recorded with the copy wait
+// for those still drawn, as a copy may write texels they sample.
+TEST_F(GxPool, DrawsAfterDrawsStillDrawnGiveTheCallersBytesWithAndWithoutACopyBetween)
+{
     for (bool copy : {false, true})
     {
-        const std::vector<u8> alone = drawWith(1, copy);
+        auto drawWith = [&](u32 threads) { return poolAdditiveQuads(threads, 1101, copy ? 1100 : 1101, 128.0f, 96.0f); };
+        const std::vector<u8> alone = drawWith(1);
         const u64 before = gx::jobsStartedAfter();
         for (u32 threads : {2u, 3u, 4u})
             for (u32 frame = 0; frame < 2; ++frame)
-                EXPECT_TRUE(drawWith(threads, copy) == alone) << threads << " threads, copy " << copy << ", frame " << frame;
+                EXPECT_TRUE(drawWith(threads) == alone) << threads << " threads, copy " << copy << ", frame " << frame;
         // Without the copy, some of these frames had two jobs in flight
         // (the draws handed on are long, the last few quick to record).
         if (copy)
             EXPECT_EQ(gx::jobsStartedAfter(), before);
         else
             EXPECT_GT(gx::jobsStartedAfter(), before);
+    }
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+// Quads quick to record and long to draw, three times what the recording
+// holds, on rows that move down the screen: each batch reaches the cap while
+// the pool still draws the one before, and goes to the pool after it while
+// the caller records the next, up to three lists of draws alive at once
+// (recorded, drawn, drawn before), each band over rows of other bands of the
+// batch before.
+// With a copy in the middle, the batch holding it waits for those still
+// drawn, and the first quad sampling the copy draws everything before it
+// while two batches may still be in flight.
+TEST_F(GxPool, BatchesHandedOnWhileTheOnesBeforeAreDrawnGiveTheCallersBytes)
+{
+    constexpr u32 kQuads = 3300;
+    for (u32 copyAt : {kQuads, 2000u})
+    {
+        auto drawWith = [&](u32 threads) { return poolAdditiveQuads(threads, kQuads, copyAt, 64.0f, 48.0f, 96); };
+        const std::vector<u8> alone = drawWith(1);
+        const u64 before = gx::jobsLeftAfter();
+        for (u32 threads : {2u, 3u, 4u})
+            for (u32 frame = 0; frame < 2; ++frame)
+                EXPECT_TRUE(drawWith(threads) == alone) << threads << " threads, copy at " << copyAt << ", frame " << frame;
+        if (copyAt == kQuads)
+        {
+            EXPECT_GT(gx::jobsLeftAfter(), before);
+        }
     }
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
