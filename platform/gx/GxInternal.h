@@ -642,6 +642,10 @@ void allowKeptShadeSetups(bool allowed);
 // every plane is worked out from each pixel's own centre: tests hold the
 // blocks' planes to the same bytes.
 void allowBlockRuns(bool allowed);
+// With false, every run works out its stages' steps anew, never replaying
+// those its thread worked out for an earlier run of the same shading set-up
+// and kind of run: tests hold the replayed steps to the same bytes.
+void allowKeptStagePlans(bool allowed);
 
 // hostHasAvx2 and allowAvx2: GxTiles.h.
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot
