@@ -3086,20 +3086,30 @@ struct RasterTri
     f64 ea[3], eb[3], ec[3];
     bool tieIn[3];
     s32 x0, x1, y0, y1;
-    Plane planes[MAX_ATTRS];
+    // Depth, 1 / w and the attributes one after the other, as a screen
+    // vertex holds their values: rasterTrianglePlanes works them out as one
+    // row of planes.
     Plane zPlane, wPlane;
+    Plane planes[MAX_ATTRS];
 };
+static_assert(offsetof(ScreenVertex, invW) == offsetof(ScreenVertex, z) + sizeof(f32) &&
+              offsetof(ScreenVertex, attr) == offsetof(ScreenVertex, z) + 2 * sizeof(f32));
+static_assert(offsetof(RasterTri, wPlane) == offsetof(RasterTri, zPlane) + sizeof(Plane) &&
+              offsetof(RasterTri, planes) == offsetof(RasterTri, zPlane) + 2 * sizeof(Plane));
 
 // Every plane of a triangle (its n attributes, depth and 1 / w): for corner
 // values a0, a1, a2, in doubles, with e1 and e2 the second and third corners
 // less the first, d1 = a1 - a0 and d2 = a2 - a0, dx = (d1 e2y - d2 e1y) /
 // area, dy = (d2 e1x - d1 e2x) / area, c = (a0 - dx x0) - dy y0, each
-// rounded to a float. Two values at a time on the lanes of a vector where the
-// host has SSE2, the same steps in the same order on each lane; an odd last
-// attribute shares its vector with depth, and 1 / w then fills both lanes.
-void rasterTrianglePlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, u32 n, f64 invArea, RasterTri& t)
-{
+// rounded to a float. Each value's plane is its own: the values, read in a
+// row from each corner's depth on, go two at a time on the lanes of a vector
+// where the host has SSE2 and four at a time with AVX2, the same steps in the
+// same order on each lane, into the row of planes from the depth's on.
 #if defined(__SSE2__)
+// Values [k, m) of the row, two at a time and the last alone.
+inline __attribute__((always_inline)) void rasterPlanesSse2(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, u32 k, u32 m,
+                                                            f64 invArea, Plane* out)
+{
     const f64 x0 = v0.x, y0 = v0.y;
     const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), inv = _mm_set1_pd(invArea);
     const __m128d e1x = _mm_set1_pd(f64(v1.x) - x0), e1y = _mm_set1_pd(f64(v1.y) - y0);
@@ -3117,42 +3127,70 @@ void rasterTrianglePlanes(const ScreenVertex& v0, const ScreenVertex& v1, const 
         const __m128d c = _mm_sub_pd(_mm_sub_pd(p0, _mm_mul_pd(dx, vx0)), _mm_mul_pd(dy, vy0));
         return Two{_mm_cvtpd_ps(dx), _mm_cvtpd_ps(dy), _mm_cvtpd_ps(c)};
     };
-    auto lane = [](const Two& two, u32 l) {
-        const __m128 dx = l == 0 ? two.dx : _mm_shuffle_ps(two.dx, two.dx, 1);
-        const __m128 dy = l == 0 ? two.dy : _mm_shuffle_ps(two.dy, two.dy, 1);
-        const __m128 c = l == 0 ? two.c : _mm_shuffle_ps(two.c, two.c, 1);
-        return Plane{_mm_cvtss_f32(dx), _mm_cvtss_f32(dy), _mm_cvtss_f32(c)};
+    auto values = [](const ScreenVertex& v, u32 k) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.z + k))));
     };
-    auto attrs = [](const ScreenVertex& v, u32 k) {
-        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.attr + k))));
-    };
-    u32 k = 0;
-    for (; k + 2 <= n; k += 2)
+    for (; k + 2 <= m; k += 2)
     {
-        const Two two = planes(attrs(v0, k), attrs(v1, k), attrs(v2, k));
+        const Two two = planes(values(v0, k), values(v1, k), values(v2, k));
         // (dx, dy, c) of the first value, then of the second.
-        f32* const to = &t.planes[k].dx;
+        f32* const to = &out[k].dx;
         _mm_storeu_ps(to, _mm_shuffle_ps(_mm_unpacklo_ps(two.dx, two.dy), _mm_unpacklo_ps(two.c, two.dx), _MM_SHUFFLE(3, 0, 1, 0)));
         _mm_storeh_pi(reinterpret_cast<__m64*>(to + 4), _mm_unpacklo_ps(two.dy, two.c));
     }
-    if (k < n)
+    if (k < m)
     {
-        const Two two = planes(_mm_setr_pd(v0.attr[k], v0.z), _mm_setr_pd(v1.attr[k], v1.z), _mm_setr_pd(v2.attr[k], v2.z));
-        t.planes[k] = lane(two, 0);
-        t.zPlane = lane(two, 1);
-        t.wPlane = lane(planes(_mm_set1_pd(v0.invW), _mm_set1_pd(v1.invW), _mm_set1_pd(v2.invW)), 0);
+        const Two two = planes(_mm_set1_pd((&v0.z)[k]), _mm_set1_pd((&v1.z)[k]), _mm_set1_pd((&v2.z)[k]));
+        out[k] = Plane{_mm_cvtss_f32(two.dx), _mm_cvtss_f32(two.dy), _mm_cvtss_f32(two.c)};
     }
-    else
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void rasterTrianglePlanesAvx2(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, u32 m, f64 invArea, Plane* out)
+{
+    const f64 x0 = v0.x, y0 = v0.y;
+    const __m256d vx0 = _mm256_set1_pd(x0), vy0 = _mm256_set1_pd(y0), inv = _mm256_set1_pd(invArea);
+    const __m256d e1x = _mm256_set1_pd(f64(v1.x) - x0), e1y = _mm256_set1_pd(f64(v1.y) - y0);
+    const __m256d e2x = _mm256_set1_pd(f64(v2.x) - x0), e2y = _mm256_set1_pd(f64(v2.y) - y0);
+    u32 k = 0;
+    for (; k + 4 <= m; k += 4)
     {
-        const Two two = planes(_mm_setr_pd(v0.z, v0.invW), _mm_setr_pd(v1.z, v1.invW), _mm_setr_pd(v2.z, v2.invW));
-        t.zPlane = lane(two, 0);
-        t.wPlane = lane(two, 1);
+        const __m256d p0 = _mm256_cvtps_pd(_mm_loadu_ps(&v0.z + k));
+        const __m256d d1 = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(&v1.z + k)), p0);
+        const __m256d d2 = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(&v2.z + k)), p0);
+        const __m256d dx = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, e2y), _mm256_mul_pd(d2, e1y)), inv);
+        const __m256d dy = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, e1x), _mm256_mul_pd(d1, e2x)), inv);
+        const __m256d c = _mm256_sub_pd(_mm256_sub_pd(p0, _mm256_mul_pd(dx, vx0)), _mm256_mul_pd(dy, vy0));
+        const __m128 fx = _mm256_cvtpd_ps(dx), fy = _mm256_cvtpd_ps(dy), fc = _mm256_cvtpd_ps(c);
+        // The four planes' (dx, dy, c) one after the other: dx0 dy0 c0 dx1,
+        // dy1 c1 dx2 dy2, c2 dx3 dy3 c3.
+        f32* const to = &out[k].dx;
+        const __m128 xy01 = _mm_unpacklo_ps(fx, fy), xy23 = _mm_unpackhi_ps(fx, fy);
+        _mm_storeu_ps(to, _mm_shuffle_ps(xy01, _mm_unpacklo_ps(fc, fx), _MM_SHUFFLE(3, 0, 1, 0)));
+        _mm_storeu_ps(to + 4, _mm_shuffle_ps(_mm_unpacklo_ps(fy, fc), xy23, _MM_SHUFFLE(1, 0, 3, 2)));
+        _mm_storeu_ps(to + 8, _mm_shuffle_ps(_mm_unpackhi_ps(fc, fx), _mm_unpackhi_ps(fy, fc), _MM_SHUFFLE(3, 2, 3, 0)));
     }
+    rasterPlanesSse2(v0, v1, v2, k, m, invArea, out);
+}
+#endif
+
+void rasterTrianglePlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, u32 n, f64 invArea, RasterTri& t)
+{
+    Plane* const out = &t.zPlane;
+    const u32 m = n + 2;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2())
+    {
+        rasterTrianglePlanesAvx2(v0, v1, v2, m, invArea, out);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    rasterPlanesSse2(v0, v1, v2, 0, m, invArea, out);
 #else
-    for (u32 k = 0; k < n; ++k)
-        t.planes[k] = rasterPlane(v0, v1, v2, v0.attr[k], v1.attr[k], v2.attr[k], invArea);
-    t.zPlane = rasterPlane(v0, v1, v2, v0.z, v1.z, v2.z, invArea);
-    t.wPlane = rasterPlane(v0, v1, v2, v0.invW, v1.invW, v2.invW, invArea);
+    for (u32 k = 0; k < m; ++k)
+        out[k] = rasterPlane(v0, v1, v2, (&v0.z)[k], (&v1.z)[k], (&v2.z)[k], invArea);
 #endif
 }
 
@@ -3269,8 +3307,7 @@ constexpr s32 kRasterSpanRow = 1;
 // pixel alike whichever of them covers it.
 bool rasterSamePlanes(const RasterTri& s, const RasterTri& t, u32 attrCount)
 {
-    return std::memcmp(s.planes, t.planes, sizeof(Plane) * attrCount) == 0 && std::memcmp(&s.zPlane, &t.zPlane, sizeof(Plane)) == 0 &&
-           std::memcmp(&s.wPlane, &t.wPlane, sizeof(Plane)) == 0;
+    return std::memcmp(&s.zPlane, &t.zPlane, sizeof(Plane) * (attrCount + 2)) == 0;
 }
 
 // Narrows [lo, hi) (not empty) to the pixels x of a row where an edge whose
@@ -5866,6 +5903,27 @@ void drawPrimitive(Context& ctx)
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
     rasterAskRoom(ctx, itemCount, vertexCount);
+}
+
+void rasterSetupPlanes(const ScreenVertex v[3], u32 attrCount, f32 (*planes)[3])
+{
+    PixelProgram p{};
+    for (u32 i = 0; i < 2; ++i)
+    {
+        p.scissor[i] = -(1 << 20);
+        p.scissor[i + 2] = 1 << 20;
+    }
+    p.attrCount = attrCount;
+    RasterTri t;
+    if (!rasterSetup(p, Cull_None, Band{-(1 << 20), 1 << 20}, &v[0], &v[1], &v[2], false, t))
+        return;
+    const Plane* const all = &t.zPlane;
+    for (u32 k = 0; k < attrCount + 2; ++k)
+    {
+        planes[k][0] = all[k].dx;
+        planes[k][1] = all[k].dy;
+        planes[k][2] = all[k].c;
+    }
 }
 
 bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f64 ea[3], f64 eb[3], f64 ec[3], bool tie[3])

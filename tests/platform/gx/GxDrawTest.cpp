@@ -440,6 +440,67 @@ TEST(GxDraw, TriangleSetUpIsTheScalarSetUp)
     EXPECT_GT(drawn, 25u);
 }
 
+// A triangle's planes, depth, 1 / w and every attribute, are those of the
+// scalar steps on SSE2 and AVX2 alike: every count of attributes a draw may
+// carry (the vector steps' last values alone, in pairs and in fours), values
+// large, small, negative and alike at every corner, either winding.
+TEST(GxDraw, TrianglePlanesAreTheScalarPlanes)
+{
+    const f32 corners[][3][2] = {
+        {{10.25f, 12.5f}, {300.75f, 40.0f}, {60.0f, 410.5f}},
+        {{60.0f, 410.5f}, {300.75f, 40.0f}, {10.25f, 12.5f}},
+        {{-1e5f, 3e4f}, {2e5f, -7e4f}, {5e4f, 9e5f}},
+        {{100.0f, 100.0f}, {100.5f, 100.0f}, {100.0f, 100.25f}},
+    };
+    u32 compared = 0;
+    for (u32 form = 0; form < kVectorForms; ++form)
+    {
+        const char* name = useVectorForm(form);
+        for (u32 n : {4u, 5u, 6u, 7u, 10u, 13u, 16u, 19u, u32(gx::MAX_ATTRS)})
+            for (u32 k = 0; k < sizeof(corners) / sizeof(corners[0]); ++k)
+            {
+                gx::ScreenVertex v[3] = {};
+                for (u32 c = 0; c < 3; ++c)
+                {
+                    v[c].x = corners[k][c][0];
+                    v[c].y = corners[k][c][1];
+                    v[c].z = 0.25f + 0.3f * f32(c);
+                    v[c].invW = 1.0f / (1.0f + f32(c * k));
+                    for (u32 a = 0; a < n; ++a)
+                        v[c].attr[a] = a % 5 == 4 ? 7.5f : f32(std::pow(-1.7, f64(a))) * f32(c + 1) * (a % 3 == 0 ? 1e-3f : 41.0f);
+                }
+                f32 planes[gx::MAX_ATTRS + 2][3];
+                std::memset(planes, 0xEE, sizeof planes);
+                gx::rasterSetupPlanes(v, n, planes);
+                // The scalar steps, the corners in the order of positive area.
+                u32 order[3] = {0, 1, 2};
+                f64 x[3], y[3];
+                for (u32 c = 0; c < 3; ++c)
+                {
+                    x[c] = v[c].x;
+                    y[c] = v[c].y;
+                }
+                const f64 area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+                if (area < 0.0)
+                    std::swap(order[1], order[2]);
+                const f64 inv = 1.0 / std::fabs(area);
+                const f64 e1x = x[order[1]] - x[0], e1y = y[order[1]] - y[0], e2x = x[order[2]] - x[0], e2y = y[order[2]] - y[0];
+                for (u32 a = 0; a < n + 2; ++a)
+                {
+                    auto value = [&](u32 c) { return f64(a == 0 ? v[c].z : (a == 1 ? v[c].invW : v[c].attr[a - 2])); };
+                    const f64 a0 = value(0), d1 = value(order[1]) - a0, d2 = value(order[2]) - a0;
+                    const f64 dx = (d1 * e2y - d2 * e1y) * inv, dy = (d2 * e1x - d1 * e2x) * inv;
+                    const f64 c = (a0 - dx * x[0]) - dy * y[0];
+                    const f32 want[3] = {f32(dx), f32(dy), f32(c)};
+                    EXPECT_EQ(std::memcmp(planes[a], want, sizeof want), 0) << name << ", " << n << " attributes, case " << k << ", value " << a;
+                    ++compared;
+                }
+            }
+    }
+    useVectorForm(0);
+    EXPECT_GT(compared, 1000u);
+}
+
 TEST(GxDraw, PrimitiveTypes)
 {
     struct Case
