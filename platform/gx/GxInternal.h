@@ -618,6 +618,11 @@ bool rasterWalkedRows(const f64 ea[3], const f64 eb[3], const f64 ec[3], const b
 // corners taken in the order that makes its area positive. Tests hold its
 // vector steps to the scalar ones.
 bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f64 ea[3], f64 eb[3], f64 ec[3], bool tie[3]);
+// The planes (dx, dy, c) of the triangle v's depth, 1 / w and first
+// attrCount attributes, in that order, its corners taken in the order that
+// makes its area positive; untouched where it has no area. Tests hold its
+// vector steps to the scalar ones.
+void rasterSetupPlanes(const ScreenVertex v[3], u32 attrCount, f32 (*planes)[3]);
 // With false, rows are covered and written only pixel by pixel: tests hold
 // the whole-span paths (covered ranges taken in bulk, flat fills written
 // without a run) to the same bytes.
@@ -650,6 +655,10 @@ void allowKeptShadeSetups(bool allowed);
 // every plane is worked out from each pixel's own centre: tests hold the
 // blocks' planes to the same bytes.
 void allowBlockRuns(bool allowed);
+// With false, every run works out its stages' steps anew, never replaying
+// those its thread worked out for an earlier run of the same shading set-up
+// and kind of run: tests hold the replayed steps to the same bytes.
+void allowKeptStagePlans(bool allowed);
 
 // hostHasAvx2 and allowAvx2: GxTiles.h.
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot

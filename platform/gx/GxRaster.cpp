@@ -173,6 +173,7 @@ std::atomic<bool> g_rasterWriteLerps{true};
 std::atomic<bool> g_rasterStretches{true};
 std::atomic<bool> g_rasterKeptShadeSetups{true};
 std::atomic<bool> g_rasterBlocks{true};
+std::atomic<bool> g_rasterStagePlans{true};
 // The last number given to a compiled program.
 std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
@@ -192,6 +193,8 @@ void allowStretchRuns(bool allowed) { g_rasterStretches.store(allowed, std::memo
 void allowKeptShadeSetups(bool allowed) { g_rasterKeptShadeSetups.store(allowed, std::memory_order_relaxed); }
 
 void allowBlockRuns(bool allowed) { g_rasterBlocks.store(allowed, std::memory_order_relaxed); }
+
+void allowKeptStagePlans(bool allowed) { g_rasterStagePlans.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -794,6 +797,44 @@ struct KonstRows
 };
 static_assert(MAX_TEV_STAGES * 4 <= 64, "a bit per stage lane");
 
+// One step of a run's stages (rasterPlanStages): a kernel and the rows it
+// reads and writes.
+struct StageStep
+{
+    enum Kind : u8 { Step_Copy, Step_Pass, Step_Lerp, Step_Combine, Step_Offset, Step_Lod, Step_Sample, Step_SamplePair, Step_Fused };
+    Kind kind;
+    bool clamp;  // Step_Pass
+    u8 map, map2;  // the samplers sampled, offset or given a LOD
+    u32 attr;      // Step_Lod: the coordinate's first attribute
+    s32 bias, sameB, sameC;  // Step_Fused: the lanes of one value in bias
+    TevCombineRun combine;
+    const s32* a;  // Step_Copy: the row copied to out
+    const s32* b;
+    const s32* c;
+    const s32* d;
+    s32* out;
+    const f32* u;  // the coordinates sampled or offset
+    const f32* v;
+    const f32* lod;
+    s32* lanes[4];
+    s32* lanes2[4];  // Step_SamplePair: the second sampler's rows
+};
+
+// A thread's steps for the runs of its shading set-up, with what else they
+// were worked out for; valid false once the set-up changes.
+struct StagePlan
+{
+    bool valid = false;
+    bool withLerps = false, picks = false, fused = false;
+    u32 qIsOne = 0;
+    const void* regs = nullptr;
+    const void* out = nullptr;
+    std::vector<StageStep> steps;
+    ShadedLerps leaves;  // the lerps left to the write, with lerps
+    const s32* fusedRows[FUSED_ROWS] = {};
+    const s32* shaded[4] = {};
+};
+
 // The rows a drawing thread keeps from run to run, and those of the run it
 // draws, on the heap: held in the thread's own static storage, they would
 // take their size from the stack of every thread the program starts,
@@ -811,6 +852,10 @@ struct ThreadRows
     s32 clamped[4][kSpan];             // the shaded colour's clamped rows
     f32 cs[MAX_TEX_COORDS][kSpan], ct[MAX_TEX_COORDS][kSpan];  // s / q and t / q
     s32 ind[kSpan][4];                 // the indirect texture's samples
+    s32 color[3][kSpan];               // a stage's colour lanes not written in place
+    f32 su[kSpan], sv[kSpan];          // offset coordinates
+    f32 lod[kSpan];                    // a stage's levels of detail
+    StagePlan plan;
 };
 
 ThreadRows& rasterThreadRows()
@@ -1002,11 +1047,6 @@ inline s32 rasterLerpLeft(const s32* const* rows, u32 aAt, u32 bAt, s32 sameB, s
     return s32(at);
 }
 
-// Runs the stages for a run of pixels in the caller's registers; shaded
-// gets the rows of each pixel's colour (0..255), good until the thread's
-// next run: the last stage's registers themselves (or the texture or colour
-// rows they picked whole) where they are in range, else their clamped
-// copies in out.
 // What every run of a draw shades alike, worked out once for the draw
 // into in, its constant colour lanes known. Register lanes read before a
 // stage writes them are read from rows of their starting values, kept by
@@ -1020,11 +1060,12 @@ void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
     const bool sameColors = in.setupColorConst == in.colorConst && std::memcmp(in.setupColorValue, in.colorValue, sizeof(in.colorValue)) == 0;
     if (sameColors && in.setupGeneration == p.generation && p.generation != 0 && g_rasterKeptShadeSetups.load(std::memory_order_relaxed))
         return;
+    ThreadRows& kept = rasterThreadRows();
+    kept.plan.valid = false;
     in.setupGeneration = p.generation;
     in.setupColorConst = in.colorConst;
     for (u32 l = 0; l < 4; ++l)
         in.setupColorValue[l] = in.colorValue[l];
-    ThreadRows& kept = rasterThreadRows();
     StartRows& start = kept.start;
     for (u32 r = 0; r < Slot_Tex * 4; ++r)
         in.startRows[r] = nullptr;
@@ -1076,11 +1117,51 @@ void rasterShadeSetup(const PixelProgram& p, SpanInputs& in)
     }
 }
 
-// With lerps, the last stage's lerps that ShadedLerps can take are left to
-// the write, their lanes of shaded the rows of their x.
-void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4], ShadedLerps* lerps)
+// The stages of a run as rasterPlanStages works them out: what each stage
+// reads, where it writes and which kernel does it follow from the program,
+// its shading set-up and the run's kind alone, never from a pixel's value,
+// so that the runs after the first replay these steps and nothing else.
+void rasterPlanStages(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* const ras[4],
+                      const f32* const coordS[MAX_TEX_COORDS], const f32* const coordT[MAX_TEX_COORDS], bool withLerps, bool fused,
+                      ThreadRows& kept, StagePlan& plan)
 {
-    const u32 n = in.count;
+    plan.steps.clear();
+    plan.leaves = ShadedLerps{};
+    ShadedLerps* const lerps = withLerps ? &plan.leaves : nullptr;
+    auto step = [&](StageStep::Kind kind) -> StageStep& {
+        plan.steps.emplace_back();
+        StageStep& st = plan.steps.back();
+        st.kind = kind;
+        return st;
+    };
+    // A step over rows: copied whole (a to out), passed on with a bias and
+    // clamp (d), lerped (a, b, c) or combined (all four).
+    auto rowStep = [&](StageStep::Kind kind, const s32* a, const s32* b, const s32* c, const s32* d, s32* to) -> StageStep& {
+        StageStep& st = step(kind);
+        st.a = a;
+        st.b = b;
+        st.c = c;
+        st.d = d;
+        st.out = to;
+        return st;
+    };
+    auto copyRow = [&](const s32* from, s32* to) { rowStep(StageStep::Step_Copy, from, nullptr, nullptr, nullptr, to); };
+    auto passRow = [&](const s32* d, s32 bias, bool clamp, s32* to) {
+        StageStep& st = rowStep(StageStep::Step_Pass, nullptr, nullptr, nullptr, d, to);
+        st.bias = bias;
+        st.clamp = clamp;
+    };
+    auto lerpRow = [&](const s32* a, const s32* b, const s32* c, s32 sameB, s32 sameC, s32* to) {
+        StageStep& st = rowStep(StageStep::Step_Lerp, a, b, c, nullptr, to);
+        st.sameB = sameB;
+        st.sameC = sameC;
+    };
+    auto combineRow = [&](TevCombineRun run, const s32* a, const s32* b, const s32* c, const s32* d, s32 bias, s32* to) {
+        StageStep& st = rowStep(StageStep::Step_Combine, a, b, c, d, to);
+        st.combine = run;
+        st.bias = bias;
+    };
+
     // Every input a stage reads is a row of the pixels' values, found at a
     // place fixed when the draw was compiled. The registers live in `regs`;
     // the texture, rasterised colour, konst and constant inputs are rows of
@@ -1094,17 +1175,307 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
     // no lane is read through `rows` otherwise.
     const s32* rows[Slot_Count * 4];
     std::copy(in.startRows, in.startRows + Slot_Tex * 4, rows);
-#pragma GCC unroll 4
     for (u32 l = 0; l < 4; ++l)
         rows[Slot_Const * 4 + l] = kConstRows[l];
 
+    u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
+    s32 (&color)[3][kSpan] = kept.color;
+    const bool picksAllowed = plan.picks;
+    // The rows of each stage's texture (a fused chain reads all of them at
+    // once; stage by stage, a stage's rows are read before the rows of the
+    // stage FUSED_STAGES on are written). A texture sampled with the stage
+    // before's, at the same coordinates (two planes of one shape share their
+    // texels' places and weights), is there already where sampledBefore.
+    s32 (&texRows)[FUSED_STAGES][4][kSpan] = kept.tex;
+    bool sampledBefore = false;
+    // (The fused chain reads only the rows it was compiled to read, every
+    // one of which is set below.)
+    const s32** const fusedRows = plan.fusedRows;
+    if (fused && p.rasUsed)
+        for (u32 l = 0; l < 4; ++l)
+            fusedRows[l] = ras[l];
+    // The rows a sampler's lanes go to: intensity formats give every colour
+    // lane (I8: every lane) the same value, so those lanes share one row,
+    // written once.
+    auto lanesOf = [](const Sampler& smp, s32 (&to)[4][kSpan], s32* (&lanes)[4]) {
+        const TexFormat format = smp.format;
+        for (u32 l = 0; l < 4; ++l)
+            lanes[l] = to[texLaneRow(format, l)];
+    };
+    // Register lanes that read a texture row where it is (a lerp that picks
+    // it whole), 16 bits per set of texture rows: copied into their
+    // registers before a later stage samples into those rows again.
+    static_assert(Slot_Tex * 4 == 16 && FUSED_STAGES * 16 == 64);
+    u64 texAliases = 0;
+    auto keepAliasesOf = [&](u32 set) {
+        const u32 lanes = u32(texAliases >> (16 * set)) & 0xFFFF;
+        for (u32 m = lanes; m != 0; m &= m - 1)
+        {
+            const u32 r = u32(__builtin_ctz(m));
+            copyRow(rows[r], regs[r]);
+            rows[r] = regs[r];
+        }
+        texAliases &= ~(u64(0xFFFF) << (16 * set));
+    };
+    // Lane r reads row `at` of this stage s where it is, or (at < 0) its register.
+    auto laneReads = [&](u32 r, s32 at, u32 s) {
+        texAliases &= ~(0x0001000100010001ull << r);
+        if (at < 0)
+        {
+            rows[r] = regs[r];
+            return;
+        }
+        const s32* const from = rows[at];
+        rows[r] = from;
+        if (u32(at) / 4 == Slot_Tex && from != zeroRow)
+            texAliases |= u64(1) << (16 * (s % FUSED_STAGES) + r);
+    };
+    for (u32 s = 0; s < p.stageCount; ++s)
+    {
+        const CompiledStage& st = p.stages[s];
+        s32 (&stageRows)[4][kSpan] = texRows[s % FUSED_STAGES];
+        if (st.map >= 0 && st.coord >= 0 && sampledBefore)
+        {
+            s32* lanes[4];
+            lanesOf(p.samplers[st.map], stageRows, lanes);
+            for (u32 l = 0; l < 4; ++l)
+                rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
+            sampledBefore = false;
+        }
+        else if (st.map >= 0 && st.coord >= 0)
+        {
+            if (texAliases != 0)
+                keepAliasesOf(s % FUSED_STAGES);
+            const Sampler& smp = p.samplers[st.map];
+            const bool offset = st.indirect && smp.valid;
+            const f32* u = coordS[st.coord];
+            const f32* v = coordT[st.coord];
+            if (offset)
+            {
+                StageStep& o = step(StageStep::Step_Offset);
+                o.map = u8(st.map);
+                o.u = u;
+                o.v = v;
+                u = kept.su;
+                v = kept.sv;
+            }
+            if (smp.needsLod)
+            {
+                StageStep& o = step(StageStep::Step_Lod);
+                o.map = u8(st.map);
+                o.attr = ATTR_TEX + 3 * u32(st.coord);
+            }
+            s32* lanes[4];
+            lanesOf(smp, stageRows, lanes);
+            // The next stage samples another texture at these coordinates
+            // (unshifted, no LOD on either): both are sampled together.
+            const CompiledStage* const next = s + 1 < p.stageCount ? &p.stages[s + 1] : nullptr;
+            StageStep* sample = nullptr;
+            if (next != nullptr && next->map >= 0 && next->coord == st.coord && !offset && !smp.needsLod &&
+                !(next->indirect && p.samplers[next->map].valid) && !p.samplers[next->map].needsLod)
+            {
+                if (texAliases != 0)
+                    keepAliasesOf((s + 1) % FUSED_STAGES);
+                sample = &step(StageStep::Step_SamplePair);
+                sample->map2 = u8(next->map);
+                lanesOf(p.samplers[next->map], texRows[(s + 1) % FUSED_STAGES], sample->lanes2);
+                sampledBefore = true;
+            }
+            else
+                sample = &step(StageStep::Step_Sample);
+            sample->map = u8(st.map);
+            sample->u = u;
+            sample->v = v;
+            sample->lod = smp.needsLod ? kept.lod : nullptr;
+            for (u32 l = 0; l < 4; ++l)
+            {
+                sample->lanes[l] = lanes[l];
+                rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
+            }
+        }
+        else
+        {
+            for (u32 l = 0; l < 4; ++l)
+                rows[Slot_Tex * 4 + l] = zeroRow;
+        }
+        if (fused)
+        {
+            for (u32 l = 0; l < 4; ++l)
+                fusedRows[4 + 4 * s + l] = stageRows[l];
+            continue;
+        }
+        for (u32 l = 0; l < 4; ++l)
+            rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
+        // The konst rows, the thread's (rasterShadeSetup).
+        if (st.konstRead)
+            for (u32 l = 0; l < 4; ++l)
+                rows[Slot_Konst * 4 + l] = in.konstRows[s][l];
+
+        colorOut = st.colorOut;
+        alphaOut = st.alphaOut;
+        const bool inPlace = st.colorInPlace;
+        // The last stage's lerps the write works out.
+        ShadedLerps* const leaves = s + 1 == p.stageCount ? lerps : nullptr;
+        // Lanes that pass themselves on unchanged are left where they are
+        // (their rows included: a lane that picked a row still reads it).
+        const bool keepColor = st.colorKeeps && picksAllowed, keepAlpha = st.alphaKeeps && picksAllowed;
+        s32 colorPicks[3] = {-1, -1, -1};
+        for (u32 l = 0; l < 3 && !keepColor; ++l)
+        {
+            s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
+            if (st.colorPass)
+            {
+                colorPicks[l] = picksAllowed ? rasterPassPicksRow(st.colorAt[3][l], st.colorBias) : -1;
+                if (colorPicks[l] < 0)
+                    passRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, result);
+            }
+            else if (st.colorLerp)
+            {
+                const s32 sameC = in.sameC[s][l];
+                colorPicks[l] = picksAllowed ? rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC) : -1;
+                if (colorPicks[l] < 0 && leaves != nullptr)
+                    colorPicks[l] = rasterLerpLeft(rows, st.colorAt[0][l], st.colorAt[1][l], in.sameB[s][l], sameC, l, alphaOut * 4 + 3, *leaves);
+                if (colorPicks[l] < 0)
+                    lerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], in.sameB[s][l], sameC, result);
+            }
+            else
+                // The combine leaves out a's product where a reads the zero row.
+                combineRow(tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp, rows[st.colorAt[0][l]] == zeroRow), rows[st.colorAt[0][l]],
+                           rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]], st.colorBias, result);
+        }
+        // Nothing reads a lane after the alpha: it is always written in place.
+        s32 alphaPick = -1;
+        if (!keepAlpha)
+        {
+            s32* const result = regs[alphaOut * 4 + 3];
+            if (st.alphaPass)
+            {
+                alphaPick = picksAllowed ? rasterPassPicksRow(st.alphaAt[3], st.alphaBias) : -1;
+                if (alphaPick < 0)
+                    passRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, result);
+            }
+            else if (st.alphaLerp)
+            {
+                const s32 sameC = in.sameC[s][3];
+                alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
+                if (alphaPick < 0 && leaves != nullptr)
+                    alphaPick = rasterLerpLeft(rows, st.alphaAt[0], st.alphaAt[1], in.sameB[s][3], sameC, 3, alphaOut * 4 + 3, *leaves);
+                if (alphaPick < 0)
+                    lerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], in.sameB[s][3], sameC, result);
+            }
+            else
+                combineRow(tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp, rows[st.alphaAt[0]] == zeroRow), rows[st.alphaAt[0]],
+                           rows[st.alphaAt[1]], rows[st.alphaAt[2]], rows[st.alphaAt[3]], st.alphaBias, result);
+        }
+        if (!inPlace && !keepColor)
+            for (u32 l = 0; l < 3; ++l)
+                if (colorPicks[l] < 0)
+                    copyRow(color[l], regs[colorOut * 4 + l]);
+        if ((colorPicks[0] & colorPicks[1] & colorPicks[2] & alphaPick) < 0)
+        {
+            // No lane picked a row: each written reads its register again.
+            u32 written = 0;
+            if (!keepColor)
+            {
+                for (u32 l = 0; l < 3; ++l)
+                    rows[colorOut * 4 + l] = regs[colorOut * 4 + l];
+                written |= 7u << (colorOut * 4);
+            }
+            if (!keepAlpha)
+            {
+                rows[alphaOut * 4 + 3] = regs[alphaOut * 4 + 3];
+                written |= 8u << (alphaOut * 4);
+            }
+            if (texAliases != 0)
+                texAliases &= ~(u64(written) * 0x0001000100010001ull);
+        }
+        else
+        {
+            for (u32 l = 0; l < 3 && !keepColor; ++l)
+                laneReads(colorOut * 4 + l, colorPicks[l], s);
+            if (!keepAlpha)
+                laneReads(alphaOut * 4 + 3, alphaPick, s);
+        }
+    }
+    if (fused)
+    {
+        StageStep& st = step(StageStep::Step_Fused);
+        st.bias = s32(p.rasUsed ? in.colorConst & 0xF : 0);
+        for (u32 l = 0; l < 4; ++l)
+            plan.shaded[l] = out[l];
+        return;
+    }
+    for (u32 l = 0; l < 4; ++l)
+    {
+        const s32* const result = rows[(l < 3 ? colorOut : alphaOut) * 4 + l];
+        // A lane left to the write: its lerp is within 0..255.
+        if (p.shadedInRange || (lerps != nullptr && (lerps->left & (1u << l)) != 0))
+        {
+            plan.shaded[l] = result;
+            continue;
+        }
+        passRow(result, 0, true, out[l]);
+        plan.shaded[l] = out[l];
+    }
+}
+
+// A level of detail for each pixel of a run, from its coordinate's s, t
+// and q at attribute k.
+void rasterLodRow(const Sampler& smp, const SpanInputs& in, u32 k, f32* lod)
+{
+    const u32 n = in.count;
+    // With a level q the LOD depends on s and t only through their products
+    // with q's zero steps, zero wherever they are finite: pixels of one q
+    // with finite s and t share it.
+    const f32* const ss = in.attr[k];
+    const f32* const ts = in.attr[k + 1];
+    const f32* const qs = in.attr[k + 2];
+    const bool levelQ = in.dx[k + 2] == 0.0f && in.dy[k + 2] == 0.0f;
+    for (u32 i = 0; i < n;)
+    {
+        const f32 value = rasterLod(smp, in.dx, in.dy, k, ss[i], ts[i], qs[i]);
+        lod[i] = value;
+        u32 j = i + 1;
+        if (levelQ && std::isfinite(ss[i]) && std::isfinite(ts[i]))
+        {
+#if defined(__SSE2__)
+            // Four at a time: the same q, and s and t below infinity in size.
+            const __m128 q = _mm_set1_ps(qs[i]), inf = _mm_set1_ps(std::numeric_limits<f32>::infinity());
+            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            for (; j + 4 <= n; j += 4)
+            {
+                const __m128 finiteS = _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(ss + j), magnitude), inf);
+                const __m128 finiteT = _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(ts + j), magnitude), inf);
+                const __m128 sameQ = _mm_cmpeq_ps(_mm_loadu_ps(qs + j), q);
+                if (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(finiteS, finiteT), sameQ)) != 0xF)
+                    break;
+                _mm_storeu_ps(lod + j, _mm_set1_ps(value));
+            }
+#endif
+            for (; j < n && qs[j] == qs[i] && std::isfinite(ss[j]) && std::isfinite(ts[j]); ++j)
+                lod[j] = value;
+        }
+        i = j;
+    }
+}
+
+// Runs the stages for a run of pixels in the caller's registers; shaded
+// gets the rows of each pixel's colour (0..255), good until the thread's
+// next run: the last stage's registers themselves (or the texture or colour
+// rows they picked whole) where they are in range, else their clamped
+// copies in out.
+// With lerps, the last stage's lerps that ShadedLerps can take are left to
+// the write, their lanes of shaded the rows of their x.
+void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kSpan], s32 out[4][kSpan], const s32* shaded[4], ShadedLerps* lerps)
+{
+    const u32 n = in.count;
     // Lanes of one value on every pixel read the draw's rows of that value.
     // (This and the texture rows below are the thread's, kept until its next
     // run: a register that picked one of them whole is its row of the
     // shaded colour.)
     ThreadRows& kept = rasterThreadRows();
     s32 (&rasRows)[4][kSpan] = kept.ras;
-    const s32* ras[4];
+    const s32* ras[4] = {};
     if (p.rasUsed)
         for (u32 l = 0; l < 4; ++l)
         {
@@ -1151,290 +1522,68 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             sampleTexture(smp, coordS[p.indCoord][i], coordT[p.indCoord][i], 0.0f, ind[i]);
     }
 
-    u32 colorOut = Slot_Prev, alphaOut = Slot_Prev;
-    s32 color[3][kSpan];
-    const bool picksAllowed = g_rasterRowPicks.load(std::memory_order_relaxed);
-    // The rows of each stage's texture (a fused chain reads all of them at
-    // once; stage by stage, a stage's rows are read before the rows of the
-    // stage FUSED_STAGES on are written). A texture sampled with the stage
-    // before's, at the same coordinates (two planes of one shape share their
-    // texels' places and weights), is there already where sampledBefore.
-    s32 (&texRows)[FUSED_STAGES][4][kSpan] = kept.tex;
-    bool sampledBefore = false;
-    // (The fused chain reads only the rows it was compiled to read, every
-    // one of which is set below.)
+    // The steps, worked out at the first run of the shading set-up (which
+    // drops them when it changes) of each kind: with or without lerps left
+    // to the write, rows picked or not, the fused chain or not, and the
+    // coordinates whose q is 1 read where they are.
+    StagePlan& plan = kept.plan;
+    const bool withLerps = lerps != nullptr;
+    const bool picks = g_rasterRowPicks.load(std::memory_order_relaxed);
     const bool fused = p.fused.usable && tevFusedApplies(p.fused);
-    const s32* fusedRows[FUSED_ROWS];
-    if (fused && p.rasUsed)
-        for (u32 l = 0; l < 4; ++l)
-            fusedRows[l] = ras[l];
-    // The rows a sampler's lanes go to: intensity formats give every colour
-    // lane (I8: every lane) the same value, so those lanes share one row,
-    // written once.
-    auto lanesOf = [](const Sampler& smp, s32 (&to)[4][kSpan], s32* (&lanes)[4]) {
-        const TexFormat format = smp.format;
-#pragma GCC unroll 4
-        for (u32 l = 0; l < 4; ++l)
-            lanes[l] = to[texLaneRow(format, l)];
-    };
-    // Register lanes that read a texture row where it is (a lerp that picks
-    // it whole), 16 bits per set of texture rows: copied into their
-    // registers before a later stage samples into those rows again.
-    static_assert(Slot_Tex * 4 == 16 && FUSED_STAGES * 16 == 64);
-    u64 texAliases = 0;
-    auto keepAliasesOf = [&](u32 set) {
-        const u32 lanes = u32(texAliases >> (16 * set)) & 0xFFFF;
-        for (u32 m = lanes; m != 0; m &= m - 1)
+    const u32 qIsOne = in.qIsOne & p.coordsUsed;
+    if (!plan.valid || plan.withLerps != withLerps || plan.picks != picks || plan.fused != fused || plan.qIsOne != qIsOne || plan.regs != regs ||
+        plan.out != out || !g_rasterStagePlans.load(std::memory_order_relaxed))
+    {
+        plan.withLerps = withLerps;
+        plan.picks = picks;
+        plan.fused = fused;
+        plan.qIsOne = qIsOne;
+        plan.regs = regs;
+        plan.out = out;
+        rasterPlanStages(p, in, regs, out, ras, coordS, coordT, withLerps, fused, kept, plan);
+        plan.valid = true;
+    }
+    for (const StageStep& st : plan.steps)
+    {
+        switch (st.kind)
         {
-            const u32 r = u32(__builtin_ctz(m));
+        case StageStep::Step_Copy:
             for (u32 i = 0; i < n; ++i)
-                regs[r][i] = rows[r][i];
-            rows[r] = regs[r];
-        }
-        texAliases &= ~(u64(0xFFFF) << (16 * set));
-    };
-    // Lane r reads row `at` of this stage s where it is, or (at < 0) its register.
-    auto laneReads = [&](u32 r, s32 at, u32 s) {
-        texAliases &= ~(0x0001000100010001ull << r);
-        if (at < 0)
+                st.out[i] = st.a[i];
+            break;
+        case StageStep::Step_Pass: rasterPassRow(st.d, st.bias, st.clamp, n, st.out); break;
+        case StageStep::Step_Lerp: rasterLerpRow(st.a, st.b, st.c, st.sameB, st.sameC, n, st.out); break;
+        case StageStep::Step_Combine: st.combine(st.a, st.b, st.c, st.d, st.bias, n, st.out); break;
+        case StageStep::Step_Offset:
         {
-            rows[r] = regs[r];
-            return;
-        }
-        const s32* const from = rows[at];
-        rows[r] = from;
-        if (u32(at) / 4 == Slot_Tex && from != zeroRow)
-            texAliases |= u64(1) << (16 * (s % FUSED_STAGES) + r);
-    };
-    for (u32 s = 0; s < p.stageCount; ++s)
-    {
-        const CompiledStage& st = p.stages[s];
-        s32 (&stageRows)[4][kSpan] = texRows[s % FUSED_STAGES];
-        if (st.map >= 0 && st.coord >= 0 && sampledBefore)
-        {
-            s32* lanes[4];
-            lanesOf(p.samplers[st.map], stageRows, lanes);
-#pragma GCC unroll 4
-            for (u32 l = 0; l < 4; ++l)
-                rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
-            sampledBefore = false;
-        }
-        else if (st.map >= 0 && st.coord >= 0)
-        {
-            if (texAliases != 0)
-                keepAliasesOf(s % FUSED_STAGES);
             const Sampler& smp = p.samplers[st.map];
-            const u32 k = ATTR_TEX + 3 * u32(st.coord);
-            const bool offset = st.indirect && smp.valid;
-            const f32* u = coordS[st.coord];
-            const f32* v = coordT[st.coord];
-            f32 su[kSpan], sv[kSpan];
-            if (offset)
+            for (u32 i = 0; i < n; ++i)
             {
-                for (u32 i = 0; i < n; ++i)
+                kept.su[i] = st.u[i];
+                kept.sv[i] = st.v[i];
+                // Offsets in texels of the stage's map: alpha, blue, green biased by -128.
+                const f32 o[3] = {f32(ind[i][3] - 128), f32(ind[i][2] - 128), f32(ind[i][1] - 128)};
+                for (u32 r = 0; r < 2; ++r)
                 {
-                    su[i] = u[i];
-                    sv[i] = v[i];
-                    // Offsets in texels of the stage's map: alpha, blue, green biased by -128.
-                    const f32 o[3] = {f32(ind[i][3] - 128), f32(ind[i][2] - 128), f32(ind[i][1] - 128)};
-                    for (u32 r = 0; r < 2; ++r)
-                    {
-                        const f32 off = p.indMatrix[r][0] * o[0] + p.indMatrix[r][1] * o[1] + p.indMatrix[r][2] * o[2];
-                        if (r == 0)
-                            su[i] += off / f32(smp.width);
-                        else
-                            sv[i] += off / f32(smp.height);
-                    }
-                }
-                u = su;
-                v = sv;
-            }
-            f32 lod[kSpan];
-            if (smp.needsLod)
-            {
-                // With a level q the LOD depends on s and t only through
-                // their products with q's zero steps, zero wherever they are
-                // finite: pixels of one q with finite s and t share it.
-                const f32* const ss = in.attr[k];
-                const f32* const ts = in.attr[k + 1];
-                const f32* const qs = in.attr[k + 2];
-                const bool levelQ = in.dx[k + 2] == 0.0f && in.dy[k + 2] == 0.0f;
-                for (u32 i = 0; i < n;)
-                {
-                    const f32 value = rasterLod(smp, in.dx, in.dy, k, ss[i], ts[i], qs[i]);
-                    lod[i] = value;
-                    u32 j = i + 1;
-                    if (levelQ && std::isfinite(ss[i]) && std::isfinite(ts[i]))
-                    {
-#if defined(__SSE2__)
-                        // Four at a time: the same q, and s and t below infinity in size.
-                        const __m128 q = _mm_set1_ps(qs[i]), inf = _mm_set1_ps(std::numeric_limits<f32>::infinity());
-                        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-                        for (; j + 4 <= n; j += 4)
-                        {
-                            const __m128 finiteS = _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(ss + j), magnitude), inf);
-                            const __m128 finiteT = _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(ts + j), magnitude), inf);
-                            const __m128 sameQ = _mm_cmpeq_ps(_mm_loadu_ps(qs + j), q);
-                            if (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(finiteS, finiteT), sameQ)) != 0xF)
-                                break;
-                            _mm_storeu_ps(lod + j, _mm_set1_ps(value));
-                        }
-#endif
-                        for (; j < n && qs[j] == qs[i] && std::isfinite(ss[j]) && std::isfinite(ts[j]); ++j)
-                            lod[j] = value;
-                    }
-                    i = j;
+                    const f32 off = p.indMatrix[r][0] * o[0] + p.indMatrix[r][1] * o[1] + p.indMatrix[r][2] * o[2];
+                    if (r == 0)
+                        kept.su[i] += off / f32(smp.width);
+                    else
+                        kept.sv[i] += off / f32(smp.height);
                 }
             }
-            s32* lanes[4];
-            lanesOf(smp, stageRows, lanes);
-            // The next stage samples another texture at these coordinates
-            // (unshifted, no LOD on either): both are sampled together.
-            const CompiledStage* const next = s + 1 < p.stageCount ? &p.stages[s + 1] : nullptr;
-            if (next != nullptr && next->map >= 0 && next->coord == st.coord && !offset && !smp.needsLod &&
-                !(next->indirect && p.samplers[next->map].valid) && !p.samplers[next->map].needsLod)
-            {
-                s32* nextLanes[4];
-                if (texAliases != 0)
-                    keepAliasesOf((s + 1) % FUSED_STAGES);
-                lanesOf(p.samplers[next->map], texRows[(s + 1) % FUSED_STAGES], nextLanes);
-                sampleTextureRowsPair(smp, p.samplers[next->map], u, v, n, lanes, nextLanes);
-                sampledBefore = true;
-            }
-            else
-                sampleTextureRows(smp, u, v, smp.needsLod ? lod : nullptr, n, lanes);
-#pragma GCC unroll 4
-            for (u32 l = 0; l < 4; ++l)
-                rows[Slot_Tex * 4 + l] = lanes[st.texSwap[l]];
+            break;
         }
-        else
-        {
-#pragma GCC unroll 4
-            for (u32 l = 0; l < 4; ++l)
-                rows[Slot_Tex * 4 + l] = zeroRow;
-        }
-        if (fused)
-        {
-#pragma GCC unroll 4
-            for (u32 l = 0; l < 4; ++l)
-                fusedRows[4 + 4 * s + l] = stageRows[l];
-            continue;
-        }
-#pragma GCC unroll 4
-        for (u32 l = 0; l < 4; ++l)
-            rows[Slot_Ras * 4 + l] = st.rasUsed ? ras[st.rasSwap[l]] : zeroRow;
-        // The konst rows, the thread's (rasterShadeSetup).
-        if (st.konstRead)
-#pragma GCC unroll 4
-            for (u32 l = 0; l < 4; ++l)
-                rows[Slot_Konst * 4 + l] = in.konstRows[s][l];
-
-        colorOut = st.colorOut;
-        alphaOut = st.alphaOut;
-        const bool inPlace = st.colorInPlace;
-        // The last stage's lerps the write works out.
-        ShadedLerps* const leaves = s + 1 == p.stageCount ? lerps : nullptr;
-        // Lanes that pass themselves on unchanged are left where they are
-        // (their rows included: a lane that picked a row still reads it).
-        const bool keepColor = st.colorKeeps && picksAllowed, keepAlpha = st.alphaKeeps && picksAllowed;
-        s32 colorPicks[3] = {-1, -1, -1};
-        for (u32 l = 0; l < 3 && !keepColor; ++l)
-        {
-            s32* const result = inPlace ? regs[colorOut * 4 + l] : color[l];
-            if (st.colorPass)
-            {
-                colorPicks[l] = picksAllowed ? rasterPassPicksRow(st.colorAt[3][l], st.colorBias) : -1;
-                if (colorPicks[l] < 0)
-                    rasterPassRow(rows[st.colorAt[3][l]], st.colorBias, st.colorClamp, n, result);
-            }
-            else if (st.colorLerp)
-            {
-                const s32 sameC = in.sameC[s][l];
-                colorPicks[l] = picksAllowed ? rasterLerpPicksRow(st.colorAt[0][l], st.colorAt[1][l], sameC) : -1;
-                if (colorPicks[l] < 0 && leaves != nullptr)
-                    colorPicks[l] = rasterLerpLeft(rows, st.colorAt[0][l], st.colorAt[1][l], in.sameB[s][l], sameC, l, alphaOut * 4 + 3, *leaves);
-                if (colorPicks[l] < 0)
-                    rasterLerpRow(rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], in.sameB[s][l], sameC, n, result);
-            }
-            else
-                // The combine leaves out a's product where a reads the zero row.
-                tevCombineRunFor(st.colorScale, st.colorSub, st.colorClamp, rows[st.colorAt[0][l]] == zeroRow)(
-                    rows[st.colorAt[0][l]], rows[st.colorAt[1][l]], rows[st.colorAt[2][l]], rows[st.colorAt[3][l]], st.colorBias, n, result);
-        }
-        // Nothing reads a lane after the alpha: it is always written in place.
-        s32 alphaPick = -1;
-        if (!keepAlpha)
-        {
-            if (st.alphaPass)
-            {
-                alphaPick = picksAllowed ? rasterPassPicksRow(st.alphaAt[3], st.alphaBias) : -1;
-                if (alphaPick < 0)
-                    rasterPassRow(rows[st.alphaAt[3]], st.alphaBias, st.alphaClamp, n, regs[alphaOut * 4 + 3]);
-            }
-            else if (st.alphaLerp)
-            {
-                const s32 sameC = in.sameC[s][3];
-                alphaPick = picksAllowed ? rasterLerpPicksRow(st.alphaAt[0], st.alphaAt[1], sameC) : -1;
-                if (alphaPick < 0 && leaves != nullptr)
-                    alphaPick = rasterLerpLeft(rows, st.alphaAt[0], st.alphaAt[1], in.sameB[s][3], sameC, 3, alphaOut * 4 + 3, *leaves);
-                if (alphaPick < 0)
-                    rasterLerpRow(rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], in.sameB[s][3], sameC, n, regs[alphaOut * 4 + 3]);
-            }
-            else
-                tevCombineRunFor(st.alphaScale, st.alphaSub, st.alphaClamp, rows[st.alphaAt[0]] == zeroRow)(
-                    rows[st.alphaAt[0]], rows[st.alphaAt[1]], rows[st.alphaAt[2]], rows[st.alphaAt[3]], st.alphaBias, n, regs[alphaOut * 4 + 3]);
-        }
-        if (!inPlace && !keepColor)
-            for (u32 l = 0; l < 3; ++l)
-                if (colorPicks[l] < 0)
-                    for (u32 i = 0; i < n; ++i)
-                        regs[colorOut * 4 + l][i] = color[l][i];
-        if ((colorPicks[0] & colorPicks[1] & colorPicks[2] & alphaPick) < 0)
-        {
-            // No lane picked a row: each written reads its register again.
-            u32 written = 0;
-            if (!keepColor)
-            {
-                for (u32 l = 0; l < 3; ++l)
-                    rows[colorOut * 4 + l] = regs[colorOut * 4 + l];
-                written |= 7u << (colorOut * 4);
-            }
-            if (!keepAlpha)
-            {
-                rows[alphaOut * 4 + 3] = regs[alphaOut * 4 + 3];
-                written |= 8u << (alphaOut * 4);
-            }
-            if (texAliases != 0)
-                texAliases &= ~(u64(written) * 0x0001000100010001ull);
-        }
-        else
-        {
-            for (u32 l = 0; l < 3 && !keepColor; ++l)
-                laneReads(colorOut * 4 + l, colorPicks[l], s);
-            if (!keepAlpha)
-                laneReads(alphaOut * 4 + 3, alphaPick, s);
+        case StageStep::Step_Lod: rasterLodRow(p.samplers[st.map], in, st.attr, kept.lod); break;
+        case StageStep::Step_Sample: sampleTextureRows(p.samplers[st.map], st.u, st.v, st.lod, n, st.lanes); break;
+        case StageStep::Step_SamplePair: sampleTextureRowsPair(p.samplers[st.map], p.samplers[st.map2], st.u, st.v, n, st.lanes, st.lanes2); break;
+        case StageStep::Step_Fused: tevFusedRun(p.fused, plan.fusedRows, u32(st.bias), n, out); break;
         }
     }
-    if (fused)
-    {
-        tevFusedRun(p.fused, fusedRows, p.rasUsed ? in.colorConst & 0xF : 0, n, out);
-        for (u32 l = 0; l < 4; ++l)
-            shaded[l] = out[l];
-        return;
-    }
-#pragma GCC unroll 4
+    if (lerps != nullptr)
+        *lerps = plan.leaves;
     for (u32 l = 0; l < 4; ++l)
-    {
-        const s32* const result = rows[(l < 3 ? colorOut : alphaOut) * 4 + l];
-        // A lane left to the write: its lerp is within 0..255.
-        if (p.shadedInRange || (lerps != nullptr && (lerps->left & (1u << l)) != 0))
-        {
-            shaded[l] = result;
-            continue;
-        }
-        rasterPassRow(result, 0, true, n, out[l]);
-        shaded[l] = out[l];
-    }
+        shaded[l] = plan.shaded[l];
 }
 
 // ---------------------------------------------------------------- triangle set-up
@@ -2937,20 +3086,30 @@ struct RasterTri
     f64 ea[3], eb[3], ec[3];
     bool tieIn[3];
     s32 x0, x1, y0, y1;
-    Plane planes[MAX_ATTRS];
+    // Depth, 1 / w and the attributes one after the other, as a screen
+    // vertex holds their values: rasterTrianglePlanes works them out as one
+    // row of planes.
     Plane zPlane, wPlane;
+    Plane planes[MAX_ATTRS];
 };
+static_assert(offsetof(ScreenVertex, invW) == offsetof(ScreenVertex, z) + sizeof(f32) &&
+              offsetof(ScreenVertex, attr) == offsetof(ScreenVertex, z) + 2 * sizeof(f32));
+static_assert(offsetof(RasterTri, wPlane) == offsetof(RasterTri, zPlane) + sizeof(Plane) &&
+              offsetof(RasterTri, planes) == offsetof(RasterTri, zPlane) + 2 * sizeof(Plane));
 
 // Every plane of a triangle (its n attributes, depth and 1 / w): for corner
 // values a0, a1, a2, in doubles, with e1 and e2 the second and third corners
 // less the first, d1 = a1 - a0 and d2 = a2 - a0, dx = (d1 e2y - d2 e1y) /
 // area, dy = (d2 e1x - d1 e2x) / area, c = (a0 - dx x0) - dy y0, each
-// rounded to a float. Two values at a time on the lanes of a vector where the
-// host has SSE2, the same steps in the same order on each lane; an odd last
-// attribute shares its vector with depth, and 1 / w then fills both lanes.
-void rasterTrianglePlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, u32 n, f64 invArea, RasterTri& t)
-{
+// rounded to a float. Each value's plane is its own: the values, read in a
+// row from each corner's depth on, go two at a time on the lanes of a vector
+// where the host has SSE2 and four at a time with AVX2, the same steps in the
+// same order on each lane, into the row of planes from the depth's on.
 #if defined(__SSE2__)
+// Values [k, m) of the row, two at a time and the last alone.
+inline __attribute__((always_inline)) void rasterPlanesSse2(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, u32 k, u32 m,
+                                                            f64 invArea, Plane* out)
+{
     const f64 x0 = v0.x, y0 = v0.y;
     const __m128d vx0 = _mm_set1_pd(x0), vy0 = _mm_set1_pd(y0), inv = _mm_set1_pd(invArea);
     const __m128d e1x = _mm_set1_pd(f64(v1.x) - x0), e1y = _mm_set1_pd(f64(v1.y) - y0);
@@ -2968,42 +3127,70 @@ void rasterTrianglePlanes(const ScreenVertex& v0, const ScreenVertex& v1, const 
         const __m128d c = _mm_sub_pd(_mm_sub_pd(p0, _mm_mul_pd(dx, vx0)), _mm_mul_pd(dy, vy0));
         return Two{_mm_cvtpd_ps(dx), _mm_cvtpd_ps(dy), _mm_cvtpd_ps(c)};
     };
-    auto lane = [](const Two& two, u32 l) {
-        const __m128 dx = l == 0 ? two.dx : _mm_shuffle_ps(two.dx, two.dx, 1);
-        const __m128 dy = l == 0 ? two.dy : _mm_shuffle_ps(two.dy, two.dy, 1);
-        const __m128 c = l == 0 ? two.c : _mm_shuffle_ps(two.c, two.c, 1);
-        return Plane{_mm_cvtss_f32(dx), _mm_cvtss_f32(dy), _mm_cvtss_f32(c)};
+    auto values = [](const ScreenVertex& v, u32 k) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.z + k))));
     };
-    auto attrs = [](const ScreenVertex& v, u32 k) {
-        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.attr + k))));
-    };
-    u32 k = 0;
-    for (; k + 2 <= n; k += 2)
+    for (; k + 2 <= m; k += 2)
     {
-        const Two two = planes(attrs(v0, k), attrs(v1, k), attrs(v2, k));
+        const Two two = planes(values(v0, k), values(v1, k), values(v2, k));
         // (dx, dy, c) of the first value, then of the second.
-        f32* const to = &t.planes[k].dx;
+        f32* const to = &out[k].dx;
         _mm_storeu_ps(to, _mm_shuffle_ps(_mm_unpacklo_ps(two.dx, two.dy), _mm_unpacklo_ps(two.c, two.dx), _MM_SHUFFLE(3, 0, 1, 0)));
         _mm_storeh_pi(reinterpret_cast<__m64*>(to + 4), _mm_unpacklo_ps(two.dy, two.c));
     }
-    if (k < n)
+    if (k < m)
     {
-        const Two two = planes(_mm_setr_pd(v0.attr[k], v0.z), _mm_setr_pd(v1.attr[k], v1.z), _mm_setr_pd(v2.attr[k], v2.z));
-        t.planes[k] = lane(two, 0);
-        t.zPlane = lane(two, 1);
-        t.wPlane = lane(planes(_mm_set1_pd(v0.invW), _mm_set1_pd(v1.invW), _mm_set1_pd(v2.invW)), 0);
+        const Two two = planes(_mm_set1_pd((&v0.z)[k]), _mm_set1_pd((&v1.z)[k]), _mm_set1_pd((&v2.z)[k]));
+        out[k] = Plane{_mm_cvtss_f32(two.dx), _mm_cvtss_f32(two.dy), _mm_cvtss_f32(two.c)};
     }
-    else
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void rasterTrianglePlanesAvx2(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, u32 m, f64 invArea, Plane* out)
+{
+    const f64 x0 = v0.x, y0 = v0.y;
+    const __m256d vx0 = _mm256_set1_pd(x0), vy0 = _mm256_set1_pd(y0), inv = _mm256_set1_pd(invArea);
+    const __m256d e1x = _mm256_set1_pd(f64(v1.x) - x0), e1y = _mm256_set1_pd(f64(v1.y) - y0);
+    const __m256d e2x = _mm256_set1_pd(f64(v2.x) - x0), e2y = _mm256_set1_pd(f64(v2.y) - y0);
+    u32 k = 0;
+    for (; k + 4 <= m; k += 4)
     {
-        const Two two = planes(_mm_setr_pd(v0.z, v0.invW), _mm_setr_pd(v1.z, v1.invW), _mm_setr_pd(v2.z, v2.invW));
-        t.zPlane = lane(two, 0);
-        t.wPlane = lane(two, 1);
+        const __m256d p0 = _mm256_cvtps_pd(_mm_loadu_ps(&v0.z + k));
+        const __m256d d1 = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(&v1.z + k)), p0);
+        const __m256d d2 = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(&v2.z + k)), p0);
+        const __m256d dx = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, e2y), _mm256_mul_pd(d2, e1y)), inv);
+        const __m256d dy = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, e1x), _mm256_mul_pd(d1, e2x)), inv);
+        const __m256d c = _mm256_sub_pd(_mm256_sub_pd(p0, _mm256_mul_pd(dx, vx0)), _mm256_mul_pd(dy, vy0));
+        const __m128 fx = _mm256_cvtpd_ps(dx), fy = _mm256_cvtpd_ps(dy), fc = _mm256_cvtpd_ps(c);
+        // The four planes' (dx, dy, c) one after the other: dx0 dy0 c0 dx1,
+        // dy1 c1 dx2 dy2, c2 dx3 dy3 c3.
+        f32* const to = &out[k].dx;
+        const __m128 xy01 = _mm_unpacklo_ps(fx, fy), xy23 = _mm_unpackhi_ps(fx, fy);
+        _mm_storeu_ps(to, _mm_shuffle_ps(xy01, _mm_unpacklo_ps(fc, fx), _MM_SHUFFLE(3, 0, 1, 0)));
+        _mm_storeu_ps(to + 4, _mm_shuffle_ps(_mm_unpacklo_ps(fy, fc), xy23, _MM_SHUFFLE(1, 0, 3, 2)));
+        _mm_storeu_ps(to + 8, _mm_shuffle_ps(_mm_unpackhi_ps(fc, fx), _mm_unpackhi_ps(fy, fc), _MM_SHUFFLE(3, 2, 3, 0)));
     }
+    rasterPlanesSse2(v0, v1, v2, k, m, invArea, out);
+}
+#endif
+
+void rasterTrianglePlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, u32 n, f64 invArea, RasterTri& t)
+{
+    Plane* const out = &t.zPlane;
+    const u32 m = n + 2;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2())
+    {
+        rasterTrianglePlanesAvx2(v0, v1, v2, m, invArea, out);
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    rasterPlanesSse2(v0, v1, v2, 0, m, invArea, out);
 #else
-    for (u32 k = 0; k < n; ++k)
-        t.planes[k] = rasterPlane(v0, v1, v2, v0.attr[k], v1.attr[k], v2.attr[k], invArea);
-    t.zPlane = rasterPlane(v0, v1, v2, v0.z, v1.z, v2.z, invArea);
-    t.wPlane = rasterPlane(v0, v1, v2, v0.invW, v1.invW, v2.invW, invArea);
+    for (u32 k = 0; k < m; ++k)
+        out[k] = rasterPlane(v0, v1, v2, (&v0.z)[k], (&v1.z)[k], (&v2.z)[k], invArea);
 #endif
 }
 
@@ -3120,8 +3307,7 @@ constexpr s32 kRasterSpanRow = 1;
 // pixel alike whichever of them covers it.
 bool rasterSamePlanes(const RasterTri& s, const RasterTri& t, u32 attrCount)
 {
-    return std::memcmp(s.planes, t.planes, sizeof(Plane) * attrCount) == 0 && std::memcmp(&s.zPlane, &t.zPlane, sizeof(Plane)) == 0 &&
-           std::memcmp(&s.wPlane, &t.wPlane, sizeof(Plane)) == 0;
+    return std::memcmp(&s.zPlane, &t.zPlane, sizeof(Plane) * (attrCount + 2)) == 0;
 }
 
 // Narrows [lo, hi) (not empty) to the pixels x of a row where an edge whose
@@ -5759,6 +5945,27 @@ void drawPrimitive(Context& ctx)
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);
     rasterAskRoom(ctx, itemCount, vertexCount);
+}
+
+void rasterSetupPlanes(const ScreenVertex v[3], u32 attrCount, f32 (*planes)[3])
+{
+    PixelProgram p{};
+    for (u32 i = 0; i < 2; ++i)
+    {
+        p.scissor[i] = -(1 << 20);
+        p.scissor[i + 2] = 1 << 20;
+    }
+    p.attrCount = attrCount;
+    RasterTri t;
+    if (!rasterSetup(p, Cull_None, Band{-(1 << 20), 1 << 20}, &v[0], &v[1], &v[2], false, t))
+        return;
+    const Plane* const all = &t.zPlane;
+    for (u32 k = 0; k < attrCount + 2; ++k)
+    {
+        planes[k][0] = all[k].dx;
+        planes[k][1] = all[k].dy;
+        planes[k][2] = all[k].c;
+    }
 }
 
 bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f64 ea[3], f64 eb[3], f64 ec[3], bool tie[3])

@@ -22,6 +22,14 @@ u32 countPixels(u32 rgba)
     return n;
 }
 
+// The EFB's colour bytes once every draw is drawn.
+std::vector<u8> drawnColorBytes()
+{
+    gx::drawDone();
+    const u8* efb = gx::efbColorBytes();
+    return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+}
+
 // A perspective projection in the library's form: depth -1..0 from near to far.
 void setPerspective(f32 nearZ, f32 farZ)
 {
@@ -430,6 +438,67 @@ TEST(GxDraw, TriangleSetUpIsTheScalarSetUp)
         }
     }
     EXPECT_GT(drawn, 25u);
+}
+
+// A triangle's planes, depth, 1 / w and every attribute, are those of the
+// scalar steps on SSE2 and AVX2 alike: every count of attributes a draw may
+// carry (the vector steps' last values alone, in pairs and in fours), values
+// large, small, negative and alike at every corner, either winding.
+TEST(GxDraw, TrianglePlanesAreTheScalarPlanes)
+{
+    const f32 corners[][3][2] = {
+        {{10.25f, 12.5f}, {300.75f, 40.0f}, {60.0f, 410.5f}},
+        {{60.0f, 410.5f}, {300.75f, 40.0f}, {10.25f, 12.5f}},
+        {{-1e5f, 3e4f}, {2e5f, -7e4f}, {5e4f, 9e5f}},
+        {{100.0f, 100.0f}, {100.5f, 100.0f}, {100.0f, 100.25f}},
+    };
+    u32 compared = 0;
+    for (u32 form = 0; form < kVectorForms; ++form)
+    {
+        const char* name = useVectorForm(form);
+        for (u32 n : {4u, 5u, 6u, 7u, 10u, 13u, 16u, 19u, u32(gx::MAX_ATTRS)})
+            for (u32 k = 0; k < sizeof(corners) / sizeof(corners[0]); ++k)
+            {
+                gx::ScreenVertex v[3] = {};
+                for (u32 c = 0; c < 3; ++c)
+                {
+                    v[c].x = corners[k][c][0];
+                    v[c].y = corners[k][c][1];
+                    v[c].z = 0.25f + 0.3f * f32(c);
+                    v[c].invW = 1.0f / (1.0f + f32(c * k));
+                    for (u32 a = 0; a < n; ++a)
+                        v[c].attr[a] = a % 5 == 4 ? 7.5f : f32(std::pow(-1.7, f64(a))) * f32(c + 1) * (a % 3 == 0 ? 1e-3f : 41.0f);
+                }
+                f32 planes[gx::MAX_ATTRS + 2][3];
+                std::memset(planes, 0xEE, sizeof planes);
+                gx::rasterSetupPlanes(v, n, planes);
+                // The scalar steps, the corners in the order of positive area.
+                u32 order[3] = {0, 1, 2};
+                f64 x[3], y[3];
+                for (u32 c = 0; c < 3; ++c)
+                {
+                    x[c] = v[c].x;
+                    y[c] = v[c].y;
+                }
+                const f64 area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+                if (area < 0.0)
+                    std::swap(order[1], order[2]);
+                const f64 inv = 1.0 / std::fabs(area);
+                const f64 e1x = x[order[1]] - x[0], e1y = y[order[1]] - y[0], e2x = x[order[2]] - x[0], e2y = y[order[2]] - y[0];
+                for (u32 a = 0; a < n + 2; ++a)
+                {
+                    auto value = [&](u32 c) { return f64(a == 0 ? v[c].z : (a == 1 ? v[c].invW : v[c].attr[a - 2])); };
+                    const f64 a0 = value(0), d1 = value(order[1]) - a0, d2 = value(order[2]) - a0;
+                    const f64 dx = (d1 * e2y - d2 * e1y) * inv, dy = (d2 * e1x - d1 * e2x) * inv;
+                    const f64 c = (a0 - dx * x[0]) - dy * y[0];
+                    const f32 want[3] = {f32(dx), f32(dy), f32(c)};
+                    EXPECT_EQ(std::memcmp(planes[a], want, sizeof want), 0) << name << ", " << n << " attributes, case " << k << ", value " << a;
+                    ++compared;
+                }
+            }
+    }
+    useVectorForm(0);
+    EXPECT_GT(compared, 1000u);
 }
 
 TEST(GxDraw, PrimitiveTypes)
@@ -914,9 +983,7 @@ TEST(GxDraw, KeptShadeSetupsDrawWhatFreshOnesDraw)
             }
             gx::end();
         }
-        gx::drawDone();
-        const u8* efb = gx::efbColorBytes();
-        return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
+        return drawnColorBytes();
     };
     for (u32 form = 0; form < kVectorForms; ++form)
     {
@@ -929,6 +996,174 @@ TEST(GxDraw, KeptShadeSetupsDrawWhatFreshOnesDraw)
         EXPECT_NE(gx::peekColor(20, 20), gx::peekColor(68, 20)) << name;
         EXPECT_NE(gx::peekColor(68, 20), gx::peekColor(116, 20)) << name;
     }
+    useVectorForm(0);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+// A run replays the steps its thread worked out for the first run of the
+// same shading set-up and kind of run: the same bytes as each run working
+// its own out. Programs of every kind of step (a sampled lerp, lerps left to
+// the write, two textures sampled together, a level of detail, an indirect
+// offset, a combine held to bytes, the fused chain), one after another in a
+// frame (recorded draws still reading the one before on four threads), each
+// over quads of one colour, of shaded colours, one whose second half lies in
+// its first (its runs leave no lerp to the write) and one in perspective
+// (its coordinates' q not 1), row picks turned off for one of its draws.
+TEST(GxDraw, KeptStagePlansDrawWhatFreshOnesDraw)
+{
+    std::vector<u8> rgba(16 * 16 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = u8(i * 37 + (i >> 4) * 11);
+    const std::vector<u8> tiled = tileRGBA8(rgba, 16, 16);
+    std::vector<u8> mips(gx::getTexBufferSize(16, 16, gx::TexFmt_RGBA8, true, 4));
+    for (size_t i = 0; i < mips.size(); ++i)
+        mips[i] = u8(i * 13 + (i >> 6));
+    gx::TexObject tex, other, mipped;
+    gx::initTexObject(tex, tiled.data(), u32(tiled.size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    std::vector<u8> otherTexels(tiled.rbegin(), tiled.rend());
+    gx::initTexObject(other, otherTexels.data(), u32(otherTexels.size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    gx::initTexObject(mipped, mips.data(), u32(mips.size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, true);
+    gx::initTexObjectLod(mipped, gx::Filter_LinMipLin, gx::Filter_Linear, 0.0f, 4.0f, 0.0f);
+    auto twoStages = [] {
+        gx::setTevStageCount(2);
+        gx::setTevOrder(1, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+    };
+    const std::function<void()> programs[] = {
+        // The texture times the colour.
+        [] { modulateStage(); },
+        // Then a lerp to register 0 by its alpha, left to the write.
+        [&] {
+            modulateStage();
+            twoStages();
+            gx::setTevColor(gx::Reg_0, 0x40608080);
+            gx::setTevColorIn(1, gx::CC_CPrev, gx::CC_C0, gx::CC_A0, gx::CC_Zero);
+            gx::setTevAlphaIn(1, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_APrev);
+        },
+        // Two textures at the same coordinates, the second subtracted at
+        // scale 2 into register 1, unclamped, then passed on.
+        [&] {
+            modulateStage();
+            gx::loadTexObject(other, 1);
+            gx::setTevStageCount(3);
+            gx::setTevOrder(1, 0, 1, gx::Channel_Color0);
+            gx::setTevColorIn(1, gx::CC_CPrev, gx::CC_Zero, gx::CC_Zero, gx::CC_TexC);
+            gx::setTevAlphaIn(1, gx::CA_APrev, gx::CA_Zero, gx::CA_Zero, gx::CA_TexA);
+            gx::setTevColorOp(1, gx::TevOp_Sub, gx::Bias_Zero, gx::Scale_2, false, gx::Reg_1);
+            gx::setTevAlphaOp(1, gx::TevOp_Add, gx::Bias_SubHalf, gx::Scale_1, false, gx::Reg_1);
+            gx::setTevOrder(2, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_None);
+            gx::setTevColorIn(2, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_C1);
+            gx::setTevAlphaIn(2, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_A1);
+            gx::setTevColorOp(2, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false, gx::Reg_Prev);
+            gx::setTevAlphaOp(2, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, false, gx::Reg_Prev);
+        },
+        // A mipmapped texture filtered between two levels, lerped with the
+        // konst colour by the rasterised colour.
+        [&] {
+            gx::loadTexObject(mipped, 0);
+            gx::setTevOrder(0, 0, 0, gx::Channel_Color0);
+            gx::setTevKonstColor(0, 0x20C0608Fu);
+            gx::setTevKonstColorSel(0, gx::KSel_K0);
+            gx::setTevKonstAlphaSel(0, gx::KSel_K0_A);
+            gx::setTevColorIn(0, gx::CC_TexC, gx::CC_Konst, gx::CC_RasC, gx::CC_Zero);
+            gx::setTevAlphaIn(0, gx::CA_TexA, gx::CA_Konst, gx::CA_RasA, gx::CA_Zero);
+        },
+        // The texture offset by an indirect one (the second texture).
+        [&] {
+            gx::loadTexObject(other, 1);
+            gx::setIndStageCount(1);
+            gx::setIndTexOrder(0, 1);
+            const f32 im[2][3] = {{0.05f, 0, 0}, {0, 0.03f, 0.02f}};
+            gx::setIndTexMatrix(im, 0);
+            gx::setTevIndirect(0, true);
+            gx::setTevOrder(0, 0, 0, gx::Channel_Color0);
+            gx::setTevColorIn(0, gx::CC_Zero, gx::CC_TexC, gx::CC_RasC, gx::CC_Zero);
+            gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_TexA, gx::CA_RasA, gx::CA_Zero);
+        },
+        // The video frame's conversion: the fused chain where the host has AVX2.
+        [] {
+            const s16 base[4] = {-180, 136, -227, 0};
+            const u32 konst[3] = {0xFFFFFFFFu, 0x0058B5FFu, 0xB3004CFFu};
+            const s16 swizzle[4] = {255, 255, 255, 255};
+            videoConversionStages(base, konst, swizzle);
+        },
+    };
+    auto program = [&](u32 k) {
+        state2D();
+        describeTextured();
+        gx::setTexGenCount(2);
+        gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+        gx::setTexCoordGen(1, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+        gx::setIndStageCount(0);
+        gx::setTevIndirect(0, false);
+        gx::setTevColorOp(0, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+        gx::setTevAlphaOp(0, gx::TevOp_Add, gx::Bias_Zero, gx::Scale_1, true, gx::Reg_Prev);
+        gx::loadTexObject(tex, 0);
+        gx::loadTexObject(tex, 2);
+        gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
+        programs[k]();
+    };
+    // Coordinates that follow the places, so that the halves of any quad
+    // share their planes and are drawn together.
+    auto quad = [](const f32 (&c)[4][2], const u32 (&colors)[4], f32 z) {
+        gx::begin(gx::Primitive_Quads, 4);
+        for (u32 v = 0; v < 4; ++v)
+        {
+            gx::vertexPosition(c[v][0], c[v][1], z);
+            gx::vertexColor(colors[v]);
+            gx::vertexTexCoord(c[v][0] / 32.0f, c[v][1] / 32.0f);
+        }
+        gx::end();
+    };
+    const u32 programCount = u32(sizeof(programs) / sizeof(programs[0]));
+    auto drawAll = [&](u32 threads) {
+        setup2D();
+        gx::setDrawThreads(threads);
+        gx::clearEfb(0x305070FFu, gx::DEPTH_MAX);
+        for (u32 k = 0; k < programCount; ++k)
+        {
+            program(k);
+            const f32 x = f32(8 + k * 100), y = 8.0f;
+            const u32 one[4] = {0xC0A08070u, 0xC0A08070u, 0xC0A08070u, 0xC0A08070u};
+            const u32 shaded[4] = {0xFF0000FFu, 0x00FF0080u, 0x0000FF00u, 0xFFFFFF40u};
+            quad({{x, y}, {x + 40, y}, {x + 40, y + 36}, {x, y + 36}}, one, 0.5f);
+            // Its second half lies in its first: its pixels are visited
+            // twice, in runs of the set-up the quad before left.
+            quad({{x, y + 60}, {x + 80, y + 60}, {x + 80, y + 140}, {x + 64, y + 76}}, one, 0.5f);
+            quad({{x + 44, y}, {x + 90, y + 4}, {x + 86, y + 50}, {x + 40, y + 44}}, shaded, 0.5f);
+            gx::allowRowPicks(false);
+            quad({{x, y + 150}, {x + 48, y + 150}, {x + 48, y + 190}, {x, y + 190}}, one, 0.5f);
+            gx::allowRowPicks(true);
+            // The same program and colour under perspective.
+            setPerspective(0.5f, 100.0f);
+            gx::setViewport(f32(k * 100), 240.0f, 100.0f, 200.0f, 0.0f, 1.0f);
+            quad({{-1.2f, 0.8f}, {0.9f, 0.7f}, {0.8f, -0.6f}, {-1.1f, -0.9f}}, one, -2.0f);
+            gx::begin(gx::Primitive_Quads, 4);
+            const f32 v[4][4] = {{-1.2f, 0.8f, -1, 0}, {0.9f, 0.7f, -3, 1}, {0.8f, -0.6f, -2.5f, 1}, {-1.1f, -0.9f, -1.2f, 0}};
+            for (const auto& p : v)
+            {
+                gx::vertexPosition(p[0], p[1], p[2]);
+                gx::vertexColor(one[0]);
+                gx::vertexTexCoord(p[3], p[2]);
+            }
+            gx::end();
+        }
+        return drawnColorBytes();
+    };
+    for (u32 form = 0; form < kVectorForms; ++form)
+    {
+        const char* name = useVectorForm(form);
+        for (u32 threads : {1u, 4u})
+        {
+            gx::allowKeptStagePlans(false);
+            const std::vector<u8> fresh = drawAll(threads);
+            gx::allowKeptStagePlans(true);
+            EXPECT_TRUE(drawAll(threads) == fresh) << name << ", " << threads << " threads: kept stage plans differ from fresh ones";
+            // Every program drew its quads: no two programs' first quads alike.
+            for (u32 k = 1; k < programCount; ++k)
+                EXPECT_NE(gx::peekColor(20 + (k - 1) * 100, 20), gx::peekColor(20 + k * 100, 20)) << name << ", program " << k;
+        }
+    }
+    gx::setDrawThreads(1);
     useVectorForm(0);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
