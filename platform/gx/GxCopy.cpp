@@ -1106,11 +1106,9 @@ __attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFu
         const DispCopyClear c = clearOf(j);
         for (u32 x = 0; x < steps * 16; x += 16, step += DispCopyFusedRows::kStep, below += 64, o += 32)
         {
+            // Each line's clear among its own work.
             if constexpr (Clear)
-            {
                 dispCopyClearSixteenAvx2(c, x, colors, depths);
-                dispCopyClearSixteenAvx2(c, x + EFB_WIDTH, colors, depths);
-            }
             __m256i nRb, nG, mRb, mG;
             dispCopyFusedSplitAvx2(w, below, nRb, nG);
             const __m256i cRb = _mm256_load_si256(reinterpret_cast<const __m256i*>(step + DispCopyFusedRows::kSplit));
@@ -1121,6 +1119,8 @@ __attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFu
             const DispCopyPairAvx2 lower = dispCopyFusedPairAvx2(nRb, mRb, nG, mG);
             dispCopyFusedKeepAvx2(step, mRb, mG, lower);
             const DispCopyPairAvx2 second = dispCopyFusedWeighAvx2(w, middle, lower);
+            if constexpr (Clear)
+                dispCopyClearSixteenAvx2(c, x + EFB_WIDTH, colors, depths);
             // Both lines weighed before either converts: fewer lanes live across the conversions.
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), dispCopyFusedConvertAvx2<Vnni>(k, w, first));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + outStride), dispCopyFusedConvertAvx2<Vnni>(k, w, second));
