@@ -981,18 +981,11 @@ __attribute__((target("avx2"))) inline void dispCopyFusedAvx2Init(DispCopyFusedA
     w.gBias = _mm256_set1_epi16(1024);
 }
 
-// The filtered lanes of a line from its upper pair (kept at `upper`) and its lower one.
-__attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFusedWeighAvx2(const DispCopyFusedAvx2& w, const u8* upper, __m256i lower)
-{
-    const __m256i high = _mm256_maddubs_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(upper)), w.upperWeights);
-    return _mm256_mulhrs_epi16(_mm256_add_epi16(high, _mm256_maddubs_epi16(lower, w.lowerWeights)), w.round);
-}
-
-// Sixteen pixels of a row split, kept at `split`: each 128-bit lane the (R,
-// B) bytes of the even pixels 0-7 (low lane) or 8-15 (high lane), then of
-// the odd ones; and their G bytes, even ones first.
-__attribute__((target("avx2"), always_inline)) inline void dispCopyFusedSplitAvx2(const DispCopyFusedAvx2& w, const u8* px, u8* split,
-                                                                                 __m256i& rb, __m256i& g)
+// Sixteen pixels of a row split: each 128-bit lane of rb the (R, B) bytes of
+// the even pixels 0-7 (low lane) or 8-15 (high lane), then of the odd ones;
+// and g their G bytes, even ones first.
+__attribute__((target("avx2"), always_inline)) inline void dispCopyFusedSplitAvx2(const DispCopyFusedAvx2& w, const u8* px, __m256i& rb,
+                                                                                 __m256i& g)
 {
     __m256i a, b;
     dispCopyLoadSixteenAvx2(px, a, b);
@@ -1000,25 +993,61 @@ __attribute__((target("avx2"), always_inline)) inline void dispCopyFusedSplitAvx
     b = _mm256_shuffle_epi8(b, w.lanes);
     rb = _mm256_unpacklo_epi32(a, b);
     g = _mm256_unpackhi_epi16(a, b);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(split), rb);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(split + 32), g);
 }
 
-// A row's split lanes interleaved byte by byte with the row below's, kept
-// at `pair`.
+// A row's split lanes interleaved byte by byte with the row below's.
 struct DispCopyPairAvx2
 {
     __m256i rbEven, rbOdd, g;
 };
 
-__attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyFusedPairAvx2(u8* pair, __m256i rb, __m256i rbBelow, __m256i g,
-                                                                                            __m256i gBelow)
+__attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyFusedPairAvx2(__m256i rb, __m256i rbBelow, __m256i g, __m256i gBelow)
 {
-    const DispCopyPairAvx2 p{_mm256_unpacklo_epi8(rb, rbBelow), _mm256_unpackhi_epi8(rb, rbBelow), _mm256_unpacklo_epi8(g, gBelow)};
-    _mm256_store_si256(reinterpret_cast<__m256i*>(pair), p.rbEven);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 32), p.rbOdd);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(pair + 64), p.g);
-    return p;
+    return {_mm256_unpacklo_epi8(rb, rbBelow), _mm256_unpackhi_epi8(rb, rbBelow), _mm256_unpacklo_epi8(g, gBelow)};
+}
+
+// A step's split and pair kept in its slot for the next line, and read back.
+__attribute__((target("avx2"), always_inline)) inline void dispCopyFusedKeepAvx2(u8* step, __m256i rb, __m256i g, const DispCopyPairAvx2& p)
+{
+    __m256i* at = reinterpret_cast<__m256i*>(step);
+    _mm256_store_si256(at + DispCopyFusedRows::kSplit / 32, rb);
+    _mm256_store_si256(at + DispCopyFusedRows::kSplit / 32 + 1, g);
+    _mm256_store_si256(at + DispCopyFusedRows::kPairs / 32, p.rbEven);
+    _mm256_store_si256(at + DispCopyFusedRows::kPairs / 32 + 1, p.rbOdd);
+    _mm256_store_si256(at + DispCopyFusedRows::kPairs / 32 + 2, p.g);
+}
+
+__attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyFusedKeptPairAvx2(const u8* step)
+{
+    const __m256i* at = reinterpret_cast<const __m256i*>(step) + DispCopyFusedRows::kPairs / 32;
+    return {_mm256_load_si256(at), _mm256_load_si256(at + 1), _mm256_load_si256(at + 2)};
+}
+
+// The filtered lanes of a line from one vector of its upper pair and the same
+// of its lower one.
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFusedWeighAvx2(const DispCopyFusedAvx2& w, __m256i upper, __m256i lower)
+{
+    const __m256i high = _mm256_maddubs_epi16(upper, w.upperWeights);
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(high, _mm256_maddubs_epi16(lower, w.lowerWeights)), w.round);
+}
+
+// A line's filtered lanes (R, B of its even and odd pixels, G) from its upper
+// pair and its lower one.
+__attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyFusedWeighAvx2(const DispCopyFusedAvx2& w, const DispCopyPairAvx2& upper,
+                                                                                             const DispCopyPairAvx2& lower)
+{
+    return {dispCopyFusedWeighAvx2(w, upper.rbEven, lower.rbEven), dispCopyFusedWeighAvx2(w, upper.rbOdd, lower.rbOdd),
+            dispCopyFusedWeighAvx2(w, upper.g, lower.g)};
+}
+
+// The 32 bytes of a line's sixteen pixels from its filtered lanes.
+template <bool Vnni>
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFusedConvertAvx2(const DispCopyAvx2& k, const DispCopyFusedAvx2& w,
+                                                                                       const DispCopyPairAvx2& filtered)
+{
+    const __m256i gBiased = _mm256_add_epi16(filtered.g, w.gBias);
+    const __m256i gEven = _mm256_unpacklo_epi16(filtered.g, gBiased), gOdd = _mm256_unpackhi_epi16(filtered.g, gBiased);
+    return dispCopyHalvesAvx2<Vnni>(k, filtered.rbEven, gEven, filtered.rbOdd, gOdd);
 }
 
 // The upper pair and the row's split, when the line before did not leave them.
@@ -1026,22 +1055,25 @@ __attribute__((target("avx2"), noinline)) void dispCopyFusedStartAvx2(DispCopyFu
 {
     DispCopyFusedAvx2 w;
     dispCopyFusedAvx2Init(w, f);
-    alignas(32) u8 splitAbove[64];
     u8* slot = f.slots[f.upper];
     for (u32 i = 0; i < steps; ++i, slot += DispCopyFusedRows::kStep)
     {
         __m256i pRb, pG, cRb, cG;
-        dispCopyFusedSplitAvx2(w, rowP + size_t(i) * 64, splitAbove, pRb, pG);
-        dispCopyFusedSplitAvx2(w, rowC + size_t(i) * 64, slot + DispCopyFusedRows::kSplit, cRb, cG);
-        dispCopyFusedPairAvx2(slot + DispCopyFusedRows::kPairs, pRb, cRb, pG, cG);
+        dispCopyFusedSplitAvx2(w, rowP + size_t(i) * 64, pRb, pG);
+        dispCopyFusedSplitAvx2(w, rowC + size_t(i) * 64, cRb, cG);
+        dispCopyFusedKeepAvx2(slot, cRb, cG, dispCopyFusedPairAvx2(pRb, cRb, pG, cG));
     }
 }
 
-// The sixteen-pixel steps of `lines` lines one source row apart, each from
-// the upper slot and its row below, the slots trading places after each
-// line; with Clear, the row each line's next no longer reads (the one above
-// it) cleared along them. The lines share the constants and the loop's
-// set-up: a line's own work is only its pointers.
+// The sixteen-pixel steps of `lines` lines one source row apart, with Clear
+// the row each line's next no longer reads (the one above it) cleared along
+// them. The lines share the constants and the loop's set-up: a line's own
+// work is only its pointers. They go two at a time, down rows j - 1 to j + 2
+// for lines j and j + 1: the pair of rows j and j + 1 and the split of row
+// j + 1 stay in registers, and only the last row's split and pair go to the
+// slot, in the place of those the pass read from it. A last line alone reads
+// the upper slot and leaves its split and pair in the lower one, the slots
+// trading places after it.
 template <bool Vnni, bool Clear>
 __attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFusedRows& f, const u8* rowN, u32 steps, u32 lines, u8* out,
                                                                      size_t outStride, const DispCopyClear* clear)
@@ -1050,49 +1082,69 @@ __attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFu
     dispCopyFusedAvx2Init(w, f);
     DispCopyAvx2 k;
     dispCopyAvx2Init(k);
-    u8* upperSlot = f.slots[f.upper];
-    u8* lowerSlot = f.slots[f.lower];
     DispCopyClear lineClear{};
     if constexpr (Clear)
         lineClear = *clear;
     const __m256i colors = _mm256_set1_epi32(s32(lineClear.pixel)), depths = _mm256_set1_epi32(s32(lineClear.depthValue));
-    for (u32 j = 0; j < lines; ++j)
-    {
-        const u8* upper = upperSlot;
-        u8* lower = lowerSlot;
-        const u8* below = rowN + size_t(j) * EFB_WIDTH * 4;
-        u8* o = out + size_t(j) * outStride;
+    // Line j's clear, from the copy's left edge.
+    const auto clearOf = [&lineClear](u32 j) {
         DispCopyClear c = lineClear;
         if constexpr (Clear)
         {
             c.color += size_t(j) * EFB_WIDTH * 4;
             c.depth += size_t(j) * EFB_WIDTH;
         }
-        // Two steps a pass halve the loop's own counting.
-#pragma GCC unroll 2
-        for (u32 i = 0; i < steps; ++i, upper += DispCopyFusedRows::kStep, lower += DispCopyFusedRows::kStep, below += 64, o += 32)
+        return c;
+    };
+    constexpr size_t kRow = EFB_WIDTH * 4;
+    u32 j = 0;
+    for (; j + 2 <= lines; j += 2)
+    {
+        u8* step = f.slots[f.upper];
+        const u8* below = rowN + size_t(j) * kRow;
+        u8* o = out + size_t(j) * outStride;
+        const DispCopyClear c = clearOf(j);
+        for (u32 x = 0; x < steps * 16; x += 16, step += DispCopyFusedRows::kStep, below += 64, o += 32)
+        {
+            // Each line's clear among its own work.
+            if constexpr (Clear)
+                dispCopyClearSixteenAvx2(c, x, colors, depths);
+            __m256i nRb, nG, mRb, mG;
+            dispCopyFusedSplitAvx2(w, below, nRb, nG);
+            const __m256i cRb = _mm256_load_si256(reinterpret_cast<const __m256i*>(step + DispCopyFusedRows::kSplit));
+            const __m256i cG = _mm256_load_si256(reinterpret_cast<const __m256i*>(step + DispCopyFusedRows::kSplit + 32));
+            const DispCopyPairAvx2 middle = dispCopyFusedPairAvx2(cRb, nRb, cG, nG);
+            const DispCopyPairAvx2 first = dispCopyFusedWeighAvx2(w, dispCopyFusedKeptPairAvx2(step), middle);
+            dispCopyFusedSplitAvx2(w, below + kRow, mRb, mG);
+            const DispCopyPairAvx2 lower = dispCopyFusedPairAvx2(nRb, mRb, nG, mG);
+            dispCopyFusedKeepAvx2(step, mRb, mG, lower);
+            const DispCopyPairAvx2 second = dispCopyFusedWeighAvx2(w, middle, lower);
+            if constexpr (Clear)
+                dispCopyClearSixteenAvx2(c, x + EFB_WIDTH, colors, depths);
+            // Both lines weighed before either converts: fewer lanes live across the conversions.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), dispCopyFusedConvertAvx2<Vnni>(k, w, first));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + outStride), dispCopyFusedConvertAvx2<Vnni>(k, w, second));
+        }
+    }
+    if (j < lines)
+    {
+        const u8* upper = f.slots[f.upper];
+        u8* lower = f.slots[f.lower];
+        const u8* below = rowN + size_t(j) * kRow;
+        u8* o = out + size_t(j) * outStride;
+        const DispCopyClear c = clearOf(j);
+        for (u32 x = 0; x < steps * 16; x += 16, upper += DispCopyFusedRows::kStep, lower += DispCopyFusedRows::kStep, below += 64, o += 32)
         {
             if constexpr (Clear)
-            {
-                dispCopyClearSixteenAvx2(c, 0, colors, depths);
-                c.color += 64;
-                c.depth += 16;
-            }
+                dispCopyClearSixteenAvx2(c, x, colors, depths);
             __m256i nRb, nG;
-            dispCopyFusedSplitAvx2(w, below, lower + DispCopyFusedRows::kSplit, nRb, nG);
+            dispCopyFusedSplitAvx2(w, below, nRb, nG);
             const __m256i cRb = _mm256_load_si256(reinterpret_cast<const __m256i*>(upper + DispCopyFusedRows::kSplit));
             const __m256i cG = _mm256_load_si256(reinterpret_cast<const __m256i*>(upper + DispCopyFusedRows::kSplit + 32));
-            const DispCopyPairAvx2 pair = dispCopyFusedPairAvx2(lower + DispCopyFusedRows::kPairs, cRb, nRb, cG, nG);
-            const u8* const up = upper + DispCopyFusedRows::kPairs;
-            const __m256i rbEven = dispCopyFusedWeighAvx2(w, up, pair.rbEven);
-            const __m256i rbOdd = dispCopyFusedWeighAvx2(w, up + 32, pair.rbOdd);
-            const __m256i g = dispCopyFusedWeighAvx2(w, up + 64, pair.g);
-            const __m256i gBiased = _mm256_add_epi16(g, w.gBias);
-            const __m256i gEven = _mm256_unpacklo_epi16(g, gBiased), gOdd = _mm256_unpackhi_epi16(g, gBiased);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), dispCopyHalvesAvx2<Vnni>(k, rbEven, gEven, rbOdd, gOdd));
+            const DispCopyPairAvx2 pair = dispCopyFusedPairAvx2(cRb, nRb, cG, nG);
+            dispCopyFusedKeepAvx2(lower, nRb, nG, pair);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), dispCopyFusedConvertAvx2<Vnni>(k, w, dispCopyFusedWeighAvx2(w, dispCopyFusedKeptPairAvx2(upper), pair)));
         }
-        // The lower pair is the upper one of the next line.
-        std::swap(upperSlot, lowerSlot);
     }
 }
 
@@ -1112,7 +1164,9 @@ u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, 
         dispCopyFusedStepsAvx2<Vnni, true>(f, rowN, steps, lines, out, outStride, clear);
     else
         dispCopyFusedStepsAvx2<Vnni, false>(f, rowN, steps, lines, out, outStride, nullptr);
-    // The last lower pair is the upper one of a next line a row further down.
+    // The last lower pair is the upper one of a next line a row further down:
+    // the lines taken two at a time leave it in the upper slot, a last one
+    // alone in the lower.
     f.upperTop = yc + lines - 1;
     f.upperRow = yn + lines - 1;
     if (lines % 2 != 0)

@@ -281,6 +281,11 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
         {16, 7, 32, 1, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
         {0, 8, 64, 2, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
         {32, 453, 80, 3, true, {0, 0, 21, 22, 21, 0, 1}, gx::Gamma_1_0, 1.0f},
+        // Lines taken two at a time, down to the source's last row and with
+        // none left over (four and six lines in one call), over the rows of
+        // extreme colours and below them.
+        {16, 0, 48, 5, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
+        {0, 1, 32, 7, true, {1, 0, 20, 0, 20, 5, 18}, gx::Gamma_1_0, 1.0f},
         // The program's other filters: progressive and 50 Hz interlaced.
         {0, 0, 640, 456, true, {4, 4, 14, 20, 14, 4, 4}, gx::Gamma_1_0, 1.0f},
         {5, 3, 619, 21, true, {8, 8, 10, 12, 10, 8, 8}, gx::Gamma_1_0, 1.0f},
