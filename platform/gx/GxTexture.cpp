@@ -2443,6 +2443,37 @@ TEX_AVX2 __attribute__((noinline)) u32 texRgbaRunAvx512(const u8* base, u32 bx, 
     return i;
 }
 #undef TEX_AVX512
+
+// The blend of two levels' lanes (texSampleMinified) sixteen, then eight,
+// samples at a time, the SSE2 steps on every sample: each value held to 16
+// bits as it is packed, each pair (a, b) weighed by (256 - wl, wl) in one
+// 16-bit multiply-add, rounded and shifted. Packing a's sixteen (and b's)
+// into one register puts samples 0..3 and 8..11 in its lower half, 4..7
+// and 12..15 in its upper one, so that the pairs' low and high words give
+// samples 0..7 and 8..15 in order. Returns the samples it took, a multiple
+// of eight.
+TEX_AVX2 __attribute__((noinline)) u32 texMipBlendAvx2(const s32* a, const s32* b, u32 n, s32 wl, s32* to)
+{
+    const __m256i weights = _mm256_set1_epi32(s32(u32(256 - wl) | (u32(wl) << 16))), round = _mm256_set1_epi32(128);
+    auto load = [&](const s32* p) TEX_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+    auto put = [&](s32* p, __m256i pairs) TEX_AVX2 {
+        texStoreRowAvx2(p, _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), round), 8));
+    };
+    u32 i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m256i as = _mm256_packs_epi32(load(a + i), load(a + i + 8)), bs = _mm256_packs_epi32(load(b + i), load(b + i + 8));
+        put(to + i, _mm256_unpacklo_epi16(as, bs));
+        put(to + i + 8, _mm256_unpackhi_epi16(as, bs));
+    }
+    if (i + 8 <= n)
+    {
+        const __m256i ab = _mm256_packs_epi32(load(a + i), load(b + i));
+        put(to + i, _mm256_unpacklo_epi16(ab, _mm256_srli_si256(ab, 8)));
+        i += 8;
+    }
+    return i;
+}
 #undef TEX_AVX2
 #endif
 
@@ -2936,9 +2967,17 @@ void texSampleMinified(const Sampler& smp, f32 lod, const f32* s, const f32* t, 
     if (l1 != l0)
         levelRun(l1, TexOut{nullptr, {b[0], b[1], b[2], b[3]}});
     const s32 (*const second)[TexMinifyRun] = l1 != l0 ? b : a;
+    // Into the caller's rows, lane by lane: where it gives lanes one row,
+    // the last lane written stays, as it does sample by sample.
+    const bool intoRows = out.texels == nullptr;
     for (u32 l = 0; l < 4; ++l)
     {
+        s32* const to = intoRows ? out.rows[l] : a[l];
         u32 i = 0;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+        if (hostHasAvx2())
+            i = texMipBlendAvx2(a[l], second[l], n, wl, to);
+#endif
 #if defined(__SSE2__)
         // Texel lanes are bytes: each pair (a, b) weighed in one 16-bit
         // multiply-add, exactly the 32-bit sum.
@@ -2948,23 +2987,16 @@ void texSampleMinified(const Sampler& smp, f32 lod, const f32* s, const f32* t, 
             const __m128i ab = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(a[l] + i)),
                                                _mm_load_si128(reinterpret_cast<const __m128i*>(second[l] + i)));
             const __m128i pairs = _mm_unpacklo_epi16(ab, _mm_srli_si128(ab, 8));
-            _mm_store_si128(reinterpret_cast<__m128i*>(a[l] + i), _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), round), 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), round), 8));
         }
 #endif
         for (; i < n; ++i)
-            a[l][i] = (a[l][i] * (256 - wl) + second[l][i] * wl + 128) >> 8;
+            to[i] = (a[l][i] * (256 - wl) + second[l][i] * wl + 128) >> 8;
     }
-    if (out.texels != nullptr)
-    {
+    if (!intoRows)
         for (u32 i = 0; i < n; ++i)
             for (u32 l = 0; l < 4; ++l)
                 out.texels[i][l] = a[l][i];
-        return;
-    }
-    // Lane by lane: where the caller gives lanes one row, the last lane
-    // written stays, as it does sample by sample.
-    for (u32 l = 0; l < 4; ++l)
-        std::memcpy(out.rows[l], a[l], n * sizeof(s32));
 }
 
 void texSampleRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, const TexOut& out)

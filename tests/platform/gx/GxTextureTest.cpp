@@ -563,9 +563,35 @@ TEST(GxTexture, MinifiedStretchesOfOneLodEqualSamplesOneByOne)
                 }
                 compared += expectRunEqualsSamples(smp, s, t, lod, n);
                 compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                // Lanes that repeat one value given one row, as the stages
+                // give them: the last lane written holds each sample's.
+                for (u32 pass = 0; pass < kVectorForms; ++pass)
+                {
+                    const char* const how = useVectorForm(pass);
+                    s32 rows[4][n];
+                    s32* lanes[4];
+                    for (u32 l = 0; l < 4; ++l)
+                        lanes[l] = rows[gx::texLaneRow(format, l)];
+                    gx::sampleTextureRows(smp, s, t, lod, n, lanes);
+                    u32 same = 0;
+                    for (u32 i = 0; i < n; ++i)
+                    {
+                        s32 one[4];
+                        gx::sampleTexture(smp, s[i], t[i], lod[i], one);
+                        bool all = true;
+                        for (u32 l = 0; l < 4; ++l)
+                            all = all && lanes[l][i] == one[l];
+                        EXPECT_TRUE(all) << how << ", sample " << i << " at " << s[i] << ", " << t[i] << " lod " << lod[i];
+                        if (!all)
+                            break;
+                        ++same;
+                    }
+                    compared += same;
+                }
+                useVectorForm(0);
             }
         }
-    EXPECT_EQ(compared, 5u * 5 * 6 * 2 * 128);
+    EXPECT_EQ(compared, 5u * 5 * 6 * (2 + kVectorForms) * 128);
 }
 
 // Long runs of ordinary coordinates, where the sampler takes its widest
