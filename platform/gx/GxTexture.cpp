@@ -2474,6 +2474,17 @@ TEX_AVX2 __attribute__((noinline)) u32 texMipBlendAvx2(const s32* a, const s32* 
     }
     return i;
 }
+
+// Where the values from `from` on first differ in their bits from v, eight
+// at a time: the last eight before `limit` that all hold v, or from.
+TEX_AVX2 __attribute__((noinline)) u32 texSameBitsAvx2(const f32* values, u32 from, u32 limit, f32 v)
+{
+    const __m256i bits = _mm256_castps_si256(_mm256_set1_ps(v));
+    while (from + 8 <= limit &&
+           _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_castps_si256(_mm256_loadu_ps(values + from)), bits)) == -1)
+        from += 8;
+    return from;
+}
 #undef TEX_AVX2
 #endif
 
@@ -2936,7 +2947,7 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
 namespace
 {
 // The most minified samples of one LOD worked out together.
-constexpr u32 TexMinifyRun = 128;
+constexpr u32 TexMinifyRun = 512;
 
 // n samples that minify (their LOD plus the bias above 0) at the one LOD
 // `lod`, each as texSample works it out alone: the levels and their weight
@@ -3037,6 +3048,10 @@ void texSampleRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod
             if (lod != nullptr)
             {
                 const u32 limit = std::min(n, i + TexMinifyRun);
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+                if (hostHasAvx2())
+                    end = texSameBitsAvx2(lod, end, limit, l);
+#endif
 #if defined(__SSE2__)
                 const __m128i bits = _mm_castps_si128(_mm_set1_ps(l));
                 while (end + 4 <= limit &&

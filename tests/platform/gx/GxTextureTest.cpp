@@ -594,6 +594,43 @@ TEST(GxTexture, MinifiedStretchesOfOneLodEqualSamplesOneByOne)
     EXPECT_EQ(compared, 5u * 5 * 6 * (2 + kVectorForms) * 128);
 }
 
+// Stretches of one LOD of every length up to past four eights, between
+// LODs that read other levels at other weights: each run stops where its
+// stretch does, wherever that falls in an eight or sixteen of samples.
+TEST(GxTexture, MinifiedStretchesEndingAnywhereEqualSamplesOneByOne)
+{
+    const f32 pairs[][2] = {{1.3f, 2.6f}, {0.6f, 0.7f}, {1.25f, -0.5f}};
+    Random next{4242};
+    u32 compared = 0;
+    for (gx::TexFormat format : {gx::TexFmt_RGBA8, gx::TexFmt_I8, gx::TexFmt_IA8})
+    {
+        std::vector<u8> texels(gx::getTexBufferSize(64, 64, format, true, 6));
+        for (u8& b : texels)
+            b = u8(next() >> 24);
+        gx::TexObject obj;
+        gx::initTexObject(obj, texels.data(), u32(texels.size()), 64, 64, format, gx::Wrap_Clamp, gx::Wrap_Repeat, true);
+        gx::initTexObjectLod(obj, gx::Filter_LinMipLin, gx::Filter_Linear, 0.0f, 6.0f, 0.0f);
+        gx::Sampler smp;
+        gx::prepareSampler(obj, smp);
+        ASSERT_TRUE(smp.valid);
+        for (const auto& lods : pairs)
+            for (u32 length = 1; length <= 35; ++length)
+            {
+                SCOPED_TRACE(testing::Message() << "format " << format << " stretches of " << length << " at " << lods[0] << ", " << lods[1]);
+                constexpr u32 n = 128;
+                f32 s[n], t[n], lod[n];
+                for (u32 i = 0; i < n; ++i)
+                {
+                    s[i] = f32(s32(next() % 3000) - 1000) / 1000.0f;
+                    t[i] = f32(s32(next() % 3000) - 1000) / 1000.0f;
+                    lod[i] = lods[(i / length) % 2];
+                }
+                compared += expectRunEqualsSamples(smp, s, t, lod, n);
+            }
+    }
+    EXPECT_EQ(compared, 3u * 3 * 35 * 128);
+}
+
 // Long runs of ordinary coordinates, where the sampler takes its widest
 // path (eight samples at a time where the host has AVX2, else four), give
 // what each sample gives alone, with the AVX2 forms allowed and turned off:
