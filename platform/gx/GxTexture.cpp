@@ -2475,13 +2475,18 @@ TEX_AVX2 __attribute__((noinline)) u32 texMipBlendAvx2(const s32* a, const s32* 
     return i;
 }
 
-// Where the values from `from` on first differ in their bits from v, eight
-// at a time: the last eight before `limit` that all hold v, or from.
+// Where the values from `from` on first differ in their bits from v, 32,
+// then eight, at a time: past the last eight before `limit` that all hold
+// v, or from.
 TEX_AVX2 __attribute__((noinline)) u32 texSameBitsAvx2(const f32* values, u32 from, u32 limit, f32 v)
 {
     const __m256i bits = _mm256_castps_si256(_mm256_set1_ps(v));
-    while (from + 8 <= limit &&
-           _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_castps_si256(_mm256_loadu_ps(values + from)), bits)) == -1)
+    auto same = [&](u32 i) TEX_AVX2 { return _mm256_cmpeq_epi32(_mm256_castps_si256(_mm256_loadu_ps(values + i)), bits); };
+    while (from + 32 <= limit &&
+           _mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(same(from), same(from + 8)), _mm256_and_si256(same(from + 16), same(from + 24)))) ==
+               -1)
+        from += 32;
+    while (from + 8 <= limit && _mm256_movemask_epi8(same(from)) == -1)
         from += 8;
     return from;
 }

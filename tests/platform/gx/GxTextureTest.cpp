@@ -594,9 +594,9 @@ TEST(GxTexture, MinifiedStretchesOfOneLodEqualSamplesOneByOne)
     EXPECT_EQ(compared, 5u * 5 * 6 * (2 + kVectorForms) * 128);
 }
 
-// Stretches of one LOD of every length up to past four eights, between
+// Stretches of one LOD of every length up to past two 32s of samples, between
 // LODs that read other levels at other weights: each run stops where its
-// stretch does, wherever that falls in an eight or sixteen of samples.
+// stretch does, wherever that falls in an eight, sixteen or 32 of samples.
 TEST(GxTexture, MinifiedStretchesEndingAnywhereEqualSamplesOneByOne)
 {
     const f32 pairs[][2] = {{1.3f, 2.6f}, {0.6f, 0.7f}, {1.25f, -0.5f}};
@@ -614,7 +614,7 @@ TEST(GxTexture, MinifiedStretchesEndingAnywhereEqualSamplesOneByOne)
         gx::prepareSampler(obj, smp);
         ASSERT_TRUE(smp.valid);
         for (const auto& lods : pairs)
-            for (u32 length = 1; length <= 35; ++length)
+            for (u32 length = 1; length <= 67; ++length)
             {
                 SCOPED_TRACE(testing::Message() << "format " << format << " stretches of " << length << " at " << lods[0] << ", " << lods[1]);
                 constexpr u32 n = 128;
@@ -628,7 +628,7 @@ TEST(GxTexture, MinifiedStretchesEndingAnywhereEqualSamplesOneByOne)
                 compared += expectRunEqualsSamples(smp, s, t, lod, n);
             }
     }
-    EXPECT_EQ(compared, 3u * 3 * 35 * 128);
+    EXPECT_EQ(compared, 3u * 3 * 67 * 128);
 }
 
 // Long runs of ordinary coordinates, where the sampler takes its widest
