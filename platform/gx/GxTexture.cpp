@@ -2515,37 +2515,6 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
         const TexVecWrap wrapS = texVecWrapOf(smp.wrapS, w), wrapT = texVecWrapOf(smp.wrapT, h);
         if (smp.wrapS != Wrap_Mirror && smp.wrapT != Wrap_Mirror)
         {
-            const __m128 limit = _mm_set1_ps(8388608.0f / 4.0f);
-            const __m128 half = _mm_set1_ps(0.5f), steps = _mm_set1_ps(256.0f);
-            const __m128 vw = _mm_set1_ps(fw), vh = _mm_set1_ps(fh);
-            const __m128i one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
-            const __m128i lastS = _mm_set1_epi32(s32(w - 1)), lastT = _mm_set1_epi32(s32(h - 1));
-            auto floorOf = [](__m128 v) {
-                const __m128i truncated = _mm_cvttps_epi32(v);
-                // Truncation rounds negative values up: one less where it did.
-                return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(truncated))));
-            };
-            auto wrap = [&](__m128i v, TexVecWrap mode, __m128i last) {
-                if (mode == TexVec_Mask)
-                    return _mm_and_si128(v, last);
-                if (mode == TexVec_OnePeriod)
-                {
-                    const __m128i side = _mm_add_epi32(last, one);
-                    v = _mm_add_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(zero, v), side));
-                    return _mm_sub_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(v, last), side));
-                }
-                v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
-                const __m128i over = _mm_cmpgt_epi32(v, last);
-                return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
-            };
-            // Every lane's left place x0 (and x0 + 1) one the wrap takes.
-            auto wraps = [&](__m128i x0, TexVecWrap mode, __m128i last) {
-                if (mode != TexVec_OnePeriod)
-                    return true;
-                const __m128i below = _mm_cmpgt_epi32(_mm_sub_epi32(_mm_set1_epi32(-1), last), x0);
-                const __m128i past = _mm_cmpgt_epi32(x0, _mm_add_epi32(last, last));
-                return _mm_movemask_epi8(_mm_or_si128(below, past)) == 0;
-            };
 #if defined(__x86_64__) || defined(__i386__)
             if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 if (out.texels == nullptr && n >= 8 && hostHasAvx2())
@@ -2588,6 +2557,40 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                     }
                 }
 #endif
+            // The rest four at a time, set up only for what the AVX2 loops left.
+            if (i == n)
+                return;
+            const __m128 limit = _mm_set1_ps(8388608.0f / 4.0f);
+            const __m128 half = _mm_set1_ps(0.5f), steps = _mm_set1_ps(256.0f);
+            const __m128 vw = _mm_set1_ps(fw), vh = _mm_set1_ps(fh);
+            const __m128i one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
+            const __m128i lastS = _mm_set1_epi32(s32(w - 1)), lastT = _mm_set1_epi32(s32(h - 1));
+            auto floorOf = [](__m128 v) {
+                const __m128i truncated = _mm_cvttps_epi32(v);
+                // Truncation rounds negative values up: one less where it did.
+                return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(truncated))));
+            };
+            auto wrap = [&](__m128i v, TexVecWrap mode, __m128i last) {
+                if (mode == TexVec_Mask)
+                    return _mm_and_si128(v, last);
+                if (mode == TexVec_OnePeriod)
+                {
+                    const __m128i side = _mm_add_epi32(last, one);
+                    v = _mm_add_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(zero, v), side));
+                    return _mm_sub_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(v, last), side));
+                }
+                v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
+                const __m128i over = _mm_cmpgt_epi32(v, last);
+                return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
+            };
+            // Every lane's left place x0 (and x0 + 1) one the wrap takes.
+            auto wraps = [&](__m128i x0, TexVecWrap mode, __m128i last) {
+                if (mode != TexVec_OnePeriod)
+                    return true;
+                const __m128i below = _mm_cmpgt_epi32(_mm_sub_epi32(_mm_set1_epi32(-1), last), x0);
+                const __m128i past = _mm_cmpgt_epi32(x0, _mm_add_epi32(last, last));
+                return _mm_movemask_epi8(_mm_or_si128(below, past)) == 0;
+            };
             for (; i + 4 <= n; i += 4)
             {
                 const __m128 fs = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(s + i), vw), half);
