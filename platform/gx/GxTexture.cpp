@@ -2443,6 +2443,53 @@ TEX_AVX2 __attribute__((noinline)) u32 texRgbaRunAvx512(const u8* base, u32 bx, 
     return i;
 }
 #undef TEX_AVX512
+
+// The blend of two levels' lanes (texSampleMinified) sixteen, then eight,
+// samples at a time, the SSE2 steps on every sample: each value held to 16
+// bits as it is packed, each pair (a, b) weighed by (256 - wl, wl) in one
+// 16-bit multiply-add, rounded and shifted. Packing a's sixteen (and b's)
+// into one register puts samples 0..3 and 8..11 in its lower half, 4..7
+// and 12..15 in its upper one, so that the pairs' low and high words give
+// samples 0..7 and 8..15 in order. Returns the samples it took, a multiple
+// of eight.
+TEX_AVX2 __attribute__((noinline)) u32 texMipBlendAvx2(const s32* a, const s32* b, u32 n, s32 wl, s32* to)
+{
+    const __m256i weights = _mm256_set1_epi32(s32(u32(256 - wl) | (u32(wl) << 16))), round = _mm256_set1_epi32(128);
+    auto load = [&](const s32* p) TEX_AVX2 { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+    auto put = [&](s32* p, __m256i pairs) TEX_AVX2 {
+        texStoreRowAvx2(p, _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), round), 8));
+    };
+    u32 i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m256i as = _mm256_packs_epi32(load(a + i), load(a + i + 8)), bs = _mm256_packs_epi32(load(b + i), load(b + i + 8));
+        put(to + i, _mm256_unpacklo_epi16(as, bs));
+        put(to + i + 8, _mm256_unpackhi_epi16(as, bs));
+    }
+    if (i + 8 <= n)
+    {
+        const __m256i ab = _mm256_packs_epi32(load(a + i), load(b + i));
+        put(to + i, _mm256_unpacklo_epi16(ab, _mm256_srli_si256(ab, 8)));
+        i += 8;
+    }
+    return i;
+}
+
+// Where the values from `from` on first differ in their bits from v, 32,
+// then eight, at a time: past the last eight before `limit` that all hold
+// v, or from.
+TEX_AVX2 __attribute__((noinline)) u32 texSameBitsAvx2(const f32* values, u32 from, u32 limit, f32 v)
+{
+    const __m256i bits = _mm256_castps_si256(_mm256_set1_ps(v));
+    auto same = [&](u32 i) TEX_AVX2 { return _mm256_cmpeq_epi32(_mm256_castps_si256(_mm256_loadu_ps(values + i)), bits); };
+    while (from + 32 <= limit &&
+           _mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(same(from), same(from + 8)), _mm256_and_si256(same(from + 16), same(from + 24)))) ==
+               -1)
+        from += 32;
+    while (from + 8 <= limit && _mm256_movemask_epi8(same(from)) == -1)
+        from += 8;
+    return from;
+}
 #undef TEX_AVX2
 #endif
 
@@ -2468,37 +2515,6 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
         const TexVecWrap wrapS = texVecWrapOf(smp.wrapS, w), wrapT = texVecWrapOf(smp.wrapT, h);
         if (smp.wrapS != Wrap_Mirror && smp.wrapT != Wrap_Mirror)
         {
-            const __m128 limit = _mm_set1_ps(8388608.0f / 4.0f);
-            const __m128 half = _mm_set1_ps(0.5f), steps = _mm_set1_ps(256.0f);
-            const __m128 vw = _mm_set1_ps(fw), vh = _mm_set1_ps(fh);
-            const __m128i one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
-            const __m128i lastS = _mm_set1_epi32(s32(w - 1)), lastT = _mm_set1_epi32(s32(h - 1));
-            auto floorOf = [](__m128 v) {
-                const __m128i truncated = _mm_cvttps_epi32(v);
-                // Truncation rounds negative values up: one less where it did.
-                return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(truncated))));
-            };
-            auto wrap = [&](__m128i v, TexVecWrap mode, __m128i last) {
-                if (mode == TexVec_Mask)
-                    return _mm_and_si128(v, last);
-                if (mode == TexVec_OnePeriod)
-                {
-                    const __m128i side = _mm_add_epi32(last, one);
-                    v = _mm_add_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(zero, v), side));
-                    return _mm_sub_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(v, last), side));
-                }
-                v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
-                const __m128i over = _mm_cmpgt_epi32(v, last);
-                return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
-            };
-            // Every lane's left place x0 (and x0 + 1) one the wrap takes.
-            auto wraps = [&](__m128i x0, TexVecWrap mode, __m128i last) {
-                if (mode != TexVec_OnePeriod)
-                    return true;
-                const __m128i below = _mm_cmpgt_epi32(_mm_sub_epi32(_mm_set1_epi32(-1), last), x0);
-                const __m128i past = _mm_cmpgt_epi32(x0, _mm_add_epi32(last, last));
-                return _mm_movemask_epi8(_mm_or_si128(below, past)) == 0;
-            };
 #if defined(__x86_64__) || defined(__i386__)
             if constexpr (F == TexFmt_I8 || F == TexFmt_IA8 || F == TexFmt_RGBA8)
                 if (out.texels == nullptr && n >= 8 && hostHasAvx2())
@@ -2541,6 +2557,40 @@ void texSampleLevelRun(const Sampler& smp, u32 level, const f32* s, const f32* t
                     }
                 }
 #endif
+            // The rest four at a time, set up only for what the AVX2 loops left.
+            if (i == n)
+                return;
+            const __m128 limit = _mm_set1_ps(8388608.0f / 4.0f);
+            const __m128 half = _mm_set1_ps(0.5f), steps = _mm_set1_ps(256.0f);
+            const __m128 vw = _mm_set1_ps(fw), vh = _mm_set1_ps(fh);
+            const __m128i one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
+            const __m128i lastS = _mm_set1_epi32(s32(w - 1)), lastT = _mm_set1_epi32(s32(h - 1));
+            auto floorOf = [](__m128 v) {
+                const __m128i truncated = _mm_cvttps_epi32(v);
+                // Truncation rounds negative values up: one less where it did.
+                return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(v, _mm_cvtepi32_ps(truncated))));
+            };
+            auto wrap = [&](__m128i v, TexVecWrap mode, __m128i last) {
+                if (mode == TexVec_Mask)
+                    return _mm_and_si128(v, last);
+                if (mode == TexVec_OnePeriod)
+                {
+                    const __m128i side = _mm_add_epi32(last, one);
+                    v = _mm_add_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(zero, v), side));
+                    return _mm_sub_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(v, last), side));
+                }
+                v = _mm_andnot_si128(_mm_cmpgt_epi32(zero, v), v);
+                const __m128i over = _mm_cmpgt_epi32(v, last);
+                return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
+            };
+            // Every lane's left place x0 (and x0 + 1) one the wrap takes.
+            auto wraps = [&](__m128i x0, TexVecWrap mode, __m128i last) {
+                if (mode != TexVec_OnePeriod)
+                    return true;
+                const __m128i below = _mm_cmpgt_epi32(_mm_sub_epi32(_mm_set1_epi32(-1), last), x0);
+                const __m128i past = _mm_cmpgt_epi32(x0, _mm_add_epi32(last, last));
+                return _mm_movemask_epi8(_mm_or_si128(below, past)) == 0;
+            };
             for (; i + 4 <= n; i += 4)
             {
                 const __m128 fs = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(s + i), vw), half);
@@ -2905,7 +2955,7 @@ void sampleTexture(const Sampler& smp, f32 s, f32 t, f32 lod, s32 out[4])
 namespace
 {
 // The most minified samples of one LOD worked out together.
-constexpr u32 TexMinifyRun = 128;
+constexpr u32 TexMinifyRun = 512;
 
 // n samples that minify (their LOD plus the bias above 0) at the one LOD
 // `lod`, each as texSample works it out alone: the levels and their weight
@@ -2936,9 +2986,17 @@ void texSampleMinified(const Sampler& smp, f32 lod, const f32* s, const f32* t, 
     if (l1 != l0)
         levelRun(l1, TexOut{nullptr, {b[0], b[1], b[2], b[3]}});
     const s32 (*const second)[TexMinifyRun] = l1 != l0 ? b : a;
+    // Into the caller's rows, lane by lane: where it gives lanes one row,
+    // the last lane written stays, as it does sample by sample.
+    const bool intoRows = out.texels == nullptr;
     for (u32 l = 0; l < 4; ++l)
     {
+        s32* const to = intoRows ? out.rows[l] : a[l];
         u32 i = 0;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+        if (hostHasAvx2())
+            i = texMipBlendAvx2(a[l], second[l], n, wl, to);
+#endif
 #if defined(__SSE2__)
         // Texel lanes are bytes: each pair (a, b) weighed in one 16-bit
         // multiply-add, exactly the 32-bit sum.
@@ -2948,23 +3006,16 @@ void texSampleMinified(const Sampler& smp, f32 lod, const f32* s, const f32* t, 
             const __m128i ab = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(a[l] + i)),
                                                _mm_load_si128(reinterpret_cast<const __m128i*>(second[l] + i)));
             const __m128i pairs = _mm_unpacklo_epi16(ab, _mm_srli_si128(ab, 8));
-            _mm_store_si128(reinterpret_cast<__m128i*>(a[l] + i), _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), round), 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), round), 8));
         }
 #endif
         for (; i < n; ++i)
-            a[l][i] = (a[l][i] * (256 - wl) + second[l][i] * wl + 128) >> 8;
+            to[i] = (a[l][i] * (256 - wl) + second[l][i] * wl + 128) >> 8;
     }
-    if (out.texels != nullptr)
-    {
+    if (!intoRows)
         for (u32 i = 0; i < n; ++i)
             for (u32 l = 0; l < 4; ++l)
                 out.texels[i][l] = a[l][i];
-        return;
-    }
-    // Lane by lane: where the caller gives lanes one row, the last lane
-    // written stays, as it does sample by sample.
-    for (u32 l = 0; l < 4; ++l)
-        std::memcpy(out.rows[l], a[l], n * sizeof(s32));
 }
 
 void texSampleRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, const TexOut& out)
@@ -3005,6 +3056,10 @@ void texSampleRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod
             if (lod != nullptr)
             {
                 const u32 limit = std::min(n, i + TexMinifyRun);
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+                if (hostHasAvx2())
+                    end = texSameBitsAvx2(lod, end, limit, l);
+#endif
 #if defined(__SSE2__)
                 const __m128i bits = _mm_castps_si128(_mm_set1_ps(l));
                 while (end + 4 <= limit &&

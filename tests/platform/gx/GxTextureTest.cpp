@@ -376,6 +376,32 @@ u32 expectRunEqualsSamples(const gx::Sampler& smp, const f32* s, const f32* t, c
     }
     return n;
 }
+// The samples of a run taken into rows (lanes may share one) with each
+// vector form, each checked against the sample taken alone; returns how
+// many were compared and found equal.
+u32 expectRowsEqualSamples(const gx::Sampler& smp, const f32* s, const f32* t, const f32* lod, u32 n, s32* const lanes[4])
+{
+    u32 compared = 0;
+    for (u32 pass = 0; pass < kVectorForms; ++pass)
+    {
+        const char* const how = useVectorForm(pass);
+        gx::sampleTextureRows(smp, s, t, lod, n, lanes);
+        for (u32 i = 0; i < n; ++i)
+        {
+            s32 one[4];
+            gx::sampleTexture(smp, s[i], t[i], lod[i], one);
+            bool all = true;
+            for (u32 l = 0; l < 4; ++l)
+                all = all && lanes[l][i] == one[l];
+            EXPECT_TRUE(all) << how << ", sample " << i << " of " << n << " at " << s[i] << ", " << t[i] << " lod " << lod[i];
+            if (!all)
+                break;
+            ++compared;
+        }
+    }
+    useVectorForm(0);
+    return compared;
+}
 // A sampler of a texture of the same shape, format and wrap as smp, of
 // random texels (held in texels).
 gx::Sampler samplerLike(const gx::Sampler& smp, std::vector<u8>& texels, Random& next)
@@ -563,9 +589,65 @@ TEST(GxTexture, MinifiedStretchesOfOneLodEqualSamplesOneByOne)
                 }
                 compared += expectRunEqualsSamples(smp, s, t, lod, n);
                 compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                // Lanes that repeat one value given one row, as the stages
+                // give them: the last lane written holds each sample's.
+                s32 rows[4][n];
+                s32* lanes[4];
+                for (u32 l = 0; l < 4; ++l)
+                    lanes[l] = rows[gx::texLaneRow(format, l)];
+                compared += expectRowsEqualSamples(smp, s, t, lod, n, lanes);
             }
         }
-    EXPECT_EQ(compared, 5u * 5 * 6 * 2 * 128);
+    EXPECT_EQ(compared, 5u * 5 * 6 * (2 + kVectorForms) * 128);
+}
+
+// Stretches of one LOD of every length up to past two 32s of samples, between
+// LODs that read other levels at other weights: each run stops where its
+// stretch does, wherever that falls in an eight, sixteen or 32 of samples.
+TEST(GxTexture, MinifiedStretchesEndingAnywhereEqualSamplesOneByOne)
+{
+    const f32 pairs[][2] = {{1.3f, 2.6f}, {0.6f, 0.7f}, {1.25f, -0.5f}};
+    Random next{4242};
+    u32 compared = 0;
+    for (gx::TexFormat format : {gx::TexFmt_RGBA8, gx::TexFmt_I8, gx::TexFmt_IA8})
+    {
+        std::vector<u8> texels(gx::getTexBufferSize(64, 64, format, true, 6));
+        for (u8& b : texels)
+            b = u8(next() >> 24);
+        gx::TexObject obj;
+        gx::initTexObject(obj, texels.data(), u32(texels.size()), 64, 64, format, gx::Wrap_Clamp, gx::Wrap_Repeat, true);
+        gx::initTexObjectLod(obj, gx::Filter_LinMipLin, gx::Filter_Linear, 0.0f, 6.0f, 0.0f);
+        gx::Sampler smp;
+        gx::prepareSampler(obj, smp);
+        ASSERT_TRUE(smp.valid);
+        for (const auto& lods : pairs)
+            for (u32 length = 1; length <= 67; ++length)
+            {
+                SCOPED_TRACE(testing::Message() << "format " << format << " stretches of " << length << " at " << lods[0] << ", " << lods[1]);
+                constexpr u32 n = 128;
+                f32 s[n], t[n], lod[n];
+                for (u32 i = 0; i < n; ++i)
+                {
+                    s[i] = f32(s32(next() % 3000) - 1000) / 1000.0f;
+                    t[i] = f32(s32(next() % 3000) - 1000) / 1000.0f;
+                    lod[i] = lods[(i / length) % 2];
+                }
+                compared += expectRunEqualsSamples(smp, s, t, lod, n);
+            }
+        // A whole run of stretches longer than the sampler takes at once.
+        constexpr u32 n = 1024;
+        std::vector<f32> s(n), t(n), lod(n);
+        std::vector<s32> rows(4 * n);
+        s32* const lanes[4] = {&rows[0], &rows[n], &rows[2 * n], &rows[3 * n]};
+        for (u32 i = 0; i < n; ++i)
+        {
+            s[i] = f32(s32(next() % 3000) - 1000) / 1000.0f;
+            t[i] = f32(s32(next() % 3000) - 1000) / 1000.0f;
+            lod[i] = i < 700 ? 1.3f : 2.6f;
+        }
+        compared += expectRowsEqualSamples(smp, s.data(), t.data(), lod.data(), n, lanes);
+    }
+    EXPECT_EQ(compared, 3u * 3 * 67 * 128 + 3u * kVectorForms * 1024);
 }
 
 // Long runs of ordinary coordinates, where the sampler takes its widest
