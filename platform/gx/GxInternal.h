@@ -603,6 +603,12 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
 // them is exact, and the crossing follows from whole numbers. False (nothing
 // decided) when a value is not finite or too fine for that.
 bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi);
+// Whether a triangle's edges (a x + b y + c at pixel centres) are exact
+// wherever its rows can reach, so that its rows' covered ranges follow from
+// them alone: each coefficient a whole multiple of 2^-20 and |a| (w + 1) +
+// |b| (h + 1) + |c| below 2^30 for the frame buffer's w x h. Asked with the
+// host's widest vectors: tests hold each form to the scalar check.
+bool rasterEdgesExactFor(const f64 ea[3], const f64 eb[3], const f64 ec[3]);
 // Rows [rowFrom, rowTo) of a triangle given by its edges (a x + b y + c at
 // pixel centres, with their tie flags) and bounds (x0, x1, y0, y1), columns
 // [xs, xe), as the aligned path covers them where its edges are not exact:

@@ -3442,9 +3442,9 @@ inline __attribute__((always_inline)) void rasterExactRowRange(const ExactRowEdg
     hi = h;
 }
 
-ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
+// Whether every edge is exact as rasterExactEdges asks.
+bool rasterEdgesExact(const RasterTri& t)
 {
-    ExactEdges x{};
 #if defined(__SSE2__)
     // Edges 0 and 1 on two lanes, edge 2 on one (zero on the other, which
     // passes): rasterOnGrain and the size, the same sums.
@@ -3458,16 +3458,57 @@ ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
     };
     const __m128d first = passes(_mm_loadu_pd(t.ea), _mm_loadu_pd(t.eb), _mm_loadu_pd(t.ec));
     const __m128d last = passes(_mm_load_sd(t.ea + 2), _mm_load_sd(t.eb + 2), _mm_load_sd(t.ec + 2));
-    if (_mm_movemask_pd(_mm_and_pd(first, last)) != 3)
-        return x;
+    return _mm_movemask_pd(_mm_and_pd(first, last)) == 3;
 #else
     for (u32 i = 0; i < 3; ++i)
     {
         const f64 size = std::fabs(t.ea[i]) * f64(EFB_WIDTH + 1) + std::fabs(t.eb[i]) * f64(EFB_HEIGHT + 1) + std::fabs(t.ec[i]);
         if (!(size < 1073741824.0) || !rasterOnGrain(t.ea[i]) || !rasterOnGrain(t.eb[i]) || !rasterOnGrain(t.ec[i]))
-            return x;
+            return false;
     }
+    return true;
 #endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the three edges on three lanes of a vector (the fourth
+// zero, which passes).
+__attribute__((target("avx2"))) bool rasterEdgesExactAvx2(const RasterTri& t)
+{
+    const __m256i three = _mm256_setr_epi64x(-1, -1, -1, 0);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll)), shift = _mm256_set1_pd(6442450944.0);
+    const __m256d a = _mm256_maskload_pd(t.ea, three), b = _mm256_maskload_pd(t.eb, three), c = _mm256_maskload_pd(t.ec, three);
+    // On the grain: v + 1.5 2^32 - 1.5 2^32 is v (a lambda here would not
+    // take the function's target).
+    const __m256d aOn = _mm256_cmp_pd(_mm256_sub_pd(_mm256_add_pd(a, shift), shift), a, _CMP_EQ_OQ);
+    const __m256d bOn = _mm256_cmp_pd(_mm256_sub_pd(_mm256_add_pd(b, shift), shift), b, _CMP_EQ_OQ);
+    const __m256d cOn = _mm256_cmp_pd(_mm256_sub_pd(_mm256_add_pd(c, shift), shift), c, _CMP_EQ_OQ);
+    const __m256d size = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(a, magnitude), _mm256_set1_pd(f64(EFB_WIDTH + 1))),
+                                                     _mm256_mul_pd(_mm256_and_pd(b, magnitude), _mm256_set1_pd(f64(EFB_HEIGHT + 1)))),
+                                       _mm256_and_pd(c, magnitude));
+    const __m256d passes = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(size, _mm256_set1_pd(1073741824.0), _CMP_LT_OQ), aOn), _mm256_and_pd(bOn, cOn));
+    return _mm256_movemask_pd(passes) == 15;
+}
+#endif
+
+// Whether every edge is exact, with the host's widest vectors.
+inline bool rasterEdgesAreExact(const RasterTri& t)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2())
+        return rasterEdgesExactAvx2(t);
+#endif
+    return rasterEdgesExact(t);
+}
+
+// Written into x, whose other fields are left as they are where it is not
+// valid.
+void rasterExactEdges(const RasterTri& t, const PixelProgram& p, ExactEdges& x)
+{
+    x.valid = false;
+    x.rowEdges = 0;
+    if (!rasterEdgesAreExact(t))
+        return;
     x.valid = true;
     x.lo = std::max(t.x0, p.scissor[0]);
     x.hi = std::min(t.x1, p.scissor[2]);
@@ -3491,7 +3532,6 @@ ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
             x.inv[x.rowEdges++] = 1.0 / t.ea[i];
         }
     }
-    return x;
 }
 
 // The edge of the second triangle that is the first's row edge j turned
@@ -3642,7 +3682,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     for (u32 k = 0; k < 2; ++k)
         exactEdges[k].valid = false;
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
-        exactEdges[k] = rasterExactEdges(tris[k], p);
+        rasterExactEdges(tris[k], p, exactEdges[k]);
     u32 sharedFirst = 0;
     const s32 sharedSecond = triCount == 2 ? rasterSharedEdge(tris[0], exactEdges[0], tris[1], exactEdges[1], sharedFirst) : -1;
 
@@ -4823,7 +4863,8 @@ void rasterAlignedDrawn(Context& ctx, const PixelProgram& p, const Band& band, c
         o.tri = &t;
         o.xs = std::max(t.x0, p.scissor[0]);
         o.xe = std::min(t.x1, p.scissor[2]);
-        const ExactEdges ee = rasterExactEdges(t, p);
+        ExactEdges ee;
+        rasterExactEdges(t, p, ee);
         o.exact = ee.valid;
         o.gridSteps = rasterOnGrain(t.ea[0]) && rasterOnGrain(t.ea[1]) && rasterOnGrain(t.ea[2]);
         if (!ee.valid)
@@ -5995,6 +6036,18 @@ bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f
         tie[i] = t.tieIn[i];
     }
     return true;
+}
+
+bool rasterEdgesExactFor(const f64 ea[3], const f64 eb[3], const f64 ec[3])
+{
+    RasterTri t{};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        t.ea[i] = ea[i];
+        t.eb[i] = eb[i];
+        t.ec[i] = ec[i];
+    }
+    return rasterEdgesAreExact(t);
 }
 
 bool rasterWalkedRows(const f64 ea[3], const f64 eb[3], const f64 ec[3], const bool tie[3], const s32 bounds[4], s32 xs, s32 xe, s32 rowFrom,

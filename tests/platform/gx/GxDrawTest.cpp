@@ -440,6 +440,61 @@ TEST(GxDraw, TriangleSetUpIsTheScalarSetUp)
     EXPECT_GT(drawn, 25u);
 }
 
+// The check that lets a triangle's rows take their covered ranges from its
+// edges alone answers as the scalar check on every vector form: each of the
+// three edges alone failing it (the vector forms put edge 2 on a lane of its
+// own), by a coefficient off the finest grain, by a size at the limit or
+// just under it, by infinities and NaN, and zeros of either sign passing.
+TEST(GxDraw, ExactEdgeCheckIsTheScalarCheck)
+{
+    const f64 w = f64(gx::EFB_WIDTH + 1), h = f64(gx::EFB_HEIGHT + 1), limit = 1073741824.0, fine = std::ldexp(1.0, -20);
+    const f64 inf = std::numeric_limits<f64>::infinity(), nan = std::numeric_limits<f64>::quiet_NaN();
+    // One edge's (a, b, c); the others take a passing edge.
+    const f64 edges[][3] = {
+        {-24.0, 0.0, 2400.0},
+        {0.0, 24.0, -1200.0},
+        {-0.0, -0.0, 0.0},
+        {3.0 * fine, -5.0 * fine, 7.0 * fine},
+        {fine / 2.0, 1.0, 1.0},
+        {1.0, fine * 1.5, 1.0},
+        {1.0, 1.0, 1.0 + fine / 4.0},
+        {0.0, 0.0, limit - 1.0},
+        {0.0, 0.0, limit},
+        {1.0, 0.0, limit - w - 1.0},
+        {1.0, 0.0, limit - w},
+        {0.0, -1.0, -(limit - h) + fine},
+        {0.0, -1.0, -(limit - h)},
+        {inf, 0.0, 0.0},
+        {0.0, -inf, 0.0},
+        {0.0, 0.0, nan},
+        {nan, 1.0, 1.0},
+        {-16384.0, 16384.0, 1048576.0},
+    };
+    auto onGrain = [](f64 v) { return (v + 6442450944.0) - 6442450944.0 == v; };
+    auto scalar = [&](const f64* e) {
+        return std::fabs(e[0]) * w + std::fabs(e[1]) * h + std::fabs(e[2]) < limit && onGrain(e[0]) && onGrain(e[1]) && onGrain(e[2]);
+    };
+    u32 passed = 0, failed = 0;
+    for (u32 form = 0; form < kVectorForms; ++form)
+    {
+        const char* name = useVectorForm(form);
+        for (const auto& edge : edges)
+            for (u32 at = 0; at < 3; ++at)
+            {
+                f64 ea[3] = {2.0, 0.0, -2.0}, eb[3] = {0.0, 3.0, -3.0}, ec[3] = {-5.0, 8.0, 1000.5};
+                ea[at] = edge[0];
+                eb[at] = edge[1];
+                ec[at] = edge[2];
+                const bool want = scalar(edge);
+                EXPECT_EQ(gx::rasterEdgesExactFor(ea, eb, ec), want) << name << ", edge " << (&edge - edges) << " as edge " << at;
+                (want ? passed : failed) += 1;
+            }
+    }
+    useVectorForm(0);
+    EXPECT_GT(passed, 20u);
+    EXPECT_GT(failed, 20u);
+}
+
 // A triangle's planes, depth, 1 / w and every attribute, are those of the
 // scalar steps on SSE2 and AVX2 alike: every count of attributes a draw may
 // carry (the vector steps' last values alone, in pairs and in fours), values
