@@ -3568,29 +3568,85 @@ void rasterCentresFromPlaces(SpanInputs& in, u32 from, u32 to)
     }
 }
 
-// Draws the rows of one triangle, or of two with the same planes (the two
-// halves of a quad) row by row together, so that each run of a row holds
-// the pixels of both. Every pixel gets the same operations in the same order
-// as when the first triangle is drawn whole before the second: pixels are
-// independent of each other, and a pixel both cover is visited by the first
-// triangle, then by the second.
-void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const RasterTri* tris, u32 triCount)
+// One rasterRows draw: its set-up and the row being drawn, kept together so
+// that the helpers of the draw that are not inlined reach all of it through
+// one pointer (each would otherwise hold the place of every local it reads,
+// stored anew for each draw).
+struct RowsDraw
+{
+    RowsDraw(Context& c, const PixelProgram& program, const Band& b, const RasterTri* t, u32 count)
+        : ctx(c), p(program), band(b), tris(t), triCount(count), n(program.attrCount), planes(t[0].planes), zPlane(t[0].zPlane),
+          wPlane(t[0].wPlane), kept(rasterThreadRows()), in(kept.run)
+    {
+    }
+    void draw();
+
+    Context& ctx;
+    const PixelProgram& p;
+    const Band& band;
+    const RasterTri* tris;
+    u32 triCount;
+    u32 n;
+    const Plane* planes;
+    const Plane& zPlane;
+    const Plane& wPlane;
+    ThreadRows& kept;
+    SpanInputs& in;
+    f32 dxs[MAX_ATTRS], dys[MAX_ATTRS];
+    bool wIsOne;
+    u32 planesRead;
+    bool flat, flatShaded;
+    s32 flatColor[4];
+#if defined(__SSE2__)
+    // The flat fill, chosen and set up at its first range.
+    FlatFill fill;
+    FlatFillRow fillRow;
+    s32 fillGroup;
+    bool fillBuilt;
+#endif
+    u8* colorBase;
+    u32* depthBase;
+    bool alwaysPasses;
+    u32 coverKind;
+    bool passesAll;
+    WriteKind writeKind;
+    bool runWrites, writeLerps, gatheredWrites, spansAllowed, flatDirect;
+    ExactEdges exactEdges[2];
+    u32 sharedFirst;
+    s32 sharedSecond;
+    s32 ys, ye;
+    bool stretchesAllowed, blocksAllowed;
+    bool twice;
+    // The row being drawn.
+    s32 y;
+    f64 py;
+    f32 fy;
+    s32 xa[2], xb[2];
+    f64 e[2][3];
+    bool active[2];
+    bool exact[2];
+    bool stepped[2];
+    s32 coverFrom[2], coverTo[2];
+    s32 rowStart, rowEnd;
+    bool both;
+    u32 only;
+    u32* depthRow;
+    u32 rowAt;
+    s32 x;
+    ExactRowEdges own[2];
+    u32 sharedEdge;
+};
+
+void RowsDraw::draw()
 {
     const TexDrawScope texelsFixed;
-    const u32 n = p.attrCount;
-    const Plane* const planes = tris[0].planes;
-    const Plane& zPlane = tris[0].zPlane;
-    const Plane& wPlane = tris[0].wPlane;
     // The steps only a level of detail reads.
-    f32 dxs[MAX_ATTRS], dys[MAX_ATTRS];
     for (u32 k = 0; k < n && p.lodsRead; ++k)
     {
         dxs[k] = planes[k].dx;
         dys[k] = planes[k].dy;
     }
 
-    ThreadRows& kept = rasterThreadRows();
-    SpanInputs& in = kept.run;
     in.dx = dxs;
     in.dy = dys;
     // A plane that is 1 everywhere (no perspective: 1 / w and every q) gives
@@ -3600,11 +3656,11 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     for (u32 c = 0; ATTR_TEX + 3 * c + 2 < n; ++c)
         if (isOne(planes[ATTR_TEX + 3 * c + 2]))
             in.qIsOne |= 1u << c;
-    const bool wIsOne = isOne(wPlane);
+    wIsOne = isOne(wPlane);
     // The planes the stages read: the colour where one reads the rasterised
     // colour, s and t of each coordinate sampled, its q where that is not 1
     // or a LOD is worked out from it. The others are never evaluated.
-    u32 planesRead = p.fixedPlanesRead;
+    planesRead = p.fixedPlanesRead;
     for (u32 m = p.coordsRead; m != 0; m &= m - 1)
     {
         const u32 c = u32(__builtin_ctz(m));
@@ -3640,55 +3696,55 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // Without textures and with every attribute the same on each pixel
     // (flat colour, no perspective change), every pixel is shaded from the
     // same inputs to the same colour: shade the first run, then repeat it.
-    bool flat = !p.indirect && !p.samples && wPlane.dx == 0.0f && wPlane.dy == 0.0f;
+    flat = !p.indirect && !p.samples && wPlane.dx == 0.0f && wPlane.dy == 0.0f;
     for (u32 k = 0; k < n && flat; ++k)
         flat = planes[k].dx == 0.0f && planes[k].dy == 0.0f;
-    bool flatShaded = false;
-    s32 flatColor[4] = {};
+    flatShaded = false;
+    for (u32 l = 0; l < 4; ++l)
+        flatColor[l] = 0;
 #if defined(__SSE2__)
-    // The flat fill, chosen and set up at its first range.
-    FlatFill fill = {};
-    FlatFillRow fillRow = nullptr;
-    s32 fillGroup = 0;
-    bool fillBuilt = false;
+    fill = {};
+    fillRow = nullptr;
+    fillGroup = 0;
+    fillBuilt = false;
 #endif
-    u8* colorBase = ctx.efbColor.data();
-    u32* depthBase = ctx.efbDepth.data();
-    const bool alwaysPasses = p.alphaAlwaysPasses;
-    const u32 coverKind = !p.zCompare ? 0 : (!p.zEarly ? 1 : 2);
-    const bool passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
-    const WriteKind writeKind = g_rasterRunWrites.load(std::memory_order_relaxed) ? WriteKind(p.inPlaceWrite) : Write_Any;
-    const bool runWrites = passesAll && writeKind != Write_Any;
+    colorBase = ctx.efbColor.data();
+    depthBase = ctx.efbDepth.data();
+    alwaysPasses = p.alphaAlwaysPasses;
+    coverKind = !p.zCompare ? 0 : (!p.zEarly ? 1 : 2);
+    passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
+    writeKind = g_rasterRunWrites.load(std::memory_order_relaxed) ? WriteKind(p.inPlaceWrite) : Write_Any;
+    runWrites = passesAll && writeKind != Write_Any;
 #if defined(__SSE2__)
-    const bool writeLerps = g_rasterWriteLerps.load(std::memory_order_relaxed);
+    writeLerps = g_rasterWriteLerps.load(std::memory_order_relaxed);
 #else
     // Every pixel is written from its rows alone.
-    const bool writeLerps = false;
+    writeLerps = false;
 #endif
     // Where the alpha compare or a depth test after shading may reject a
     // shaded pixel, each pixel is tested (and its depth written) in order
     // as writePixel does it, and those that pass are written as a run of
     // their own: a run's pixels lie on places of their own, so the colours
     // may follow the tests.
-    const bool gatheredWrites = !passesAll && writeKind != Write_Any;
-    const bool spansAllowed = g_rasterSpans.load(std::memory_order_relaxed);
+    gatheredWrites = !passesAll && writeKind != Write_Any;
+    spansAllowed = g_rasterSpans.load(std::memory_order_relaxed);
     // A flat draw, once its colour is known, writes whole ranges without a run.
-    const bool flatDirect = spansAllowed && flat;
+    flatDirect = spansAllowed && flat;
 
     // Triangles whose rows' covered ranges follow from the edges alone.
     // Only their flags set where not worked out (zeroing both whole costs
     // more than a small triangle's rows).
-    ExactEdges exactEdges[2];
     for (u32 k = 0; k < 2; ++k)
         exactEdges[k].valid = false;
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
         rasterExactEdges(tris[k], p, exactEdges[k]);
-    u32 sharedFirst = 0;
-    const s32 sharedSecond = triCount == 2 ? rasterSharedEdge(tris[0], exactEdges[0], tris[1], exactEdges[1], sharedFirst) : -1;
+    sharedFirst = 0;
+    sharedSecond = triCount == 2 ? rasterSharedEdge(tris[0], exactEdges[0], tris[1], exactEdges[1], sharedFirst) : -1;
 
     // From the first row any of the triangles has within the scissor and the
     // band to the last.
-    s32 ys = p.scissor[3], ye = p.scissor[1];
+    ys = p.scissor[3];
+    ye = p.scissor[1];
     for (u32 k = 0; k < triCount; ++k)
     {
         ys = std::min(ys, std::max(tris[k].y0, p.scissor[1]));
@@ -3706,7 +3762,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // or written pixel by pixel, its rows are filled first, with what the
     // take would have stored.
     in.stretchCount = 0;
-    const bool stretchesAllowed = g_rasterStretches.load(std::memory_order_relaxed);
+    stretchesAllowed = g_rasterStretches.load(std::memory_order_relaxed);
     // Rows [rowFrom, rowTo) of the columns [from, to) just taken into the
     // run from its pixel `first` on, rows that may make a block: a block of
     // it where the take kept every one of their pixels (joined to the last
@@ -3716,7 +3772,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // terms the planes' rows cannot hold in registers.
     constexpr u32 kBlockLeast = 128, kBlockWidest = 48;
     in.blockCount = 0;
-    const bool blocksAllowed = g_rasterBlocks.load(std::memory_order_relaxed);
+    blocksAllowed = g_rasterBlocks.load(std::memory_order_relaxed);
     auto keepBlock = [&](u32 first, s32 from, s32 to, s32 rowFrom, s32 rowTo, u32 count) {
         const u32 width = u32(to - from), rows = u32(rowTo - rowFrom);
         if (count - first != rows * width)
@@ -3786,7 +3842,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     };
     // A pixel both triangles cover (on their shared edge, as rounding may
     // fall) stands twice in the run, the first triangle's first.
-    bool twice = false;
+    twice = false;
     // A shaded pixel's alpha compare, late depth test and write, in order.
     // The tests a shaded pixel still takes before its colour is written:
     // the alpha compare, then a depth test after shading, its depth written
@@ -3948,27 +4004,29 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     };
     // The row being drawn, set for each row before the lambdas below read
     // it: each triangle's part of the row, its edge values at its first pixel.
-    s32 y = ys;
-    f64 py = 0.0;
-    f32 fy = 0.0f;
-    s32 xa[2] = {}, xb[2] = {};
-    f64 e[2][3] = {};
-    bool active[2] = {false, false};
+    y = ys;
+    py = 0.0;
+    fy = 0.0f;
+    for (u32 k = 0; k < 2; ++k)
+    {
+        xa[k] = xb[k] = coverFrom[k] = coverTo[k] = 0;
+        e[k][0] = e[k][1] = e[k][2] = 0.0;
+        active[k] = exact[k] = stepped[k] = false;
+    }
     // Where each triangle's steps along the row are exact: the pixels it
     // covers, [coverFrom, coverTo).
-    bool exact[2] = {false, false};
+
     // Covered ranges found from where the serial steps change: the walk's
     // exact form would not leave their edge values where it leaves them,
     // so they are used only where the whole row is taken by ranges.
-    bool stepped[2] = {false, false};
-    s32 coverFrom[2] = {}, coverTo[2] = {};
-    s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
+    rowStart = p.scissor[2];
+    rowEnd = p.scissor[0];
     // A row only one triangle reaches is walked as that triangle's alone.
-    bool both = false;
-    u32 only = 0;
-    u32* depthRow = depthBase;
-    u32 rowAt = 0;
-    s32 x = rowStart;
+    both = false;
+    only = 0;
+    depthRow = depthBase;
+    rowAt = 0;
+    x = rowStart;
     // What a take reads of the row, built from the row's locals where it is
     // read: kept in a structure whose fields enterRow stored one by one, its
     // wide copy would wait for each of those stores to leave.
@@ -4167,7 +4225,6 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     };
     // The exact triangles' edges that narrow their rows one by one, held
     // apart from the edge they share (searched once for both).
-    ExactRowEdges own[2];
     for (u32 k = 0; k < triCount; ++k)
     {
         const ExactEdges& ee = exactEdges[k];
@@ -4189,7 +4246,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             rasterAddRowEdge(o, t, ee, j);
         }
     }
-    const u32 sharedEdge = sharedSecond >= 0 ? exactEdges[0].edge[sharedFirst] : 0;
+    sharedEdge = sharedSecond >= 0 ? exactEdges[0].edge[sharedFirst] : 0;
     // The exact triangles' covered ranges on row y, each range held to its
     // side of the shared edge.
     auto exactRanges = [&](s32 row, f64 rowY, s32 (&exLo)[2], s32 (&exHi)[2]) __attribute__((always_inline)) {
@@ -4238,7 +4295,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // is covered and shaded (a short row takes less time than the lines take
     // to arrive), over this row's extent. Long rows are left to the
     // processor, which follows them by itself.
-    auto prefetchAhead = [depthBase, colorBase, ys, ye](s32 row, s32 from, s32 to) {
+    auto prefetchAhead = [depthBase = depthBase, colorBase = colorBase, ys = ys, ye = ye](s32 row, s32 from, s32 to) {
         constexpr s32 kAhead = 4, kPrefetchedRow = 128;
         for (s32 r = row == ys ? row + 1 : row + kAhead; r <= row + kAhead && r < ye && to - from <= kPrefetchedRow; ++r)
         {
@@ -4555,6 +4612,18 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         }
     }
     flush();
+}
+
+// Draws the rows of one triangle, or of two with the same planes (the two
+// halves of a quad) row by row together, so that each run of a row holds
+// the pixels of both. Every pixel gets the same operations in the same order
+// as when the first triangle is drawn whole before the second: pixels are
+// independent of each other, and a pixel both cover is visited by the first
+// triangle, then by the second.
+void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const RasterTri* tris, u32 triCount)
+{
+    RowsDraw d(ctx, p, band, tris, triCount);
+    d.draw();
 }
 
 // A triangle of an upright quad as the aligned path covers its rows: by its
