@@ -174,6 +174,7 @@ std::atomic<bool> g_rasterStretches{true};
 std::atomic<bool> g_rasterKeptShadeSetups{true};
 std::atomic<bool> g_rasterBlocks{true};
 std::atomic<bool> g_rasterStagePlans{true};
+std::atomic<bool> g_rasterPairedSetups{true};
 // The last number given to a compiled program.
 std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
@@ -195,6 +196,8 @@ void allowKeptShadeSetups(bool allowed) { g_rasterKeptShadeSetups.store(allowed,
 void allowBlockRuns(bool allowed) { g_rasterBlocks.store(allowed, std::memory_order_relaxed); }
 
 void allowKeptStagePlans(bool allowed) { g_rasterStagePlans.store(allowed, std::memory_order_relaxed); }
+
+void allowPairedSetups(bool allowed) { g_rasterPairedSetups.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -3298,6 +3301,117 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     return true;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The places of corners u and v as doubles: u's x and y, then v's.
+__attribute__((target("avx2"))) inline __m256d rasterTwoCornersAvx2(const ScreenVertex& u, const ScreenVertex& v)
+{
+    return _mm256_cvtps_pd(_mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(reinterpret_cast<const f64*>(&u.x)), reinterpret_cast<const f64*>(&v.x))));
+}
+
+// A quad's halves (q0, q1, q2) and (q0, q2, q3) set up as rasterSetup sets
+// up each, both at once: each half's corners on a half of a vector of four
+// doubles (x, y, x, y), the same steps in the same order on its lanes. The
+// areas, bounds and edges 0 and 1 take one pass for both halves, and each
+// half's edge 2 a lane of another; whether a half is culled or has rows in
+// the scissor and the band is its own choice, as when set up alone.
+__attribute__((target("avx2"))) void rasterSetupPairAvx2(const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* q,
+                                                         bool cullable, RasterTri (&t)[2], bool (&drawn)[2])
+{
+    // Masks of the vector's lanes: half k's bits are 2 k and 2 k + 1.
+    const __m256d a = rasterTwoCornersAvx2(q[0], q[0]), b = rasterTwoCornersAvx2(q[1], q[2]), c = rasterTwoCornersAvx2(q[2], q[3]);
+    // (bx - ax) (cy - ay) - (cx - ax) (by - ay) for each half: the two
+    // products on a half's two lanes, their difference on both.
+    const __m256d db = _mm256_sub_pd(b, a), dc = _mm256_sub_pd(c, a);
+    const __m256d products = _mm256_mul_pd(db, _mm256_permute_pd(dc, 0x5));
+    const __m256d area = _mm256_hsub_pd(products, products);
+    // An area not zero and finite, and not culled.
+    const __m256d zero = _mm256_setzero_pd(), sign = _mm256_set1_pd(-0.0);
+    const __m256d negative = _mm256_cmp_pd(area, zero, _CMP_LT_OQ);
+    s32 draws = _mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(area, zero, _CMP_NEQ_OQ), _mm256_cmp_pd(_mm256_andnot_pd(sign, area), _mm256_set1_pd(HUGE_VAL), _CMP_LT_OQ)));
+    if (cullable)
+    {
+        // Clockwise on screen (positive area with y down) faces the viewer.
+        if (cull == Cull_All)
+            draws = 0;
+        else if (cull == Cull_Back)
+            draws &= ~_mm256_movemask_pd(negative);
+        else if (cull == Cull_Front)
+            draws &= ~_mm256_movemask_pd(_mm256_cmp_pd(area, zero, _CMP_GT_OQ));
+    }
+    drawn[0] = drawn[1] = false;
+    if (draws == 0)
+        return;
+    // Corners b and c of a half of negative area trade places.
+    const __m256d pb = _mm256_blendv_pd(b, c, negative), pc = _mm256_blendv_pd(c, b, negative);
+    // The bounds as rasterSetup rounds them, x and y of each half: truncated,
+    // and the upper one more where that took something off.
+    const __m128i scissor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.scissor));
+    const __m128d lowest = _mm_cvtepi32_pd(scissor), highest = _mm_cvtepi32_pd(_mm_unpackhi_epi64(scissor, scissor));
+    const __m256d lower = _mm256_max_pd(_mm256_min_pd(a, _mm256_min_pd(pb, pc)), _mm256_set_m128d(lowest, lowest));
+    const __m256d upper = _mm256_min_pd(_mm256_max_pd(a, _mm256_max_pd(pb, pc)), _mm256_set_m128d(highest, highest));
+    const s32 empty = _mm256_movemask_pd(_mm256_cmp_pd(lower, upper, _CMP_GE_OQ));
+    const __m128i low = _mm256_cvttpd_epi32(lower), cut = _mm256_cvttpd_epi32(upper);
+    const __m256i under = _mm256_castpd_si256(_mm256_cmp_pd(_mm256_cvtepi32_pd(cut), upper, _CMP_LT_OQ));
+    const __m128i high = _mm_sub_epi32(cut, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(under, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6))));
+    // Some of the rows within the scissor and the band: from the greatest
+    // of y0 and their first rows to the least of y1 and their ends, on the
+    // y lanes (1 and 3) of the bounds.
+    const __m128i from = _mm_max_epi32(low, _mm_set1_epi32(std::max(p.scissor[1], band.rowFrom)));
+    const __m128i to = _mm_min_epi32(high, _mm_set1_epi32(std::min(p.scissor[3], band.rowTo)));
+    const s32 rows = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(to, from)));
+    // Bit 0 for the first half, bit 2 for the second.
+    const s32 kept = draws & ~(empty | (empty >> 1)) & (rows >> 1) & 0x5;
+    drawn[0] = (kept & 1) != 0;
+    drawn[1] = (kept & 4) != 0;
+    if (kept == 0)
+        return;
+    // (x0, x1, y0, y1) of each half.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&t[0].x0), _mm_unpacklo_epi32(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&t[1].x0), _mm_unpackhi_epi32(low, high));
+    // Edges 0 (b to c) and 1 (c to a) of each half on its two lanes, and
+    // edge 2 (a to b) on its x lane: ea = -(y1 - y0), eb = x1 - x0 and
+    // ec = -(ea x0 + eb y0), negating flipping the sign bit as the unary
+    // minus does; a tie passes where ea > 0, or ea = 0 and eb > 0.
+    const __m256d x0 = _mm256_unpacklo_pd(pb, pc), y0 = _mm256_unpackhi_pd(pb, pc);
+    const __m256d x1 = _mm256_unpacklo_pd(pc, a), y1 = _mm256_unpackhi_pd(pc, a);
+    const __m256d ea = _mm256_xor_pd(_mm256_sub_pd(y1, y0), sign), eb = _mm256_sub_pd(x1, x0);
+    const __m256d ec = _mm256_xor_pd(_mm256_add_pd(_mm256_mul_pd(ea, x0), _mm256_mul_pd(eb, y0)), sign);
+    const __m256d eb2 = _mm256_sub_pd(pb, a);
+    const __m256d ea2 = _mm256_xor_pd(_mm256_permute_pd(eb2, 0x5), sign);
+    const __m256d ec2 = _mm256_xor_pd(_mm256_add_pd(_mm256_mul_pd(ea2, a), _mm256_mul_pd(eb2, _mm256_permute_pd(a, 0x5))), sign);
+    const s32 ties = _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(ea, zero, _CMP_GT_OQ),
+                                                     _mm256_and_pd(_mm256_cmp_pd(ea, zero, _CMP_EQ_OQ), _mm256_cmp_pd(eb, zero, _CMP_GT_OQ))));
+    const s32 ties2 = _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(ea2, zero, _CMP_GT_OQ),
+                                                      _mm256_and_pd(_mm256_cmp_pd(ea2, zero, _CMP_EQ_OQ), _mm256_cmp_pd(eb2, zero, _CMP_GT_OQ))));
+    const s32 swaps = _mm256_movemask_pd(negative);
+    // Half k's edges from its half of the vectors; its tie flags from bits
+    // 2 k and 2 k + 1 of ties and 2 k of ties2, each bit to its byte.
+    auto half = [&](u32 k, RasterTri& tri, __m128d a01, __m128d b01, __m128d c01, __m128d a2, __m128d b2, __m128d c2, __m128d twice)
+                    __attribute__((always_inline)) {
+        _mm_storeu_pd(tri.ea, a01);
+        _mm_storeu_pd(tri.eb, b01);
+        _mm_storeu_pd(tri.ec, c01);
+        _mm_store_sd(tri.ea + 2, a2);
+        _mm_store_sd(tri.eb + 2, b2);
+        _mm_store_sd(tri.ec + 2, c2);
+        const u32 flags = (u32(ties >> (2 * k)) & 3u) | (u32(ties2 >> (2 * k)) & 1u) << 2;
+        const u32 bytes = (flags * 0x4081u) & 0x010101u;
+        std::memcpy(tri.tieIn, &bytes, sizeof tri.tieIn);
+        const bool swap = ((swaps >> (2 * k)) & 1) != 0;
+        const ScreenVertex& second = k == 0 ? (swap ? q[2] : q[1]) : (swap ? q[3] : q[2]);
+        const ScreenVertex& third = k == 0 ? (swap ? q[1] : q[2]) : (swap ? q[2] : q[3]);
+        rasterTrianglePlanesAvx2(q[0], second, third, p.attrCount + 2, 1.0 / std::fabs(_mm_cvtsd_f64(twice)), &tri.zPlane);
+    };
+    if ((kept & 1) != 0)
+        half(0, t[0], _mm256_castpd256_pd128(ea), _mm256_castpd256_pd128(eb), _mm256_castpd256_pd128(ec), _mm256_castpd256_pd128(ea2),
+             _mm256_castpd256_pd128(eb2), _mm256_castpd256_pd128(ec2), _mm256_castpd256_pd128(area));
+    if ((kept & 4) != 0)
+        half(1, t[1], _mm256_extractf128_pd(ea, 1), _mm256_extractf128_pd(eb, 1), _mm256_extractf128_pd(ec, 1), _mm256_extractf128_pd(ea2, 1),
+             _mm256_extractf128_pd(eb2, 1), _mm256_extractf128_pd(ec2, 1), _mm256_extractf128_pd(area, 1));
+}
+#endif
+
 // Rows of a triangle shorter than this are walked pixel by pixel; where
 // covered ranges are taken whole, the shorter kRasterSpanRow.
 constexpr s32 kRasterExactRow = 24;
@@ -5017,6 +5131,13 @@ void rasterSetupItem(const PixelProgram& p, CullMode cull, const Band& band, con
         return;
     }
     const ScreenVertex* q = &v[it.v[0]];
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2() && g_rasterPairedSetups.load(std::memory_order_relaxed))
+    {
+        rasterSetupPairAvx2(p, cull, band, q, it.cullable, t, drawn);
+        return;
+    }
+#endif
     drawn[0] = rasterSetup(p, cull, band, &q[0], &q[1], &q[2], it.cullable, t[0]);
     drawn[1] = rasterSetup(p, cull, band, &q[0], &q[2], &q[3], it.cullable, t[1]);
 }
@@ -6105,6 +6226,39 @@ bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f
         tie[i] = t.tieIn[i];
     }
     return true;
+}
+
+void rasterSetupQuadHalves(const ScreenVertex q[4], u32 attrCount, const s32 scissor[4], s32 rowFrom, s32 rowTo, CullMode cull, bool cullable,
+                           TriangleSetUp halves[2])
+{
+    PixelProgram p{};
+    for (u32 i = 0; i < 4; ++i)
+        p.scissor[i] = scissor[i];
+    p.attrCount = attrCount;
+    const ScreenItem item{{0, 0, 0}, true, cullable};
+    RasterTri t[2];
+    bool drawn[2];
+    rasterSetupItem(p, cull, Band{rowFrom, rowTo}, q, item, t, drawn);
+    for (u32 k = 0; k < 2; ++k)
+    {
+        TriangleSetUp& h = halves[k];
+        h.drawn = drawn[k];
+        if (!drawn[k])
+            continue;
+        const s32 bounds[4] = {t[k].x0, t[k].x1, t[k].y0, t[k].y1};
+        std::memcpy(h.bounds, bounds, sizeof bounds);
+        std::memcpy(h.ea, t[k].ea, sizeof h.ea);
+        std::memcpy(h.eb, t[k].eb, sizeof h.eb);
+        std::memcpy(h.ec, t[k].ec, sizeof h.ec);
+        std::memcpy(h.tie, t[k].tieIn, sizeof h.tie);
+        const Plane* const all = &t[k].zPlane;
+        for (u32 j = 0; j < attrCount + 2; ++j)
+        {
+            h.planes[j][0] = all[j].dx;
+            h.planes[j][1] = all[j].dy;
+            h.planes[j][2] = all[j].c;
+        }
+    }
 }
 
 bool rasterEdgesExactFor(const f64 ea[3], const f64 eb[3], const f64 ec[3])
