@@ -777,8 +777,9 @@ struct ShadedLerps
 // otherwise fill 2 KB of rows for a few hundred pixels.
 struct ConstColorRows
 {
-    bool filled[4] = {};
-    s32 value[4] = {};
+    // The value each lane's row holds; -1 (no rounded lane takes it) before
+    // the row is first filled.
+    s32 value[4] = {-1, -1, -1, -1};
     s32 rows[4][kSpan];
 };
 
@@ -865,21 +866,30 @@ ThreadRows& rasterThreadRows()
 {
     thread_local std::unique_ptr<ThreadRows> rows;
     if (!rows)
+    {
         rows = std::make_unique<ThreadRows>();
+        // A colour lane of one value is read from its row among the
+        // thread's rows, always the same row for the lane.
+        for (u32 l = 0; l < 4; ++l)
+            rows->run.colorRows[l] = rows->constColor.rows[l];
+    }
     return *rows;
 }
 
-// A run's row of the value v for colour lane l, among the thread's rows.
-const s32* rasterConstColorRow(ConstColorRows& kept, u32 l, s32 v)
+// The colour lanes of one value on every pixel of a draw (a bit per lane)
+// and those values, v (-1 in the other lanes): each such lane's row among
+// the thread's rows filled with its value where it does not hold it yet.
+void rasterConstColorRows(ConstColorRows& kept, u32 lanes, const s32 v[4])
 {
-    if (!kept.filled[l] || kept.value[l] != v)
+    for (u32 m = lanes; m != 0; m &= m - 1)
     {
+        const u32 l = u32(__builtin_ctz(m));
+        if (kept.value[l] == v[l])
+            continue;
         for (u32 i = 0; i < kSpan; ++i)
-            kept.rows[l][i] = v;
-        kept.value[l] = v;
-        kept.filled[l] = true;
+            kept.rows[l][i] = v[l];
+        kept.value[l] = v[l];
     }
-    return kept.rows[l];
 }
 
 f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f32 T, f32 Q)
@@ -3790,8 +3800,26 @@ void RowsDraw::draw()
         in.colorValue[l] = -1;
     if (p.rasUsed && wIsOne)
     {
-        // The four lanes' values rounded together, as a run's pixels are
-        // (each lane on its own).
+#if defined(__SSE2__)
+        // The four colour planes' (dx, dy, c) are twelve floats in a row:
+        // each of the three on the lanes of its own vector, and the lanes'
+        // values rounded together, as a run's pixels are (each on its own).
+        const f32* const row = &planes[ATTR_COLOR].dx;
+        const __m128 p0 = _mm_loadu_ps(row), p1 = _mm_loadu_ps(row + 4), p2 = _mm_loadu_ps(row + 8);
+        // p0 = dx0 dy0 c0 dx1, p1 = dy1 c1 dx2 dy2, p2 = c2 dx3 dy3 c3.
+        const __m128 dx = _mm_shuffle_ps(p0, _mm_shuffle_ps(p1, p2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+        const __m128 dy = _mm_shuffle_ps(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(0, 0, 1, 1)), _mm_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 2, 3, 3)),
+                                         _MM_SHUFFLE(2, 0, 2, 0));
+        alignas(16) f32 c[4];
+        _mm_store_ps(c, _mm_shuffle_ps(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 1, 2, 2)), p2, _MM_SHUFFLE(3, 0, 2, 0)));
+        const __m128 level = _mm_and_ps(_mm_cmpeq_ps(dx, _mm_setzero_ps()), _mm_cmpeq_ps(dy, _mm_setzero_ps()));
+        alignas(16) s32 v[4];
+        rasterColorRow(c, 4, v);
+        const __m128i value = _mm_or_si128(_mm_and_si128(_mm_castps_si128(level), _mm_load_si128(reinterpret_cast<const __m128i*>(v))),
+                                           _mm_andnot_si128(_mm_castps_si128(level), _mm_set1_epi32(-1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in.colorValue), value);
+        in.colorConst = u32(_mm_movemask_ps(level));
+#else
         const f32 c[4] = {planes[ATTR_COLOR].c, planes[ATTR_COLOR + 1].c, planes[ATTR_COLOR + 2].c, planes[ATTR_COLOR + 3].c};
         s32 v[4];
         rasterColorRow(c, 4, v);
@@ -3801,10 +3829,11 @@ void RowsDraw::draw()
             if (pl.dx != 0.0f || pl.dy != 0.0f)
                 continue;
             in.colorValue[l] = v[l];
-            in.colorRows[l] = rasterConstColorRow(kept.constColor, l, v[l]);
             in.colorConst |= 1u << l;
-            planesRead &= ~(1u << (ATTR_COLOR + l));
         }
+#endif
+        rasterConstColorRows(kept.constColor, in.colorConst, in.colorValue);
+        planesRead &= ~(in.colorConst << ATTR_COLOR);
     }
     rasterShadeSetup(p, in);
     // Without textures and with every attribute the same on each pixel
