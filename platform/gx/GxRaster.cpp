@@ -3520,19 +3520,9 @@ inline __attribute__((always_inline)) bool rasterNarrowRow(const RasterTri& t, f
 // one along a row (a = 0) passes or fails whole rows: its value on row y,
 // b (y + 0.5) + c, is the one the row's narrowing would test, so it narrows
 // the triangle's rows once instead, the same way.
-struct ExactEdges
-{
-    bool valid;
-    s32 lo, hi;  // the columns within the scissor the column edges pass
-    s32 rowLo, rowHi;  // the rows within the scissor the row edges pass
-    u32 rowEdges;
-    u32 edge[3];  // the edges that change from row to row and along it
-    f64 inv[3];
-};
-
 // A triangle's exact edges as its rows are narrowed by them: the columns
-// and rows its column and row edges pass, and the edges that change along
-// the row.
+// and rows within the scissor its column and row edges pass, and the edges
+// that change along the row (each with 1 / a).
 struct ExactRowEdges
 {
     s32 lo, hi, rowLo, rowHi;
@@ -3541,16 +3531,35 @@ struct ExactRowEdges
     bool tie[3];
 };
 
-// Adds a triangle's row edge j (one that changes along the row) to those
-// rasterExactRowRange narrows by.
-inline void rasterAddRowEdge(ExactRowEdges& o, const RasterTri& t, const ExactEdges& ee, u32 j)
+struct ExactEdges : ExactRowEdges
 {
-    const u32 i = ee.edge[j];
-    o.a[o.count] = t.ea[i];
-    o.b[o.count] = t.eb[i];
-    o.c[o.count] = t.ec[i];
-    o.tie[o.count] = t.tieIn[i];
+    bool valid;  // false: no rows (rowLo and rowHi 0) and no edges
+    u32 edge[3];  // which of the triangle's edges each row edge is
+};
+
+// Adds row edge j of ee to those rasterExactRowRange narrows o's rows by.
+inline void rasterAddRowEdge(ExactRowEdges& o, const ExactEdges& ee, u32 j)
+{
+    o.a[o.count] = ee.a[j];
+    o.b[o.count] = ee.b[j];
+    o.c[o.count] = ee.c[j];
+    o.tie[o.count] = ee.tie[j];
     o.inv[o.count++] = ee.inv[j];
+}
+
+// Row edge j taken out of those o's rows are narrowed by, the others kept
+// in their order.
+inline void rasterDropRowEdge(ExactRowEdges& o, u32 j)
+{
+    for (u32 k = j + 1; k < o.count; ++k)
+    {
+        o.a[k - 1] = o.a[k];
+        o.b[k - 1] = o.b[k];
+        o.c[k - 1] = o.c[k];
+        o.tie[k - 1] = o.tie[k];
+        o.inv[k - 1] = o.inv[k];
+    }
+    --o.count;
 }
 
 // Row `row` (centre rowY) of a triangle by its exact edges: its covered
@@ -3630,7 +3639,8 @@ inline bool rasterEdgesAreExact(const RasterTri& t)
 void rasterExactEdges(const RasterTri& t, const PixelProgram& p, ExactEdges& x)
 {
     x.valid = false;
-    x.rowEdges = 0;
+    x.count = 0;
+    x.rowLo = x.rowHi = 0;
     if (!rasterEdgesAreExact(t))
         return;
     x.valid = true;
@@ -3652,8 +3662,13 @@ void rasterExactEdges(const RasterTri& t, const PixelProgram& p, ExactEdges& x)
         }
         else
         {
-            x.edge[x.rowEdges] = i;
-            x.inv[x.rowEdges++] = 1.0 / t.ea[i];
+            const u32 j = x.count++;
+            x.edge[j] = i;
+            x.a[j] = t.ea[i];
+            x.b[j] = t.eb[i];
+            x.c[j] = t.ec[i];
+            x.tie[j] = t.tieIn[i];
+            x.inv[j] = 1.0 / t.ea[i];
         }
     }
 }
@@ -3663,20 +3678,14 @@ void rasterExactEdges(const RasterTri& t, const PixelProgram& p, ExactEdges& x)
 // value is then the first's negated on every pixel, with the other tie flag,
 // so it passes exactly where the first's fails, and one search of a row
 // finds where both change. -1 when there is none.
-s32 rasterSharedEdge(const RasterTri& t0, const ExactEdges& x0, const RasterTri& t1, const ExactEdges& x1, u32& j0)
+s32 rasterSharedEdge(const ExactEdges& x0, const ExactEdges& x1, u32& j0)
 {
     if (!x0.valid || !x1.valid)
         return -1;
-    for (j0 = 0; j0 < x0.rowEdges; ++j0)
-    {
-        const u32 i0 = x0.edge[j0];
-        for (u32 j1 = 0; j1 < x1.rowEdges; ++j1)
-        {
-            const u32 i1 = x1.edge[j1];
-            if (t1.ea[i1] == -t0.ea[i0] && t1.eb[i1] == -t0.eb[i0] && t1.ec[i1] == -t0.ec[i0] && t1.tieIn[i1] != t0.tieIn[i0])
+    for (j0 = 0; j0 < x0.count; ++j0)
+        for (u32 j1 = 0; j1 < x1.count; ++j1)
+            if (x1.a[j1] == -x0.a[j0] && x1.b[j1] == -x0.b[j0] && x1.c[j1] == -x0.c[j0] && x1.tie[j1] != x0.tie[j0])
                 return s32(j1);
-        }
-    }
     return -1;
 }
 
@@ -3757,8 +3766,8 @@ struct RowsDraw
     u32* depthRow;
     u32 rowAt;
     s32 x;
-    ExactRowEdges own[2];
     u32 sharedEdge;
+    f64 sharedInv;
 };
 
 void RowsDraw::draw()
@@ -3878,11 +3887,15 @@ void RowsDraw::draw()
     // Only their flags set where not worked out (zeroing both whole costs
     // more than a small triangle's rows).
     for (u32 k = 0; k < 2; ++k)
+    {
         exactEdges[k].valid = false;
+        exactEdges[k].count = 0;
+        exactEdges[k].rowLo = exactEdges[k].rowHi = 0;
+    }
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
         rasterExactEdges(tris[k], p, exactEdges[k]);
     sharedFirst = 0;
-    sharedSecond = triCount == 2 ? rasterSharedEdge(tris[0], exactEdges[0], tris[1], exactEdges[1], sharedFirst) : -1;
+    sharedSecond = triCount == 2 ? rasterSharedEdge(exactEdges[0], exactEdges[1], sharedFirst) : -1;
 
     // From the first row any of the triangles has within the scissor and the
     // band to the last.
@@ -4368,34 +4381,21 @@ void RowsDraw::draw()
     };
     // The exact triangles' edges that narrow their rows one by one, held
     // apart from the edge they share (searched once for both).
-    for (u32 k = 0; k < triCount; ++k)
+    sharedEdge = 0;
+    sharedInv = 0.0;
+    if (sharedSecond >= 0)
     {
-        const ExactEdges& ee = exactEdges[k];
-        ExactRowEdges& o = own[k];
-        o.count = 0;
-        // Without exact edges, no rows.
-        o.rowLo = o.rowHi = 0;
-        if (!ee.valid)
-            continue;
-        const RasterTri& t = tris[k];
-        o.lo = ee.lo;
-        o.hi = ee.hi;
-        o.rowLo = ee.rowLo;
-        o.rowHi = ee.rowHi;
-        for (u32 j = 0; j < ee.rowEdges; ++j)
-        {
-            if (sharedSecond >= 0 && j == (k == 0 ? sharedFirst : u32(sharedSecond)))
-                continue;
-            rasterAddRowEdge(o, t, ee, j);
-        }
+        sharedEdge = exactEdges[0].edge[sharedFirst];
+        sharedInv = exactEdges[0].inv[sharedFirst];
+        rasterDropRowEdge(exactEdges[0], sharedFirst);
+        rasterDropRowEdge(exactEdges[1], u32(sharedSecond));
     }
-    sharedEdge = sharedSecond >= 0 ? exactEdges[0].edge[sharedFirst] : 0;
     // The exact triangles' covered ranges on row y, each range held to its
     // side of the shared edge.
     auto exactRanges = [&](s32 row, f64 rowY, s32 (&exLo)[2], s32 (&exHi)[2]) __attribute__((always_inline)) {
         for (u32 k = 0; k < triCount; ++k)
         {
-            rasterExactRowRange(own[k], row, rowY, exLo[k], exHi[k]);
+            rasterExactRowRange(exactEdges[k], row, rowY, exLo[k], exHi[k]);
         }
         if (sharedSecond < 0)
             return;
@@ -4417,7 +4417,7 @@ void RowsDraw::draw()
             const u32 i = sharedEdge;
             s32 lo = on0 ? (on1 ? std::min(exLo[0], exLo[1]) : exLo[0]) : exLo[1];
             s32 hi = on0 ? (on1 ? std::max(exHi[0], exHi[1]) : exHi[0]) : exHi[1];
-            rasterNarrowExact(t.ea[i], t.eb[i] * rowY + t.ec[i], t.tieIn[i], exactEdges[0].inv[sharedFirst], lo, hi);
+            rasterNarrowExact(t.ea[i], t.eb[i] * rowY + t.ec[i], t.tieIn[i], sharedInv, lo, hi);
             const s32 change = t.ea[i] > 0.0 ? lo : hi;
             // The first passes on one side of it, the second on the other.
             const bool firstAfter = t.ea[i] > 0.0;
@@ -4474,18 +4474,18 @@ void RowsDraw::draw()
         // row after row with the run's rows held in locals. Not for a flat
         // draw, whose rows are written at once.
         s32 blockFrom = 0, blockTo = 0;
-        if (sharedSecond >= 0 && !flatDirect && own[0].count == 0 && own[1].count == 0 && own[0].lo == own[1].lo && own[0].hi == own[1].hi &&
-            own[0].lo < own[0].hi)
+        if (sharedSecond >= 0 && !flatDirect && exactEdges[0].count == 0 && exactEdges[1].count == 0 && exactEdges[0].lo == exactEdges[1].lo && exactEdges[0].hi == exactEdges[1].hi &&
+            exactEdges[0].lo < exactEdges[0].hi)
         {
-            blockFrom = std::max(std::max(own[0].rowLo, own[1].rowLo), ys);
-            blockTo = std::min(std::min(own[0].rowHi, own[1].rowHi), ye);
+            blockFrom = std::max(std::max(exactEdges[0].rowLo, exactEdges[1].rowLo), ys);
+            blockTo = std::min(std::min(exactEdges[0].rowHi, exactEdges[1].rowHi), ye);
         }
         byDepth([&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
             for (s32 row = ys; row < ye; ++row)
             {
                 if (row == blockFrom && row < blockTo)
                 {
-                    const s32 from = own[0].lo, to = own[0].hi;
+                    const s32 from = exactEdges[0].lo, to = exactEdges[0].hi;
                     RunRow r = runRowNow();
                     const bool avx2 = hostHasAvx2();
                     u32 count = in.count;
@@ -5085,8 +5085,8 @@ void rasterAlignedDrawn(Context& ctx, const PixelProgram& p, const Band& band, c
         o.hi = ee.valid ? ee.hi : o.xe;
         o.rowLo = ee.valid ? ee.rowLo : std::max(t.y0, p.scissor[1]);
         o.rowHi = ee.valid ? ee.rowHi : std::min(t.y1, p.scissor[3]);
-        for (u32 j = 0; j < ee.rowEdges && ee.valid; ++j)
-            rasterAddRowEdge(o, t, ee, j);
+        for (u32 j = 0; j < ee.count && ee.valid; ++j)
+            rasterAddRowEdge(o, ee, j);
         aligned[k].lo = o.lo;
         aligned[k].hi = o.hi;
         if (o.lo < o.hi)
