@@ -603,6 +603,12 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
 // them is exact, and the crossing follows from whole numbers. False (nothing
 // decided) when a value is not finite or too fine for that.
 bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi);
+// Whether a triangle's edges (a x + b y + c at pixel centres) are exact
+// wherever its rows can reach, so that its rows' covered ranges follow from
+// them alone: each coefficient a whole multiple of 2^-20 and |a| (w + 1) +
+// |b| (h + 1) + |c| below 2^30 for the frame buffer's w x h. Asked with the
+// host's widest vectors: tests hold each form to the scalar check.
+bool rasterEdgesExactFor(const f64 ea[3], const f64 eb[3], const f64 ec[3]);
 // Rows [rowFrom, rowTo) of a triangle given by its edges (a x + b y + c at
 // pixel centres, with their tie flags) and bounds (x0, x1, y0, y1), columns
 // [xs, xe), as the aligned path covers them where its edges are not exact:
@@ -618,6 +624,24 @@ bool rasterWalkedRows(const f64 ea[3], const f64 eb[3], const f64 ec[3], const b
 // corners taken in the order that makes its area positive. Tests hold its
 // vector steps to the scalar ones.
 bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f64 ea[3], f64 eb[3], f64 ec[3], bool tie[3]);
+// A triangle's set-up as a band reads it: its bounds (x0, x1, y0, y1 before
+// the scissor), edges with their tie flags, and planes (dx, dy, c) of its
+// depth, 1 / w and attributes, in that order.
+struct TriangleSetUp
+{
+    bool drawn;  // false: nothing of it in the band (the rest is not set)
+    s32 bounds[4];
+    f64 ea[3], eb[3], ec[3];
+    bool tie[3];
+    f32 planes[MAX_ATTRS + 2][3];
+};
+// The set-ups of quad q's halves (q0, q1, q2) and (q0, q2, q3) with
+// attrCount attributes, within the scissor (x0, y0, x1, y1) and the band's
+// rows [rowFrom, rowTo), under the cull mode, as a band sets them up with
+// the host's widest vectors and allowPairedSetups: tests hold the paired
+// set-up to the halves set up alone.
+void rasterSetupQuadHalves(const ScreenVertex q[4], u32 attrCount, const s32 scissor[4], s32 rowFrom, s32 rowTo, CullMode cull, bool cullable,
+                           TriangleSetUp halves[2]);
 // The planes (dx, dy, c) of the triangle v's depth, 1 / w and first
 // attrCount attributes, in that order, its corners taken in the order that
 // makes its area positive; untouched where it has no area. Tests hold its
@@ -659,6 +683,9 @@ void allowBlockRuns(bool allowed);
 // those its thread worked out for an earlier run of the same shading set-up
 // and kind of run: tests hold the replayed steps to the same bytes.
 void allowKeptStagePlans(bool allowed);
+// With false, the halves of a quad are set up one after the other, never
+// both at once: tests hold the paired set-up to the same bytes.
+void allowPairedSetups(bool allowed);
 
 // hostHasAvx2 and allowAvx2: GxTiles.h.
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot

@@ -174,6 +174,7 @@ std::atomic<bool> g_rasterStretches{true};
 std::atomic<bool> g_rasterKeptShadeSetups{true};
 std::atomic<bool> g_rasterBlocks{true};
 std::atomic<bool> g_rasterStagePlans{true};
+std::atomic<bool> g_rasterPairedSetups{true};
 // The last number given to a compiled program.
 std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
@@ -195,6 +196,8 @@ void allowKeptShadeSetups(bool allowed) { g_rasterKeptShadeSetups.store(allowed,
 void allowBlockRuns(bool allowed) { g_rasterBlocks.store(allowed, std::memory_order_relaxed); }
 
 void allowKeptStagePlans(bool allowed) { g_rasterStagePlans.store(allowed, std::memory_order_relaxed); }
+
+void allowPairedSetups(bool allowed) { g_rasterPairedSetups.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -774,8 +777,9 @@ struct ShadedLerps
 // otherwise fill 2 KB of rows for a few hundred pixels.
 struct ConstColorRows
 {
-    bool filled[4] = {};
-    s32 value[4] = {};
+    // The value each lane's row holds; -1 (no rounded lane takes it) before
+    // the row is first filled.
+    s32 value[4] = {-1, -1, -1, -1};
     s32 rows[4][kSpan];
 };
 
@@ -862,21 +866,30 @@ ThreadRows& rasterThreadRows()
 {
     thread_local std::unique_ptr<ThreadRows> rows;
     if (!rows)
+    {
         rows = std::make_unique<ThreadRows>();
+        // A colour lane of one value is read from its row among the
+        // thread's rows, always the same row for the lane.
+        for (u32 l = 0; l < 4; ++l)
+            rows->run.colorRows[l] = rows->constColor.rows[l];
+    }
     return *rows;
 }
 
-// A run's row of the value v for colour lane l, among the thread's rows.
-const s32* rasterConstColorRow(ConstColorRows& kept, u32 l, s32 v)
+// The colour lanes of one value on every pixel of a draw (a bit per lane)
+// and those values, v (-1 in the other lanes): each such lane's row among
+// the thread's rows filled with its value where it does not hold it yet.
+void rasterConstColorRows(ConstColorRows& kept, u32 lanes, const s32 v[4])
 {
-    if (!kept.filled[l] || kept.value[l] != v)
+    for (u32 m = lanes; m != 0; m &= m - 1)
     {
+        const u32 l = u32(__builtin_ctz(m));
+        if (kept.value[l] == v[l])
+            continue;
         for (u32 i = 0; i < kSpan; ++i)
-            kept.rows[l][i] = v;
-        kept.value[l] = v;
-        kept.filled[l] = true;
+            kept.rows[l][i] = v[l];
+        kept.value[l] = v[l];
     }
-    return kept.rows[l];
 }
 
 f32 rasterLod(const Sampler& smp, const f32* dx, const f32* dy, u32 k, f32 S, f32 T, f32 Q)
@@ -3298,6 +3311,117 @@ bool rasterSetup(const PixelProgram& p, CullMode cull, const Band& band, const S
     return true;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The places of corners u and v as doubles: u's x and y, then v's.
+__attribute__((target("avx2"))) inline __m256d rasterTwoCornersAvx2(const ScreenVertex& u, const ScreenVertex& v)
+{
+    return _mm256_cvtps_pd(_mm_castpd_ps(_mm_loadh_pd(_mm_load_sd(reinterpret_cast<const f64*>(&u.x)), reinterpret_cast<const f64*>(&v.x))));
+}
+
+// A quad's halves (q0, q1, q2) and (q0, q2, q3) set up as rasterSetup sets
+// up each, both at once: each half's corners on a half of a vector of four
+// doubles (x, y, x, y), the same steps in the same order on its lanes. The
+// areas, bounds and edges 0 and 1 take one pass for both halves, and each
+// half's edge 2 a lane of another; whether a half is culled or has rows in
+// the scissor and the band is its own choice, as when set up alone.
+__attribute__((target("avx2"))) void rasterSetupPairAvx2(const PixelProgram& p, CullMode cull, const Band& band, const ScreenVertex* q,
+                                                         bool cullable, RasterTri (&t)[2], bool (&drawn)[2])
+{
+    // Masks of the vector's lanes: half k's bits are 2 k and 2 k + 1.
+    const __m256d a = rasterTwoCornersAvx2(q[0], q[0]), b = rasterTwoCornersAvx2(q[1], q[2]), c = rasterTwoCornersAvx2(q[2], q[3]);
+    // (bx - ax) (cy - ay) - (cx - ax) (by - ay) for each half: the two
+    // products on a half's two lanes, their difference on both.
+    const __m256d db = _mm256_sub_pd(b, a), dc = _mm256_sub_pd(c, a);
+    const __m256d products = _mm256_mul_pd(db, _mm256_permute_pd(dc, 0x5));
+    const __m256d area = _mm256_hsub_pd(products, products);
+    // An area not zero and finite, and not culled.
+    const __m256d zero = _mm256_setzero_pd(), sign = _mm256_set1_pd(-0.0);
+    const __m256d negative = _mm256_cmp_pd(area, zero, _CMP_LT_OQ);
+    s32 draws = _mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(area, zero, _CMP_NEQ_OQ), _mm256_cmp_pd(_mm256_andnot_pd(sign, area), _mm256_set1_pd(HUGE_VAL), _CMP_LT_OQ)));
+    if (cullable)
+    {
+        // Clockwise on screen (positive area with y down) faces the viewer.
+        if (cull == Cull_All)
+            draws = 0;
+        else if (cull == Cull_Back)
+            draws &= ~_mm256_movemask_pd(negative);
+        else if (cull == Cull_Front)
+            draws &= ~_mm256_movemask_pd(_mm256_cmp_pd(area, zero, _CMP_GT_OQ));
+    }
+    drawn[0] = drawn[1] = false;
+    if (draws == 0)
+        return;
+    // Corners b and c of a half of negative area trade places.
+    const __m256d pb = _mm256_blendv_pd(b, c, negative), pc = _mm256_blendv_pd(c, b, negative);
+    // The bounds as rasterSetup rounds them, x and y of each half: truncated,
+    // and the upper one more where that took something off.
+    const __m128i scissor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.scissor));
+    const __m128d lowest = _mm_cvtepi32_pd(scissor), highest = _mm_cvtepi32_pd(_mm_unpackhi_epi64(scissor, scissor));
+    const __m256d lower = _mm256_max_pd(_mm256_min_pd(a, _mm256_min_pd(pb, pc)), _mm256_set_m128d(lowest, lowest));
+    const __m256d upper = _mm256_min_pd(_mm256_max_pd(a, _mm256_max_pd(pb, pc)), _mm256_set_m128d(highest, highest));
+    const s32 empty = _mm256_movemask_pd(_mm256_cmp_pd(lower, upper, _CMP_GE_OQ));
+    const __m128i low = _mm256_cvttpd_epi32(lower), cut = _mm256_cvttpd_epi32(upper);
+    const __m256i under = _mm256_castpd_si256(_mm256_cmp_pd(_mm256_cvtepi32_pd(cut), upper, _CMP_LT_OQ));
+    const __m128i high = _mm_sub_epi32(cut, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(under, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6))));
+    // Some of the rows within the scissor and the band: from the greatest
+    // of y0 and their first rows to the least of y1 and their ends, on the
+    // y lanes (1 and 3) of the bounds.
+    const __m128i from = _mm_max_epi32(low, _mm_set1_epi32(std::max(p.scissor[1], band.rowFrom)));
+    const __m128i to = _mm_min_epi32(high, _mm_set1_epi32(std::min(p.scissor[3], band.rowTo)));
+    const s32 rows = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(to, from)));
+    // Bit 0 for the first half, bit 2 for the second.
+    const s32 kept = draws & ~(empty | (empty >> 1)) & (rows >> 1) & 0x5;
+    drawn[0] = (kept & 1) != 0;
+    drawn[1] = (kept & 4) != 0;
+    if (kept == 0)
+        return;
+    // (x0, x1, y0, y1) of each half.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&t[0].x0), _mm_unpacklo_epi32(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&t[1].x0), _mm_unpackhi_epi32(low, high));
+    // Edges 0 (b to c) and 1 (c to a) of each half on its two lanes, and
+    // edge 2 (a to b) on its x lane: ea = -(y1 - y0), eb = x1 - x0 and
+    // ec = -(ea x0 + eb y0), negating flipping the sign bit as the unary
+    // minus does; a tie passes where ea > 0, or ea = 0 and eb > 0.
+    const __m256d x0 = _mm256_unpacklo_pd(pb, pc), y0 = _mm256_unpackhi_pd(pb, pc);
+    const __m256d x1 = _mm256_unpacklo_pd(pc, a), y1 = _mm256_unpackhi_pd(pc, a);
+    const __m256d ea = _mm256_xor_pd(_mm256_sub_pd(y1, y0), sign), eb = _mm256_sub_pd(x1, x0);
+    const __m256d ec = _mm256_xor_pd(_mm256_add_pd(_mm256_mul_pd(ea, x0), _mm256_mul_pd(eb, y0)), sign);
+    const __m256d eb2 = _mm256_sub_pd(pb, a);
+    const __m256d ea2 = _mm256_xor_pd(_mm256_permute_pd(eb2, 0x5), sign);
+    const __m256d ec2 = _mm256_xor_pd(_mm256_add_pd(_mm256_mul_pd(ea2, a), _mm256_mul_pd(eb2, _mm256_permute_pd(a, 0x5))), sign);
+    const s32 ties = _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(ea, zero, _CMP_GT_OQ),
+                                                     _mm256_and_pd(_mm256_cmp_pd(ea, zero, _CMP_EQ_OQ), _mm256_cmp_pd(eb, zero, _CMP_GT_OQ))));
+    const s32 ties2 = _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(ea2, zero, _CMP_GT_OQ),
+                                                      _mm256_and_pd(_mm256_cmp_pd(ea2, zero, _CMP_EQ_OQ), _mm256_cmp_pd(eb2, zero, _CMP_GT_OQ))));
+    const s32 swaps = _mm256_movemask_pd(negative);
+    // Half k's edges from its half of the vectors; its tie flags from bits
+    // 2 k and 2 k + 1 of ties and 2 k of ties2, each bit to its byte.
+    auto half = [&](u32 k, RasterTri& tri, __m128d a01, __m128d b01, __m128d c01, __m128d a2, __m128d b2, __m128d c2, __m128d twice)
+                    __attribute__((always_inline)) {
+        _mm_storeu_pd(tri.ea, a01);
+        _mm_storeu_pd(tri.eb, b01);
+        _mm_storeu_pd(tri.ec, c01);
+        _mm_store_sd(tri.ea + 2, a2);
+        _mm_store_sd(tri.eb + 2, b2);
+        _mm_store_sd(tri.ec + 2, c2);
+        const u32 flags = (u32(ties >> (2 * k)) & 3u) | (u32(ties2 >> (2 * k)) & 1u) << 2;
+        const u32 bytes = (flags * 0x4081u) & 0x010101u;
+        std::memcpy(tri.tieIn, &bytes, sizeof tri.tieIn);
+        const bool swap = ((swaps >> (2 * k)) & 1) != 0;
+        const ScreenVertex& second = k == 0 ? (swap ? q[2] : q[1]) : (swap ? q[3] : q[2]);
+        const ScreenVertex& third = k == 0 ? (swap ? q[1] : q[2]) : (swap ? q[2] : q[3]);
+        rasterTrianglePlanesAvx2(q[0], second, third, p.attrCount + 2, 1.0 / std::fabs(_mm_cvtsd_f64(twice)), &tri.zPlane);
+    };
+    if ((kept & 1) != 0)
+        half(0, t[0], _mm256_castpd256_pd128(ea), _mm256_castpd256_pd128(eb), _mm256_castpd256_pd128(ec), _mm256_castpd256_pd128(ea2),
+             _mm256_castpd256_pd128(eb2), _mm256_castpd256_pd128(ec2), _mm256_castpd256_pd128(area));
+    if ((kept & 4) != 0)
+        half(1, t[1], _mm256_extractf128_pd(ea, 1), _mm256_extractf128_pd(eb, 1), _mm256_extractf128_pd(ec, 1), _mm256_extractf128_pd(ea2, 1),
+             _mm256_extractf128_pd(eb2, 1), _mm256_extractf128_pd(ec2, 1), _mm256_extractf128_pd(area, 1));
+}
+#endif
+
 // Rows of a triangle shorter than this are walked pixel by pixel; where
 // covered ranges are taken whole, the shorter kRasterSpanRow.
 constexpr s32 kRasterExactRow = 24;
@@ -3396,19 +3520,9 @@ inline __attribute__((always_inline)) bool rasterNarrowRow(const RasterTri& t, f
 // one along a row (a = 0) passes or fails whole rows: its value on row y,
 // b (y + 0.5) + c, is the one the row's narrowing would test, so it narrows
 // the triangle's rows once instead, the same way.
-struct ExactEdges
-{
-    bool valid;
-    s32 lo, hi;  // the columns within the scissor the column edges pass
-    s32 rowLo, rowHi;  // the rows within the scissor the row edges pass
-    u32 rowEdges;
-    u32 edge[3];  // the edges that change from row to row and along it
-    f64 inv[3];
-};
-
 // A triangle's exact edges as its rows are narrowed by them: the columns
-// and rows its column and row edges pass, and the edges that change along
-// the row.
+// and rows within the scissor its column and row edges pass, and the edges
+// that change along the row (each with 1 / a).
 struct ExactRowEdges
 {
     s32 lo, hi, rowLo, rowHi;
@@ -3417,16 +3531,35 @@ struct ExactRowEdges
     bool tie[3];
 };
 
-// Adds a triangle's row edge j (one that changes along the row) to those
-// rasterExactRowRange narrows by.
-inline void rasterAddRowEdge(ExactRowEdges& o, const RasterTri& t, const ExactEdges& ee, u32 j)
+struct ExactEdges : ExactRowEdges
 {
-    const u32 i = ee.edge[j];
-    o.a[o.count] = t.ea[i];
-    o.b[o.count] = t.eb[i];
-    o.c[o.count] = t.ec[i];
-    o.tie[o.count] = t.tieIn[i];
+    bool valid;  // false: no rows (rowLo and rowHi 0) and no edges
+    u32 edge[3];  // which of the triangle's edges each row edge is
+};
+
+// Adds row edge j of ee to those rasterExactRowRange narrows o's rows by.
+inline void rasterAddRowEdge(ExactRowEdges& o, const ExactEdges& ee, u32 j)
+{
+    o.a[o.count] = ee.a[j];
+    o.b[o.count] = ee.b[j];
+    o.c[o.count] = ee.c[j];
+    o.tie[o.count] = ee.tie[j];
     o.inv[o.count++] = ee.inv[j];
+}
+
+// Row edge j taken out of those o's rows are narrowed by, the others kept
+// in their order.
+inline void rasterDropRowEdge(ExactRowEdges& o, u32 j)
+{
+    for (u32 k = j + 1; k < o.count; ++k)
+    {
+        o.a[k - 1] = o.a[k];
+        o.b[k - 1] = o.b[k];
+        o.c[k - 1] = o.c[k];
+        o.tie[k - 1] = o.tie[k];
+        o.inv[k - 1] = o.inv[k];
+    }
+    --o.count;
 }
 
 // Row `row` (centre rowY) of a triangle by its exact edges: its covered
@@ -3442,9 +3575,9 @@ inline __attribute__((always_inline)) void rasterExactRowRange(const ExactRowEdg
     hi = h;
 }
 
-ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
+// Whether every edge is exact as rasterExactEdges asks.
+bool rasterEdgesExact(const RasterTri& t)
 {
-    ExactEdges x{};
 #if defined(__SSE2__)
     // Edges 0 and 1 on two lanes, edge 2 on one (zero on the other, which
     // passes): rasterOnGrain and the size, the same sums.
@@ -3458,16 +3591,58 @@ ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
     };
     const __m128d first = passes(_mm_loadu_pd(t.ea), _mm_loadu_pd(t.eb), _mm_loadu_pd(t.ec));
     const __m128d last = passes(_mm_load_sd(t.ea + 2), _mm_load_sd(t.eb + 2), _mm_load_sd(t.ec + 2));
-    if (_mm_movemask_pd(_mm_and_pd(first, last)) != 3)
-        return x;
+    return _mm_movemask_pd(_mm_and_pd(first, last)) == 3;
 #else
     for (u32 i = 0; i < 3; ++i)
     {
         const f64 size = std::fabs(t.ea[i]) * f64(EFB_WIDTH + 1) + std::fabs(t.eb[i]) * f64(EFB_HEIGHT + 1) + std::fabs(t.ec[i]);
         if (!(size < 1073741824.0) || !rasterOnGrain(t.ea[i]) || !rasterOnGrain(t.eb[i]) || !rasterOnGrain(t.ec[i]))
-            return x;
+            return false;
     }
+    return true;
 #endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the three edges on three lanes of a vector (the fourth
+// zero, which passes).
+__attribute__((target("avx2"))) bool rasterEdgesExactAvx2(const RasterTri& t)
+{
+    const __m256i three = _mm256_setr_epi64x(-1, -1, -1, 0);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll)), shift = _mm256_set1_pd(6442450944.0);
+    const __m256d a = _mm256_maskload_pd(t.ea, three), b = _mm256_maskload_pd(t.eb, three), c = _mm256_maskload_pd(t.ec, three);
+    // On the grain: v + 1.5 2^32 - 1.5 2^32 is v (a lambda here would not
+    // take the function's target).
+    const __m256d aOn = _mm256_cmp_pd(_mm256_sub_pd(_mm256_add_pd(a, shift), shift), a, _CMP_EQ_OQ);
+    const __m256d bOn = _mm256_cmp_pd(_mm256_sub_pd(_mm256_add_pd(b, shift), shift), b, _CMP_EQ_OQ);
+    const __m256d cOn = _mm256_cmp_pd(_mm256_sub_pd(_mm256_add_pd(c, shift), shift), c, _CMP_EQ_OQ);
+    const __m256d size = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(a, magnitude), _mm256_set1_pd(f64(EFB_WIDTH + 1))),
+                                                     _mm256_mul_pd(_mm256_and_pd(b, magnitude), _mm256_set1_pd(f64(EFB_HEIGHT + 1)))),
+                                       _mm256_and_pd(c, magnitude));
+    const __m256d passes = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(size, _mm256_set1_pd(1073741824.0), _CMP_LT_OQ), aOn), _mm256_and_pd(bOn, cOn));
+    return _mm256_movemask_pd(passes) == 15;
+}
+#endif
+
+// Whether every edge is exact, with the host's widest vectors.
+inline bool rasterEdgesAreExact(const RasterTri& t)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2())
+        return rasterEdgesExactAvx2(t);
+#endif
+    return rasterEdgesExact(t);
+}
+
+// Written into x, whose other fields are left as they are where it is not
+// valid.
+void rasterExactEdges(const RasterTri& t, const PixelProgram& p, ExactEdges& x)
+{
+    x.valid = false;
+    x.count = 0;
+    x.rowLo = x.rowHi = 0;
+    if (!rasterEdgesAreExact(t))
+        return;
     x.valid = true;
     x.lo = std::max(t.x0, p.scissor[0]);
     x.hi = std::min(t.x1, p.scissor[2]);
@@ -3487,11 +3662,15 @@ ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
         }
         else
         {
-            x.edge[x.rowEdges] = i;
-            x.inv[x.rowEdges++] = 1.0 / t.ea[i];
+            const u32 j = x.count++;
+            x.edge[j] = i;
+            x.a[j] = t.ea[i];
+            x.b[j] = t.eb[i];
+            x.c[j] = t.ec[i];
+            x.tie[j] = t.tieIn[i];
+            x.inv[j] = 1.0 / t.ea[i];
         }
     }
-    return x;
 }
 
 // The edge of the second triangle that is the first's row edge j turned
@@ -3499,20 +3678,14 @@ ExactEdges rasterExactEdges(const RasterTri& t, const PixelProgram& p)
 // value is then the first's negated on every pixel, with the other tie flag,
 // so it passes exactly where the first's fails, and one search of a row
 // finds where both change. -1 when there is none.
-s32 rasterSharedEdge(const RasterTri& t0, const ExactEdges& x0, const RasterTri& t1, const ExactEdges& x1, u32& j0)
+s32 rasterSharedEdge(const ExactEdges& x0, const ExactEdges& x1, u32& j0)
 {
     if (!x0.valid || !x1.valid)
         return -1;
-    for (j0 = 0; j0 < x0.rowEdges; ++j0)
-    {
-        const u32 i0 = x0.edge[j0];
-        for (u32 j1 = 0; j1 < x1.rowEdges; ++j1)
-        {
-            const u32 i1 = x1.edge[j1];
-            if (t1.ea[i1] == -t0.ea[i0] && t1.eb[i1] == -t0.eb[i0] && t1.ec[i1] == -t0.ec[i0] && t1.tieIn[i1] != t0.tieIn[i0])
+    for (j0 = 0; j0 < x0.count; ++j0)
+        for (u32 j1 = 0; j1 < x1.count; ++j1)
+            if (x1.a[j1] == -x0.a[j0] && x1.b[j1] == -x0.b[j0] && x1.c[j1] == -x0.c[j0] && x1.tie[j1] != x0.tie[j0])
                 return s32(j1);
-        }
-    }
     return -1;
 }
 
@@ -3528,29 +3701,85 @@ void rasterCentresFromPlaces(SpanInputs& in, u32 from, u32 to)
     }
 }
 
-// Draws the rows of one triangle, or of two with the same planes (the two
-// halves of a quad) row by row together, so that each run of a row holds
-// the pixels of both. Every pixel gets the same operations in the same order
-// as when the first triangle is drawn whole before the second: pixels are
-// independent of each other, and a pixel both cover is visited by the first
-// triangle, then by the second.
-void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const RasterTri* tris, u32 triCount)
+// One rasterRows draw: its set-up and the row being drawn, kept together so
+// that the helpers of the draw that are not inlined reach all of it through
+// one pointer (each would otherwise hold the place of every local it reads,
+// stored anew for each draw).
+struct RowsDraw
+{
+    RowsDraw(Context& c, const PixelProgram& program, const Band& b, const RasterTri* t, u32 count)
+        : ctx(c), p(program), band(b), tris(t), triCount(count), n(program.attrCount), planes(t[0].planes), zPlane(t[0].zPlane),
+          wPlane(t[0].wPlane), kept(rasterThreadRows()), in(kept.run)
+    {
+    }
+    void draw();
+
+    Context& ctx;
+    const PixelProgram& p;
+    const Band& band;
+    const RasterTri* tris;
+    u32 triCount;
+    u32 n;
+    const Plane* planes;
+    const Plane& zPlane;
+    const Plane& wPlane;
+    ThreadRows& kept;
+    SpanInputs& in;
+    f32 dxs[MAX_ATTRS], dys[MAX_ATTRS];
+    bool wIsOne;
+    u32 planesRead;
+    bool flat, flatShaded;
+    s32 flatColor[4];
+#if defined(__SSE2__)
+    // The flat fill, chosen and set up at its first range.
+    FlatFill fill;
+    FlatFillRow fillRow;
+    s32 fillGroup;
+    bool fillBuilt;
+#endif
+    u8* colorBase;
+    u32* depthBase;
+    bool alwaysPasses;
+    u32 coverKind;
+    bool passesAll;
+    WriteKind writeKind;
+    bool runWrites, writeLerps, gatheredWrites, spansAllowed, flatDirect;
+    ExactEdges exactEdges[2];
+    u32 sharedFirst;
+    s32 sharedSecond;
+    s32 ys, ye;
+    bool stretchesAllowed, blocksAllowed;
+    bool twice;
+    // The row being drawn.
+    s32 y;
+    f64 py;
+    f32 fy;
+    s32 xa[2], xb[2];
+    f64 e[2][3];
+    bool active[2];
+    bool exact[2];
+    bool stepped[2];
+    s32 coverFrom[2], coverTo[2];
+    s32 rowStart, rowEnd;
+    bool both;
+    u32 only;
+    u32* depthRow;
+    u32 rowAt;
+    s32 x;
+    u32 sharedEdge;
+    f64 sharedInv;
+};
+
+void RowsDraw::draw()
 {
     const TexDrawScope texelsFixed;
-    const u32 n = p.attrCount;
-    const Plane* const planes = tris[0].planes;
-    const Plane& zPlane = tris[0].zPlane;
-    const Plane& wPlane = tris[0].wPlane;
     // The steps only a level of detail reads.
-    f32 dxs[MAX_ATTRS], dys[MAX_ATTRS];
     for (u32 k = 0; k < n && p.lodsRead; ++k)
     {
         dxs[k] = planes[k].dx;
         dys[k] = planes[k].dy;
     }
 
-    ThreadRows& kept = rasterThreadRows();
-    SpanInputs& in = kept.run;
     in.dx = dxs;
     in.dy = dys;
     // A plane that is 1 everywhere (no perspective: 1 / w and every q) gives
@@ -3560,11 +3789,11 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     for (u32 c = 0; ATTR_TEX + 3 * c + 2 < n; ++c)
         if (isOne(planes[ATTR_TEX + 3 * c + 2]))
             in.qIsOne |= 1u << c;
-    const bool wIsOne = isOne(wPlane);
+    wIsOne = isOne(wPlane);
     // The planes the stages read: the colour where one reads the rasterised
     // colour, s and t of each coordinate sampled, its q where that is not 1
     // or a LOD is worked out from it. The others are never evaluated.
-    u32 planesRead = p.fixedPlanesRead;
+    planesRead = p.fixedPlanesRead;
     for (u32 m = p.coordsRead; m != 0; m &= m - 1)
     {
         const u32 c = u32(__builtin_ctz(m));
@@ -3580,8 +3809,26 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         in.colorValue[l] = -1;
     if (p.rasUsed && wIsOne)
     {
-        // The four lanes' values rounded together, as a run's pixels are
-        // (each lane on its own).
+#if defined(__SSE2__)
+        // The four colour planes' (dx, dy, c) are twelve floats in a row:
+        // each of the three on the lanes of its own vector, and the lanes'
+        // values rounded together, as a run's pixels are (each on its own).
+        const f32* const row = &planes[ATTR_COLOR].dx;
+        const __m128 p0 = _mm_loadu_ps(row), p1 = _mm_loadu_ps(row + 4), p2 = _mm_loadu_ps(row + 8);
+        // p0 = dx0 dy0 c0 dx1, p1 = dy1 c1 dx2 dy2, p2 = c2 dx3 dy3 c3.
+        const __m128 dx = _mm_shuffle_ps(p0, _mm_shuffle_ps(p1, p2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+        const __m128 dy = _mm_shuffle_ps(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(0, 0, 1, 1)), _mm_shuffle_ps(p1, p2, _MM_SHUFFLE(2, 2, 3, 3)),
+                                         _MM_SHUFFLE(2, 0, 2, 0));
+        alignas(16) f32 c[4];
+        _mm_store_ps(c, _mm_shuffle_ps(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(1, 1, 2, 2)), p2, _MM_SHUFFLE(3, 0, 2, 0)));
+        const __m128 level = _mm_and_ps(_mm_cmpeq_ps(dx, _mm_setzero_ps()), _mm_cmpeq_ps(dy, _mm_setzero_ps()));
+        alignas(16) s32 v[4];
+        rasterColorRow(c, 4, v);
+        const __m128i value = _mm_or_si128(_mm_and_si128(_mm_castps_si128(level), _mm_load_si128(reinterpret_cast<const __m128i*>(v))),
+                                           _mm_andnot_si128(_mm_castps_si128(level), _mm_set1_epi32(-1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in.colorValue), value);
+        in.colorConst = u32(_mm_movemask_ps(level));
+#else
         const f32 c[4] = {planes[ATTR_COLOR].c, planes[ATTR_COLOR + 1].c, planes[ATTR_COLOR + 2].c, planes[ATTR_COLOR + 3].c};
         s32 v[4];
         rasterColorRow(c, 4, v);
@@ -3591,64 +3838,69 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             if (pl.dx != 0.0f || pl.dy != 0.0f)
                 continue;
             in.colorValue[l] = v[l];
-            in.colorRows[l] = rasterConstColorRow(kept.constColor, l, v[l]);
             in.colorConst |= 1u << l;
-            planesRead &= ~(1u << (ATTR_COLOR + l));
         }
+#endif
+        rasterConstColorRows(kept.constColor, in.colorConst, in.colorValue);
+        planesRead &= ~(in.colorConst << ATTR_COLOR);
     }
     rasterShadeSetup(p, in);
     // Without textures and with every attribute the same on each pixel
     // (flat colour, no perspective change), every pixel is shaded from the
     // same inputs to the same colour: shade the first run, then repeat it.
-    bool flat = !p.indirect && !p.samples && wPlane.dx == 0.0f && wPlane.dy == 0.0f;
+    flat = !p.indirect && !p.samples && wPlane.dx == 0.0f && wPlane.dy == 0.0f;
     for (u32 k = 0; k < n && flat; ++k)
         flat = planes[k].dx == 0.0f && planes[k].dy == 0.0f;
-    bool flatShaded = false;
-    s32 flatColor[4] = {};
+    flatShaded = false;
+    for (u32 l = 0; l < 4; ++l)
+        flatColor[l] = 0;
 #if defined(__SSE2__)
-    // The flat fill, chosen and set up at its first range.
-    FlatFill fill = {};
-    FlatFillRow fillRow = nullptr;
-    s32 fillGroup = 0;
-    bool fillBuilt = false;
+    fill = {};
+    fillRow = nullptr;
+    fillGroup = 0;
+    fillBuilt = false;
 #endif
-    u8* colorBase = ctx.efbColor.data();
-    u32* depthBase = ctx.efbDepth.data();
-    const bool alwaysPasses = p.alphaAlwaysPasses;
-    const u32 coverKind = !p.zCompare ? 0 : (!p.zEarly ? 1 : 2);
-    const bool passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
-    const WriteKind writeKind = g_rasterRunWrites.load(std::memory_order_relaxed) ? WriteKind(p.inPlaceWrite) : Write_Any;
-    const bool runWrites = passesAll && writeKind != Write_Any;
+    colorBase = ctx.efbColor.data();
+    depthBase = ctx.efbDepth.data();
+    alwaysPasses = p.alphaAlwaysPasses;
+    coverKind = !p.zCompare ? 0 : (!p.zEarly ? 1 : 2);
+    passesAll = alwaysPasses && !(p.zCompare && !p.zEarly);
+    writeKind = g_rasterRunWrites.load(std::memory_order_relaxed) ? WriteKind(p.inPlaceWrite) : Write_Any;
+    runWrites = passesAll && writeKind != Write_Any;
 #if defined(__SSE2__)
-    const bool writeLerps = g_rasterWriteLerps.load(std::memory_order_relaxed);
+    writeLerps = g_rasterWriteLerps.load(std::memory_order_relaxed);
 #else
     // Every pixel is written from its rows alone.
-    const bool writeLerps = false;
+    writeLerps = false;
 #endif
     // Where the alpha compare or a depth test after shading may reject a
     // shaded pixel, each pixel is tested (and its depth written) in order
     // as writePixel does it, and those that pass are written as a run of
     // their own: a run's pixels lie on places of their own, so the colours
     // may follow the tests.
-    const bool gatheredWrites = !passesAll && writeKind != Write_Any;
-    const bool spansAllowed = g_rasterSpans.load(std::memory_order_relaxed);
+    gatheredWrites = !passesAll && writeKind != Write_Any;
+    spansAllowed = g_rasterSpans.load(std::memory_order_relaxed);
     // A flat draw, once its colour is known, writes whole ranges without a run.
-    const bool flatDirect = spansAllowed && flat;
+    flatDirect = spansAllowed && flat;
 
     // Triangles whose rows' covered ranges follow from the edges alone.
     // Only their flags set where not worked out (zeroing both whole costs
     // more than a small triangle's rows).
-    ExactEdges exactEdges[2];
     for (u32 k = 0; k < 2; ++k)
+    {
         exactEdges[k].valid = false;
+        exactEdges[k].count = 0;
+        exactEdges[k].rowLo = exactEdges[k].rowHi = 0;
+    }
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
-        exactEdges[k] = rasterExactEdges(tris[k], p);
-    u32 sharedFirst = 0;
-    const s32 sharedSecond = triCount == 2 ? rasterSharedEdge(tris[0], exactEdges[0], tris[1], exactEdges[1], sharedFirst) : -1;
+        rasterExactEdges(tris[k], p, exactEdges[k]);
+    sharedFirst = 0;
+    sharedSecond = triCount == 2 ? rasterSharedEdge(exactEdges[0], exactEdges[1], sharedFirst) : -1;
 
     // From the first row any of the triangles has within the scissor and the
     // band to the last.
-    s32 ys = p.scissor[3], ye = p.scissor[1];
+    ys = p.scissor[3];
+    ye = p.scissor[1];
     for (u32 k = 0; k < triCount; ++k)
     {
         ys = std::min(ys, std::max(tris[k].y0, p.scissor[1]));
@@ -3666,7 +3918,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // or written pixel by pixel, its rows are filled first, with what the
     // take would have stored.
     in.stretchCount = 0;
-    const bool stretchesAllowed = g_rasterStretches.load(std::memory_order_relaxed);
+    stretchesAllowed = g_rasterStretches.load(std::memory_order_relaxed);
     // Rows [rowFrom, rowTo) of the columns [from, to) just taken into the
     // run from its pixel `first` on, rows that may make a block: a block of
     // it where the take kept every one of their pixels (joined to the last
@@ -3676,7 +3928,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // terms the planes' rows cannot hold in registers.
     constexpr u32 kBlockLeast = 128, kBlockWidest = 48;
     in.blockCount = 0;
-    const bool blocksAllowed = g_rasterBlocks.load(std::memory_order_relaxed);
+    blocksAllowed = g_rasterBlocks.load(std::memory_order_relaxed);
     auto keepBlock = [&](u32 first, s32 from, s32 to, s32 rowFrom, s32 rowTo, u32 count) {
         const u32 width = u32(to - from), rows = u32(rowTo - rowFrom);
         if (count - first != rows * width)
@@ -3746,7 +3998,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     };
     // A pixel both triangles cover (on their shared edge, as rounding may
     // fall) stands twice in the run, the first triangle's first.
-    bool twice = false;
+    twice = false;
     // A shaded pixel's alpha compare, late depth test and write, in order.
     // The tests a shaded pixel still takes before its colour is written:
     // the alpha compare, then a depth test after shading, its depth written
@@ -3908,27 +4160,29 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     };
     // The row being drawn, set for each row before the lambdas below read
     // it: each triangle's part of the row, its edge values at its first pixel.
-    s32 y = ys;
-    f64 py = 0.0;
-    f32 fy = 0.0f;
-    s32 xa[2] = {}, xb[2] = {};
-    f64 e[2][3] = {};
-    bool active[2] = {false, false};
+    y = ys;
+    py = 0.0;
+    fy = 0.0f;
+    for (u32 k = 0; k < 2; ++k)
+    {
+        xa[k] = xb[k] = coverFrom[k] = coverTo[k] = 0;
+        e[k][0] = e[k][1] = e[k][2] = 0.0;
+        active[k] = exact[k] = stepped[k] = false;
+    }
     // Where each triangle's steps along the row are exact: the pixels it
     // covers, [coverFrom, coverTo).
-    bool exact[2] = {false, false};
+
     // Covered ranges found from where the serial steps change: the walk's
     // exact form would not leave their edge values where it leaves them,
     // so they are used only where the whole row is taken by ranges.
-    bool stepped[2] = {false, false};
-    s32 coverFrom[2] = {}, coverTo[2] = {};
-    s32 rowStart = p.scissor[2], rowEnd = p.scissor[0];
+    rowStart = p.scissor[2];
+    rowEnd = p.scissor[0];
     // A row only one triangle reaches is walked as that triangle's alone.
-    bool both = false;
-    u32 only = 0;
-    u32* depthRow = depthBase;
-    u32 rowAt = 0;
-    s32 x = rowStart;
+    both = false;
+    only = 0;
+    depthRow = depthBase;
+    rowAt = 0;
+    x = rowStart;
     // What a take reads of the row, built from the row's locals where it is
     // read: kept in a structure whose fields enterRow stored one by one, its
     // wide copy would wait for each of those stores to leave.
@@ -4127,35 +4381,21 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     };
     // The exact triangles' edges that narrow their rows one by one, held
     // apart from the edge they share (searched once for both).
-    ExactRowEdges own[2];
-    for (u32 k = 0; k < triCount; ++k)
+    sharedEdge = 0;
+    sharedInv = 0.0;
+    if (sharedSecond >= 0)
     {
-        const ExactEdges& ee = exactEdges[k];
-        ExactRowEdges& o = own[k];
-        o.count = 0;
-        // Without exact edges, no rows.
-        o.rowLo = o.rowHi = 0;
-        if (!ee.valid)
-            continue;
-        const RasterTri& t = tris[k];
-        o.lo = ee.lo;
-        o.hi = ee.hi;
-        o.rowLo = ee.rowLo;
-        o.rowHi = ee.rowHi;
-        for (u32 j = 0; j < ee.rowEdges; ++j)
-        {
-            if (sharedSecond >= 0 && j == (k == 0 ? sharedFirst : u32(sharedSecond)))
-                continue;
-            rasterAddRowEdge(o, t, ee, j);
-        }
+        sharedEdge = exactEdges[0].edge[sharedFirst];
+        sharedInv = exactEdges[0].inv[sharedFirst];
+        rasterDropRowEdge(exactEdges[0], sharedFirst);
+        rasterDropRowEdge(exactEdges[1], u32(sharedSecond));
     }
-    const u32 sharedEdge = sharedSecond >= 0 ? exactEdges[0].edge[sharedFirst] : 0;
     // The exact triangles' covered ranges on row y, each range held to its
     // side of the shared edge.
     auto exactRanges = [&](s32 row, f64 rowY, s32 (&exLo)[2], s32 (&exHi)[2]) __attribute__((always_inline)) {
         for (u32 k = 0; k < triCount; ++k)
         {
-            rasterExactRowRange(own[k], row, rowY, exLo[k], exHi[k]);
+            rasterExactRowRange(exactEdges[k], row, rowY, exLo[k], exHi[k]);
         }
         if (sharedSecond < 0)
             return;
@@ -4177,7 +4417,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
             const u32 i = sharedEdge;
             s32 lo = on0 ? (on1 ? std::min(exLo[0], exLo[1]) : exLo[0]) : exLo[1];
             s32 hi = on0 ? (on1 ? std::max(exHi[0], exHi[1]) : exHi[0]) : exHi[1];
-            rasterNarrowExact(t.ea[i], t.eb[i] * rowY + t.ec[i], t.tieIn[i], exactEdges[0].inv[sharedFirst], lo, hi);
+            rasterNarrowExact(t.ea[i], t.eb[i] * rowY + t.ec[i], t.tieIn[i], sharedInv, lo, hi);
             const s32 change = t.ea[i] > 0.0 ? lo : hi;
             // The first passes on one side of it, the second on the other.
             const bool firstAfter = t.ea[i] > 0.0;
@@ -4198,7 +4438,7 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
     // is covered and shaded (a short row takes less time than the lines take
     // to arrive), over this row's extent. Long rows are left to the
     // processor, which follows them by itself.
-    auto prefetchAhead = [depthBase, colorBase, ys, ye](s32 row, s32 from, s32 to) {
+    auto prefetchAhead = [depthBase = depthBase, colorBase = colorBase, ys = ys, ye = ye](s32 row, s32 from, s32 to) {
         constexpr s32 kAhead = 4, kPrefetchedRow = 128;
         for (s32 r = row == ys ? row + 1 : row + kAhead; r <= row + kAhead && r < ye && to - from <= kPrefetchedRow; ++r)
         {
@@ -4234,18 +4474,18 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         // row after row with the run's rows held in locals. Not for a flat
         // draw, whose rows are written at once.
         s32 blockFrom = 0, blockTo = 0;
-        if (sharedSecond >= 0 && !flatDirect && own[0].count == 0 && own[1].count == 0 && own[0].lo == own[1].lo && own[0].hi == own[1].hi &&
-            own[0].lo < own[0].hi)
+        if (sharedSecond >= 0 && !flatDirect && exactEdges[0].count == 0 && exactEdges[1].count == 0 && exactEdges[0].lo == exactEdges[1].lo && exactEdges[0].hi == exactEdges[1].hi &&
+            exactEdges[0].lo < exactEdges[0].hi)
         {
-            blockFrom = std::max(std::max(own[0].rowLo, own[1].rowLo), ys);
-            blockTo = std::min(std::min(own[0].rowHi, own[1].rowHi), ye);
+            blockFrom = std::max(std::max(exactEdges[0].rowLo, exactEdges[1].rowLo), ys);
+            blockTo = std::min(std::min(exactEdges[0].rowHi, exactEdges[1].rowHi), ye);
         }
         byDepth([&]<bool ZCompare, bool ZEarly, Compare ZFunc>() {
             for (s32 row = ys; row < ye; ++row)
             {
                 if (row == blockFrom && row < blockTo)
                 {
-                    const s32 from = own[0].lo, to = own[0].hi;
+                    const s32 from = exactEdges[0].lo, to = exactEdges[0].hi;
                     RunRow r = runRowNow();
                     const bool avx2 = hostHasAvx2();
                     u32 count = in.count;
@@ -4515,6 +4755,18 @@ void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const Ras
         }
     }
     flush();
+}
+
+// Draws the rows of one triangle, or of two with the same planes (the two
+// halves of a quad) row by row together, so that each run of a row holds
+// the pixels of both. Every pixel gets the same operations in the same order
+// as when the first triangle is drawn whole before the second: pixels are
+// independent of each other, and a pixel both cover is visited by the first
+// triangle, then by the second.
+void rasterRows(Context& ctx, const PixelProgram& p, const Band& band, const RasterTri* tris, u32 triCount)
+{
+    RowsDraw d(ctx, p, band, tris, triCount);
+    d.draw();
 }
 
 // A triangle of an upright quad as the aligned path covers its rows: by its
@@ -4823,7 +5075,8 @@ void rasterAlignedDrawn(Context& ctx, const PixelProgram& p, const Band& band, c
         o.tri = &t;
         o.xs = std::max(t.x0, p.scissor[0]);
         o.xe = std::min(t.x1, p.scissor[2]);
-        const ExactEdges ee = rasterExactEdges(t, p);
+        ExactEdges ee;
+        rasterExactEdges(t, p, ee);
         o.exact = ee.valid;
         o.gridSteps = rasterOnGrain(t.ea[0]) && rasterOnGrain(t.ea[1]) && rasterOnGrain(t.ea[2]);
         if (!ee.valid)
@@ -4832,8 +5085,8 @@ void rasterAlignedDrawn(Context& ctx, const PixelProgram& p, const Band& band, c
         o.hi = ee.valid ? ee.hi : o.xe;
         o.rowLo = ee.valid ? ee.rowLo : std::max(t.y0, p.scissor[1]);
         o.rowHi = ee.valid ? ee.rowHi : std::min(t.y1, p.scissor[3]);
-        for (u32 j = 0; j < ee.rowEdges && ee.valid; ++j)
-            rasterAddRowEdge(o, t, ee, j);
+        for (u32 j = 0; j < ee.count && ee.valid; ++j)
+            rasterAddRowEdge(o, ee, j);
         aligned[k].lo = o.lo;
         aligned[k].hi = o.hi;
         if (o.lo < o.hi)
@@ -4907,6 +5160,13 @@ void rasterSetupItem(const PixelProgram& p, CullMode cull, const Band& band, con
         return;
     }
     const ScreenVertex* q = &v[it.v[0]];
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2() && g_rasterPairedSetups.load(std::memory_order_relaxed))
+    {
+        rasterSetupPairAvx2(p, cull, band, q, it.cullable, t, drawn);
+        return;
+    }
+#endif
     drawn[0] = rasterSetup(p, cull, band, &q[0], &q[1], &q[2], it.cullable, t[0]);
     drawn[1] = rasterSetup(p, cull, band, &q[0], &q[2], &q[3], it.cullable, t[1]);
 }
@@ -5995,6 +6255,51 @@ bool rasterSetupEdges(const f32 xy[3][2], const s32 scissor[4], s32 bounds[4], f
         tie[i] = t.tieIn[i];
     }
     return true;
+}
+
+void rasterSetupQuadHalves(const ScreenVertex q[4], u32 attrCount, const s32 scissor[4], s32 rowFrom, s32 rowTo, CullMode cull, bool cullable,
+                           TriangleSetUp halves[2])
+{
+    PixelProgram p{};
+    for (u32 i = 0; i < 4; ++i)
+        p.scissor[i] = scissor[i];
+    p.attrCount = attrCount;
+    const ScreenItem item{{0, 0, 0}, true, cullable};
+    RasterTri t[2];
+    bool drawn[2];
+    rasterSetupItem(p, cull, Band{rowFrom, rowTo}, q, item, t, drawn);
+    for (u32 k = 0; k < 2; ++k)
+    {
+        TriangleSetUp& h = halves[k];
+        h.drawn = drawn[k];
+        if (!drawn[k])
+            continue;
+        const s32 bounds[4] = {t[k].x0, t[k].x1, t[k].y0, t[k].y1};
+        std::memcpy(h.bounds, bounds, sizeof bounds);
+        std::memcpy(h.ea, t[k].ea, sizeof h.ea);
+        std::memcpy(h.eb, t[k].eb, sizeof h.eb);
+        std::memcpy(h.ec, t[k].ec, sizeof h.ec);
+        std::memcpy(h.tie, t[k].tieIn, sizeof h.tie);
+        const Plane* const all = &t[k].zPlane;
+        for (u32 j = 0; j < attrCount + 2; ++j)
+        {
+            h.planes[j][0] = all[j].dx;
+            h.planes[j][1] = all[j].dy;
+            h.planes[j][2] = all[j].c;
+        }
+    }
+}
+
+bool rasterEdgesExactFor(const f64 ea[3], const f64 eb[3], const f64 ec[3])
+{
+    RasterTri t{};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        t.ea[i] = ea[i];
+        t.eb[i] = eb[i];
+        t.ec[i] = ec[i];
+    }
+    return rasterEdgesAreExact(t);
 }
 
 bool rasterWalkedRows(const f64 ea[3], const f64 eb[3], const f64 ec[3], const bool tie[3], const s32 bounds[4], s32 xs, s32 xe, s32 rowFrom,

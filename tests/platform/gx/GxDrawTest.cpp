@@ -440,6 +440,153 @@ TEST(GxDraw, TriangleSetUpIsTheScalarSetUp)
     EXPECT_GT(drawn, 25u);
 }
 
+// The check that lets a triangle's rows take their covered ranges from its
+// edges alone answers as the scalar check on every vector form: each of the
+// three edges alone failing it (the vector forms put edge 2 on a lane of its
+// own), by a coefficient off the finest grain, by a size at the limit or
+// just under it, by infinities and NaN, and zeros of either sign passing.
+TEST(GxDraw, ExactEdgeCheckIsTheScalarCheck)
+{
+    const f64 w = f64(gx::EFB_WIDTH + 1), h = f64(gx::EFB_HEIGHT + 1), limit = 1073741824.0, fine = std::ldexp(1.0, -20);
+    const f64 inf = std::numeric_limits<f64>::infinity(), nan = std::numeric_limits<f64>::quiet_NaN();
+    // One edge's (a, b, c); the others take a passing edge.
+    const f64 edges[][3] = {
+        {-24.0, 0.0, 2400.0},
+        {0.0, 24.0, -1200.0},
+        {-0.0, -0.0, 0.0},
+        {3.0 * fine, -5.0 * fine, 7.0 * fine},
+        {fine / 2.0, 1.0, 1.0},
+        {1.0, fine * 1.5, 1.0},
+        {1.0, 1.0, 1.0 + fine / 4.0},
+        {0.0, 0.0, limit - 1.0},
+        {0.0, 0.0, limit},
+        {1.0, 0.0, limit - w - 1.0},
+        {1.0, 0.0, limit - w},
+        {0.0, -1.0, -(limit - h) + fine},
+        {0.0, -1.0, -(limit - h)},
+        {inf, 0.0, 0.0},
+        {0.0, -inf, 0.0},
+        {0.0, 0.0, nan},
+        {nan, 1.0, 1.0},
+        {-16384.0, 16384.0, 1048576.0},
+    };
+    auto onGrain = [](f64 v) { return (v + 6442450944.0) - 6442450944.0 == v; };
+    auto scalar = [&](const f64* e) {
+        return std::fabs(e[0]) * w + std::fabs(e[1]) * h + std::fabs(e[2]) < limit && onGrain(e[0]) && onGrain(e[1]) && onGrain(e[2]);
+    };
+    u32 passed = 0, failed = 0;
+    for (u32 form = 0; form < kVectorForms; ++form)
+    {
+        const char* name = useVectorForm(form);
+        for (const auto& edge : edges)
+            for (u32 at = 0; at < 3; ++at)
+            {
+                f64 ea[3] = {2.0, 0.0, -2.0}, eb[3] = {0.0, 3.0, -3.0}, ec[3] = {-5.0, 8.0, 1000.5};
+                ea[at] = edge[0];
+                eb[at] = edge[1];
+                ec[at] = edge[2];
+                const bool want = scalar(edge);
+                EXPECT_EQ(gx::rasterEdgesExactFor(ea, eb, ec), want) << name << ", edge " << (&edge - edges) << " as edge " << at;
+                (want ? passed : failed) += 1;
+            }
+    }
+    useVectorForm(0);
+    EXPECT_GT(passed, 20u);
+    EXPECT_GT(failed, 20u);
+}
+
+// A quad's halves set up both at once are each half set up alone, bit for
+// bit: an upright square, one that is not a parallelogram, both windings, a
+// bow tie (its halves of opposite windings), a half of no area, corners
+// that are not finite, corners on pixel centres and off them, quads partly
+// and wholly out of the scissor and the band, under every cull mode, the
+// halves cullable or not, with every count of attributes the plane rows
+// take in fours, pairs and alone.
+TEST(GxDraw, PairedQuadSetUpIsEachHalfAlone)
+{
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    const f32 quads[][4][2] = {
+        {{10, 20}, {34, 20}, {34, 44}, {10, 44}},
+        {{10, 44}, {34, 44}, {34, 20}, {10, 20}},
+        {{100.25f, 150.5f}, {180.75f, 155.0f}, {170.5f, 195.5f}, {110.0f, 190.25f}},
+        {{40.5f, 40.5f}, {90.5f, 40.5f}, {40.5f, 90.5f}, {90.5f, 90.5f}},
+        {{60, 60}, {80, 80}, {100, 100}, {70, 90}},
+        {{60, 60}, {70, 90}, {100, 100}, {80, 80}},
+        {{0, 0}, {0, 0}, {0, 0}, {0, 0}},
+        {{5, 5}, {inf, 5}, {40, 40}, {5, 40}},
+        {{5, 5}, {40, 5}, {40, 40}, {std::numeric_limits<f32>::quiet_NaN(), 40}},
+        {{-30.5f, -12.25f}, {20.5f, -12.25f}, {20.5f, 30.75f}, {-30.5f, 30.75f}},
+        {{600.5f, 400.5f}, {700.5f, 400.5f}, {700.5f, 500.5f}, {600.5f, 500.5f}},
+        {{200, 300}, {260, 300}, {260, 301}, {200, 301}},
+        {{300.1f, 100.3f}, {330.9f, 110.6f}, {320.2f, 140.4f}, {290.8f, 130.7f}},
+        {{-5000, 10}, {5000, 10}, {5000, 11.5f}, {-5000, 11.5f}},
+    };
+    const s32 scissors[][4] = {{0, 0, 640, 456}, {35, 25, 190, 170}};
+    const s32 bands[][2] = {{0, 456}, {0, 32}, {32, 160}, {170, 456}};
+    const gx::CullMode culls[] = {gx::Cull_None, gx::Cull_Front, gx::Cull_Back, gx::Cull_All};
+    u32 halvesDrawn = 0, halvesNot = 0;
+    for (u32 form = 0; form < kVectorForms; ++form)
+    {
+        const char* name = useVectorForm(form);
+        for (u32 n : {4u, 7u, 10u, 13u, u32(gx::MAX_ATTRS)})
+            for (u32 k = 0; k < sizeof(quads) / sizeof(quads[0]); ++k)
+            {
+                // Depth, 1 / w and the attributes one after the other from
+                // each corner's depth on, alike on no two corners.
+                gx::ScreenVertex q[4] = {};
+                u32 seed = 17 + k * 101 + n;
+                for (gx::ScreenVertex& corner : q)
+                {
+                    const size_t at = size_t(&corner - q);
+                    corner.x = quads[k][at][0];
+                    corner.y = quads[k][at][1];
+                    f32* const values = &corner.z;
+                    for (u32 a = 0; a < n + 2; ++a)
+                    {
+                        seed = seed * 1664525u + 1013904223u;
+                        values[a] = a == 1 ? 1.0f / (1.0f + f32(seed >> 28)) : f32(s32(seed >> 12) - (1 << 19)) * (a % 3 == 0 ? 1e-6f : 0.03f);
+                    }
+                }
+                for (const auto& scissor : scissors)
+                    for (const auto& band : bands)
+                        for (gx::CullMode cull : culls)
+                            for (u32 cullable = 0; cullable < 2; ++cullable)
+                            {
+                                gx::TriangleSetUp paired[2], alone[2];
+                                std::memset(paired, 0, sizeof paired);
+                                std::memset(alone, 0, sizeof alone);
+                                gx::allowPairedSetups(true);
+                                gx::rasterSetupQuadHalves(q, n, scissor, band[0], band[1], cull, cullable != 0, paired);
+                                gx::allowPairedSetups(false);
+                                gx::rasterSetupQuadHalves(q, n, scissor, band[0], band[1], cull, cullable != 0, alone);
+                                gx::allowPairedSetups(true);
+                                for (u32 h = 0; h < 2; ++h)
+                                {
+                                    const std::string what = std::string(name) + ", quad " + std::to_string(k) + ", " + std::to_string(n) +
+                                                             " attributes, rows " + std::to_string(band[0]) + ", cull " + std::to_string(cull) +
+                                                             (cullable != 0 ? " cullable" : "") + ", half " + std::to_string(h);
+                                    ASSERT_EQ(paired[h].drawn, alone[h].drawn) << what;
+                                    if (!alone[h].drawn)
+                                    {
+                                        ++halvesNot;
+                                        continue;
+                                    }
+                                    ++halvesDrawn;
+                                    EXPECT_EQ(std::memcmp(paired[h].bounds, alone[h].bounds, sizeof alone[h].bounds), 0) << what;
+                                    EXPECT_EQ(std::memcmp(paired[h].ea, alone[h].ea, sizeof alone[h].ea), 0) << what;
+                                    EXPECT_EQ(std::memcmp(paired[h].eb, alone[h].eb, sizeof alone[h].eb), 0) << what;
+                                    EXPECT_EQ(std::memcmp(paired[h].ec, alone[h].ec, sizeof alone[h].ec), 0) << what;
+                                    EXPECT_EQ(std::memcmp(paired[h].tie, alone[h].tie, sizeof alone[h].tie), 0) << what;
+                                    EXPECT_EQ(std::memcmp(paired[h].planes, alone[h].planes, sizeof(f32) * 3 * (n + 2)), 0) << what;
+                                }
+                            }
+            }
+    }
+    useVectorForm(0);
+    EXPECT_GT(halvesDrawn, 1000u);
+    EXPECT_GT(halvesNot, 1000u);
+}
+
 // A triangle's planes, depth, 1 / w and every attribute, are those of the
 // scalar steps on SSE2 and AVX2 alike: every count of attributes a draw may
 // carry (the vector steps' last values alone, in pairs and in fours), values
