@@ -5482,10 +5482,10 @@ bool rasterRowsDrawnBefore(const RecordedJob& job, const Band& rows)
 
 // Waits for the bands of the job before over these rows. Each is taken by a
 // thread drawing it, or is still to be taken by one of the pool's threads,
-// which take what is left of that job before any band of this one; and they
-// wait for nothing themselves (the job before theirs was drawn when this one
-// started), so this ends. On a host that gives those threads no core it lets
-// them have this one.
+// which take what is left of the older jobs before any band of this one; and
+// they wait in turn only for the bands of the jobs before theirs, the oldest
+// job still drawn for none, so this ends. On a host that gives those threads
+// no core it lets them have this one.
 void rasterWaitRowsBefore(const RecordedJob& job, const Band& rows)
 {
     struct Wait
