@@ -5505,7 +5505,10 @@ constexpr u32 rasterLargeBands(u32 bands) { return bands / 2; }
 // bands no other call took, the first whose rows this thread drew last (its
 // cache holds them; from band to band and job to job each thread keeps to
 // the same rows), else the first; the large bands before the small ones, so
-// that the threads still end close together. The pool makes as many calls
+// that the threads still end close together. After a job still drawn, those
+// whose rows it has drawn come first, in the same order, so that no thread
+// waits while another band could be drawn, and none takes a large band
+// last only because its rows were done last. The pool makes as many calls
 // as there are bands, and each call takes one flag by its exchange, so every
 // band is drawn once: a call that found every flag taken would mean `bands`
 // flags taken by the other `bands - 1` calls. Relaxed order is enough: a
@@ -5517,23 +5520,16 @@ u32 rasterTakeBand(RecordedJob& job, u32 bands)
     const u32 self = poolThreadNumber();
     auto take = [&](u32 b) { return job.taken[b].load(std::memory_order_relaxed) == 0 && job.taken[b].exchange(1, std::memory_order_relaxed) == 0; };
     const u32 large = rasterLargeBands(bands);
-    // After a job still drawn, first a band whose rows it has drawn, so
-    // that no thread waits while another band could be drawn.
-    if (job.after != nullptr)
-        for (bool home : {true, false})
-            for (u32 b = 0; b < bands; ++b)
-                if ((!home || job.home[b] == self) && rasterRowsDrawnBefore(job, Band{job.rowCut[b], job.rowCut[b + 1]}) && take(b))
-                    return b;
-    for (u32 from : {0u, large})
-    {
-        const u32 to = from == 0 ? large : bands;
-        for (u32 b = from; b < to; ++b)
-            if (job.home[b] == self && take(b))
-                return b;
-        for (u32 b = from; b < to; ++b)
-            if (take(b))
-                return b;
-    }
+    for (bool drawnBefore : {job.after != nullptr, false})
+        for (u32 from : {0u, large})
+        {
+            const u32 to = from == 0 ? large : bands;
+            for (bool home : {true, false})
+                for (u32 b = from; b < to; ++b)
+                    if ((!home || job.home[b] == self) && (!drawnBefore || rasterRowsDrawnBefore(job, Band{job.rowCut[b], job.rowCut[b + 1]})) &&
+                        take(b))
+                        return b;
+        }
     return bands;  // never: see above
 }
 
