@@ -845,6 +845,9 @@ void waitAsThePool(bool (*ready)(const void* argument), const void* argument);
 u64 jobsStartedAfter();
 // The same for startBandJobAfter.
 u64 jobsLeftAfter();
+// Jobs either gave the pool while the two before were still drawn: tests
+// ask whether three were in flight.
+u64 jobsStartedBehindTwo();
 // Returns once no job is running on the pool, whoever started it: for a
 // thread that may not join the job (it did not start it) but must not read
 // the frame buffer while the job writes it. Never called from a band.

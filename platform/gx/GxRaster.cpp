@@ -5692,11 +5692,16 @@ void rasterRecordedDraw(Context& ctx, const ScreenVertex* v, const ScreenItem* i
     }
 }
 
-// Bands a drawing thread's share of the recorded draws is cut into: more
-// than one, so that a thread that gets less time (or lighter rows) takes
-// another band when done with its first.
-constexpr u32 kRasterBandsPerThread = 2;
-constexpr u32 kRasterMaxBands = MAX_DRAW_THREADS * kRasterBandsPerThread;
+// A job's bands come in tiers of one band a drawing thread, each tier's cut
+// to twice the work of the next one's (rasterCutRows), and a thread takes
+// the bands of a tier before those of the next (rasterTakeBand): one that
+// gets less time (or lighter rows) takes fewer, and the threads end close
+// together on the small ones. Draws handed on are followed by the bands of
+// the next: two tiers. A sync waits for its last band: its small ones are
+// smaller yet.
+constexpr u32 kRasterHandOnTiers = 2;
+constexpr u32 kRasterSyncTiers = 3;
+constexpr u32 kRasterMaxBands = MAX_DRAW_THREADS * kRasterSyncTiers;
 
 // Recorded draws with their items and vertices, cut into bands of whole
 // rows, band b drawing rows [rowCut[b], rowCut[b + 1]).
@@ -5711,6 +5716,7 @@ struct RecordedJob
     const RecordedCopy* copies;
     u32 copyCount;
     s32 rowCut[kRasterMaxBands + 1];
+    u32 tiers;      // of bandCount / tiers bands each
     Band itemRows;  // the rows from the first any item reaches to the last
     // Per band: the thread that last drew its middle row, and whether a
     // call of the job has taken it (rasterTakeBand).
@@ -5742,10 +5748,10 @@ bool rasterRowsDrawnBefore(const RecordedJob& job, const Band& rows)
 
 // Waits for the bands of the job before over these rows. Each is taken by a
 // thread drawing it, or is still to be taken by one of the pool's threads,
-// which take what is left of that job before any band of this one; and they
-// wait for nothing themselves (the job before theirs was drawn when this one
-// started), so this ends. On a host that gives those threads no core it lets
-// them have this one.
+// which take what is left of the older jobs before any band of this one; and
+// they wait in turn only for the bands of the jobs before theirs, the oldest
+// job still drawn for none, so this ends. On a host that gives those threads
+// no core it lets them have this one.
 void rasterWaitRowsBefore(const RecordedJob& job, const Band& rows)
 {
     struct Wait
@@ -5757,15 +5763,24 @@ void rasterWaitRowsBefore(const RecordedJob& job, const Band& rows)
                   &wait);
 }
 
-// The first this many of a job's bands are cut to twice the work of the
-// rest (rasterCutRows).
-constexpr u32 rasterLargeBands(u32 bands) { return bands / 2; }
+// The work of band b (of `bands` in `tiers`) and of the bands before it, in
+// shares of the least (rasterCutRows): each tier's bands twice the next one's.
+inline s64 rasterBandShare(u32 b, u32 bands, u32 tiers) { return s64(1) << (tiers - 1 - b / (bands / tiers)); }
+inline s64 rasterSharesBefore(u32 b, u32 bands, u32 tiers)
+{
+    const u32 per = bands / tiers, tier = b / per;
+    // Whole tiers of per << (tiers - 1 - t) shares each, then b's own.
+    return s64(per) * ((s64(1) << tiers) - (s64(1) << (tiers - tier))) + s64(b - tier * per) * rasterBandShare(b, bands, tiers);
+}
 
 // The band a call of the job draws, whatever band the pool gave it: of the
 // bands no other call took, the first whose rows this thread drew last (its
 // cache holds them; from band to band and job to job each thread keeps to
-// the same rows), else the first; the large bands before the small ones, so
-// that the threads still end close together. The pool makes as many calls
+// the same rows), else the first; a tier's bands before the next tier's, so
+// that the threads still end close together. After a job still drawn, those
+// whose rows it has drawn come first, in the same order, so that no thread
+// waits while another band could be drawn, and none takes a large band
+// last only because its rows were done last. The pool makes as many calls
 // as there are bands, and each call takes one flag by its exchange, so every
 // band is drawn once: a call that found every flag taken would mean `bands`
 // flags taken by the other `bands - 1` calls. Relaxed order is enough: a
@@ -5776,24 +5791,17 @@ u32 rasterTakeBand(RecordedJob& job, u32 bands)
 {
     const u32 self = poolThreadNumber();
     auto take = [&](u32 b) { return job.taken[b].load(std::memory_order_relaxed) == 0 && job.taken[b].exchange(1, std::memory_order_relaxed) == 0; };
-    const u32 large = rasterLargeBands(bands);
-    // After a job still drawn, first a band whose rows it has drawn, so
-    // that no thread waits while another band could be drawn.
-    if (job.after != nullptr)
-        for (bool home : {true, false})
-            for (u32 b = 0; b < bands; ++b)
-                if ((!home || job.home[b] == self) && rasterRowsDrawnBefore(job, Band{job.rowCut[b], job.rowCut[b + 1]}) && take(b))
-                    return b;
-    for (u32 from : {0u, large})
-    {
-        const u32 to = from == 0 ? large : bands;
-        for (u32 b = from; b < to; ++b)
-            if (job.home[b] == self && take(b))
-                return b;
-        for (u32 b = from; b < to; ++b)
-            if (take(b))
-                return b;
-    }
+    const u32 per = bands / job.tiers;
+    for (bool drawnBefore : {job.after != nullptr, false})
+        for (u32 from = 0; from < bands; from += per)
+        {
+            const u32 to = from + per;
+            for (bool home : {true, false})
+                for (u32 b = from; b < to; ++b)
+                    if ((!home || job.home[b] == self) && (!drawnBefore || rasterRowsDrawnBefore(job, Band{job.rowCut[b], job.rowCut[b + 1]})) &&
+                        take(b))
+                        return b;
+        }
     return bands;  // never: see above
 }
 
@@ -5850,13 +5858,13 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
 // Cuts the rows into `bands` runs of rows by their work (each row weighed by
 // the widths of the items reaching it, plus a little for the row itself), so
 // that a small item's rows mostly fall to one band. The bands are taken by
-// whichever thread is free, the first half before the second (rasterTakeBand):
-// the first half get twice the work of the second, so that the threads end
-// close together on the small ones.
+// whichever thread is free, tier by tier (rasterTakeBand), each tier's bands
+// with twice the work of the next one's, so that the threads end close
+// together on the small ones.
 // With copies, their rows weigh too (a copied pixel costs a fraction of a
 // drawn one), and the cuts fall on multiples of four rows, so that each of a
 // copy's rows of tiles lies in one band.
-void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* copies, u32 copyCount, u32 bands, s32* rowCut)
+void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* copies, u32 copyCount, u32 bands, u32 tiers, s32* rowCut)
 {
     constexpr s64 kRowCost = 8;
     s64 change[EFB_HEIGHT + 1] = {};
@@ -5882,8 +5890,8 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* c
         total += weight;
     }
     // Band b ends where the shares of bands 0..b-1 end: `shares(b)` of `whole`.
-    const s64 large = rasterLargeBands(bands), whole = 2 * large + (bands - large);
-    auto shares = [&](s64 k) { return k <= large ? 2 * k : large + k; };
+    const s64 whole = rasterSharesBefore(bands - 1, bands, tiers) + rasterBandShare(bands - 1, bands, tiers);
+    auto shares = [&](u32 k) { return rasterSharesBefore(k, bands, tiers); };
     rowCut[0] = 0;
     u32 b = 1;
     s64 sum = 0;
@@ -5918,10 +5926,10 @@ void rasterKeepProgram(Context& ctx)
         ctx.recorded[i - 1].program = &kept;
 }
 
-// A job over the given lists: with more than one band, their rows cut and
-// each band's home found.
+// A job over the given lists: with more than one band (`tiers` of them a
+// thread), their rows cut and each band's home found.
 void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const std::vector<ScreenItem>& items, const ScreenVertex* vertices,
-                   const std::vector<RecordedCopy>& copies, u32 bands, RecordedJob& job)
+                   const std::vector<RecordedCopy>& copies, u32 bands, u32 tiers, RecordedJob& job)
 {
     job.ctx = &ctx;
     job.draws = draws.data();
@@ -5933,6 +5941,7 @@ void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const s
     job.copyCount = u32(copies.size());
     job.after = nullptr;
     job.bandCount = bands;
+    job.tiers = tiers;
     for (u32 b = 0; b < bands; ++b)
         job.drawn[b].store(0, std::memory_order_relaxed);
     // Noted only while the pool has helpers (noteRowsDrawn).
@@ -5949,7 +5958,7 @@ void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const s
     }
     if (bands > 1)
     {
-        rasterCutRows(job.items, job.itemCount, job.copies, job.copyCount, bands, job.rowCut);
+        rasterCutRows(job.items, job.itemCount, job.copies, job.copyCount, bands, tiers, job.rowCut);
         for (u32 b = 0; b < bands; ++b)
         {
             job.home[b] = u8(rowsDrawnBy(u32(job.rowCut[b] + job.rowCut[b + 1]) / 2));
@@ -6053,10 +6062,10 @@ void rasterHandOn(Context& ctx)
     std::swap(ctx.recordedCopies, ctx.drawingCopies);
     std::swap(ctx.copiedSpan, ctx.drawingCopiedSpan);
     rasterForgetRecorded(ctx);
-    const u32 bands = getDrawThreads() * kRasterBandsPerThread;
+    const u32 bands = getDrawThreads() * kRasterHandOnTiers;
     g_nextDrawingJob = (g_nextDrawingJob + 1) % 3;
     g_drawingJob = &g_drawingJobs[g_nextDrawingJob];
-    rasterFillJob(ctx, ctx.drawingDraws, ctx.drawingItems, ctx.drawingVertices.data(), ctx.drawingCopies, bands, *g_drawingJob);
+    rasterFillJob(ctx, ctx.drawingDraws, ctx.drawingItems, ctx.drawingVertices.data(), ctx.drawingCopies, bands, kRasterHandOnTiers, *g_drawingJob);
     g_drawingJob->after = after ? before : nullptr;
     ctx.drawing = startBandJobAfter(after ? ctx.drawnBefore : 0, rasterRecordedJob, g_drawingJob, bands);
 }
@@ -6110,7 +6119,7 @@ void drawRecorded(Context& ctx)
         return;
     RecordedJob job;
     const u32 threads = getDrawThreads();
-    const u32 bands = ctx.recordedArea >= kRasterPoolArea && threads > 1 ? threads * kRasterBandsPerThread : 1;
+    const u32 bands = ctx.recordedArea >= kRasterPoolArea && threads > 1 ? threads * kRasterSyncTiers : 1;
     // Draws after those the pool still draws start on the rows the pool is
     // done with, but only without copies: a copy of either job writes texels
     // the other's draws may sample, whatever their rows.
@@ -6121,7 +6130,7 @@ void drawRecorded(Context& ctx)
         if (ctx.recorded.empty() && ctx.recordedCopies.empty())
             return;
     }
-    rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), ctx.recordedCopies, bands, job);
+    rasterFillJob(ctx, ctx.recorded, ctx.screenItems, ctx.screenVertices.data(), ctx.recordedCopies, bands, kRasterSyncTiers, job);
     if (after)
     {
         job.after = g_drawingJob;

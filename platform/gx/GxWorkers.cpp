@@ -60,14 +60,16 @@ inline u32 claimGeneration(u64 claim) { return u32(claim >> 32); }
 inline u32 claimBands(u64 claim) { return u32((claim >> kClaimBandBits) & kClaimBandMask); }
 inline u32 claimNext(u64 claim) { return u32(claim & kClaimBandMask); }
 
-// A job's fields, in one of the pool's two slots (by its generation's low
-// bit): a job may start while the one before it still has bands drawn, or
-// still has bands to claim.
+// A job's fields, in one of the pool's slots (by its generation): a job may
+// start while the two before it still have bands drawn, or still have bands
+// to claim (recorded draws handed on at the cap behind draws still drawn,
+// and the sync's draws behind both).
+constexpr u64 kPoolSlots = 3;
 struct PoolSlot
 {
     // Written under the lock when the job starts, before the claim word; a
-    // slot is reused only by the job two generations on, which starts once
-    // this one is done, so a thread drawing one of its bands reads them
+    // slot is reused only by the job kPoolSlots generations on, which starts
+    // once this one is done, so a thread drawing one of its bands reads them
     // unchanged until it has counted the band drawn.
     std::atomic<u64> generation{0};
     std::atomic<u64> claim{0};
@@ -88,34 +90,37 @@ struct Pool
     std::vector<os::Thread> threads;
     std::atomic<u32> bands{1};  // threads + the caller: read without the lock by every draw
     // The last job started: its generation changes under the lock, once the
-    // job two before it is done and the one before it has every band drawn
-    // (or, for a job that may overlap it, at once); its slot's fields and
+    // job whose slot it takes is done and the ones before it have every band
+    // drawn (or, for a job that may overlap them, at once); its slot's fields and
     // claim word are written before it, and the fields are read by a thread
     // that claimed one of its bands.
     std::atomic<u64> generation{0};
-    PoolSlot slots[2];
+    PoolSlot slots[kPoolSlots];
     std::atomic<bool> stop{false};
     u32 sleeping = 0;  // workers asleep on `wake` (under the lock)
 
     ~Pool() { stopThreads(); }
 
-    PoolSlot& slotOf(u64 generation) { return slots[generation & 1]; }
+    PoolSlot& slotOf(u64 generation) { return slots[generation % kPoolSlots]; }
 
     // True when the job of that generation has every band drawn (or its slot
     // was given to a later job, which only happens once it has). Acquire:
     // the bands' pixels are the caller's once it reads their count.
     bool jobDone(u64 started) const
     {
-        const PoolSlot& s = slots[started & 1];
+        const PoolSlot& s = slots[started % kPoolSlots];
         return s.generation.load(std::memory_order_acquire) != started ||
                s.finished.load(std::memory_order_acquire) >= s.bands.load(std::memory_order_relaxed);
     }
 
-    // True when neither job in the slots has a band left to draw.
+    // True when no job in the slots has a band left to draw.
     bool idle() const
     {
         const u64 g = generation.load(std::memory_order_acquire);
-        return jobDone(g) && jobDone(g - 1);
+        for (u64 k = 0; k < kPoolSlots; ++k)
+            if (!jobDone(g - k))
+                return false;
+        return true;
     }
 
     // Returns once the job of that generation is done, with the lock held.
@@ -130,12 +135,22 @@ struct Pool
         done.wait(guard, [&] { return jobDone(started); });
     }
 
-    // Returns once both slots' jobs are done, with the lock held.
+    // Returns once every slot's job is done, with the lock held.
     void waitIdle(std::unique_lock<std::mutex>& guard)
     {
         const u64 g = generation.load(std::memory_order_relaxed);
-        waitDone(guard, g - 1);
-        waitDone(guard, g);
+        for (u64 k = kPoolSlots; k-- > 0;)
+            waitDone(guard, g - k);
+    }
+
+    // Draws the bands left to claim of the jobs in the slots up to the one
+    // of that generation, the oldest first: a band may wait for the bands of
+    // the jobs before over its rows, which are then all taken by threads that
+    // wait only for older ones (the oldest for none), so every wait ends.
+    void runBandsUpTo(u64 newest)
+    {
+        for (u64 k = kPoolSlots; k-- > 0;)
+            runBands(newest - k);
     }
 
     void stopThreads()
@@ -217,24 +232,25 @@ void* poolWorker(void* argument)
         }
         if (p.stop.load(std::memory_order_acquire))
             return nullptr;
-        // The bands of the job before left to claim come first: a band of
+        // The bands of the jobs before left to claim come first: a band of
         // this one may wait for them (poolStart).
         seen = p.generation.load(std::memory_order_acquire);
-        p.runBands(seen - 1);
-        p.runBands(seen);
+        p.runBandsUpTo(seen);
     }
 }
 
 std::atomic<bool> g_wakeAlways{false};
 std::atomic<u64> g_jobsStartedAfter{0};
 std::atomic<u64> g_jobsLeftAfter{0};
+std::atomic<u64> g_jobsStartedBehindTwo{0};
 
-// Hands the job to the workers once the pool is done with the last one (with
-// `overlap`, at once: its band calls order themselves after it). A band of
-// the new job may then wait for one of the last still to be claimed: every
-// thread claims what is left of the last before it claims one of the new
-// job, so no band waits for one that only a waiting thread would draw. The
-// caller holds `dispatch`. Returns the job's generation, 0 when there are no
+// Hands the job to the workers once the pool is done with the last ones
+// (with `overlap`, once the job whose slot it takes is: its band calls order
+// themselves after the others). A band of the new job may then wait for one
+// of those still to be claimed: every thread claims what is left of the
+// older jobs before it claims one of the new job (runBandsUpTo), so no band
+// waits for one that only a waiting thread would draw. The caller holds
+// `dispatch`. Returns the job's generation, 0 when there are no
 // workers (or, with `wake` false, none that is up).
 u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake, bool overlap = false)
 {
@@ -249,10 +265,12 @@ u64 poolStart(Pool& p, BandJob job, void* argument, u32 bands, bool wake, bool o
     {
         std::unique_lock<std::mutex> guard(p.lock);
         const u64 last = p.generation.load(std::memory_order_relaxed);
-        // The slot this job takes is the one of the job before the last.
-        p.waitDone(guard, last - 1);
+        // The slot this job takes is the one of the job kPoolSlots - 1
+        // before the last.
+        p.waitDone(guard, last + 1 - kPoolSlots);
         if (!overlap)
-            p.waitDone(guard, last);
+            for (u64 k = kPoolSlots - 1; k-- > 0;)
+                p.waitDone(guard, last - k);
         if (!wake && p.sleeping == p.threads.size())
             return 0;
         started = last + 1;
@@ -316,6 +334,8 @@ void waitAsThePool(bool (*ready)(const void* argument), const void* argument)
 u64 jobsStartedAfter() { return g_jobsStartedAfter.load(std::memory_order_relaxed); }
 
 u64 jobsLeftAfter() { return g_jobsLeftAfter.load(std::memory_order_relaxed); }
+
+u64 jobsStartedBehindTwo() { return g_jobsStartedBehindTwo.load(std::memory_order_relaxed); }
 
 u32 poolThreadNumber() { return t_poolThreadNumber; }
 
@@ -400,18 +420,21 @@ namespace
 {
 // Starts the job while the job before still has bands drawn or to claim;
 // `dispatch` held. Returns 0 when the caller ran the job itself (after the
-// bands of the job before left to claim, which its one band waits for),
-// else counts it in `count`.
+// bands of the jobs before left to claim, which its one band waits for),
+// else counts it in `count`, and in g_jobsStartedBehindTwo when the two
+// jobs before it still had bands to draw once it started.
 u64 poolStartAfter(Pool& p, u64 before, BandJob job, void* argument, u32 bands, std::atomic<u64>& count)
 {
     const u64 started = poolStart(p, job, argument, bands, true, true);
     if (started == 0)
     {
-        p.runBands(before);
+        p.runBandsUpTo(before);
         job(argument, 0, 1);
         return 0;
     }
     count.fetch_add(1, std::memory_order_relaxed);
+    if (!p.jobDone(started - 2) && !p.jobDone(started - 1))
+        g_jobsStartedBehindTwo.fetch_add(1, std::memory_order_relaxed);
     return started;
 }
 } // namespace
@@ -425,13 +448,12 @@ void runBandJobAfter(u64 before, BandJob job, void* argument, u32 bands)
         runBandJobOn(p, job, argument, bands, true);
         return;
     }
-    // The caller claims what is left of the job before first, so that no
+    // The caller claims what is left of the jobs before first, so that no
     // band it draws waits for one still to be claimed.
     const u64 started = poolStartAfter(p, before, job, argument, bands, g_jobsStartedAfter);
     if (started == 0)
         return;
-    p.runBands(before);
-    p.runBands(started);
+    p.runBandsUpTo(started);
     std::unique_lock<std::mutex> guard(p.lock);
     p.waitDone(guard, before);
     p.waitDone(guard, started);

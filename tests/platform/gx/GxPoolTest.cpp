@@ -897,7 +897,7 @@ TEST_F(GxPool, DrawsAfterDrawsStillDrawnGiveTheCallersBytesWithAndWithoutACopyBe
 // the pool still draws the one before, and goes to the pool after it while
 // the caller records the next, up to three lists of draws alive at once
 // (recorded, drawn, drawn before), each band over rows of other bands of the
-// batch before.
+// batch before, and the sync's last batch behind both of those.
 // With a copy in the middle, the batch holding it waits for those still
 // drawn, and the first quad sampling the copy draws everything before it
 // while two batches may still be in flight.
@@ -908,13 +908,16 @@ TEST_F(GxPool, BatchesHandedOnWhileTheOnesBeforeAreDrawnGiveTheCallersBytes)
     {
         auto drawWith = [&](u32 threads) { return poolAdditiveQuads(threads, kQuads, copyAt, 64.0f, 48.0f, 96); };
         const std::vector<u8> alone = drawWith(1);
-        const u64 before = gx::jobsLeftAfter();
+        const u64 before = gx::jobsLeftAfter(), behindTwo = gx::jobsStartedBehindTwo();
         for (u32 threads : {2u, 3u, 4u})
             for (u32 frame = 0; frame < 2; ++frame)
                 EXPECT_TRUE(drawWith(threads) == alone) << threads << " threads, copy at " << copyAt << ", frame " << frame;
         if (copyAt == kQuads)
         {
             EXPECT_GT(gx::jobsLeftAfter(), before);
+            // The last few quads, quick to record, mostly go to the pool
+            // with both batches before them still drawn.
+            EXPECT_GT(gx::jobsStartedBehindTwo(), behindTwo);
         }
     }
     EXPECT_EQ(gx::getMisuseCount(), 0u);
