@@ -230,6 +230,9 @@ struct PixelProgram
     u32 coordsUsed;  // bit per texture coordinate read by a stage
     bool indirect;
     bool missingTexture;  // a stage samples a map without a usable texture: nothing is drawn
+    // The bytes from the lowest texel a valid sampler reads to the end of the
+    // highest: null where none is valid.
+    const u8* sampledSpan[2];
     s8 indCoord;
     s8 indMap;
     f32 indMatrix[2][3];
@@ -659,6 +662,14 @@ void allowBlockRuns(bool allowed);
 // those its thread worked out for an earlier run of the same shading set-up
 // and kind of run: tests hold the replayed steps to the same bytes.
 void allowKeptStagePlans(bool allowed);
+// With false, every draw works out its transform and screen mapping set-up
+// (the projection's and position matrix's columns, the viewport's terms,
+// each generated coordinate's plan) anew, never keeping the last draw's
+// while no call changed the state, and its bounds for the pool from every
+// vertex, never gathering a draw of quads' where its vertices are mapped:
+// tests hold the kept set-ups to the same bytes and the gathered bounds to
+// the same values.
+void allowKeptRecordSetups(bool allowed);
 
 // hostHasAvx2 and allowAvx2: GxTiles.h.
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot
