@@ -666,6 +666,12 @@ inline void rasterToScreen(const RasterViewport& view, const ClipVertex& c, f64 
     const __m128 fxy = _mm_cvtpd_ps(rasterScreenXY(view, c, w));
     s.x = _mm_cvtss_f32(fxy);
     s.y = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, 1));
+    for (; i + 4 <= attrCount; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps(c.attr + i);
+        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(a), w)), high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), w));
+        _mm_storeu_ps(s.attr + i, _mm_movelh_ps(low, high));
+    }
     for (; i + 2 <= attrCount; i += 2)
     {
         const __m128d a = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.attr + i))));
@@ -5140,8 +5146,9 @@ void rasterQuad(Context& ctx, const RasterViewport& view, const ClipVertex& a, c
     // The four 1 / w two at a time (each lane's quotient is the scalar one).
     alignas(16) f64 invW[4];
     const __m128d one = _mm_set1_pd(1.0);
-    _mm_store_pd(invW, _mm_div_pd(one, _mm_setr_pd(a.clip[3], b.clip[3])));
-    _mm_store_pd(invW + 2, _mm_div_pd(one, _mm_setr_pd(c.clip[3], d.clip[3])));
+    const __m128d wab = _mm_setr_pd(a.clip[3], b.clip[3]), wcd = _mm_setr_pd(c.clip[3], d.clip[3]);
+    _mm_store_pd(invW, _mm_div_pd(one, wab));
+    _mm_store_pd(invW + 2, _mm_div_pd(one, wcd));
 #else
     const f64 invW[4] = {1.0 / a.clip[3], 1.0 / b.clip[3], 1.0 / c.clip[3], 1.0 / d.clip[3]};
 #endif
@@ -5157,8 +5164,9 @@ void rasterQuad(Context& ctx, const RasterViewport& view, const ClipVertex& a, c
             const __m128d xy = rasterScreenXY(view, *q[k], _mm_set1_pd(invW[k]));
             bounds->low = _mm_min_pd(xy, bounds->low);
             bounds->high = _mm_max_pd(xy, bounds->high);
-            bounds->taken = bounds->taken && q[k]->clip[3] > 1e-6;
         }
+        const __m128d least = _mm_set1_pd(1e-6);
+        bounds->taken = bounds->taken && _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(wab, least), _mm_cmpgt_pd(wcd, least))) == 3;
 #else
         bounds->taken = false;
 #endif
@@ -5422,16 +5430,35 @@ Band rasterKeepRows(Context& ctx, u32 firstItem)
     for (u32 i = firstItem; i < u32(ctx.screenItems.size()); ++i)
     {
         ScreenItem& it = ctx.screenItems[i];
-        const u32 count = it.pair ? 4 : 3;
         f64 minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
-        for (u32 k = 0; k < count; ++k)
+#if defined(__SSE2__)
+        if (it.pair)
         {
-            const ScreenVertex& sv = v[it.pair ? it.v[0] + k : it.v[k]];
-            minX = rasterLowerOf(minX, f64(sv.x));
-            maxX = rasterHigherOf(maxX, f64(sv.x));
-            minY = rasterLowerOf(minY, f64(sv.y));
-            maxY = rasterHigherOf(maxY, f64(sv.y));
+            // The same lower and higher of each vertex in turn, x and y on a
+            // lane each (minpd and maxpd keep their second operand where the
+            // first is NaN, as rasterLowerOf and rasterHigherOf keep theirs).
+            __m128d low = _mm_set1_pd(1e30), high = _mm_set1_pd(-1e30);
+            for (u32 k = 0; k < 4; ++k)
+            {
+                const __m128d xy = _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v[it.v[0] + k].x)));
+                low = _mm_min_pd(xy, low);
+                high = _mm_max_pd(xy, high);
+            }
+            minX = _mm_cvtsd_f64(low);
+            minY = _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+            maxX = _mm_cvtsd_f64(high);
+            maxY = _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
         }
+        else
+#endif
+            for (u32 k = 0; k < (it.pair ? 4u : 3u); ++k)
+            {
+                const ScreenVertex& sv = v[it.pair ? it.v[0] + k : it.v[k]];
+                minX = rasterLowerOf(minX, f64(sv.x));
+                maxX = rasterHigherOf(maxX, f64(sv.x));
+                minY = rasterLowerOf(minY, f64(sv.y));
+                maxY = rasterHigherOf(maxY, f64(sv.y));
+            }
         minY = rasterHigherOf(f64(scissor[1]), minY);
         maxY = rasterLowerOf(f64(scissor[3]), maxY);
         if (!(minY < maxY))
