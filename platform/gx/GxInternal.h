@@ -476,13 +476,11 @@ struct Context
     u64 depthHeldClears = 0;
 };
 
-// The one context, made at its first use. Inline: every vertex value asks
-// for it.
-inline Context& context()
-{
-    static Context s_context;
-    return s_context;
-}
+// The one context, made before any other static object of the program (and
+// gone after them), so that every vertex value reaches it inline with no
+// first-use check.
+extern Context g_context;
+inline Context& context() { return g_context; }
 
 // The context's state, about to be changed: every change to it goes through
 // here (or counts itself the same way), so that a draw after none knows its
@@ -842,8 +840,10 @@ void fifoWaitIdle();
 // Blocks until the GPU worker has run every command written so far (nothing
 // without a FIFO): a draw comes after the copies before it.
 void fifoWaitWorker();
-// Display-list recording: true when the draw calls are being recorded.
-bool listRecording();
+// Display-list recording: true when the draw calls are being recorded (the
+// flag kept beside the list, so that every vertex value asks inline).
+extern bool g_listRecording;
+inline bool listRecording() { return g_listRecording; }
 void listWriteBegin(Primitive primitive, u32 count);
 void listWriteBytes(const void* bytes, u32 size);
 
