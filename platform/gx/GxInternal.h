@@ -663,10 +663,11 @@ void allowKeptStagePlans(bool allowed);
 // With false, every draw works out its transform and screen mapping set-up
 // (the projection's and position matrix's columns, the viewport's terms,
 // each generated coordinate's plan) anew, never keeping the last draw's
-// while no call changed the state, and its bounds for the pool from every
+// while no call changed the state, takes even a lone coordinate set as it is
+// through the plans' loop, and works out its bounds for the pool from every
 // vertex, never gathering a draw of quads' where its vertices are mapped:
-// tests hold the kept set-ups to the same bytes and the gathered bounds to
-// the same values.
+// tests hold the kept set-ups and the lone set's own path to the same bytes
+// and the gathered bounds to the same values.
 void allowKeptRecordSetups(bool allowed);
 
 // hostHasAvx2 and allowAvx2: GxTiles.h.

@@ -457,6 +457,8 @@ struct RasterTransform
 #endif
     u32 texGenCount;
     RasterTexGen texGens[MAX_TEX_COORDS];
+    // The one generated coordinate is a coordinate set's s and t as they are.
+    bool oneSetAsItIs;
 };
 
 void rasterTransformSetup(const State& st, RasterTransform& x)
@@ -483,6 +485,7 @@ void rasterTransformSetup(const State& st, RasterTransform& x)
         t.matrix = g.matrix == TEX_MATRIX_IDENTITY ? nullptr : st.texMatrices[g.matrix];
         t.twoRows = g.type == TexGen_Mtx2x4;
     }
+    x.oneSetAsItIs = st.texGenCount == 1 && !x.texGens[0].fromPosition && x.texGens[0].matrix == nullptr;
 }
 
 // The vertex in clip space with its colour and generated coordinates. The
@@ -552,6 +555,14 @@ void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, C
 #endif
     }
 
+    if (x.oneSetAsItIs)
+    {
+        const f32* src = in.tex[x.texGens[0].set];
+        out.attr[ATTR_TEX] = src[0];
+        out.attr[ATTR_TEX + 1] = src[1];
+        out.attr[ATTR_TEX + 2] = 1.0f;
+        return;
+    }
     for (u32 i = 0; i < x.texGenCount; ++i)
     {
         const RasterTexGen& g = x.texGens[i];
@@ -634,9 +645,12 @@ RasterRecordSetup g_rasterRecordSetup;
 RasterRecordSetup& rasterRecordSetup(const Context& ctx)
 {
     RasterRecordSetup& r = g_rasterRecordSetup;
-    if (r.changes != ctx.stateChanges || !g_rasterKeptRecordSetups.load(std::memory_order_relaxed))
+    const bool kept = g_rasterKeptRecordSetups.load(std::memory_order_relaxed);
+    if (r.changes != ctx.stateChanges || !kept)
     {
         rasterTransformSetup(ctx.state, r.transform);
+        // Fresh set-ups take every coordinate through the plans' loop.
+        r.transform.oneSetAsItIs = r.transform.oneSetAsItIs && kept;
         r.view = rasterViewport(ctx.state);
         r.grow = std::fmax(std::fabs(f64(ctx.state.pointSize)), std::fabs(f64(ctx.state.lineWidth))) + 2.0;
         r.changes = ctx.stateChanges;
