@@ -230,6 +230,9 @@ struct PixelProgram
     u32 coordsUsed;  // bit per texture coordinate read by a stage
     bool indirect;
     bool missingTexture;  // a stage samples a map without a usable texture: nothing is drawn
+    // The bytes from the lowest texel a valid sampler reads to the end of the
+    // highest: null where none is valid.
+    const u8* sampledSpan[2];
     s8 indCoord;
     s8 indMap;
     f32 indMatrix[2][3];
@@ -473,13 +476,11 @@ struct Context
     u64 depthHeldClears = 0;
 };
 
-// The one context, made at its first use. Inline: every vertex value asks
-// for it.
-inline Context& context()
-{
-    static Context s_context;
-    return s_context;
-}
+// The one context, made before any other static object of the program (and
+// gone after them), so that every vertex value reaches it inline with no
+// first-use check.
+extern Context g_context;
+inline Context& context() { return g_context; }
 
 // The context's state, about to be changed: every change to it goes through
 // here (or counts itself the same way), so that a draw after none knows its
@@ -686,6 +687,15 @@ void allowKeptStagePlans(bool allowed);
 // With false, the halves of a quad are set up one after the other, never
 // both at once: tests hold the paired set-up to the same bytes.
 void allowPairedSetups(bool allowed);
+// With false, every draw works out its transform and screen mapping set-up
+// (the projection's and position matrix's columns, the viewport's terms,
+// each generated coordinate's plan) anew, never keeping the last draw's
+// while no call changed the state, takes even a lone coordinate set as it is
+// through the plans' loop, and works out its bounds for the pool from every
+// vertex, never gathering a draw of quads' where its vertices are mapped:
+// tests hold the kept set-ups and the lone set's own path to the same bytes
+// and the gathered bounds to the same values.
+void allowKeptRecordSetups(bool allowed);
 
 // hostHasAvx2 and allowAvx2: GxTiles.h.
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot
@@ -861,8 +871,10 @@ void fifoWaitIdle();
 // Blocks until the GPU worker has run every command written so far (nothing
 // without a FIFO): a draw comes after the copies before it.
 void fifoWaitWorker();
-// Display-list recording: true when the draw calls are being recorded.
-bool listRecording();
+// Display-list recording: true when the draw calls are being recorded (the
+// flag kept beside the list, so that every vertex value asks inline).
+extern bool g_listRecording;
+inline bool listRecording() { return g_listRecording; }
 void listWriteBegin(Primitive primitive, u32 count);
 void listWriteBytes(const void* bytes, u32 size);
 

@@ -175,6 +175,7 @@ std::atomic<bool> g_rasterKeptShadeSetups{true};
 std::atomic<bool> g_rasterBlocks{true};
 std::atomic<bool> g_rasterStagePlans{true};
 std::atomic<bool> g_rasterPairedSetups{true};
+std::atomic<bool> g_rasterKeptRecordSetups{true};
 // The last number given to a compiled program.
 std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
@@ -198,6 +199,8 @@ void allowBlockRuns(bool allowed) { g_rasterBlocks.store(allowed, std::memory_or
 void allowKeptStagePlans(bool allowed) { g_rasterStagePlans.store(allowed, std::memory_order_relaxed); }
 
 void allowPairedSetups(bool allowed) { g_rasterPairedSetups.store(allowed, std::memory_order_relaxed); }
+
+void allowKeptRecordSetups(bool allowed) { g_rasterKeptRecordSetups.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -303,6 +306,10 @@ void rasterCompile(Context& ctx)
     for (u32 i = 0; i < p.stageCount; ++i)
         if (p.stages[i].map >= 0 && p.stages[i].coord >= 0 && !p.samplers[p.stages[i].map].valid)
             p.missingTexture = true;
+    p.sampledSpan[0] = p.sampledSpan[1] = nullptr;
+    for (const Sampler& smp : p.samplers)
+        if (smp.valid)
+            texSpanTakeIn(p.sampledSpan, smp.data, smp.data + smp.size, p.sampledSpan[0] == nullptr);
     for (u32 i = 0; i < Slot_Count * 4; ++i)
         p.regFile[i] = 0;
     for (u32 r = 0; r < 4; ++r)
@@ -429,9 +436,21 @@ void rasterCompile(Context& ctx)
 }
 
 // ---------------------------------------------------------------- vertex transform
-// What a draw's vertices are transformed by, set up once for the draw: the
-// projection's columns as doubles, and the columns of the position matrix
-// the last vertex named, kept while the next ones name it too.
+// How one generated coordinate comes from a vertex: its source's values as
+// they are (a coordinate set's s, t and 1; the position's x, y, then z under
+// 3x4, else 1) or through a texture matrix.
+struct RasterTexGen
+{
+    bool fromPosition;
+    bool third;  // as they are: the third value is the position's z, not 1
+    u8 set;      // the coordinate set read, where not the position
+    const f32 (*matrix)[4];  // null: as they are
+    bool twoRows;            // through a matrix: the third value is 1
+};
+
+// What a draw's vertices are transformed by: the projection's columns as
+// doubles, the columns of the position matrix the last vertex named (kept
+// while the next ones name it too), and each generated coordinate's plan.
 struct RasterTransform
 {
 #if defined(__SSE2__)
@@ -439,6 +458,10 @@ struct RasterTransform
     u32 matrixId;
     __m128 matrix[4];  // column j of its rows 0 to 2, then zero
 #endif
+    u32 texGenCount;
+    RasterTexGen texGens[MAX_TEX_COORDS];
+    // The one generated coordinate is a coordinate set's s and t as they are.
+    bool oneSetAsItIs;
 };
 
 void rasterTransformSetup(const State& st, RasterTransform& x)
@@ -453,10 +476,19 @@ void rasterTransformSetup(const State& st, RasterTransform& x)
     x.matrixId = ~0u;
     for (__m128& column : x.matrix)
         column = _mm_setzero_ps();
-#else
-    (void)st;
-    (void)x;
 #endif
+    x.texGenCount = st.texGenCount;
+    for (u32 i = 0; i < st.texGenCount; ++i)
+    {
+        const TexGenState& g = st.texGens[i];
+        RasterTexGen& t = x.texGens[i];
+        t.fromPosition = g.source == TexGenSrc_Position;
+        t.set = t.fromPosition ? 0 : u8(g.source - TexGenSrc_Tex0);
+        t.third = t.fromPosition && g.type == TexGen_Mtx3x4;
+        t.matrix = g.matrix == TEX_MATRIX_IDENTITY ? nullptr : st.texMatrices[g.matrix];
+        t.twoRows = g.type == TexGen_Mtx2x4;
+    }
+    x.oneSetAsItIs = st.texGenCount == 1 && !x.texGens[0].fromPosition && x.texGens[0].matrix == nullptr;
 }
 
 // The vertex in clip space with its colour and generated coordinates. The
@@ -490,7 +522,6 @@ void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, C
         _mm_storeu_pd(out.clip + 2 * h, sum);
     }
 #else
-    (void)x;
     const f32(*m)[4] = st.positionMatrices[in.matrixId / 3];
     f32 v[3];
     for (u32 r = 0; r < 3; ++r)
@@ -527,37 +558,31 @@ void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, C
 #endif
     }
 
-    for (u32 i = 0; i < st.texGenCount; ++i)
+    if (x.oneSetAsItIs)
     {
-        const TexGenState& g = st.texGens[i];
-        f32 src[4];
-        if (g.source == TexGenSrc_Position)
-        {
-            src[0] = in.pos[0];
-            src[1] = in.pos[1];
-            src[2] = in.pos[2];
-        }
-        else
-        {
-            const u32 set = g.source - TexGenSrc_Tex0;
-            src[0] = in.tex[set][0];
-            src[1] = in.tex[set][1];
-            src[2] = 1.0f;
-        }
-        src[3] = 1.0f;
+        const f32* src = in.tex[x.texGens[0].set];
+        out.attr[ATTR_TEX] = src[0];
+        out.attr[ATTR_TEX + 1] = src[1];
+        out.attr[ATTR_TEX + 2] = 1.0f;
+        return;
+    }
+    for (u32 i = 0; i < x.texGenCount; ++i)
+    {
+        const RasterTexGen& g = x.texGens[i];
+        const f32* src = g.fromPosition ? in.pos : in.tex[g.set];
         f32* o = &out.attr[ATTR_TEX + 3 * i];
-        if (g.matrix == TEX_MATRIX_IDENTITY)
+        if (g.matrix == nullptr)
         {
             o[0] = src[0];
             o[1] = src[1];
-            o[2] = g.type == TexGen_Mtx3x4 ? src[2] : 1.0f;
+            o[2] = g.third ? src[2] : 1.0f;
         }
         else
         {
-            const f32(*t)[4] = st.texMatrices[g.matrix];
+            const f32 s[4] = {src[0], src[1], g.fromPosition ? src[2] : 1.0f, 1.0f};
             for (u32 r = 0; r < 3; ++r)
-                o[r] = t[r][0] * src[0] + t[r][1] * src[1] + t[r][2] * src[2] + t[r][3] * src[3];
-            if (g.type == TexGen_Mtx2x4)
+                o[r] = g.matrix[r][0] * s[0] + g.matrix[r][1] * s[1] + g.matrix[r][2] * s[2] + g.matrix[r][3] * s[3];
+            if (g.twoRows)
                 o[2] = 1.0f;
         }
     }
@@ -608,6 +633,34 @@ RasterViewport rasterViewport(const State& st)
     return v;
 }
 
+// What a draw's transform and screen mapping read of the state, worked out
+// at the first draw after a change to it and kept while no call changes it:
+// the count of changes it was made at (Context::stateChanges).
+struct RasterRecordSetup
+{
+    u64 changes = ~u64(0);
+    RasterTransform transform;
+    RasterViewport view;
+    f64 grow;  // a draw's bounds grow by the point size or line width, and two
+};
+RasterRecordSetup g_rasterRecordSetup;
+
+RasterRecordSetup& rasterRecordSetup(const Context& ctx)
+{
+    RasterRecordSetup& r = g_rasterRecordSetup;
+    const bool kept = g_rasterKeptRecordSetups.load(std::memory_order_relaxed);
+    if (r.changes != ctx.stateChanges || !kept)
+    {
+        rasterTransformSetup(ctx.state, r.transform);
+        // Fresh set-ups take every coordinate through the plans' loop.
+        r.transform.oneSetAsItIs = r.transform.oneSetAsItIs && kept;
+        r.view = rasterViewport(ctx.state);
+        r.grow = std::fmax(std::fabs(f64(ctx.state.pointSize)), std::fabs(f64(ctx.state.lineWidth))) + 2.0;
+        r.changes = ctx.stateChanges;
+    }
+    return r;
+}
+
 #if defined(__SSE2__)
 // x and y on the screen in double precision, on two lanes: y's term is
 // subtracted, which is adding it with the viewport height's sign turned (the
@@ -630,6 +683,12 @@ inline void rasterToScreen(const RasterViewport& view, const ClipVertex& c, f64 
     const __m128 fxy = _mm_cvtpd_ps(rasterScreenXY(view, c, w));
     s.x = _mm_cvtss_f32(fxy);
     s.y = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, 1));
+    for (; i + 4 <= attrCount; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps(c.attr + i);
+        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(a), w)), high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), w));
+        _mm_storeu_ps(s.attr + i, _mm_movelh_ps(low, high));
+    }
     for (; i + 2 <= attrCount; i += 2)
     {
         const __m128d a = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.attr + i))));
@@ -5329,11 +5388,27 @@ inline bool rasterUnclipped(const ClipVertex& v)
 #endif
 }
 
+// The screen rectangle of a draw's vertices as rasterDrawArea works it out,
+// gathered where its quads' vertices are mapped (their 1 / w worked out
+// anyway): `taken` while every vertex of the draw was, and none of them lies
+// at or behind the eye.
+struct RasterDrawBounds
+{
+#if defined(__SSE2__)
+    __m128d low = _mm_set1_pd(1e30), high = _mm_set1_pd(-1e30);  // x and y
+#endif
+    bool taken = false;
+};
+
 // A quad's two triangles (a, b, c) and (a, c, d); unclipped, drawn as a pair.
-void rasterQuad(Context& ctx, const RasterViewport& view, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d)
+// Its vertices' screen rectangle goes to `bounds` where given.
+void rasterQuad(Context& ctx, const RasterViewport& view, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d,
+                RasterDrawBounds* bounds)
 {
     if (!rasterUnclipped(a) || !rasterUnclipped(b) || !rasterUnclipped(c) || !rasterUnclipped(d))
     {
+        if (bounds != nullptr)
+            bounds->taken = false;
         rasterClippedTriangle(ctx, view, a, b, c);
         rasterClippedTriangle(ctx, view, a, c, d);
         return;
@@ -5345,11 +5420,31 @@ void rasterQuad(Context& ctx, const RasterViewport& view, const ClipVertex& a, c
     // The four 1 / w two at a time (each lane's quotient is the scalar one).
     alignas(16) f64 invW[4];
     const __m128d one = _mm_set1_pd(1.0);
-    _mm_store_pd(invW, _mm_div_pd(one, _mm_setr_pd(a.clip[3], b.clip[3])));
-    _mm_store_pd(invW + 2, _mm_div_pd(one, _mm_setr_pd(c.clip[3], d.clip[3])));
+    const __m128d wab = _mm_setr_pd(a.clip[3], b.clip[3]), wcd = _mm_setr_pd(c.clip[3], d.clip[3]);
+    _mm_store_pd(invW, _mm_div_pd(one, wab));
+    _mm_store_pd(invW + 2, _mm_div_pd(one, wcd));
 #else
     const f64 invW[4] = {1.0 / a.clip[3], 1.0 / b.clip[3], 1.0 / c.clip[3], 1.0 / d.clip[3]};
 #endif
+    if (bounds != nullptr)
+    {
+#if defined(__SSE2__)
+        // The lower and higher of the kept value and each vertex's in turn,
+        // as rasterLowerOf and rasterHigherOf take them (minpd and maxpd
+        // keep their second operand where the first is NaN).
+        const ClipVertex* const q[4] = {&a, &b, &c, &d};
+        for (u32 k = 0; k < 4; ++k)
+        {
+            const __m128d xy = rasterScreenXY(view, *q[k], _mm_set1_pd(invW[k]));
+            bounds->low = _mm_min_pd(xy, bounds->low);
+            bounds->high = _mm_max_pd(xy, bounds->high);
+        }
+        const __m128d least = _mm_set1_pd(1e-6);
+        bounds->taken = bounds->taken && _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(wab, least), _mm_cmpgt_pd(wcd, least))) == 3;
+#else
+        bounds->taken = false;
+#endif
+    }
     rasterToScreen(view, a, invW[0], n, sv[0]);
     rasterToScreen(view, b, invW[1], n, sv[1]);
     rasterToScreen(view, c, invW[2], n, sv[2]);
@@ -5490,8 +5585,9 @@ void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, Blend
 
 namespace
 {
-// Every primitive of the draw, in order, as screen items.
-void rasterKeepPrimitives(Context& ctx, const RasterViewport& view)
+// Every primitive of the draw, in order, as screen items. Where `bounds` is
+// given, a draw of whole quads gathers its screen rectangle there.
+void rasterKeepPrimitives(Context& ctx, const RasterViewport& view, RasterDrawBounds* bounds)
 {
     const u32 count = u32(ctx.transformed.size());
     const ClipVertex* v = ctx.transformed.data();
@@ -5528,8 +5624,11 @@ void rasterKeepPrimitives(Context& ctx, const RasterViewport& view)
             rasterClippedTriangle(ctx, view, v[0], v[i], v[i + 1]);
         break;
     case Primitive_Quads:
+        // Vertices past the last whole quad are drawn nowhere, but bound the draw.
+        if (bounds != nullptr)
+            bounds->taken = count % 4 == 0;
         for (u32 i = 0; i + 3 < count; i += 4)
-            rasterQuad(ctx, view, v[i], v[i + 1], v[i + 2], v[i + 3]);
+            rasterQuad(ctx, view, v[i], v[i + 1], v[i + 2], v[i + 3], bounds);
         break;
     }
 }
@@ -5546,33 +5645,44 @@ inline f64 rasterHigherOf(f64 kept, f64 value) { return value > kept ? value : k
 // worth waking the pool for.
 constexpr f64 kRasterPoolArea = 8192.0;
 
-// A bound of the pixels the draw may touch: its vertices' screen rectangle,
-// grown by the point size or line width, within the scissor. A vertex at or
-// behind the eye may throw its triangles anywhere: the whole scissor then.
-f64 rasterDrawArea(const Context& ctx, const RasterViewport& view)
+// A bound of the pixels the draw may touch: its vertices' screen rectangle
+// (from `bounds` where they were taken), grown by `grow`, within the
+// scissor. A vertex at or behind the eye may throw its triangles anywhere:
+// the whole scissor then.
+f64 rasterDrawArea(const Context& ctx, const RasterViewport& view, const RasterDrawBounds& bounds, f64 grow)
 {
-    const State& st = ctx.state;
     const PixelProgram& p = ctx.program;
     f64 minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
-    for (const ClipVertex& c : ctx.transformed)
-    {
-        if (!(c.clip[3] > 1e-6) || !rasterFinite(c))
-            return f64(p.scissor[2] - p.scissor[0]) * f64(p.scissor[3] - p.scissor[1]);
-        const f64 invW = 1.0 / c.clip[3];
 #if defined(__SSE2__)
-        const __m128d xy = rasterScreenXY(view, c, _mm_set1_pd(invW));
-        const f64 x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
-#else
-        (void)view;
-        const f64 x = st.viewport[0] + st.viewport[2] * 0.5 + c.clip[0] * invW * st.viewport[2] * 0.5;
-        const f64 y = st.viewport[1] + st.viewport[3] * 0.5 - c.clip[1] * invW * st.viewport[3] * 0.5;
-#endif
-        minX = rasterLowerOf(minX, x);
-        maxX = rasterHigherOf(maxX, x);
-        minY = rasterLowerOf(minY, y);
-        maxY = rasterHigherOf(maxY, y);
+    if (bounds.taken)
+    {
+        minX = _mm_cvtsd_f64(bounds.low);
+        minY = _mm_cvtsd_f64(_mm_unpackhi_pd(bounds.low, bounds.low));
+        maxX = _mm_cvtsd_f64(bounds.high);
+        maxY = _mm_cvtsd_f64(_mm_unpackhi_pd(bounds.high, bounds.high));
     }
-    const f64 grow = std::fmax(std::fabs(f64(st.pointSize)), std::fabs(f64(st.lineWidth))) + 2.0;
+    else
+#else
+    (void)bounds;
+#endif
+        for (const ClipVertex& c : ctx.transformed)
+        {
+            if (!(c.clip[3] > 1e-6) || !rasterFinite(c))
+                return f64(p.scissor[2] - p.scissor[0]) * f64(p.scissor[3] - p.scissor[1]);
+            const f64 invW = 1.0 / c.clip[3];
+#if defined(__SSE2__)
+            const __m128d xy = rasterScreenXY(view, c, _mm_set1_pd(invW));
+            const f64 x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
+#else
+            const f32* vp = view.vp;
+            const f64 x = vp[0] + vp[2] * 0.5 + c.clip[0] * invW * vp[2] * 0.5;
+            const f64 y = vp[1] + vp[3] * 0.5 - c.clip[1] * invW * vp[3] * 0.5;
+#endif
+            minX = rasterLowerOf(minX, x);
+            maxX = rasterHigherOf(maxX, x);
+            minY = rasterLowerOf(minY, y);
+            maxY = rasterHigherOf(maxY, y);
+        }
     minX = rasterHigherOf(f64(p.scissor[0]), minX - grow);
     minY = rasterHigherOf(f64(p.scissor[1]), minY - grow);
     maxX = rasterLowerOf(f64(p.scissor[2]), maxX + grow);
@@ -5594,16 +5704,35 @@ Band rasterKeepRows(Context& ctx, u32 firstItem)
     for (u32 i = firstItem; i < u32(ctx.screenItems.size()); ++i)
     {
         ScreenItem& it = ctx.screenItems[i];
-        const u32 count = it.pair ? 4 : 3;
         f64 minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
-        for (u32 k = 0; k < count; ++k)
+#if defined(__SSE2__)
+        if (it.pair)
         {
-            const ScreenVertex& sv = v[it.pair ? it.v[0] + k : it.v[k]];
-            minX = rasterLowerOf(minX, f64(sv.x));
-            maxX = rasterHigherOf(maxX, f64(sv.x));
-            minY = rasterLowerOf(minY, f64(sv.y));
-            maxY = rasterHigherOf(maxY, f64(sv.y));
+            // The same lower and higher of each vertex in turn, x and y on a
+            // lane each (minpd and maxpd keep their second operand where the
+            // first is NaN, as rasterLowerOf and rasterHigherOf keep theirs).
+            __m128d low = _mm_set1_pd(1e30), high = _mm_set1_pd(-1e30);
+            for (u32 k = 0; k < 4; ++k)
+            {
+                const __m128d xy = _mm_cvtps_pd(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v[it.v[0] + k].x)));
+                low = _mm_min_pd(xy, low);
+                high = _mm_max_pd(xy, high);
+            }
+            minX = _mm_cvtsd_f64(low);
+            minY = _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+            maxX = _mm_cvtsd_f64(high);
+            maxY = _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
         }
+        else
+#endif
+            for (u32 k = 0; k < (it.pair ? 4u : 3u); ++k)
+            {
+                const ScreenVertex& sv = v[it.pair ? it.v[0] + k : it.v[k]];
+                minX = rasterLowerOf(minX, f64(sv.x));
+                maxX = rasterHigherOf(maxX, f64(sv.x));
+                minY = rasterLowerOf(minY, f64(sv.y));
+                maxY = rasterHigherOf(maxY, f64(sv.y));
+            }
         minY = rasterHigherOf(f64(scissor[1]), minY);
         maxY = rasterLowerOf(f64(scissor[3]), maxY);
         if (!(minY < maxY))
@@ -6180,14 +6309,17 @@ void drawPrimitive(Context& ctx)
     const State& st = ctx.state;
     const u32 count = u32(ctx.vertices.size());
     ctx.transformed.resize(count);
-    RasterTransform transform;
-    rasterTransformSetup(st, transform);
+    RasterRecordSetup& setup = rasterRecordSetup(ctx);
     for (u32 i = 0; i < count; ++i)
-        rasterTransform(st, transform, ctx.vertices[i], ctx.transformed[i]);
+        rasterTransform(st, setup.transform, ctx.vertices[i], ctx.transformed[i]);
     const u32 firstItem = u32(ctx.screenItems.size());
     const u32 firstVertex = u32(ctx.screenVertices.size());
-    const RasterViewport view = rasterViewport(st);
-    rasterKeepPrimitives(ctx, view);
+    const RasterViewport& view = setup.view;
+    // One thread draws each draw at once (what it covers only matters to
+    // the pool).
+    const bool pooled = getDrawThreads() > 1;
+    RasterDrawBounds bounds;
+    rasterKeepPrimitives(ctx, view, pooled && g_rasterKeptRecordSetups.load(std::memory_order_relaxed) ? &bounds : nullptr);
     const u32 itemCount = u32(ctx.screenItems.size()) - firstItem;
     if (itemCount == 0)
         return;
@@ -6195,21 +6327,17 @@ void drawPrimitive(Context& ctx)
     const u32 vertexCount = u32(ctx.screenVertices.size()) - firstVertex;
     ctx.recorded.push_back(
         RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size()), reached.rowFrom, reached.rowTo});
-    // One thread draws each draw at once (what it covers only matters to
-    // the pool). With helpers, the draws go to the pool once there is enough
-    // of them and the pool is free, at their cap in any case.
-    if (getDrawThreads() <= 1)
+    // With helpers, the draws go to the pool once there is enough of them
+    // and the pool is free, at their cap in any case.
+    if (!pooled)
     {
         drawRecorded(ctx);
         return;
     }
-    ctx.recordedArea += rasterDrawArea(ctx, view);
+    ctx.recordedArea += rasterDrawArea(ctx, view, bounds, setup.grow);
     // What the recorded draws sample: a copy into it waits for them.
-    for (const Sampler& smp : ctx.program.samplers)
-        if (smp.valid)
-        {
-            texSpanTakeIn(ctx.sampledSpan, smp.data, smp.data + smp.size, ctx.sampledSpan[0] == nullptr);
-        }
+    if (ctx.program.sampledSpan[0] != nullptr)
+        texSpanTakeIn(ctx.sampledSpan, ctx.program.sampledSpan[0], ctx.program.sampledSpan[1], ctx.sampledSpan[0] == nullptr);
     if (ctx.screenVertices.size() >= RECORDED_VERTICES ||
         ((ctx.recordedArea >= kRasterHandOnArea || ctx.screenVertices.size() >= kRasterHandOnVertices) && !rasterStillDrawing(ctx)))
         rasterHandOn(ctx);

@@ -48,12 +48,26 @@ void recorderCollectAttributes(Context& ctx)
             ctx.activeAttrs[ctx.activeCount++] = a;
 }
 
+// The primitive's last vertex came: it is drawn unless broken. Apart from
+// the vertex calls, which pay for what it keeps in registers only when a
+// primitive ends.
+__attribute__((noinline)) void recorderPrimitiveDone(Context& ctx)
+{
+    ctx.inPrimitive = false;
+    if (!ctx.primitiveBroken)
+    {
+        fifoWaitWorker();
+        drawPrimitive(ctx);
+    }
+    ctx.vertices.clear();
+}
+
 // The next vertex starts from the last one's values: every attribute the
 // descriptors enable is sent whole for each vertex of an unbroken primitive
 // (else its vertices are dropped), and the rest keep the defaults begin
 // gave them; only the matrix, which a call between vertices may change,
 // is set again.
-void recorderVertexDone(Context& ctx)
+inline void recorderVertexDone(Context& ctx)
 {
     if (!ctx.primitiveBroken)
         ctx.vertices.push_back(ctx.current);
@@ -61,15 +75,7 @@ void recorderVertexDone(Context& ctx)
     ctx.current.matrixId = ctx.state.currentMatrix;
     ctx.attrCursor = 0;
     if (ctx.received == ctx.expected)
-    {
-        ctx.inPrimitive = false;
-        if (!ctx.primitiveBroken)
-        {
-            fifoWaitWorker();
-            drawPrimitive(ctx);
-        }
-        ctx.vertices.clear();
-    }
+        recorderPrimitiveDone(ctx);
 }
 
 // Next attribute of the stream, checked against what the caller sends. Null
@@ -208,6 +214,10 @@ void recorderSetOp(u32 stage, TevOp op, TevBias bias, TevScale scale, bool clamp
 }
 
 } // namespace
+
+// First of the program's static objects: their constructors and
+// destructors may draw.
+__attribute__((init_priority(101))) Context g_context;
 
 const State& getState() { return context().state; }
 

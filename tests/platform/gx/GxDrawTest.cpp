@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <cstring>
@@ -42,6 +43,23 @@ void setPerspective(f32 nearZ, f32 farZ)
     };
     gx::setProjection(proj, gx::Projection_Perspective);
 }
+// Two 16 x 16 RGBA8 textures of unlike texels, which they keep.
+struct TwoTextures
+{
+    std::vector<u8> tiled[2];
+    gx::TexObject tex[2];
+    TwoTextures()
+    {
+        for (u32 k = 0; k < 2; ++k)
+        {
+            std::vector<u8> rgba(16 * 16 * 4);
+            for (size_t i = 0; i < rgba.size(); ++i)
+                rgba[i] = u8(i * (k == 0 ? 37 : 11) + (i >> 4) * (k + 3));
+            tiled[k] = tileRGBA8(rgba, 16, 16);
+            gx::initTexObject(tex[k], tiled[k].data(), u32(tiled[k].size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+        }
+    }
+};
 } // namespace
 
 TEST(GxDraw, PackedColourIsTheValueNotTheBytes)
@@ -934,17 +952,8 @@ TEST(GxDraw, StateRecordedAndBadArgumentsRefused)
 // (after a draw of another set-up, so nothing is kept).
 TEST(GxDraw, StateSetBetweenDrawsReachesTheNextDraw)
 {
-    std::vector<u8> rgba[2];
-    for (u32 k = 0; k < 2; ++k)
-    {
-        rgba[k].resize(16 * 16 * 4);
-        for (size_t i = 0; i < rgba[k].size(); ++i)
-            rgba[k][i] = u8(i * (k == 0 ? 37 : 11) + (i >> 4) * (k + 3));
-    }
-    const std::vector<u8> tiled[2] = {tileRGBA8(rgba[0], 16, 16), tileRGBA8(rgba[1], 16, 16)};
-    gx::TexObject tex[2];
-    for (u32 k = 0; k < 2; ++k)
-        gx::initTexObject(tex[k], tiled[k].data(), u32(tiled[k].size()), 16, 16, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
+    const TwoTextures textures;
+    const gx::TexObject(&tex)[2] = textures.tex;
     bool coloured = true;
     auto describe = [&] {
         gx::clearVertexDescriptors();
@@ -1052,6 +1061,211 @@ TEST(GxDraw, StateSetBetweenDrawsReachesTheNextDraw)
     }
     efb = gx::efbColorBytes();
     EXPECT_TRUE(std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4) == kept);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+// The caller keeps a draw's transform and screen mapping set-up while no
+// call changes the state: the same bytes as each draw working its own out,
+// whatever changes between draws (the viewport, the projection, position
+// and texture matrices, the current matrix or one named per vertex, the
+// coordinate generators and their count, the texture, the vertex format,
+// the channel, culling, point size and line width), over quads, strips,
+// fans, triangles cut by the near plane and culled, points and lines. The
+// bounds the pool is handed draws by, gathered from the quads where their
+// vertices are mapped, are those worked out from every vertex.
+TEST(GxDraw, KeptRecordSetupsDrawWhatFreshOnesDraw)
+{
+    const TwoTextures textures;
+    const gx::TexObject(&tex)[2] = textures.tex;
+    const f32 ortho[4][4] = {{2.0f / gx::EFB_WIDTH, 0, 0, -1}, {0, -2.0f / gx::EFB_HEIGHT, 0, 1}, {0, 0, 1, -1}, {0, 0, 0, 1}};
+    const f32 moved[3][4] = {{1.0f, 0.02f, 0, 3.5f}, {-0.01f, 0.98f, 0, -2.25f}, {0, 0, 1, 0}};
+    const f32 other[3][4] = {{0.97f, 0, 0, -4}, {0.01f, 1.04f, 0, 5}, {0, 0, 1, 0}};
+    const f32 texTurn[3][4] = {{0.5f, 1.5f, 0, 0.25f}, {-1.0f, 0.75f, 0, 0.5f}, {0, 0, 1, 0}};
+    const f32 texOfPlace[3][4] = {{1.0f / 32, 0, 0, 0.1f}, {0, 1.0f / 24, 0, 0}, {0.01f, 0.004f, 1, 0.5f}};
+    bool textured = true, perspective = false, named = false;
+    auto describe = [&] {
+        gx::clearVertexDescriptors();
+        if (named)
+            gx::setVertexDescriptor(gx::Attribute_MatrixIndex, gx::Input_Direct);
+        gx::setVertexDescriptor(gx::Attribute_Position, gx::Input_Direct);
+        gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Direct);
+        if (textured)
+            gx::setVertexDescriptor(gx::Attribute_TexCoord0, gx::Input_Direct);
+    };
+    auto texturedStage = [&] {
+        textured = true;
+        describe();
+        gx::setTexGenCount(1);
+        gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+        modulateStage();
+    };
+    const std::function<void()> changes[] = {
+        [] {},
+        [] { gx::setViewport(3.0f, 2.0f, f32(gx::EFB_WIDTH), f32(gx::EFB_HEIGHT), 0.0f, 1.0f); },
+        [&] { gx::loadPositionMatrix(moved, 0); },
+        [&] {
+            gx::loadPositionMatrix(other, 3);
+            gx::setCurrentMatrix(3);
+        },
+        [] { gx::setCurrentMatrix(0); },
+        [&] {
+            gx::loadTextureMatrix(texTurn, 2);
+            gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, 2);
+        },
+        [&] { gx::loadTextureMatrix(texOfPlace, 2); },
+        [] { gx::setTexCoordGen(0, gx::TexGen_Mtx3x4, gx::TexGenSrc_Position, 2); },
+        [] { gx::setTexCoordGen(0, gx::TexGen_Mtx3x4, gx::TexGenSrc_Position, gx::TEX_MATRIX_IDENTITY); },
+        [] { gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Position, gx::TEX_MATRIX_IDENTITY); },
+        [&] {
+            gx::loadTexObject(tex[1], 0);
+            gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, gx::TEX_MATRIX_IDENTITY);
+        },
+        [] {
+            gx::setTexGenCount(2);
+            gx::setTexCoordGen(1, gx::TexGen_Mtx3x4, gx::TexGenSrc_Tex0, 2);
+            gx::setTevOrder(0, 1, 0, gx::Channel_Color0);
+        },
+        [&] {
+            textured = false;
+            describe();
+            gx::setTexGenCount(0);
+            gx::setTevOrder(0, gx::TEX_COORD_NONE, gx::TEX_MAP_NONE, gx::Channel_Color0);
+            gx::setTevColorIn(0, gx::CC_Zero, gx::CC_Zero, gx::CC_Zero, gx::CC_RasC);
+            gx::setTevAlphaIn(0, gx::CA_Zero, gx::CA_Zero, gx::CA_Zero, gx::CA_RasA);
+        },
+        [] {
+            gx::setChannelControl(true, gx::Source_Register, gx::Source_Vertex);
+            gx::setChannelAmbient(0xC0804020u);
+        },
+        [] { gx::setChannelControl(false, gx::Source_Vertex, gx::Source_Register); },
+        [&] {
+            gx::setChannelControl(false, gx::Source_Register, gx::Source_Vertex);
+            texturedStage();
+        },
+        [] { gx::setCullMode(gx::Cull_Back); },
+        [] { gx::setCullMode(gx::Cull_Front); },
+        [&] {
+            gx::setCullMode(gx::Cull_None);
+            perspective = true;
+            setPerspective(0.5f, 100.0f);
+        },
+        [] { gx::setViewport(40.0f, 30.0f, 300.0f, 200.0f, 0.0f, 1.0f); },
+        [&] { gx::loadPositionMatrix(moved, 0); },
+        [] { gx::setCullMode(gx::Cull_Back); },
+        [&] {
+            gx::setCullMode(gx::Cull_None);
+            perspective = false;
+            gx::setProjection(ortho, gx::Projection_Orthographic);
+            gx::setViewport(0.0f, 0.0f, f32(gx::EFB_WIDTH), f32(gx::EFB_HEIGHT), 0.0f, 1.0f);
+            gx::loadPositionMatrix(moved, 0);
+        },
+        [] {
+            gx::setPointSize(5.0f);
+            gx::setLineWidth(3.0f);
+        },
+        [&] {
+            named = true;
+            describe();
+        },
+        [&] { gx::loadPositionMatrix(moved, 3); },
+        [] { gx::setPointSize(2.0f); },
+    };
+    const u32 count = u32(sizeof(changes) / sizeof(changes[0]));
+    u32 vertexIndex = 0;
+    auto vertex = [&](f32 x, f32 y, f32 z, u32 colour) {
+        if (named)
+            gx::vertexMatrixIndex(u8(vertexIndex % 2 == 0 ? 0 : 3));
+        ++vertexIndex;
+        gx::vertexPosition(x, y, z);
+        gx::vertexColor(colour);
+        if (textured)
+            gx::vertexTexCoord(x / 20.0f, y / 18.0f);
+    };
+    const u32 colours[4] = {0xFF2010C0u, 0x20FF40FFu, 0x3040FF80u, 0xE0E0E0FFu};
+    // Each draw's own bounds: their sum is set to none before it (a draw
+    // handed on for its bounds leaves none, and the draws hold too few
+    // vertices to be handed on for them, whenever the pool is done).
+    std::vector<f64> areas;
+    auto primitive = [&](gx::Primitive kind, const f32 (*at)[3], u32 n) {
+        gx::context().recordedArea = 0.0;
+        gx::begin(kind, n);
+        for (u32 v = 0; v < n; ++v)
+            vertex(at[v][0], at[v][1], at[v][2], colours[v % 4]);
+        gx::end();
+        areas.push_back(gx::context().recordedArea);
+    };
+    // Each change's shapes in a cell of their own: in pixels, or in view
+    // space under the perspective, a quad there crossing the near plane.
+    auto shapes = [&](u32 k) {
+        const f32 x = f32(4 + (k % 8) * 78), y = f32(4 + (k / 8) * 110);
+        if (perspective)
+        {
+            const f32 s = f32(k % 8) * 0.5f - 2.0f, t = f32(k / 8) * 0.8f - 1.2f;
+            const f32 near[4][3] = {{s, t, -1.0f}, {s + 0.9f, t, -0.2f}, {s + 0.9f, t + 0.7f, -0.2f}, {s, t + 0.7f, -1.0f}};
+            const f32 strip[4][3] = {{s, t - 0.9f, -2}, {s + 0.6f, t - 0.9f, -3}, {s, t - 0.3f, -2}, {s + 0.6f, t - 0.2f, -2.5f}};
+            const f32 fan[5][3] = {{s + 0.3f, t + 1.2f, -2}, {s, t + 0.9f, -2}, {s + 0.7f, t + 0.9f, -2}, {s + 0.8f, t + 1.5f, -3}, {s, t + 1.6f, -2}};
+            primitive(gx::Primitive_Quads, near, 4);
+            primitive(gx::Primitive_TriangleStrip, strip, 4);
+            primitive(gx::Primitive_TriangleFan, fan, 5);
+            return;
+        }
+        const f32 quads[6][3] = {{x, y, 0.5f}, {x + 30.5f, y, 0.5f}, {x + 30.5f, y + 26, 0.5f}, {x, y + 26, 0.5f}, {x + 70, y + 100, 0.5f}, {x + 2, y + 90, 0.5f}};
+        const f32 strip[5][3] = {{x + 36, y, 0.4f}, {x + 70, y + 4, 0.4f}, {x + 38, y + 30, 0.4f}, {x + 72, y + 36, 0.4f}, {x + 40, y + 50, 0.4f}};
+        const f32 fan[5][3] = {{x + 16, y + 64, 0.3f}, {x, y + 40, 0.3f}, {x + 32, y + 42, 0.3f}, {x + 34, y + 80, 0.3f}, {x + 2, y + 86, 0.3f}};
+        // A clockwise triangle, then its turn the other way.
+        const f32 tris[6][3] = {{x + 40, y + 60, 0.2f}, {x + 74, y + 62, 0.2f}, {x + 50, y + 90, 0.2f},
+                                {x + 44, y + 96, 0.2f}, {x + 70, y + 104, 0.2f}, {x + 72, y + 70, 0.2f}};
+        const f32 points[2][3] = {{x + 8, y + 100, 0.5f}, {x + 20, y + 102, 0.5f}};
+        primitive(gx::Primitive_Quads, quads, 4);
+        // Two vertices past the last whole quad: drawn nowhere, but within
+        // the draw's bounds.
+        primitive(gx::Primitive_Quads, quads, 6);
+        primitive(gx::Primitive_TriangleStrip, strip, 5);
+        primitive(gx::Primitive_TriangleFan, fan, 5);
+        primitive(gx::Primitive_Triangles, tris, 6);
+        primitive(gx::Primitive_Points, points, 2);
+        primitive(gx::Primitive_Lines, points, 2);
+    };
+    auto drawAll = [&](u32 threads) {
+        setup2D();
+        gx::setDrawThreads(threads);
+        gx::clearEfb(0x203040FFu, gx::DEPTH_MAX);
+        gx::loadTexObject(tex[0], 0);
+        textured = true;
+        perspective = named = false;
+        texturedStage();
+        areas.clear();
+        for (u32 k = 0; k < count; ++k)
+        {
+            changes[k]();
+            shapes(k);
+        }
+        return drawnColorBytes();
+    };
+    for (u32 threads : {1u, 4u})
+    {
+        gx::allowKeptRecordSetups(false);
+        const std::vector<u8> fresh = drawAll(threads);
+        const std::vector<f64> freshAreas = areas;
+        gx::allowKeptRecordSetups(true);
+        EXPECT_TRUE(drawAll(threads) == fresh) << threads << " threads: kept record set-ups differ from fresh ones";
+        EXPECT_TRUE(areas == freshAreas) << threads << " threads: the quads' bounds differ from their vertices'";
+        // The first quad of every change drawn in pixels, with one matrix near
+        // the identity, reached its cell (in perspective or with a matrix
+        // named per vertex it lies elsewhere, and culling may drop it).
+        for (u32 k = 0; k < count; ++k)
+        {
+            const bool elsewhere = k == 16 || k == 17 || (k >= 18 && k <= 21) || k >= 24;
+            EXPECT_TRUE(elsewhere || gx::peekColor(4 + (k % 8) * 78 + 12, 4 + (k / 8) * 110 + 12) != 0x203040FFu)
+                << threads << " threads, change " << k;
+        }
+        // Most draws were bounded for the pool (not those handed on at once).
+        if (threads > 1)
+        {
+            EXPECT_GT(size_t(std::count_if(areas.begin(), areas.end(), [](f64 a) { return a > 0.0; })), areas.size() / 2);
+        }
+    }
+    gx::setDrawThreads(1);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
