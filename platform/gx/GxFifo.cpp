@@ -507,7 +507,7 @@ void fifoWriteTexCopy(const TexCopySetup& setup, u8* dest, bool clear)
 }
 
 // ---------------------------------------------------------------- display lists
-bool g_listRecording = false;
+bool listRecording() { return g_list.active; }
 
 void listWriteBytes(const void* bytes, u32 size) { g_list.write(bytes, size); }
 
@@ -525,7 +525,6 @@ void beginDisplayList(void* buffer, u32 size)
         return;
     }
     g_list = MemoryWriter{static_cast<u8*>(buffer), size, 0, true, false};
-    g_listRecording = true;
 }
 
 u32 endDisplayList()
@@ -536,7 +535,6 @@ u32 endDisplayList()
         return 0;
     }
     g_list.active = false;
-    g_listRecording = false;
     return g_list.overflow ? 0 : g_list.used;
 }
 

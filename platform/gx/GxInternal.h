@@ -871,10 +871,8 @@ void fifoWaitIdle();
 // Blocks until the GPU worker has run every command written so far (nothing
 // without a FIFO): a draw comes after the copies before it.
 void fifoWaitWorker();
-// Display-list recording: true when the draw calls are being recorded (the
-// flag kept beside the list, so that every vertex value asks inline).
-extern bool g_listRecording;
-inline bool listRecording() { return g_listRecording; }
+// Display-list recording: true when the draw calls are being recorded.
+bool listRecording();
 void listWriteBegin(Primitive primitive, u32 count);
 void listWriteBytes(const void* bytes, u32 size);
 

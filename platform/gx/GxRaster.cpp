@@ -3693,13 +3693,20 @@ inline bool rasterEdgesAreExact(const RasterTri& t)
     return rasterEdgesExact(t);
 }
 
-// Written into x, whose other fields are left as they are where it is not
-// valid.
-void rasterExactEdges(const RasterTri& t, const PixelProgram& p, ExactEdges& x)
+// No exact edges, and no rows by them: only these fields set (zeroing the
+// whole costs more than a small triangle's rows).
+inline void rasterNoExactEdges(ExactEdges& x)
 {
     x.valid = false;
     x.count = 0;
     x.rowLo = x.rowHi = 0;
+}
+
+// Written into x, whose other fields are left as they are where it is not
+// valid.
+void rasterExactEdges(const RasterTri& t, const PixelProgram& p, ExactEdges& x)
+{
+    rasterNoExactEdges(x);
     if (!rasterEdgesAreExact(t))
         return;
     x.valid = true;
@@ -3816,7 +3823,12 @@ struct RowsDraw
     s32 xa[2], xb[2];
     f64 e[2][3];
     bool active[2];
+    // Where each triangle's steps along the row are exact: the pixels it
+    // covers, [coverFrom, coverTo).
     bool exact[2];
+    // Covered ranges found from where the serial steps change: the walk's
+    // exact form would not leave their edge values where it leaves them,
+    // so they are used only where the whole row is taken by ranges.
     bool stepped[2];
     s32 coverFrom[2], coverTo[2];
     s32 rowStart, rowEnd;
@@ -3943,14 +3955,8 @@ void RowsDraw::draw()
     flatDirect = spansAllowed && flat;
 
     // Triangles whose rows' covered ranges follow from the edges alone.
-    // Only their flags set where not worked out (zeroing both whole costs
-    // more than a small triangle's rows).
-    for (u32 k = 0; k < 2; ++k)
-    {
-        exactEdges[k].valid = false;
-        exactEdges[k].count = 0;
-        exactEdges[k].rowLo = exactEdges[k].rowHi = 0;
-    }
+    for (ExactEdges& ee : exactEdges)
+        rasterNoExactEdges(ee);
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
         rasterExactEdges(tris[k], p, exactEdges[k]);
     sharedFirst = 0;
@@ -4228,12 +4234,6 @@ void RowsDraw::draw()
         e[k][0] = e[k][1] = e[k][2] = 0.0;
         active[k] = exact[k] = stepped[k] = false;
     }
-    // Where each triangle's steps along the row are exact: the pixels it
-    // covers, [coverFrom, coverTo).
-
-    // Covered ranges found from where the serial steps change: the walk's
-    // exact form would not leave their edge values where it leaves them,
-    // so they are used only where the whole row is taken by ranges.
     rowStart = p.scissor[2];
     rowEnd = p.scissor[0];
     // A row only one triangle reaches is walked as that triangle's alone.
