@@ -1,6 +1,7 @@
 #include "platform/gx/GxInternal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -2463,6 +2464,17 @@ GX_AVX2 __attribute__((flatten)) void rasterWriteRunAvx2(u8* colorBase, const u3
     rasterWriteRunFor<FlatAvx2>(colorBase, at, shaded, lerps, count, blend);
 }
 
+// For each mask of eight lanes, the lanes it keeps packed to the front, a
+// nibble each (the first kept lane in the lowest).
+constexpr auto kRasterPackLanes = [] {
+    std::array<u32, 256> lanes{};
+    for (u32 m = 0; m < 256; ++m)
+        for (u32 l = 0, n = 0; l < 8; ++l)
+            if ((m >> l) & 1u)
+                lanes[m] |= l << (4 * n++);
+    return lanes;
+}();
+
 // The lanes where compare f passes for a and b, both biased by 2^31 so that
 // the signed compares order them as unsigned values.
 GX_AVX2 inline __m256i rasterCompareAvx2(Compare f, __m256i a, __m256i b)
@@ -2488,11 +2500,14 @@ GX_AVX2 inline __m256i rasterCompareAvx2(Compare f, __m256i a, __m256i b)
 // of their own, so no pixel's test reads another's depth write, and the
 // eight are tested at once. Eight neighbours of a row are written as one
 // group, the places of the pixels that failed written back as they were (a
-// row is drawn by one thread alone); others that pass one by one. Returns
-// the pixels done, a multiple of eight: the caller takes the rest.
+// row is drawn by one thread alone); of other eights, the places and
+// colours of those that pass go on packed from passedAt[kept] and
+// passed[l][kept] on, for the caller to write with the run's last pixels.
+// Returns the pixels done, a multiple of eight: the caller takes the rest.
 template <bool Blend>
 GX_AVX2 __attribute__((flatten)) u32 rasterTestAndWriteRunOfAvx2(const PixelProgram& p, bool alwaysPasses, bool lateDepth, u32* depthBase,
-                                                                 u8* colorBase, const SpanInputs& in, const s32* const* shaded, u32 count)
+                                                                 u8* colorBase, const SpanInputs& in, const s32* const* shaded, u32 count,
+                                                                 u32* passedAt, s32 (*passed)[kSpan], u32& kept)
 {
     const RasterWriteGroup<FlatAvx2, Blend, false, false> group(colorBase, shaded, ShadedLerps{});
     const __m256i bias = _mm256_set1_epi32(std::numeric_limits<s32>::min());
@@ -2500,7 +2515,9 @@ GX_AVX2 __attribute__((flatten)) u32 rasterTestAndWriteRunOfAvx2(const PixelProg
     const __m256i ref0 = _mm256_xor_si256(_mm256_set1_epi32(s32(p.alphaRef[0])), bias);
     const __m256i ref1 = _mm256_xor_si256(_mm256_set1_epi32(s32(p.alphaRef[1])), bias);
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    u32 k = 0;
+    const __m256i nibbles = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    const __m256i nibble = _mm256_set1_epi32(15);
+    u32 k = 0, n = kept;
     for (; k + 8 <= count; k += 8)
     {
         __m256i pass = ones;
@@ -2548,17 +2565,25 @@ GX_AVX2 __attribute__((flatten)) u32 rasterTestAndWriteRunOfAvx2(const PixelProg
         else if (inRow)
             group.template write<true>(k, first, pass);
         else
-            for (u32 m = mask; m != 0; m &= m - 1)
-                rasterWriteAt(colorBase, in.at, shaded, ShadedLerps{}, k + u32(__builtin_ctz(m)), Blend);
+        {
+            const __m256i lanes = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(s32(kRasterPackLanes[mask])), nibbles), nibble);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(passedAt + n), _mm256_permutevar8x32_epi32(at, lanes));
+            for (u32 l = 0; l < 4; ++l)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(passed[l] + n),
+                                    _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(shaded[l] + k)), lanes));
+            n += u32(__builtin_popcount(mask));
+        }
     }
+    kept = n;
     return k;
 }
 
 GX_AVX2 u32 rasterTestAndWriteRunAvx2(const PixelProgram& p, bool alwaysPasses, bool lateDepth, u32* depthBase, u8* colorBase,
-                                      const SpanInputs& in, const s32* const* shaded, u32 count, bool blend)
+                                      const SpanInputs& in, const s32* const* shaded, u32 count, bool blend, u32* passedAt,
+                                      s32 (*passed)[kSpan], u32& kept)
 {
-    return blend ? rasterTestAndWriteRunOfAvx2<true>(p, alwaysPasses, lateDepth, depthBase, colorBase, in, shaded, count)
-                 : rasterTestAndWriteRunOfAvx2<false>(p, alwaysPasses, lateDepth, depthBase, colorBase, in, shaded, count);
+    return blend ? rasterTestAndWriteRunOfAvx2<true>(p, alwaysPasses, lateDepth, depthBase, colorBase, in, shaded, count, passedAt, passed, kept)
+                 : rasterTestAndWriteRunOfAvx2<false>(p, alwaysPasses, lateDepth, depthBase, colorBase, in, shaded, count, passedAt, passed, kept);
 }
 #endif
 
@@ -4057,9 +4082,10 @@ void RowsDraw::draw()
     // Where the alpha compare or a depth test after shading may reject a
     // shaded pixel, each pixel is tested (and its depth written) as
     // writePixel does it, and those that pass are written: with AVX2 eight
-    // at a time, the tests and the write together, else gathered into a run
-    // of their own. A run's pixels lie on places of their own, so the colours
-    // may follow the tests.
+    // at a time, eight neighbours of a row tested and written together, the
+    // others gathered into a run of their own as every pixel is without it.
+    // A run's pixels lie on places of their own, so the colours may follow
+    // the tests.
     gatheredWrites = !passesAll && writeKind != Write_Any;
     spansAllowed = g_rasterSpans.load(std::memory_order_relaxed);
     // A flat draw, once its colour is known, writes whole ranges without a run.
@@ -4314,7 +4340,8 @@ void RowsDraw::draw()
             u32 k = 0;
 #if defined(__x86_64__) || defined(__i386__)
             if (avx2)
-                k = rasterTestAndWriteRunAvx2(p, alwaysPasses, lateDepth, depthBase, colorBase, in, shaded, count, writeKind == Write_AlphaBlend);
+                k = rasterTestAndWriteRunAvx2(p, alwaysPasses, lateDepth, depthBase, colorBase, in, shaded, count, writeKind == Write_AlphaBlend,
+                                              passedAt, passed, kept);
 #endif
             for (; k < count; ++k)
             {
