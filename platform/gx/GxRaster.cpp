@@ -1,6 +1,7 @@
 #include "platform/gx/GxInternal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -2292,6 +2293,24 @@ struct RasterWriteGroup
     template <bool Part>
     __attribute__((always_inline)) void operator()(size_t first, u32 place, u32 from, u32 to) const
     {
+        I in = lanes;
+        if constexpr (Part)
+        {
+            // Lane k from `from` on of a window of ones, and before `to` of
+            // another: within both.
+            I after, before;
+            W::load(after, kPartLanes + 8 - from);
+            W::load(before, kPartLanes + 16 - to);
+            W::andv(in, after, before);
+        }
+        write<Part>(first, place, in);
+    }
+    // The N pixels of the run from `first` written to their places from
+    // `place` on; with Part only in the lanes of `in` (each lane all ones or
+    // none), the others written back as they were.
+    template <bool Part>
+    __attribute__((always_inline)) void write(size_t first, u32 place, const I& in) const
+    {
         I vr, vg, vb, va, rg, ba, color, dst;
         W::load(vr, r + first);
         W::load(vg, g + first);
@@ -2358,15 +2377,9 @@ struct RasterWriteGroup
             W::pack16(color, lo, hi);
         }
         if constexpr (Part)
-        {
-            // Lane k from `from` on of a window of ones, and before `to` of
-            // another: within both.
-            I after, before, in;
-            W::load(after, kPartLanes + 8 - from);
-            W::load(before, kPartLanes + 16 - to);
-            W::andv(in, after, before);
             W::select(color, in, color, dst);
-        }
+        else
+            (void)in;
         W::store(out, color);
     }
 };
@@ -2449,6 +2462,128 @@ GX_AVX2 __attribute__((flatten)) void rasterWriteRunAvx2(u8* colorBase, const u3
                                                          bool blend)
 {
     rasterWriteRunFor<FlatAvx2>(colorBase, at, shaded, lerps, count, blend);
+}
+
+// For each mask of eight lanes, the lanes it keeps packed to the front, a
+// nibble each (the first kept lane in the lowest).
+constexpr auto kRasterPackLanes = [] {
+    std::array<u32, 256> lanes{};
+    for (u32 m = 0; m < 256; ++m)
+        for (u32 l = 0, n = 0; l < 8; ++l)
+            if ((m >> l) & 1u)
+                lanes[m] |= l << (4 * n++);
+    return lanes;
+}();
+
+// The lanes where compare f passes for a and b, both biased by 2^31 so that
+// the signed compares order them as unsigned values.
+GX_AVX2 inline __m256i rasterCompareAvx2(Compare f, __m256i a, __m256i b)
+{
+    const __m256i ones = _mm256_set1_epi32(-1);
+    switch (f)
+    {
+    case Compare_Never: return _mm256_setzero_si256();
+    case Compare_Less: return _mm256_cmpgt_epi32(b, a);
+    case Compare_Equal: return _mm256_cmpeq_epi32(a, b);
+    case Compare_LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), ones);
+    case Compare_Greater: return _mm256_cmpgt_epi32(a, b);
+    case Compare_NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), ones);
+    case Compare_GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), ones);
+    default: return ones;
+    }
+}
+
+// The tests a run's shaded pixels take before a gathered write (the alpha
+// compare unless it always passes, then with lateDepth the depth test, the
+// depth written where it passes and the program updates it) and the write
+// of those that pass, eight pixels at a time. A run's pixels lie on places
+// of their own, so no pixel's test reads another's depth write, and the
+// eight are tested at once. Eight neighbours of a row are written as one
+// group, the places of the pixels that failed written back as they were (a
+// row is drawn by one thread alone); of other eights, the places and
+// colours of those that pass go on packed from passedAt[kept] and
+// passed[l][kept] on, for the caller to write with the run's last pixels.
+// Returns the pixels done, a multiple of eight: the caller takes the rest.
+template <bool Blend>
+GX_AVX2 __attribute__((flatten)) u32 rasterTestAndWriteRunOfAvx2(const PixelProgram& p, bool alwaysPasses, bool lateDepth, u32* depthBase,
+                                                                 u8* colorBase, const SpanInputs& in, const s32* const* shaded, u32 count,
+                                                                 u32* passedAt, s32 (*passed)[kSpan], u32& kept)
+{
+    const RasterWriteGroup<FlatAvx2, Blend, false, false> group(colorBase, shaded, ShadedLerps{});
+    const __m256i bias = _mm256_set1_epi32(std::numeric_limits<s32>::min());
+    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i ref0 = _mm256_xor_si256(_mm256_set1_epi32(s32(p.alphaRef[0])), bias);
+    const __m256i ref1 = _mm256_xor_si256(_mm256_set1_epi32(s32(p.alphaRef[1])), bias);
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i nibbles = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    const __m256i nibble = _mm256_set1_epi32(15);
+    u32 k = 0, n = kept;
+    for (; k + 8 <= count; k += 8)
+    {
+        __m256i pass = ones;
+        if (!alwaysPasses)
+        {
+            const __m256i alpha = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(shaded[3] + k)), bias);
+            const __m256i a = rasterCompareAvx2(p.alphaComp[0], alpha, ref0);
+            const __m256i b = rasterCompareAvx2(p.alphaComp[1], alpha, ref1);
+            switch (p.alphaOp)
+            {
+            case AlphaOp_And: pass = _mm256_and_si256(a, b); break;
+            case AlphaOp_Or: pass = _mm256_or_si256(a, b); break;
+            case AlphaOp_Xor: pass = _mm256_xor_si256(a, b); break;
+            default: pass = _mm256_xor_si256(_mm256_xor_si256(a, b), ones); break;
+            }
+        }
+        const u32 first = in.at[k];
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.at + k));
+        const bool inRow = _mm256_movemask_epi8(_mm256_cmpeq_epi32(at, _mm256_add_epi32(_mm256_set1_epi32(s32(first)), iota))) == -1;
+        if (lateDepth)
+        {
+            // Elsewhere than in a row, only the places the alpha compare passed are read.
+            const __m256i depth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.depth + k));
+            u32* const row = depthBase + first;
+            const __m256i old = inRow ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row))
+                                      : _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(depthBase), at, pass, 4);
+            pass = _mm256_and_si256(pass, rasterCompareAvx2(p.zFunc, _mm256_xor_si256(depth, bias), _mm256_xor_si256(old, bias)));
+            if (p.zUpdate)
+            {
+                if (inRow)
+                    _mm256_maskstore_epi32(reinterpret_cast<int*>(row), pass, depth);
+                else
+                    for (u32 m = u32(_mm256_movemask_ps(_mm256_castsi256_ps(pass))); m != 0; m &= m - 1)
+                    {
+                        const u32 l = u32(__builtin_ctz(m));
+                        depthBase[in.at[k + l]] = in.depth[k + l];
+                    }
+            }
+        }
+        const u32 mask = u32(_mm256_movemask_ps(_mm256_castsi256_ps(pass)));
+        if (mask == 0)
+            continue;
+        if (inRow && mask == 0xFF)
+            group.template write<false>(k, first, pass);
+        else if (inRow)
+            group.template write<true>(k, first, pass);
+        else
+        {
+            const __m256i lanes = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(s32(kRasterPackLanes[mask])), nibbles), nibble);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(passedAt + n), _mm256_permutevar8x32_epi32(at, lanes));
+            for (u32 l = 0; l < 4; ++l)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(passed[l] + n),
+                                    _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(shaded[l] + k)), lanes));
+            n += u32(__builtin_popcount(mask));
+        }
+    }
+    kept = n;
+    return k;
+}
+
+GX_AVX2 u32 rasterTestAndWriteRunAvx2(const PixelProgram& p, bool alwaysPasses, bool lateDepth, u32* depthBase, u8* colorBase,
+                                      const SpanInputs& in, const s32* const* shaded, u32 count, bool blend, u32* passedAt,
+                                      s32 (*passed)[kSpan], u32& kept)
+{
+    return blend ? rasterTestAndWriteRunOfAvx2<true>(p, alwaysPasses, lateDepth, depthBase, colorBase, in, shaded, count, passedAt, passed, kept)
+                 : rasterTestAndWriteRunOfAvx2<false>(p, alwaysPasses, lateDepth, depthBase, colorBase, in, shaded, count, passedAt, passed, kept);
 }
 #endif
 
@@ -3945,10 +4080,12 @@ void RowsDraw::draw()
     writeLerps = false;
 #endif
     // Where the alpha compare or a depth test after shading may reject a
-    // shaded pixel, each pixel is tested (and its depth written) in order
-    // as writePixel does it, and those that pass are written as a run of
-    // their own: a run's pixels lie on places of their own, so the colours
-    // may follow the tests.
+    // shaded pixel, each pixel is tested (and its depth written) as
+    // writePixel does it, and those that pass are written: with AVX2 eight
+    // at a time, eight neighbours of a row tested and written together, the
+    // others gathered into a run of their own as every pixel is without it.
+    // A run's pixels lie on places of their own, so the colours may follow
+    // the tests.
     gatheredWrites = !passesAll && writeKind != Write_Any;
     spansAllowed = g_rasterSpans.load(std::memory_order_relaxed);
     // A flat draw, once its colour is known, writes whole ranges without a run.
@@ -4200,7 +4337,13 @@ void RowsDraw::draw()
             u32 passedAt[kSpan];
             s32 passed[4][kSpan];
             u32 kept = 0;
-            for (u32 k = 0; k < count; ++k)
+            u32 k = 0;
+#if defined(__x86_64__) || defined(__i386__)
+            if (avx2)
+                k = rasterTestAndWriteRunAvx2(p, alwaysPasses, lateDepth, depthBase, colorBase, in, shaded, count, writeKind == Write_AlphaBlend,
+                                              passedAt, passed, kept);
+#endif
+            for (; k < count; ++k)
             {
                 const bool passes = passesAfterShading(shaded[3][k], in.at[k], lateDepth ? in.depth[k] : 0u);
                 passedAt[kept] = in.at[k];

@@ -98,7 +98,29 @@ f64 benchMemsetSeconds()
     return std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count() / 50.0;
 }
 
-void BM_GxFrameOfBlendedQuads(benchmark::State& state)
+// The mean time of the state's frames of `count` quads of `side` pixels
+// spread over the screen, each frame done when every draw is: draws may
+// wait to be drawn together.
+f64 benchFramesOfQuads(benchmark::State& state, u32 count, f32 side)
+{
+    const u32 spreadX = 640 - u32(side), spreadY = 456 - u32(side);
+    f64 seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (u32 i = 0; i < count; ++i)
+            benchQuad(f32((i * 97) % spreadX), f32((i * 61) % spreadY), side, true);
+        gx::drawDone();
+        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+    }
+    return seconds / f64(state.iterations());
+}
+
+// 2,000 blended quads of 24 x 24 pixels over a 32 x 32 RGBA8 texture, its
+// depth tested before shading; with alphaTested, the alpha compare on
+// (texels of alpha 64 or less left out) and the depth tested and written
+// after shading, as the song's sprites with cut-out edges are drawn.
+void benchFrameOfBlendedQuads(benchmark::State& state, bool alphaTested)
 {
     gx::init();
     gx::setDrawThreads(u32(state.range(0)));
@@ -106,24 +128,26 @@ void BM_GxFrameOfBlendedQuads(benchmark::State& state)
     gx::TexObject tex;
     gx::initTexObject(tex, texels.data(), u32(texels.size()), 32, 32, gx::TexFmt_RGBA8, gx::Wrap_Repeat, gx::Wrap_Repeat, false);
     benchSetup(tex, true);
-    f64 seconds = 0.0;
-    for (auto _ : state)
+    if (alphaTested)
     {
-        const auto start = std::chrono::steady_clock::now();
-        for (u32 i = 0; i < 2000; ++i)
-            benchQuad(f32((i * 97) % 616), f32((i * 61) % 432), 24.0f, true);
-        // The frame is done when every draw is: draws may wait to be drawn together.
-        gx::drawDone();
-        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
+        gx::setZMode(true, gx::Compare_LessEqual, true);
+        gx::setZCompareBeforeTexture(false);
+        gx::setAlphaCompare(gx::Compare_Greater, 64, gx::AlphaOp_And, gx::Compare_Always, 0);
     }
-    const f64 frame = seconds / f64(state.iterations());
+    const f64 frame = benchFramesOfQuads(state, 2000, 24.0f);
     state.counters["frame_ms"] = frame * 1000.0;
     state.counters["x_frame_budget"] = frame / kFrameSeconds;
-    state.counters["x_memset_efb"] = frame / benchMemsetSeconds();
+    if (!alphaTested)
+        state.counters["x_memset_efb"] = frame / benchMemsetSeconds();
     gx::setDrawThreads(1);
 }
+
+void BM_GxFrameOfBlendedQuads(benchmark::State& state) { benchFrameOfBlendedQuads(state, false); }
 // Drawing threads: the caller alone, and the caller with three helpers.
 BENCHMARK(BM_GxFrameOfBlendedQuads)->Arg(1)->Arg(2)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
+
+void BM_GxFrameOfAlphaTestedQuads(benchmark::State& state) { benchFrameOfBlendedQuads(state, true); }
+BENCHMARK(BM_GxFrameOfAlphaTestedQuads)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 // The frame's stages and blend over sprites drawn smaller than their
 // texture, as menus and the song's pictos are: 1,000 quads of 40 x 40 pixels
@@ -139,16 +163,7 @@ void BM_GxFrameOfMinifiedQuads(benchmark::State& state)
     gx::initTexObject(tex, texels.data(), u32(texels.size()), 128, 128, gx::TexFmt_RGBA8, gx::Wrap_Clamp, gx::Wrap_Clamp, true);
     gx::initTexObjectLod(tex, gx::Filter_LinMipLin, gx::Filter_Linear, 0.0f, 7.0f, 0.0f);
     benchSetup(tex, true);
-    f64 seconds = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (u32 i = 0; i < 1000; ++i)
-            benchQuad(f32((i * 97) % 600), f32((i * 61) % 416), 40.0f, true);
-        gx::drawDone();
-        seconds += std::chrono::duration<f64>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.counters["x_frame_budget"] = seconds / f64(state.iterations()) / kFrameSeconds;
+    state.counters["x_frame_budget"] = benchFramesOfQuads(state, 1000, 40.0f) / kFrameSeconds;
     gx::setDrawThreads(1);
 }
 BENCHMARK(BM_GxFrameOfMinifiedQuads)->Arg(1)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);

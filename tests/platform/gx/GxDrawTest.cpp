@@ -2194,6 +2194,9 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
         gx::Compare alpha;  // against 100, Always for none
         bool textured, rgb565, colorUpdate, alphaUpdate, scissor, perspective;
         u32 threads;
+        // The alpha compare's second half (against 200) and how the halves join.
+        gx::AlphaOp op = gx::AlphaOp_And;
+        gx::Compare alpha2 = gx::Compare_Always;
     };
     using C = gx::Compare;
     const gx::BlendMode none = gx::Blend_None, mix = gx::Blend_Blend;
@@ -2251,6 +2254,21 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
     }
     // The alpha compare failing for some flat colours before a written depth, blended.
     cases.push_back({Early, C::Compare_LessEqual, true, mix, sa, isa, C::Compare_Greater, false, false, true, true, false, false, 1});
+    // Every alpha compare function and every way of joining the halves, on
+    // textured alpha: alone, and before a late depth test written or only
+    // compared, on one and four threads.
+    for (C f : {C::Compare_Never, C::Compare_Less, C::Compare_Equal, C::Compare_LessEqual, C::Compare_Greater, C::Compare_NotEqual,
+                C::Compare_GreaterEqual})
+        cases.push_back({Late, C::Compare_LessEqual, true, mix, sa, isa, f, true, false, true, true, false, false, 1});
+    for (gx::AlphaOp op : {gx::AlphaOp_And, gx::AlphaOp_Or, gx::AlphaOp_Xor, gx::AlphaOp_Xnor})
+    {
+        cases.push_back({NoDepth, C::Compare_Always, false, mix, sa, isa, C::Compare_GreaterEqual, true, false, true, true, false, false, 1, op,
+                         C::Compare_Less});
+        cases.push_back({Late, C::Compare_Less, true, none, one, one, C::Compare_Greater, true, false, true, true, true, false, 4, op,
+                         C::Compare_LessEqual});
+        cases.push_back({Late, C::Compare_LessEqual, false, mix, sa, isa, C::Compare_Less, true, false, true, true, false, true, 1, op,
+                         C::Compare_NotEqual});
+    }
     for (size_t n = 0; n < cases.size(); ++n)
     {
         const Case& c = cases[n];
@@ -2288,7 +2306,7 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
             gx::setZMode(c.depth != NoDepth, c.func, c.update);
             gx::setZCompareBeforeTexture(c.depth != Late);
             gx::setBlendMode(c.blend, c.src, c.dst, gx::Logic_Xor);
-            gx::setAlphaCompare(c.alpha, 100, gx::AlphaOp_And, C::Compare_Always, 0);
+            gx::setAlphaCompare(c.alpha, 100, c.op, c.alpha2, 200);
             gx::setColorUpdate(c.colorUpdate);
             gx::setAlphaUpdate(c.alphaUpdate);
             if (c.scissor)
@@ -2333,7 +2351,7 @@ TEST(GxDraw, WholeSpansDrawWhatThePixelWalkDraws)
                 differ += pictures[0][i] != pictures[form][i] ? 1u : 0u;
             EXPECT_EQ(differ, 0u) << "case " << n << ", form " << form;
         }
-        if (c.depth != NoDepth && c.func == C::Compare_Never)
+        if ((c.depth != NoDepth && c.func == C::Compare_Never) || c.alpha == C::Compare_Never)
             continue;
         // Something was drawn: the picture is not the cleared one.
         u32 drawn = 0;
