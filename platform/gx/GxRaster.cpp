@@ -2416,12 +2416,12 @@ void rasterWriteRunOf(u8* colorBase, const At& at, const s32* const* shaded, con
         // keep the entries read within the run's rows and the places within
         // the row of at[i].
         const u32 j = group.neighbours(at, i, count, room);
-        const u32 rowStart = at[i] / EFB_WIDTH * EFB_WIDTH;
+        const u32 place = at[i], column = place % EFB_WIDTH;
         u32 o = i + N > room ? i + N - room : 0;
-        if (at[i] + N > rowStart + EFB_WIDTH)
-            o = std::max(o, at[i] + N - (rowStart + EFB_WIDTH));
-        if (o + j <= N && o <= i && o <= at[i] - rowStart)
-            group.template operator()<true>(i - o, at[i] - o, o, o + j);
+        if (column + N > EFB_WIDTH)
+            o = std::max(o, column + N - EFB_WIDTH);
+        if (o + j <= N && o <= i && o <= column)
+            group.template operator()<true>(i - o, place - o, o, o + j);
         else
             for (u32 k = 0; k < j; ++k)
                 rasterWriteAt(colorBase, at, shaded, lerps, i + k, Blend);
