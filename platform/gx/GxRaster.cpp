@@ -5255,7 +5255,7 @@ void rasterDrawItem(Context& ctx, const PixelProgram& p, bool applies, const Ban
 u32 rasterKeepVertices(Context& ctx, u32 count)
 {
     const u32 base = u32(ctx.screenVertices.size());
-    ctx.screenVertices.resize(base + count);
+    ctx.screenVertices.grow(count);
     return base;
 }
 
@@ -6057,7 +6057,7 @@ void rasterKeepProgram(Context& ctx)
 
 // A job over the given lists: with more than one band (`tiers` of them a
 // thread), their rows cut and each band's home found.
-void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const std::vector<ScreenItem>& items, const ScreenVertex* vertices,
+void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const RecordList<ScreenItem>& items, const ScreenVertex* vertices,
                    const std::vector<RecordedCopy>& copies, u32 bands, u32 tiers, RecordedJob& job)
 {
     job.ctx = &ctx;
