@@ -461,6 +461,12 @@ struct Context
     u32 activeCount = 0;
     // activeAttrs no longer follows the descriptors (they were set since).
     bool activeStale = true;
+    // The direct value each place of the stream takes in the primitive being
+    // received: its attribute (any coordinate set's as Attribute_TexCoord0),
+    // or Attribute_Count where it takes an index or lies past the stream.
+    // Found at begin and emptied once a descriptor is set: a value it takes
+    // passes every check of the stream.
+    u8 directAt[Attribute_Count + 1] = {};
 
     // Scratch of the draw, kept to avoid allocating per draw.
     std::vector<ClipVertex> transformed;

@@ -735,6 +735,40 @@ TEST(GxDraw, MisuseDrawsNothing)
              gx::vertexIndex8(0);
              gx::vertexColor(0xFFFFFFFF);
          }},
+        {"direct colour after its descriptor turned indexed within the primitive",
+         [] {
+             gx::begin(gx::Primitive_Quads, 4);
+             gx::vertexPosition(0.0f, 0.0f, 0.5f);
+             gx::vertexColor(0xFFFFFFFF);
+             gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Index8);
+             for (int i = 1; i < 4; ++i)
+             {
+                 gx::vertexPosition(f32(i % 2) * 10, f32(i / 2) * 10, 0.5f);
+                 gx::vertexColor(0xFFFFFFFF);
+             }
+             describeColored();
+         }},
+        {"direct colour after its descriptor turned indexed between primitives",
+         [] {
+             quadColored(20, 20, 30, 30, 0.5f, 0x102030FF);
+             gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Index8);
+             gx::begin(gx::Primitive_Quads, 4);
+             for (int i = 0; i < 4; ++i)
+             {
+                 gx::vertexPosition(f32(i % 2) * 10, f32(i / 2) * 10, 0.5f);
+                 gx::vertexColor(0xFFFFFFFF);
+             }
+             describeColored();
+         }},
+        {"coordinates where the colour is described",
+         [] {
+             gx::begin(gx::Primitive_Quads, 4);
+             for (int i = 0; i < 4; ++i)
+             {
+                 gx::vertexPosition(f32(i % 2) * 10, f32(i / 2) * 10, 0.5f);
+                 gx::vertexTexCoord(0.0f, 1.0f);
+             }
+         }},
         {"unknown enumeration", [] { gx::begin(static_cast<gx::Primitive>(99), 3); }},
         {"draw from another thread",
          [] {
