@@ -462,6 +462,9 @@ struct RasterTransform
     RasterTexGen texGens[MAX_TEX_COORDS];
     // The one generated coordinate is a coordinate set's s and t as they are.
     bool oneSetAsItIs;
+    // A vertex's colour is none (no channel), its own bytes (the material
+    // the vertex's, unlit) or worked out from the channel's sources.
+    enum ColorPlan : u8 { Color_None, Color_Vertex, Color_Channel } colorPlan;
 };
 
 void rasterTransformSetup(const State& st, RasterTransform& x)
@@ -489,6 +492,9 @@ void rasterTransformSetup(const State& st, RasterTransform& x)
         t.twoRows = g.type == TexGen_Mtx2x4;
     }
     x.oneSetAsItIs = st.texGenCount == 1 && !x.texGens[0].fromPosition && x.texGens[0].matrix == nullptr;
+    x.colorPlan = st.channelCount == 0                                             ? RasterTransform::Color_None
+                  : st.materialSource == Source_Vertex && !st.lighting ? RasterTransform::Color_Vertex
+                                                                               : RasterTransform::Color_Channel;
 }
 
 #if defined(__SSE2__)
@@ -531,17 +537,17 @@ inline RasterClip rasterClipOf(const State& st, RasterTransform& x, const RawVer
 
 // The vertex's colour, r first, as floats on four lanes: zero without a
 // channel.
-inline __m128 rasterVertexColor(const State& st, const RawVertex& in)
+inline __m128 rasterVertexColor(const State& st, const RasterTransform& x, const RawVertex& in)
 {
-    if (st.channelCount == 0)
-        return _mm_setzero_ps();
-    const u32 material = st.materialSource == Source_Vertex ? in.color : st.material;
-    const u32 ambient = st.ambientSource == Source_Vertex ? in.color : st.ambient;
     auto bytes = [](u32 rgba) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i b = _mm_cvtsi32_si128(s32(__builtin_bswap32(rgba)));
         return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero));
     };
+    if (x.colorPlan != RasterTransform::Color_Channel)
+        return x.colorPlan == RasterTransform::Color_Vertex ? bytes(in.color) : _mm_setzero_ps();
+    const u32 material = st.materialSource == Source_Vertex ? in.color : st.material;
+    const u32 ambient = st.ambientSource == Source_Vertex ? in.color : st.ambient;
     const __m128 mat = bytes(material);
     // Lit with no lights: the material scaled by the ambient light.
     return st.lighting ? _mm_div_ps(_mm_mul_ps(mat, bytes(ambient)), _mm_set1_ps(255.0f)) : mat;
@@ -555,7 +561,7 @@ void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, C
     const RasterClip c = rasterClipOf(st, x, in);
     _mm_storeu_pd(out.clip, c.xy);
     _mm_storeu_pd(out.clip + 2, c.zw);
-    _mm_storeu_ps(out.attr + ATTR_COLOR, rasterVertexColor(st, in));
+    _mm_storeu_ps(out.attr + ATTR_COLOR, rasterVertexColor(st, x, in));
 #else
     const f32(*m)[4] = st.positionMatrices[in.matrixId / 3];
     f32 v[3];
@@ -704,11 +710,23 @@ inline __m128d rasterScreenXY(const RasterViewport& view, __m128d clipXY, __m128
 inline __m128d rasterScreenXY(const RasterViewport& view, const ClipVertex& c, __m128d invW) { return rasterScreenXY(view, _mm_loadu_pd(c.clip), invW); }
 #endif
 
+// A screen depth held to 0..1 (a NaN left as it is).
+inline f32 rasterScreenDepth(f64 z)
+{
+#if defined(__SSE2__)
+    // maxsd and minsd give their second operand where the first is not the
+    // greater (the lesser): 0 for z below it, z for -0 and NaN, as the
+    // compares of the scalar form leave them.
+    return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_min_sd(_mm_set_sd(1.0), _mm_max_sd(_mm_setzero_pd(), _mm_set_sd(z)))));
+#else
+    return z < 0.0 ? 0.0f : (z > 1.0 ? 1.0f : f32(z));
+#endif
+}
+
 // The vertex on the screen, given 1 / w.
 inline void rasterToScreen(const RasterViewport& view, const ClipVertex& c, f64 invW, u32 attrCount, ScreenVertex& s)
 {
-    const f64 z = view.zFar + c.clip[2] * invW * view.zRange;
-    s.z = z < 0.0 ? 0.0f : (z > 1.0 ? 1.0f : f32(z));
+    s.z = rasterScreenDepth(view.zFar + c.clip[2] * invW * view.zRange);
     s.invW = f32(invW);
     u32 i = 0;
 #if defined(__SSE2__)
@@ -5560,14 +5578,13 @@ bool rasterStraightQuad(Context& ctx, RasterRecordSetup& setup, const RawVertex*
         // 1 / w on both lanes, the quotient of the scalar division.
         const __m128d w = _mm_unpackhi_pd(c[k].zw, c[k].zw), invW = _mm_div_pd(one, w);
         const f64 inv = _mm_cvtsd_f64(invW);
-        const f64 z = view.zFar + _mm_cvtsd_f64(c[k].zw) * inv * view.zRange;
-        s.z = z < 0.0 ? 0.0f : (z > 1.0 ? 1.0f : f32(z));
+        s.z = rasterScreenDepth(view.zFar + _mm_cvtsd_f64(c[k].zw) * inv * view.zRange);
         s.invW = f32(inv);
         const __m128d xy = rasterScreenXY(view, c[k].xy, invW);
         const __m128 fxy = _mm_cvtpd_ps(xy);
         s.x = _mm_cvtss_f32(fxy);
         s.y = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, 1));
-        const __m128 colour = rasterVertexColor(st, in[k]);
+        const __m128 colour = rasterVertexColor(st, setup.transform, in[k]);
         const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(colour), invW));
         const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(colour, colour)), invW));
         _mm_storeu_ps(s.attr + ATTR_COLOR, _mm_movelh_ps(low, high));
