@@ -7,10 +7,13 @@
 #include "platform/gx/GxState.h"
 #include "platform/gx/GxTiles.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -275,31 +278,74 @@ struct PixelProgram
     u8 inPlaceWrite;
 };
 
-// An allocator whose resize leaves new elements default-initialised (not
-// zeroed): the vertices are written whole right after.
+// A list the recording appends a draw's vertices or items to: growing it by
+// a draw's worth is a compare and an add, with no call, until its room runs
+// out (the room is kept from frame to frame, and lists swapped between the
+// recording and the pool keep theirs). What `grow` adds is left unset: the
+// recording writes it whole right after. Only for trivially copyable things.
 template <typename T>
-struct UninitAllocator : std::allocator<T>
+class RecordList
 {
-    template <typename U>
-    struct rebind
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "moved as bytes, never destroyed");
+
+public:
+    RecordList() = default;
+    RecordList(RecordList&& o) noexcept : m_data(o.m_data), m_size(o.m_size), m_capacity(o.m_capacity)
     {
-        using other = UninitAllocator<U>;
-    };
-    UninitAllocator() = default;
-    template <typename U>
-    UninitAllocator(const UninitAllocator<U>&) noexcept
-    {
+        o.m_data = nullptr;
+        o.m_size = o.m_capacity = 0;
     }
-    template <typename U>
-    void construct(U* p) noexcept
+    RecordList& operator=(RecordList&& o) noexcept
     {
-        ::new (static_cast<void*>(p)) U;
+        if (this != &o)
+        {
+            std::allocator<T>().deallocate(m_data, m_capacity);
+            m_data = o.m_data;
+            m_size = o.m_size;
+            m_capacity = o.m_capacity;
+            o.m_data = nullptr;
+            o.m_size = o.m_capacity = 0;
+        }
+        return *this;
     }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args)
+    ~RecordList() { std::allocator<T>().deallocate(m_data, m_capacity); }
+
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    bool empty() const { return m_size == 0; }
+    T& operator[](size_t i) { return m_data[i]; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+    T& back() { return m_data[m_size - 1]; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+    void clear() { m_size = 0; }
+    // `count` more at the end, unset: the first of them.
+    T* grow(size_t count)
     {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        if (count > m_capacity - m_size)
+            makeRoom(count);
+        T* const at = m_data + m_size;
+        m_size += count;
+        return at;
     }
+    void push_back(const T& v) { *grow(1) = v; }
+
+private:
+    __attribute__((noinline)) void makeRoom(size_t count)
+    {
+        const size_t capacity = std::max({m_capacity * 2, m_size + count, size_t(64)});
+        T* const to = std::allocator<T>().allocate(capacity);
+        if (m_size > 0)
+            std::memcpy(static_cast<void*>(to), m_data, m_size * sizeof(T));
+        std::allocator<T>().deallocate(m_data, m_capacity);
+        m_data = to;
+        m_capacity = capacity;
+    }
+
+    T* m_data = nullptr;
+    size_t m_size = 0, m_capacity = 0;
 };
 
 // A primitive of a recorded draw on screen: a triangle of three kept
@@ -415,6 +461,12 @@ struct Context
     u32 activeCount = 0;
     // activeAttrs no longer follows the descriptors (they were set since).
     bool activeStale = true;
+    // The direct value each place of the stream takes in the primitive being
+    // received: its attribute (any coordinate set's as Attribute_TexCoord0),
+    // or Attribute_Count where it takes an index or lies past the stream.
+    // Found at begin and emptied once a descriptor is set: a value it takes
+    // passes every check of the stream.
+    u8 directAt[Attribute_Count + 1] = {};
 
     // Scratch of the draw, kept to avoid allocating per draw.
     std::vector<ClipVertex> transformed;
@@ -433,8 +485,8 @@ struct Context
     // vertices and items they draw. A recorded draw reads `program` while
     // no later draw has changed it, else a kept copy.
     std::vector<RecordedDraw> recorded;
-    std::vector<ScreenItem> screenItems;
-    std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> screenVertices;
+    RecordList<ScreenItem> screenItems;
+    RecordList<ScreenVertex> screenVertices;
     std::vector<std::unique_ptr<PixelProgram>> keptPrograms;
     u32 keptCount = 0;
     f64 recordedArea = 0.0;  // the sum of the recorded draws' bounds
@@ -442,16 +494,16 @@ struct Context
     // recorded (their lists swapped out of the ones above), and the pool's
     // ticket for them: 0 when none are being drawn.
     std::vector<RecordedDraw> drawingDraws;
-    std::vector<ScreenItem> drawingItems;
-    std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> drawingVertices;
+    RecordList<ScreenItem> drawingItems;
+    RecordList<ScreenVertex> drawingVertices;
     std::vector<std::unique_ptr<PixelProgram>> drawingPrograms;
     u64 drawing = 0;
     // The draws handed on before those, still drawn while the pool starts on
     // the ones above over the rows it is done with (never with copies), and
     // their ticket: the recording takes their lists once they are drawn.
     std::vector<RecordedDraw> drawnBeforeDraws;
-    std::vector<ScreenItem> drawnBeforeItems;
-    std::vector<ScreenVertex, UninitAllocator<ScreenVertex>> drawnBeforeVertices;
+    RecordList<ScreenItem> drawnBeforeItems;
+    RecordList<ScreenVertex> drawnBeforeVertices;
     std::vector<std::unique_ptr<PixelProgram>> drawnBeforePrograms;
     u64 drawnBefore = 0;
     // Texture copies recorded with the draws (see texCopyRecord), in their

@@ -463,6 +463,9 @@ struct RasterTransform
     RasterTexGen texGens[MAX_TEX_COORDS];
     // The one generated coordinate is a coordinate set's s and t as they are.
     bool oneSetAsItIs;
+    // A vertex's colour is none (no channel), its own bytes (the material
+    // the vertex's, unlit) or worked out from the channel's sources.
+    enum ColorPlan : u8 { Color_None, Color_Vertex, Color_Channel } colorPlan;
 };
 
 void rasterTransformSetup(const State& st, RasterTransform& x)
@@ -490,14 +493,23 @@ void rasterTransformSetup(const State& st, RasterTransform& x)
         t.twoRows = g.type == TexGen_Mtx2x4;
     }
     x.oneSetAsItIs = st.texGenCount == 1 && !x.texGens[0].fromPosition && x.texGens[0].matrix == nullptr;
+    x.colorPlan = st.channelCount == 0                                             ? RasterTransform::Color_None
+                  : st.materialSource == Source_Vertex && !st.lighting ? RasterTransform::Color_Vertex
+                                                                               : RasterTransform::Color_Channel;
 }
 
-// The vertex in clip space with its colour and generated coordinates. The
-// vector form adds a row's products in the same order as the scalar one,
-// column after column, each row on a lane of its own.
-void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, ClipVertex& out)
-{
 #if defined(__SSE2__)
+// A vertex's place in clip space, x and y then z and w, in double precision.
+struct RasterClip
+{
+    __m128d xy, zw;
+};
+
+// The vertex's place in clip space. The vector form adds a row's products in
+// the same order as the scalar one, column after column, each row on a lane
+// of its own.
+inline RasterClip rasterClipOf(const State& st, RasterTransform& x, const RawVertex& in)
+{
     if (in.matrixId != x.matrixId)
     {
         const f32(*m)[4] = st.positionMatrices[in.matrixId / 3];
@@ -514,14 +526,43 @@ void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, C
                                 x.matrix[3]);
     const __m128d v01 = _mm_cvtps_pd(v), v2 = _mm_cvtps_pd(_mm_movehl_ps(v, v));
     const __m128d each[3] = {_mm_unpacklo_pd(v01, v01), _mm_unpackhi_pd(v01, v01), _mm_unpacklo_pd(v2, v2)};
+    __m128d sums[2];
     for (u32 h = 0; h < 2; ++h)
     {
         const __m128d(&pj)[4][2] = x.projection;
-        const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(pj[0][h], each[0]), _mm_mul_pd(pj[1][h], each[1])),
-                                                  _mm_mul_pd(pj[2][h], each[2])),
-                                       pj[3][h]);
-        _mm_storeu_pd(out.clip + 2 * h, sum);
+        sums[h] = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(pj[0][h], each[0]), _mm_mul_pd(pj[1][h], each[1])), _mm_mul_pd(pj[2][h], each[2])),
+                             pj[3][h]);
     }
+    return RasterClip{sums[0], sums[1]};
+}
+
+// The vertex's colour, r first, as floats on four lanes: zero without a
+// channel.
+inline __m128 rasterVertexColor(const State& st, const RasterTransform& x, const RawVertex& in)
+{
+    auto bytes = [](u32 rgba) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i b = _mm_cvtsi32_si128(s32(__builtin_bswap32(rgba)));
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero));
+    };
+    if (x.colorPlan != RasterTransform::Color_Channel)
+        return x.colorPlan == RasterTransform::Color_Vertex ? bytes(in.color) : _mm_setzero_ps();
+    const u32 material = st.materialSource == Source_Vertex ? in.color : st.material;
+    const u32 ambient = st.ambientSource == Source_Vertex ? in.color : st.ambient;
+    const __m128 mat = bytes(material);
+    // Lit with no lights: the material scaled by the ambient light.
+    return st.lighting ? _mm_div_ps(_mm_mul_ps(mat, bytes(ambient)), _mm_set1_ps(255.0f)) : mat;
+}
+#endif
+
+// The vertex in clip space with its colour and generated coordinates.
+void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, ClipVertex& out)
+{
+#if defined(__SSE2__)
+    const RasterClip c = rasterClipOf(st, x, in);
+    _mm_storeu_pd(out.clip, c.xy);
+    _mm_storeu_pd(out.clip + 2, c.zw);
+    _mm_storeu_ps(out.attr + ATTR_COLOR, rasterVertexColor(st, x, in));
 #else
     const f32(*m)[4] = st.positionMatrices[in.matrixId / 3];
     f32 v[3];
@@ -530,25 +571,12 @@ void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, C
     for (u32 r = 0; r < 4; ++r)
         out.clip[r] = f64(st.projection[r][0]) * v[0] + f64(st.projection[r][1]) * v[1] + f64(st.projection[r][2]) * v[2] +
                       f64(st.projection[r][3]);
-#endif
-
     if (st.channelCount == 0)
         std::memset(out.attr, 0, sizeof(f32) * 4);
     else
     {
         const u32 material = st.materialSource == Source_Vertex ? in.color : st.material;
         const u32 ambient = st.ambientSource == Source_Vertex ? in.color : st.ambient;
-#if defined(__SSE2__)
-        // The four bytes, r first, as floats on four lanes.
-        auto bytes = [](u32 rgba) {
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i b = _mm_cvtsi32_si128(s32(__builtin_bswap32(rgba)));
-            return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero));
-        };
-        const __m128 mat = bytes(material);
-        // Lit with no lights: the material scaled by the ambient light.
-        _mm_storeu_ps(out.attr + ATTR_COLOR, st.lighting ? _mm_div_ps(_mm_mul_ps(mat, bytes(ambient)), _mm_set1_ps(255.0f)) : mat);
-#else
         auto byte = [](u32 rgba, u32 lane) { return f32((rgba >> (24 - 8 * lane)) & 0xFF); };
         for (u32 l = 0; l < 4; ++l)
         {
@@ -556,8 +584,8 @@ void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, C
             // Lit with no lights: the material scaled by the ambient light.
             out.attr[ATTR_COLOR + l] = st.lighting ? mat * byte(ambient, l) / 255.0f : mat;
         }
-#endif
     }
+#endif
 
     if (x.oneSetAsItIs)
     {
@@ -593,13 +621,22 @@ void rasterTransform(const State& st, RasterTransform& x, const RawVertex& in, C
 // double precision; such geometry is dropped rather than drawn wrongly.
 constexpr f64 kRasterClipLimit = 1e13;
 
+#if defined(__SSE2__)
+inline bool rasterFinite(const RasterClip& c)
+{
+    // |c| at most the limit, which neither a NaN nor an infinity is.
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)), limit = _mm_set1_pd(kRasterClipLimit);
+    const __m128d xy = _mm_and_pd(c.xy, magnitude), zw = _mm_and_pd(c.zw, magnitude);
+    return _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(xy, limit), _mm_cmple_pd(zw, limit))) == 3;
+}
+
+inline RasterClip rasterClipOf(const ClipVertex& v) { return RasterClip{_mm_loadu_pd(v.clip), _mm_loadu_pd(v.clip + 2)}; }
+#endif
+
 inline bool rasterFinite(const ClipVertex& v)
 {
 #if defined(__SSE2__)
-    // |c| at most the limit, which neither a NaN nor an infinity is.
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll)), limit = _mm_set1_pd(kRasterClipLimit);
-    const __m128d xy = _mm_and_pd(_mm_loadu_pd(v.clip), magnitude), zw = _mm_and_pd(_mm_loadu_pd(v.clip + 2), magnitude);
-    return _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(xy, limit), _mm_cmple_pd(zw, limit))) == 3;
+    return rasterFinite(rasterClipOf(v));
 #else
     for (u32 i = 0; i < 4; ++i)
         if (!std::isfinite(v.clip[i]) || std::fabs(v.clip[i]) > kRasterClipLimit)
@@ -666,17 +703,31 @@ RasterRecordSetup& rasterRecordSetup(const Context& ctx)
 // x and y on the screen in double precision, on two lanes: y's term is
 // subtracted, which is adding it with the viewport height's sign turned (the
 // product's sign turns with it, its magnitude is the same).
-inline __m128d rasterScreenXY(const RasterViewport& view, const ClipVertex& c, __m128d invW)
+inline __m128d rasterScreenXY(const RasterViewport& view, __m128d clipXY, __m128d invW)
 {
-    return _mm_add_pd(view.centre, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c.clip), invW), view.size), _mm_set1_pd(0.5)));
+    return _mm_add_pd(view.centre, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(clipXY, invW), view.size), _mm_set1_pd(0.5)));
 }
+
+inline __m128d rasterScreenXY(const RasterViewport& view, const ClipVertex& c, __m128d invW) { return rasterScreenXY(view, _mm_loadu_pd(c.clip), invW); }
 #endif
+
+// A screen depth held to 0..1 (a NaN left as it is).
+inline f32 rasterScreenDepth(f64 z)
+{
+#if defined(__SSE2__)
+    // maxsd and minsd give their second operand where the first is not the
+    // greater (the lesser): 0 for z below it, z for -0 and NaN, as the
+    // compares of the scalar form leave them.
+    return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_min_sd(_mm_set_sd(1.0), _mm_max_sd(_mm_setzero_pd(), _mm_set_sd(z)))));
+#else
+    return z < 0.0 ? 0.0f : (z > 1.0 ? 1.0f : f32(z));
+#endif
+}
 
 // The vertex on the screen, given 1 / w.
 inline void rasterToScreen(const RasterViewport& view, const ClipVertex& c, f64 invW, u32 attrCount, ScreenVertex& s)
 {
-    const f64 z = view.zFar + c.clip[2] * invW * view.zRange;
-    s.z = z < 0.0 ? 0.0f : (z > 1.0 ? 1.0f : f32(z));
+    s.z = rasterScreenDepth(view.zFar + c.clip[2] * invW * view.zRange);
     s.invW = f32(invW);
     u32 i = 0;
 #if defined(__SSE2__)
@@ -5398,7 +5449,7 @@ void rasterDrawItem(Context& ctx, const PixelProgram& p, bool applies, const Ban
 u32 rasterKeepVertices(Context& ctx, u32 count)
 {
     const u32 base = u32(ctx.screenVertices.size());
-    ctx.screenVertices.resize(base + count);
+    ctx.screenVertices.grow(count);
     return base;
 }
 
@@ -5511,19 +5562,28 @@ void rasterClippedTriangle(Context& ctx, const RasterViewport& view, const ClipV
 
 // True when a vertex lies within every plane clipping tests: a triangle of
 // such vertices is drawn as it is.
-inline bool rasterUnclipped(const ClipVertex& v)
-{
-    if (!rasterFinite(v))
-        return false;
 #if defined(__SSE2__)
+inline bool rasterUnclipped(const RasterClip& c)
+{
+    if (!rasterFinite(c))
+        return false;
     // The distances of rasterPlaneDistance, the same sums: x + w, y + w;
     // w - x, w - y; z + w, w - 1e-6.
-    const __m128d xy = _mm_loadu_pd(v.clip), w = _mm_set1_pd(v.clip[3]);
-    const __m128d zw = _mm_setr_pd(v.clip[2] + v.clip[3], v.clip[3] - 1e-6), zero = _mm_setzero_pd();
+    const __m128d w = _mm_unpackhi_pd(c.zw, c.zw), zero = _mm_setzero_pd();
+    const __m128d zw = _mm_move_sd(_mm_sub_pd(w, _mm_set1_pd(1e-6)), _mm_add_pd(c.zw, w));
     const __m128d inside =
-        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(_mm_add_pd(xy, w), zero), _mm_cmpge_pd(_mm_sub_pd(w, xy), zero)), _mm_cmpge_pd(zw, zero));
+        _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(_mm_add_pd(c.xy, w), zero), _mm_cmpge_pd(_mm_sub_pd(w, c.xy), zero)), _mm_cmpge_pd(zw, zero));
     return _mm_movemask_pd(inside) == 3;
+}
+#endif
+
+inline bool rasterUnclipped(const ClipVertex& v)
+{
+#if defined(__SSE2__)
+    return rasterUnclipped(rasterClipOf(v));
 #else
+    if (!rasterFinite(v))
+        return false;
     for (u32 plane = 0; plane < 6; ++plane)
         if (!(rasterPlaneDistance(v, plane) >= 0.0))
             return false;
@@ -5531,27 +5591,70 @@ inline bool rasterUnclipped(const ClipVertex& v)
 #endif
 }
 
-// The screen rectangle of a draw's vertices as rasterDrawArea works it out,
-// gathered where its quads' vertices are mapped (their 1 / w worked out
-// anyway): `taken` while every vertex of the draw was, and none of them lies
-// at or behind the eye.
+// std::fmin and std::fmax where the kept value is never NaN (a start of
+// 1e30, a scissor edge, or what these returned): a NaN value leaves it, as
+// with the library's, and the plain compares cost no call. Only which zero
+// comes back from a tie of +0 and -0 may differ, and no caller tells them
+// apart (they floor, subtract and compare the bounds).
+inline f64 rasterLowerOf(f64 kept, f64 value) { return value < kept ? value : kept; }
+inline f64 rasterHigherOf(f64 kept, f64 value) { return value > kept ? value : kept; }
+
+// The screen rectangle of a draw's vertices, x and y, gathered as
+// rasterDrawArea takes it: `behind` once one of them lies at or behind the
+// eye or too far off (the draw may then reach the whole scissor).
 struct RasterDrawBounds
 {
 #if defined(__SSE2__)
-    __m128d low = _mm_set1_pd(1e30), high = _mm_set1_pd(-1e30);  // x and y
+    __m128d low = _mm_set1_pd(1e30), high = _mm_set1_pd(-1e30);
+#else
+    f64 low[2] = {1e30, 1e30}, high[2] = {-1e30, -1e30};
 #endif
-    bool taken = false;
+    bool behind = false;
 };
 
+#if defined(__SSE2__)
+// The lower and higher of the kept values and a vertex's, as rasterLowerOf
+// and rasterHigherOf take them (minpd and maxpd keep their second operand
+// where the first is NaN).
+inline void rasterBoundXY(RasterDrawBounds& b, __m128d xy)
+{
+    b.low = _mm_min_pd(xy, b.low);
+    b.high = _mm_max_pd(xy, b.high);
+}
+#endif
+
+// A clip-space vertex taken into the bounds.
+inline void rasterBoundVertex(RasterDrawBounds& b, const RasterViewport& view, const ClipVertex& c)
+{
+    if (!(c.clip[3] > 1e-6) || !rasterFinite(c))
+    {
+        b.behind = true;
+        return;
+    }
+    const f64 invW = 1.0 / c.clip[3];
+#if defined(__SSE2__)
+    rasterBoundXY(b, rasterScreenXY(view, c, _mm_set1_pd(invW)));
+#else
+    const f32* vp = view.vp;
+    const f64 x = vp[0] + vp[2] * 0.5 + c.clip[0] * invW * vp[2] * 0.5;
+    const f64 y = vp[1] + vp[3] * 0.5 - c.clip[1] * invW * vp[3] * 0.5;
+    b.low[0] = rasterLowerOf(b.low[0], x);
+    b.high[0] = rasterHigherOf(b.high[0], x);
+    b.low[1] = rasterLowerOf(b.low[1], y);
+    b.high[1] = rasterHigherOf(b.high[1], y);
+#endif
+}
+
 // A quad's two triangles (a, b, c) and (a, c, d); unclipped, drawn as a pair.
-// Its vertices' screen rectangle goes to `bounds` where given.
+// Its vertices go into `bounds` where given.
 void rasterQuad(Context& ctx, const RasterViewport& view, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d,
                 RasterDrawBounds* bounds)
 {
     if (!rasterUnclipped(a) || !rasterUnclipped(b) || !rasterUnclipped(c) || !rasterUnclipped(d))
     {
         if (bounds != nullptr)
-            bounds->taken = false;
+            for (const ClipVertex* q : {&a, &b, &c, &d})
+                rasterBoundVertex(*bounds, view, *q);
         rasterClippedTriangle(ctx, view, a, b, c);
         rasterClippedTriangle(ctx, view, a, c, d);
         return;
@@ -5572,20 +5675,15 @@ void rasterQuad(Context& ctx, const RasterViewport& view, const ClipVertex& a, c
     if (bounds != nullptr)
     {
 #if defined(__SSE2__)
-        // The lower and higher of the kept value and each vertex's in turn,
-        // as rasterLowerOf and rasterHigherOf take them (minpd and maxpd
-        // keep their second operand where the first is NaN).
+        // Unclipped, they are finite: their 1 / w serves.
         const ClipVertex* const q[4] = {&a, &b, &c, &d};
         for (u32 k = 0; k < 4; ++k)
-        {
-            const __m128d xy = rasterScreenXY(view, *q[k], _mm_set1_pd(invW[k]));
-            bounds->low = _mm_min_pd(xy, bounds->low);
-            bounds->high = _mm_max_pd(xy, bounds->high);
-        }
+            rasterBoundXY(*bounds, rasterScreenXY(view, *q[k], _mm_set1_pd(invW[k])));
         const __m128d least = _mm_set1_pd(1e-6);
-        bounds->taken = bounds->taken && _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(wab, least), _mm_cmpgt_pd(wcd, least))) == 3;
+        bounds->behind = bounds->behind || _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(wab, least), _mm_cmpgt_pd(wcd, least))) != 3;
 #else
-        bounds->taken = false;
+        for (const ClipVertex* q : {&a, &b, &c, &d})
+            rasterBoundVertex(*bounds, view, *q);
 #endif
     }
     rasterToScreen(view, a, invW[0], n, sv[0]);
@@ -5593,6 +5691,110 @@ void rasterQuad(Context& ctx, const RasterViewport& view, const ClipVertex& a, c
     rasterToScreen(view, c, invW[2], n, sv[2]);
     rasterToScreen(view, d, invW[3], n, sv[3]);
     ctx.screenItems.push_back(ScreenItem{{base, 0, 0}, true, true});
+}
+
+#if defined(__SSE2__)
+// A quad of received vertices mapped straight to the screen where all four
+// are unclipped, with no clip-space vertex kept between: the values
+// rasterTransform and then rasterQuad give them. kAttrs: the colour alone, or
+// the colour and one coordinate set as it is. False, with nothing kept, where
+// a vertex is clipped.
+template <u32 kAttrs>
+bool rasterStraightQuad(Context& ctx, RasterRecordSetup& setup, const RawVertex* in, RasterDrawBounds* bounds)
+{
+    static_assert(kAttrs == ATTR_TEX || kAttrs == ATTR_TEX + 3, "the colour, and at most one coordinate set");
+    const State& st = ctx.state;
+    RasterClip c[4];
+    for (u32 k = 0; k < 4; ++k)
+    {
+        c[k] = rasterClipOf(st, setup.transform, in[k]);
+        if (!rasterUnclipped(c[k]))
+            return false;
+    }
+    const RasterViewport& view = setup.view;
+    const u32 base = u32(ctx.screenVertices.size());
+    ScreenVertex* const sv = ctx.screenVertices.grow(4);
+    const __m128d one = _mm_set1_pd(1.0), least = _mm_set1_pd(1e-6);
+    for (u32 k = 0; k < 4; ++k)
+    {
+        ScreenVertex& s = sv[k];
+        // 1 / w on both lanes, the quotient of the scalar division.
+        const __m128d w = _mm_unpackhi_pd(c[k].zw, c[k].zw), invW = _mm_div_pd(one, w);
+        const f64 inv = _mm_cvtsd_f64(invW);
+        s.z = rasterScreenDepth(view.zFar + _mm_cvtsd_f64(c[k].zw) * inv * view.zRange);
+        s.invW = f32(inv);
+        const __m128d xy = rasterScreenXY(view, c[k].xy, invW);
+        const __m128 fxy = _mm_cvtpd_ps(xy);
+        s.x = _mm_cvtss_f32(fxy);
+        s.y = _mm_cvtss_f32(_mm_shuffle_ps(fxy, fxy, 1));
+        const __m128 colour = rasterVertexColor(st, setup.transform, in[k]);
+        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(colour), invW));
+        const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(colour, colour)), invW));
+        _mm_storeu_ps(s.attr + ATTR_COLOR, _mm_movelh_ps(low, high));
+        if constexpr (kAttrs == ATTR_TEX + 3)
+        {
+            const f32* set = in[k].tex[setup.transform.texGens[0].set];
+            const __m128d coords = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set))));
+            _mm_storel_pi(reinterpret_cast<__m64*>(s.attr + ATTR_TEX), _mm_cvtpd_ps(_mm_mul_pd(coords, invW)));
+            // q is 1: 1 / w itself.
+            s.attr[ATTR_TEX + 2] = s.invW;
+        }
+        if (bounds != nullptr)
+        {
+            rasterBoundXY(*bounds, xy);
+            bounds->behind = bounds->behind || !(_mm_movemask_pd(_mm_cmpgt_pd(w, least)) & 1);
+        }
+    }
+    ctx.screenItems.push_back(ScreenItem{{base, 0, 0}, true, true});
+    return true;
+}
+#endif
+
+// A draw of quads, each transformed as it is reached: mapped straight to the
+// screen where kStraight (its attribute count) allows, else through its
+// clip-space vertices. Vertices past the last whole quad are drawn nowhere,
+// but bound the draw.
+template <u32 kStraight>
+void rasterKeepQuadsOf(Context& ctx, RasterRecordSetup& setup, RasterDrawBounds* bounds)
+{
+    const State& st = ctx.state;
+    const u32 count = u32(ctx.vertices.size());
+    const RawVertex* in = ctx.vertices.data();
+    u32 i = 0;
+    for (; i + 3 < count; i += 4)
+    {
+#if defined(__SSE2__)
+        if constexpr (kStraight != 0)
+            if (rasterStraightQuad<kStraight>(ctx, setup, in + i, bounds))
+                continue;
+#endif
+        ClipVertex q[4];
+        for (u32 k = 0; k < 4; ++k)
+            rasterTransform(st, setup.transform, in[i + k], q[k]);
+        rasterQuad(ctx, setup.view, q[0], q[1], q[2], q[3], bounds);
+    }
+    if (bounds != nullptr)
+        for (; i < count; ++i)
+        {
+            ClipVertex c;
+            rasterTransform(st, setup.transform, in[i], c);
+            rasterBoundVertex(*bounds, setup.view, c);
+        }
+}
+
+// A draw of quads on a kept set-up, its bounds gathered where given: quads
+// of the colour alone, or of it and one coordinate set as it is (what
+// sprites, text and pictures draw), are mapped straight to the screen.
+void rasterKeepQuads(Context& ctx, RasterRecordSetup& setup, RasterDrawBounds* bounds)
+{
+    const RasterTransform& x = setup.transform;
+    const u32 n = ctx.program.attrCount;
+    if (x.texGenCount == 0 && n == ATTR_TEX)
+        rasterKeepQuadsOf<ATTR_TEX>(ctx, setup, bounds);
+    else if (x.oneSetAsItIs && n == ATTR_TEX + 3)
+        rasterKeepQuadsOf<ATTR_TEX + 3>(ctx, setup, bounds);
+    else
+        rasterKeepQuadsOf<0>(ctx, setup, bounds);
 }
 
 bool rasterVisiblePoint(const ClipVertex& v)
@@ -5728,9 +5930,8 @@ void blendPixel(u8* dst, const s32 src[4], BlendMode mode, BlendFactor sf, Blend
 
 namespace
 {
-// Every primitive of the draw, in order, as screen items. Where `bounds` is
-// given, a draw of whole quads gathers its screen rectangle there.
-void rasterKeepPrimitives(Context& ctx, const RasterViewport& view, RasterDrawBounds* bounds)
+// Every primitive of the draw, in order, as screen items.
+void rasterKeepPrimitives(Context& ctx, const RasterViewport& view)
 {
     const u32 count = u32(ctx.transformed.size());
     const ClipVertex* v = ctx.transformed.data();
@@ -5767,65 +5968,40 @@ void rasterKeepPrimitives(Context& ctx, const RasterViewport& view, RasterDrawBo
             rasterClippedTriangle(ctx, view, v[0], v[i], v[i + 1]);
         break;
     case Primitive_Quads:
-        // Vertices past the last whole quad are drawn nowhere, but bound the draw.
-        if (bounds != nullptr)
-            bounds->taken = count % 4 == 0;
         for (u32 i = 0; i + 3 < count; i += 4)
-            rasterQuad(ctx, view, v[i], v[i + 1], v[i + 2], v[i + 3], bounds);
+            rasterQuad(ctx, view, v[i], v[i + 1], v[i + 2], v[i + 3], nullptr);
         break;
     }
 }
-
-// std::fmin and std::fmax where the kept value is never NaN (a start of
-// 1e30, a scissor edge, or what these returned): a NaN value leaves it, as
-// with the library's, and the plain compares cost no call. Only which zero
-// comes back from a tie of +0 and -0 may differ, and no caller tells them
-// apart (they floor, subtract and compare the bounds).
-inline f64 rasterLowerOf(f64 kept, f64 value) { return value < kept ? value : kept; }
-inline f64 rasterHigherOf(f64 kept, f64 value) { return value > kept ? value : kept; }
 
 // Draws covering fewer pixels than this (by their screen bounds) are not
 // worth waking the pool for.
 constexpr f64 kRasterPoolArea = 8192.0;
 
 // A bound of the pixels the draw may touch: its vertices' screen rectangle
-// (from `bounds` where they were taken), grown by `grow`, within the
-// scissor. A vertex at or behind the eye may throw its triangles anywhere:
-// the whole scissor then.
-f64 rasterDrawArea(const Context& ctx, const RasterViewport& view, const RasterDrawBounds& bounds, f64 grow)
+// (`gathered` where its vertices were mapped, else found from them), grown
+// by `grow`, within the scissor. A vertex at or behind the eye may throw its
+// triangles anywhere: the whole scissor then.
+f64 rasterDrawArea(const Context& ctx, const RasterViewport& view, const RasterDrawBounds* gathered, f64 grow)
 {
     const PixelProgram& p = ctx.program;
-    f64 minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
-#if defined(__SSE2__)
-    if (bounds.taken)
-    {
-        minX = _mm_cvtsd_f64(bounds.low);
-        minY = _mm_cvtsd_f64(_mm_unpackhi_pd(bounds.low, bounds.low));
-        maxX = _mm_cvtsd_f64(bounds.high);
-        maxY = _mm_cvtsd_f64(_mm_unpackhi_pd(bounds.high, bounds.high));
-    }
-    else
-#else
-    (void)bounds;
-#endif
+    RasterDrawBounds found;
+    if (gathered == nullptr)
         for (const ClipVertex& c : ctx.transformed)
         {
-            if (!(c.clip[3] > 1e-6) || !rasterFinite(c))
-                return f64(p.scissor[2] - p.scissor[0]) * f64(p.scissor[3] - p.scissor[1]);
-            const f64 invW = 1.0 / c.clip[3];
-#if defined(__SSE2__)
-            const __m128d xy = rasterScreenXY(view, c, _mm_set1_pd(invW));
-            const f64 x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy));
-#else
-            const f32* vp = view.vp;
-            const f64 x = vp[0] + vp[2] * 0.5 + c.clip[0] * invW * vp[2] * 0.5;
-            const f64 y = vp[1] + vp[3] * 0.5 - c.clip[1] * invW * vp[3] * 0.5;
-#endif
-            minX = rasterLowerOf(minX, x);
-            maxX = rasterHigherOf(maxX, x);
-            minY = rasterLowerOf(minY, y);
-            maxY = rasterHigherOf(maxY, y);
+            rasterBoundVertex(found, view, c);
+            if (found.behind)
+                break;
         }
+    const RasterDrawBounds& bounds = gathered != nullptr ? *gathered : found;
+    if (bounds.behind)
+        return f64(p.scissor[2] - p.scissor[0]) * f64(p.scissor[3] - p.scissor[1]);
+#if defined(__SSE2__)
+    f64 minX = _mm_cvtsd_f64(bounds.low), minY = _mm_cvtsd_f64(_mm_unpackhi_pd(bounds.low, bounds.low));
+    f64 maxX = _mm_cvtsd_f64(bounds.high), maxY = _mm_cvtsd_f64(_mm_unpackhi_pd(bounds.high, bounds.high));
+#else
+    f64 minX = bounds.low[0], minY = bounds.low[1], maxX = bounds.high[0], maxY = bounds.high[1];
+#endif
     minX = rasterHigherOf(f64(p.scissor[0]), minX - grow);
     minY = rasterHigherOf(f64(p.scissor[1]), minY - grow);
     maxX = rasterLowerOf(f64(p.scissor[2]), maxX + grow);
@@ -6200,7 +6376,7 @@ void rasterKeepProgram(Context& ctx)
 
 // A job over the given lists: with more than one band (`tiers` of them a
 // thread), their rows cut and each band's home found.
-void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const std::vector<ScreenItem>& items, const ScreenVertex* vertices,
+void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const RecordList<ScreenItem>& items, const ScreenVertex* vertices,
                    const std::vector<RecordedCopy>& copies, u32 bands, u32 tiers, RecordedJob& job)
 {
     job.ctx = &ctx;
@@ -6450,19 +6626,28 @@ void drawPrimitive(Context& ctx)
                 break;
             }
     const State& st = ctx.state;
-    const u32 count = u32(ctx.vertices.size());
-    ctx.transformed.resize(count);
     RasterRecordSetup& setup = rasterRecordSetup(ctx);
-    for (u32 i = 0; i < count; ++i)
-        rasterTransform(st, setup.transform, ctx.vertices[i], ctx.transformed[i]);
     const u32 firstItem = u32(ctx.screenItems.size());
     const u32 firstVertex = u32(ctx.screenVertices.size());
     const RasterViewport& view = setup.view;
     // One thread draws each draw at once (what it covers only matters to
     // the pool).
     const bool pooled = getDrawThreads() > 1;
+    // On a kept set-up a draw of quads maps each quad as it is reached,
+    // gathering its bounds on the way; any other draw is transformed whole
+    // first, and bounded from its clip-space vertices.
+    const bool quads = ctx.primitive == Primitive_Quads && g_rasterKeptRecordSetups.load(std::memory_order_relaxed);
     RasterDrawBounds bounds;
-    rasterKeepPrimitives(ctx, view, pooled && g_rasterKeptRecordSetups.load(std::memory_order_relaxed) ? &bounds : nullptr);
+    if (quads)
+        rasterKeepQuads(ctx, setup, pooled ? &bounds : nullptr);
+    else
+    {
+        const u32 count = u32(ctx.vertices.size());
+        ctx.transformed.resize(count);
+        for (u32 i = 0; i < count; ++i)
+            rasterTransform(st, setup.transform, ctx.vertices[i], ctx.transformed[i]);
+        rasterKeepPrimitives(ctx, view);
+    }
     const u32 itemCount = u32(ctx.screenItems.size()) - firstItem;
     if (itemCount == 0)
         return;
@@ -6477,7 +6662,7 @@ void drawPrimitive(Context& ctx)
         drawRecorded(ctx);
         return;
     }
-    ctx.recordedArea += rasterDrawArea(ctx, view, bounds, setup.grow);
+    ctx.recordedArea += rasterDrawArea(ctx, view, quads ? &bounds : nullptr, setup.grow);
     // What the recorded draws sample: a copy into it waits for them.
     if (ctx.program.sampledSpan[0] != nullptr)
         texSpanTakeIn(ctx.sampledSpan, ctx.program.sampledSpan[0], ctx.program.sampledSpan[1], ctx.sampledSpan[0] == nullptr);

@@ -35,6 +35,26 @@ bool recorderOnCurrentThread(Context& ctx)
     return false;
 }
 
+// What directAt holds once a descriptor is set: no place takes a value
+// unchecked.
+void recorderNoDirectPlaces(Context& ctx) { std::memset(ctx.directAt, Attribute_Count, sizeof(ctx.directAt)); }
+
+// directAt for the stream of activeAttrs.
+void recorderFindDirectPlaces(Context& ctx)
+{
+    recorderNoDirectPlaces(ctx);
+    for (u32 k = 0; k < ctx.activeCount; ++k)
+    {
+        const u32 a = ctx.activeAttrs[k];
+        if (ctx.state.attributes[a].input == Input_Direct)
+            ctx.directAt[k] = u8(a >= Attribute_TexCoord0 ? u32(Attribute_TexCoord0) : a);
+    }
+}
+
+// The stream's next value is a direct one of `attribute` (of a coordinate set
+// where Attribute_TexCoord0), which recorderNextAttribute takes.
+inline bool recorderTakesDirect(const Context& ctx, u32 attribute) { return ctx.inPrimitive && ctx.directAt[ctx.attrCursor] == attribute; }
+
 // Attribute slots enabled by the descriptors, in stream order: collected
 // again only once a descriptor was set.
 void recorderCollectAttributes(Context& ctx)
@@ -46,6 +66,7 @@ void recorderCollectAttributes(Context& ctx)
     for (u32 a = 0; a < Attribute_Count; ++a)
         if (ctx.state.attributes[a].input != Input_None)
             ctx.activeAttrs[ctx.activeCount++] = a;
+    recorderFindDirectPlaces(ctx);
 }
 
 // The primitive's last vertex came: it is drawn unless broken. Apart from
@@ -67,7 +88,7 @@ __attribute__((noinline)) void recorderPrimitiveDone(Context& ctx)
 // (else its vertices are dropped), and the rest keep the defaults begin
 // gave them; only the matrix, which a call between vertices may change,
 // is set again.
-inline void recorderVertexDone(Context& ctx)
+__attribute__((always_inline)) inline void recorderVertexDone(Context& ctx)
 {
     if (!ctx.primitiveBroken)
         ctx.vertices.push_back(ctx.current);
@@ -114,6 +135,14 @@ __attribute__((always_inline)) inline void recorderAdvance(Context& ctx)
 
 void recorderSetPosition(Context& ctx, f32 x, f32 y, f32 z)
 {
+    if (recorderTakesDirect(ctx, Attribute_Position))
+    {
+        ctx.current.pos[0] = x;
+        ctx.current.pos[1] = y;
+        ctx.current.pos[2] = z;
+        recorderAdvance(ctx);
+        return;
+    }
     u32 a = Attribute_Position;
     if (recorderNextAttribute(ctx, a, false, Input_Direct) != nullptr)
     {
@@ -127,6 +156,14 @@ void recorderSetPosition(Context& ctx, f32 x, f32 y, f32 z)
 
 void recorderSetTexCoord(Context& ctx, f32 s, f32 t)
 {
+    if (recorderTakesDirect(ctx, Attribute_TexCoord0))
+    {
+        f32* const set = ctx.current.tex[ctx.activeAttrs[ctx.attrCursor] - Attribute_TexCoord0];
+        set[0] = s;
+        set[1] = t;
+        recorderAdvance(ctx);
+        return;
+    }
     u32 a = Attribute_TexCoord0;
     if (recorderNextAttribute(ctx, a, false, Input_Direct) != nullptr)
     {
@@ -479,6 +516,7 @@ void clearVertexDescriptors()
     for (AttributeState& a : changedState().attributes)
         a.input = Input_None;
     ctx.activeStale = true;
+    recorderNoDirectPlaces(ctx);
 }
 
 void setVertexDescriptor(Attribute attribute, InputType type)
@@ -490,6 +528,7 @@ void setVertexDescriptor(Attribute attribute, InputType type)
     Context& ctx = context();
     changedState().attributes[attribute].input = type;
     ctx.activeStale = true;
+    recorderNoDirectPlaces(ctx);
 }
 
 void setVertexFormat(Attribute attribute, u32 components, ComponentType type, u32 fractionBits)
@@ -635,6 +674,12 @@ void vertexColor(u32 rgba)
     if (listRecording())
         return listWriteBytes(&rgba, sizeof(rgba));
     Context& ctx = context();
+    if (recorderTakesDirect(ctx, Attribute_Color0))
+    {
+        ctx.current.color = rgba;
+        recorderAdvance(ctx);
+        return;
+    }
     u32 a = Attribute_Color0;
     if (recorderNextAttribute(ctx, a, false, Input_Direct) != nullptr)
         ctx.current.color = rgba;

@@ -735,6 +735,40 @@ TEST(GxDraw, MisuseDrawsNothing)
              gx::vertexIndex8(0);
              gx::vertexColor(0xFFFFFFFF);
          }},
+        {"direct colour after its descriptor turned indexed within the primitive",
+         [] {
+             gx::begin(gx::Primitive_Quads, 4);
+             gx::vertexPosition(0.0f, 0.0f, 0.5f);
+             gx::vertexColor(0xFFFFFFFF);
+             gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Index8);
+             for (int i = 1; i < 4; ++i)
+             {
+                 gx::vertexPosition(f32(i % 2) * 10, f32(i / 2) * 10, 0.5f);
+                 gx::vertexColor(0xFFFFFFFF);
+             }
+             describeColored();
+         }},
+        {"direct colour after its descriptor turned indexed between primitives",
+         [] {
+             quadColored(20, 20, 30, 30, 0.5f, 0x102030FF);
+             gx::setVertexDescriptor(gx::Attribute_Color0, gx::Input_Index8);
+             gx::begin(gx::Primitive_Quads, 4);
+             for (int i = 0; i < 4; ++i)
+             {
+                 gx::vertexPosition(f32(i % 2) * 10, f32(i / 2) * 10, 0.5f);
+                 gx::vertexColor(0xFFFFFFFF);
+             }
+             describeColored();
+         }},
+        {"coordinates where the colour is described",
+         [] {
+             gx::begin(gx::Primitive_Quads, 4);
+             for (int i = 0; i < 4; ++i)
+             {
+                 gx::vertexPosition(f32(i % 2) * 10, f32(i / 2) * 10, 0.5f);
+                 gx::vertexTexCoord(0.0f, 1.0f);
+             }
+         }},
         {"unknown enumeration", [] { gx::begin(static_cast<gx::Primitive>(99), 3); }},
         {"draw from another thread",
          [] {
@@ -1266,6 +1300,143 @@ TEST(GxDraw, KeptRecordSetupsDrawWhatFreshOnesDraw)
         }
     }
     gx::setDrawThreads(1);
+    EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+// Quads mapped straight from their vertices to the screen (the colour
+// alone, or with one coordinate set as it is) draw what the same quads draw
+// through their clip-space vertices, and bound the draw alike: quads inside,
+// across, on and beyond each plane the clipper cuts at, with a vertex at w
+// near zero or behind the eye, too far off or NaN, in both windings under
+// each cull mode, and draws of several quads with vertices past the last.
+// The viewport lies within a larger scissor, so that what the clipper cuts
+// at its edges shows.
+TEST(GxDraw, QuadsMappedStraightDrawWhatClippedQuadsDraw)
+{
+    const TwoTextures textures;
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    struct QuadCase
+    {
+        const char* name;
+        f32 nearZ;
+        u32 count;
+        f32 v[10][3];
+    };
+    // x and y in clip space are the view's, w is -z: a vertex at x = -z lies
+    // on the right plane exactly.
+    const QuadCase cases[] = {
+        {"inside", 0.5f, 4, {{-0.6f, -0.5f, -2}, {0.7f, -0.5f, -2}, {0.7f, 0.6f, -2.5f}, {-0.6f, 0.6f, -2.5f}}},
+        {"across the left", 0.5f, 4, {{-2.6f, -0.5f, -2}, {-1, -0.5f, -2}, {-1, 0.5f, -2}, {-2.6f, 0.5f, -2}}},
+        {"across the right", 0.5f, 4, {{1, -0.5f, -2}, {2.7f, -0.4f, -2}, {2.7f, 0.5f, -2}, {1, 0.5f, -2}}},
+        {"across the top", 0.5f, 4, {{-0.5f, 1, -2}, {0.5f, 1, -2}, {0.6f, 2.5f, -2}, {-0.5f, 2.5f, -2}}},
+        {"across the bottom", 0.5f, 4, {{-0.5f, -2.4f, -2}, {0.5f, -2.4f, -2}, {0.5f, -1, -2}, {-0.5f, -1, -2}}},
+        {"on the right", 0.5f, 4, {{1, -0.5f, -2}, {2, -0.5f, -2}, {2, 0.5f, -2}, {1, 0.5f, -2}}},
+        {"on the top and left", 0.5f, 4, {{-2, 1, -2}, {0.5f, 1, -2}, {0.5f, 2, -2}, {-2, 2, -2}}},
+        {"across the near plane", 0.5f, 4, {{-0.5f, -0.3f, -3}, {0.5f, -0.3f, -3}, {0.1f, 0.1f, -0.2f}, {-0.1f, 0.1f, -0.2f}}},
+        {"by the near plane", 0.5f, 4, {{-0.2f, -0.2f, -0.501f}, {0.2f, -0.2f, -0.501f}, {0.2f, 0.2f, -0.499f}, {-0.2f, 0.2f, -0.499f}}},
+        {"w under the least", 1e-7f, 4, {{-1, -1, -2}, {1, -1, -2}, {0, 0, -5e-7f}, {-1, 1, -2}}},
+        {"w over the least", 1e-7f, 4, {{-1, -1, -2}, {1, -1, -2}, {0, 0, -2e-6f}, {-1, 1, -2}}},
+        {"behind the eye", 0.5f, 4, {{-1, -1, -2}, {1, -1, -2}, {0.5f, 0.5f, 1}, {-1, 1, -2}}},
+        {"too far off", 0.5f, 4, {{-1, -1, -2}, {1e14f, -1, -2}, {1, 1, -2}, {-1, 1, -2}}},
+        {"NaN", 0.5f, 4, {{-1, -1, -2}, {1, -1, -2}, {1, nan, -2}, {-1, 1, -2}}},
+        {"wholly outside", 0.5f, 4, {{-5, -1, -2}, {-3, -1, -2}, {-3, 1, -2}, {-5, 1, -2}}},
+        {"beside one clipped, past the last one behind", 0.5f, 10,
+         {{-1, -1, -2}, {-0.2f, -1, -2}, {-0.2f, 0, -2}, {-1, 0, -2}, {0, 0, -2}, {3, 0, -2}, {3, 1, -2}, {0, 1, -2}, {0.5f, 0.5f, -2}, {0, 0, 1}}},
+        {"two inside, past the last one inside", 0.5f, 9,
+         {{-1, -1, -2}, {-0.2f, -1, -2}, {-0.2f, 0, -2}, {-1, 0, -2}, {0, 0, -3}, {1.5f, 0, -3}, {1.5f, 1, -3}, {0, 1, -3}, {1.9f, -1.9f, -2}}},
+    };
+    const u32 colours[4] = {0xFF2010C0u, 0x20FF40FFu, 0x3040FF80u, 0xE0E0E0FFu};
+    const f32 texTurn[3][4] = {{0.5f, 1.5f, 0, 0.25f}, {-1.0f, 0.75f, 0, 0.5f}, {0, 0, 1, 0}};
+    // The vertex formats: the colour alone, with one coordinate set as it
+    // is (lit, too), and a coordinate set through a matrix, which goes
+    // through clip space either way.
+    enum Format { Colour, Textured, Lit, TurnedSet, FormatCount };
+    bool textured = false;
+    auto format = [&](u32 f) {
+        setup2D();
+        gx::setViewport(120.0f, 100.0f, 200.0f, 160.0f, 0.0f, 1.0f);
+        gx::setScissor(100, 80, 240, 200);
+        textured = f != Colour;
+        if (textured)
+        {
+            describeTextured();
+            gx::loadTexObject(textures.tex[0], 0);
+            modulateStage();
+        }
+        if (f == Lit)
+        {
+            gx::setChannelControl(true, gx::Source_Register, gx::Source_Vertex);
+            gx::setChannelAmbient(0xC0804020u);
+        }
+        if (f == TurnedSet)
+        {
+            gx::loadTextureMatrix(texTurn, 2);
+            gx::setTexCoordGen(0, gx::TexGen_Mtx2x4, gx::TexGenSrc_Tex0, 2);
+        }
+    };
+    auto draw = [&](const QuadCase& c, bool turned, f64& area) {
+        const f32 n = c.nearZ, f = 100.0f;
+        const f32 proj[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -n / (f - n), -f * n / (f - n)}, {0, 0, -1, 0}};
+        gx::setProjection(proj, gx::Projection_Perspective);
+        gx::clearEfb(0x203040FFu, gx::DEPTH_MAX);
+        gx::context().recordedArea = 0.0;
+        gx::begin(gx::Primitive_Quads, c.count);
+        for (u32 k = 0; k < c.count; ++k)
+        {
+            // Turned, each quad's vertices come the other way round.
+            const u32 i = turned && k < c.count / 4 * 4 ? k / 4 * 4 + 3 - k % 4 : k;
+            gx::vertexPosition(c.v[i][0], c.v[i][1], c.v[i][2]);
+            gx::vertexColor(colours[i % 4]);
+            if (textured)
+                gx::vertexTexCoord(c.v[i][0] * 0.5f, c.v[i][1] * 0.5f);
+        }
+        gx::end();
+        area = gx::context().recordedArea;
+        // The scissor's pixels, where anything is drawn.
+        gx::drawDone();
+        const u8* efb = gx::efbColorBytes();
+        std::vector<u8> drawn;
+        for (u32 y = 80; y < 280; ++y)
+            drawn.insert(drawn.end(), efb + (y * gx::EFB_WIDTH + 100) * 4, efb + (y * gx::EFB_WIDTH + 340) * 4);
+        return drawn;
+    };
+    const u32 caseCount = u32(sizeof(cases) / sizeof(cases[0]));
+    std::vector<u32> drew(caseCount, 0);
+    u32 bounded = 0, runs = 0;
+    for (u32 f = 0; f < FormatCount; ++f)
+        for (u32 threads : {1u, 4u})
+        {
+            format(f);
+            gx::setDrawThreads(threads);
+            for (gx::CullMode cull : {gx::Cull_None, gx::Cull_Back})
+                for (u32 ci = 0; ci < caseCount; ++ci)
+                    for (bool turned : {false, true})
+                    {
+                        const QuadCase& c = cases[ci];
+                        gx::setCullMode(cull);
+                        f64 freshArea = 0.0, area = 0.0;
+                        gx::allowKeptRecordSetups(false);
+                        const std::vector<u8> fresh = draw(c, turned, freshArea);
+                        gx::allowKeptRecordSetups(true);
+                        const std::vector<u8> straight = draw(c, turned, area);
+                        EXPECT_TRUE(straight == fresh) << c.name << ", format " << f << ", cull " << cull << (turned ? ", turned" : "") << ", "
+                                                       << threads << " threads";
+                        EXPECT_EQ(area, freshArea) << c.name << ", format " << f << (turned ? ", turned" : "") << ", " << threads << " threads";
+                        bool changed = false;
+                        for (size_t i = 0; i < straight.size() && !changed; i += 4)
+                            changed = straight[i] != 0x20 || straight[i + 1] != 0x30 || straight[i + 2] != 0x40 || straight[i + 3] != 0xFF;
+                        drew[ci] += changed ? 1u : 0u;
+                        bounded += area > 0.0 ? 1u : 0u;
+                        ++runs;
+                    }
+        }
+    gx::setDrawThreads(1);
+    gx::setCullMode(gx::Cull_None);
+    // Every case but the one wholly outside drew, and the pool's draws were
+    // bounded.
+    for (u32 ci = 0; ci < caseCount; ++ci)
+        EXPECT_EQ(drew[ci] > 0, std::strcmp(cases[ci].name, "wholly outside") != 0) << cases[ci].name;
+    EXPECT_GT(bounded, runs / 4);
     EXPECT_EQ(gx::getMisuseCount(), 0u);
 }
 
