@@ -2235,19 +2235,14 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
     // (NaN, equal to nothing, before the first).
     __m256 rowT = _mm256_set1_ps(std::numeric_limits<f32>::quiet_NaN());
     bool oneRow = false;  // the eight samples share one t
-    // Set for the first eight here rather than zeroed, which took a string
-    // store on every run; the loop works it out for them again (rowT equals
-    // nothing) with the rest of what a new t gives. I8 runs mostly start on
-    // a stretch of one t that reads no row part: theirs are set field by
-    // field.
+    // The loop works it out for the first eight (rowT equals nothing) before
+    // anything reads it, so it is only set field by field here: zeroing the
+    // whole took a string store on every run, and working it out here as
+    // many steps as the loop then takes again. (Left zero, its lanes lie
+    // outside, which stops the loop rather than read wrong texels.)
     TexRowPartAvx2 row;
-    if constexpr (F == TexFmt_I8)
-    {
-        row.ra = row.rb = row.verticalWeights = row.y0 = _mm256_setzero_si256();
-        row.inside = 0;
-    }
-    else
-        texRowPartOfAvx2(_mm256_loadu_ps(t + first), vh, wrapT, lastT, rowStep, row);
+    row.ra = row.rb = row.verticalWeights = row.y0 = _mm256_setzero_si256();
+    row.inside = 0;
     // RGBA8: the row part's vertical byte weights, worked out when first
     // needed (many row parts are read by the gathers or a decoded copy alone).
     TexDownBytesAvx2 down{};
