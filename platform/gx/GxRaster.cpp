@@ -5995,14 +5995,17 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
 // together on the small ones.
 // An item a cut splits is set up and started in both bands: each cut goes to
 // the row near its share's end (by no more than half the smaller band's work
-// either way) that splits the fewest items, the nearest of those; lines of
-// text and rows of sprites are then mostly cut between them.
+// either way) where the items split and the work moved cost the least, so
+// that lines of text and rows of sprites are mostly cut between them.
 // With copies, their rows weigh too (a copied pixel costs a fraction of a
 // drawn one), and the cuts fall on multiples of four rows, so that each of a
 // copy's rows of tiles lies in one band.
 void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* copies, u32 copyCount, u32 bands, u32 tiers, s32* rowCut)
 {
     constexpr s64 kRowCost = 8;
+    // An item set up and started in a second band: about what drawing this
+    // many pixels of a small sprite's costs.
+    constexpr s64 kSplitCost = 96;
     // change[y]: the change of a row's work from row y - 1 to row y; split[y]:
     // that of the count of items a cut at row y splits (those with rows
     // before y and from y on).
@@ -6053,22 +6056,37 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* c
         while (end < s32(EFB_HEIGHT) && before[end] * whole < total * shares(b))
             ++end;
         const s32 target = std::min((end + grain - 1) / grain * grain, s32(EFB_HEIGHT));
-        // How far the cut's work may stray, as a multiple of `whole`: half
-        // the smaller band's share of the total. The rows nearest the share's
-        // end are asked first, those above before those below.
+        // A row's cost: the items it splits, each as kSplitCost of work,
+        // and the work it moves from one band to the other, counted at a
+        // quarter (the threads' later bands take up most of it), all as a
+        // multiple of `whole`. A cut strays no further than half the smaller
+        // band's share of the total; the rows nearest the share's end are
+        // asked first, those above before those below, and no further than
+        // the work moved alone costs more than the best row found.
         const s64 slack = total * std::min(rasterBandShare(b - 1, bands, tiers), rasterBandShare(b, bands, tiers)) / 2;
         const s64 aim = before[target] * whole;
+        auto cost = [&](s32 y) {
+            const s64 moved = before[y] * whole - aim;
+            return s64(splits[y]) * kSplitCost * 4 * whole + (moved < 0 ? -moved : moved);
+        };
         s32 best = target;
+        s64 least = cost(target);
         bool seekAbove = avoid, seekBelow = avoid;
-        for (s32 d = grain; (seekAbove || seekBelow) && splits[best] > 0; d += grain)
+        for (s32 d = grain; (seekAbove || seekBelow) && least > 0; d += grain)
         {
             const s32 above = target - d, below = target + d;
-            seekAbove = seekAbove && above > rowCut[b - 1] && aim - before[above] * whole <= slack;
-            seekBelow = seekBelow && below < s32(EFB_HEIGHT) && before[below] * whole - aim <= slack;
-            if (seekAbove && splits[above] < splits[best])
+            seekAbove = seekAbove && above > rowCut[b - 1] && aim - before[above] * whole <= std::min(slack, least);
+            seekBelow = seekBelow && below < s32(EFB_HEIGHT) && before[below] * whole - aim <= std::min(slack, least);
+            if (seekAbove && cost(above) < least)
+            {
                 best = above;
-            if (seekBelow && splits[below] < splits[best])
+                least = cost(above);
+            }
+            if (seekBelow && cost(below) < least)
+            {
                 best = below;
+                least = cost(below);
+            }
         }
         rowCut[b] = std::max(best, rowCut[b - 1]);
     }
