@@ -695,6 +695,12 @@ struct TriangleSetUp
 // set-up to the halves set up alone.
 void rasterSetupQuadHalves(const ScreenVertex q[4], u32 attrCount, const s32 scissor[4], s32 rowFrom, s32 rowTo, CullMode cull, bool cullable,
                            TriangleSetUp halves[2]);
+// The first rows of the `bands` bands (in `tiers` tiers, bands a multiple of
+// tiers) the pool cuts a job of these items (their rows and widths set) and
+// copies into, then EFB_HEIGHT: bands + 1 rows into rowCut, in order. Tests
+// hold the cuts that avoid splitting items to those of the work alone
+// (allowSplitAvoidingCuts).
+void rasterBandCuts(const ScreenItem* items, u32 itemCount, const RecordedCopy* copies, u32 copyCount, u32 bands, u32 tiers, s32* rowCut);
 // The planes (dx, dy, c) of the triangle v's depth, 1 / w and first
 // attrCount attributes, in that order, its corners taken in the order that
 // makes its area positive; untouched where it has no area. Tests hold its
@@ -748,6 +754,10 @@ void allowPairedSetups(bool allowed);
 // tests hold the kept set-ups and the lone set's own path to the same bytes
 // and the gathered bounds to the same values.
 void allowKeptRecordSetups(bool allowed);
+// With false, the pool cuts a job's rows into bands where their work alone
+// puts the cuts, never moving a cut to nearby rows that split fewer items:
+// tests hold the moved cuts to the same bytes and to no more split items.
+void allowSplitAvoidingCuts(bool allowed);
 
 // hostHasAvx2 and allowAvx2: GxTiles.h.
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot

@@ -177,6 +177,7 @@ std::atomic<bool> g_rasterBlocks{true};
 std::atomic<bool> g_rasterStagePlans{true};
 std::atomic<bool> g_rasterPairedSetups{true};
 std::atomic<bool> g_rasterKeptRecordSetups{true};
+std::atomic<bool> g_rasterSplitAvoidingCuts{true};
 // The last number given to a compiled program.
 std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
@@ -202,6 +203,8 @@ void allowKeptStagePlans(bool allowed) { g_rasterStagePlans.store(allowed, std::
 void allowPairedSetups(bool allowed) { g_rasterPairedSetups.store(allowed, std::memory_order_relaxed); }
 
 void allowKeptRecordSetups(bool allowed) { g_rasterKeptRecordSetups.store(allowed, std::memory_order_relaxed); }
+
+void allowSplitAvoidingCuts(bool allowed) { g_rasterSplitAvoidingCuts.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -6309,13 +6312,24 @@ void rasterRecordedJob(void* argument, u32 band, u32 bands)
 // whichever thread is free, tier by tier (rasterTakeBand), each tier's bands
 // with twice the work of the next one's, so that the threads end close
 // together on the small ones.
+// An item a cut splits is set up and started in both bands: each cut goes to
+// the row near its share's end (by no more than half the smaller band's work
+// either way) where the items split and the work moved cost the least, so
+// that lines of text and rows of sprites are mostly cut between them.
 // With copies, their rows weigh too (a copied pixel costs a fraction of a
 // drawn one), and the cuts fall on multiples of four rows, so that each of a
 // copy's rows of tiles lies in one band.
 void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* copies, u32 copyCount, u32 bands, u32 tiers, s32* rowCut)
 {
     constexpr s64 kRowCost = 8;
+    // An item set up and started in a second band: about what drawing this
+    // many pixels of a small sprite's costs.
+    constexpr s64 kSplitCost = 96;
+    // change[y]: the change of a row's work from row y - 1 to row y; split[y]:
+    // that of the count of items a cut at row y splits (those with rows
+    // before y and from y on).
     s64 change[EFB_HEIGHT + 1] = {};
+    s32 split[EFB_HEIGHT + 1] = {};
     for (u32 i = 0; i < itemCount; ++i)
     {
         const ScreenItem& it = items[i];
@@ -6323,6 +6337,8 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* c
             continue;
         change[it.rowStart] += it.rowWidth + kRowCost;
         change[it.rowEnd] -= it.rowWidth + kRowCost;
+        ++split[it.rowStart + 1];
+        --split[it.rowEnd];
     }
     for (u32 i = 0; i < copyCount; ++i)
     {
@@ -6331,29 +6347,69 @@ void rasterCutRows(const ScreenItem* items, u32 itemCount, const RecordedCopy* c
         change[src[1] + src[3]] -= s64(src[2]) / COPIED_PIXELS_PER_DRAWN + kRowCost;
     }
     const s32 grain = copyCount > 0 ? 4 : 1;
-    s64 total = 0, weight = 0;
+    // before[y]: the work of rows [0, y); splits[y]: the items a cut at y splits.
+    s64 before[EFB_HEIGHT + 1];
+    s32 splits[EFB_HEIGHT + 1];
+    s64 weight = 0;
+    s32 open = 0;
+    before[0] = 0;
+    splits[0] = 0;
     for (u32 y = 0; y < EFB_HEIGHT; ++y)
     {
         weight += change[y];
-        total += weight;
+        before[y + 1] = before[y] + weight;
+        open += split[y + 1];
+        splits[y + 1] = open;
     }
+    const s64 total = before[EFB_HEIGHT];
     // Band b ends where the shares of bands 0..b-1 end: `shares(b)` of `whole`.
     const s64 whole = rasterSharesBefore(bands - 1, bands, tiers) + rasterBandShare(bands - 1, bands, tiers);
     auto shares = [&](u32 k) { return rasterSharesBefore(k, bands, tiers); };
+    const bool avoid = g_rasterSplitAvoidingCuts.load(std::memory_order_relaxed);
     rowCut[0] = 0;
-    u32 b = 1;
-    s64 sum = 0;
-    weight = 0;
-    for (u32 y = 0; y < EFB_HEIGHT && b < bands; ++y)
+    s32 end = 1;  // the first row whose work reaches the share being cut
+    for (u32 b = 1; b < bands; ++b)
     {
-        weight += change[y];
-        sum += weight;
-        // Row y ends band b - 1 once the rows up to it hold its share.
-        while (b < bands && sum * whole >= total * shares(b))
-            rowCut[b++] = std::min((s32(y) + grain) / grain * grain, s32(EFB_HEIGHT));
+        // Rows [0, end) hold band b - 1's share: as rows are added one by
+        // one, the first end on the grain (or the last row) where they do.
+        while (end < s32(EFB_HEIGHT) && before[end] * whole < total * shares(b))
+            ++end;
+        const s32 target = std::min((end + grain - 1) / grain * grain, s32(EFB_HEIGHT));
+        // A row's cost: the items it splits, each as kSplitCost of work,
+        // and the work it moves from one band to the other, counted at a
+        // quarter (the threads' later bands take up most of it), all as a
+        // multiple of `whole`. A cut strays no further than half the smaller
+        // band's share of the total; the rows nearest the share's end are
+        // asked first, those above before those below, and no further than
+        // the work moved alone costs more than the best row found.
+        const s64 slack = total * std::min(rasterBandShare(b - 1, bands, tiers), rasterBandShare(b, bands, tiers)) / 2;
+        const s64 aim = before[target] * whole;
+        auto cost = [&](s32 y) {
+            const s64 moved = before[y] * whole - aim;
+            return s64(splits[y]) * kSplitCost * 4 * whole + (moved < 0 ? -moved : moved);
+        };
+        s32 best = target;
+        s64 least = cost(target);
+        bool seekAbove = avoid, seekBelow = avoid;
+        for (s32 d = grain; (seekAbove || seekBelow) && least > 0; d += grain)
+        {
+            const s32 above = target - d, below = target + d;
+            seekAbove = seekAbove && above > rowCut[b - 1] && aim - before[above] * whole <= std::min(slack, least);
+            seekBelow = seekBelow && below < s32(EFB_HEIGHT) && before[below] * whole - aim <= std::min(slack, least);
+            if (seekAbove && cost(above) < least)
+            {
+                best = above;
+                least = cost(above);
+            }
+            if (seekBelow && cost(below) < least)
+            {
+                best = below;
+                least = cost(below);
+            }
+        }
+        rowCut[b] = std::max(best, rowCut[b - 1]);
     }
-    while (b <= bands)
-        rowCut[b++] = s32(EFB_HEIGHT);
+    rowCut[bands] = s32(EFB_HEIGHT);
 }
 
 // The program is about to be compiled anew while recorded draws read it:
@@ -6753,6 +6809,11 @@ void rasterSetupQuadHalves(const ScreenVertex q[4], u32 attrCount, const s32 sci
             h.planes[j][2] = all[j].c;
         }
     }
+}
+
+void rasterBandCuts(const ScreenItem* items, u32 itemCount, const RecordedCopy* copies, u32 copyCount, u32 bands, u32 tiers, s32* rowCut)
+{
+    rasterCutRows(items, itemCount, copies, copyCount, bands, tiers, rowCut);
 }
 
 bool rasterEdgesExactFor(const f64 ea[3], const f64 eb[3], const f64 ec[3])

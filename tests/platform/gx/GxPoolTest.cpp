@@ -335,6 +335,8 @@ TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
         u32 count;
         bool wholeFrameFirst;
         u32 quadsPerDraw = 1;
+        // The scissor for draw i (x0, y0, x1, y1), where given.
+        std::function<void(u32 i, u32& x0, u32& y0, u32& x1, u32& y1)> scissor = nullptr;
     };
     const Crowd crowds[] = {
         {"a stripe of rows", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
@@ -359,6 +361,20 @@ TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
         {"draws of quads in and out of the frame", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
              x0 = f32((i * 43) % 700) - 30.0f, y0 = i % 3 == 1 ? -40.0f : f32((i * 97) % 520) - 30.0f, x1 = x0 + 18.0f, y1 = y0 + 14.0f;
          }, 500, false, 5},
+        // The cuts move to rows between the lines, where the work allows.
+        {"lines of glyphs, one on the next", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
+             x0 = f32(8 + (i % 60) * 10), y0 = f32(40 + (i / 60) * 12), x1 = x0 + 10.0f, y1 = y0 + 12.0f;
+         }, 2000, false},
+        {"lines of glyphs under a tall quad, the scissor changed every few lines", [](u32 i, f32& x0, f32& y0, f32& x1, f32& y1) {
+             if (i % 97 == 0)
+             {
+                 x0 = 300.25f, y0 = 0.0f, x1 = 340.0f, y1 = f32(gx::EFB_HEIGHT);
+                 return;
+             }
+             x0 = f32(4 + (i % 50) * 12) + 0.5f, y0 = f32(20 + (i / 50) * 10) + 0.25f, x1 = x0 + 11.0f, y1 = y0 + 9.5f;
+         }, 2000, false, 1, [](u32 i, u32& x0, u32& y0, u32& x1, u32& y1) {
+             x0 = (i / 150) % 3 * 20, y0 = (i / 150) % 4 * 7, x1 = gx::EFB_WIDTH - (i / 150) % 2 * 30, y1 = gx::EFB_HEIGHT - (i / 150) % 5 * 9;
+         }},
     };
     for (const Crowd& crowd : crowds)
     {
@@ -373,6 +389,12 @@ TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
             for (u32 first = 0; first < crowd.count; first += crowd.quadsPerDraw)
             {
                 const u32 end = std::min(first + crowd.quadsPerDraw, crowd.count);
+                if (crowd.scissor != nullptr)
+                {
+                    u32 sx0, sy0, sx1, sy1;
+                    crowd.scissor(first, sx0, sy0, sx1, sy1);
+                    gx::setScissor(sx0, sy0, sx1 - sx0, sy1 - sy0);
+                }
                 gx::begin(gx::Primitive_Quads, 4 * (end - first));
                 for (u32 i = first; i < end; ++i)
                 {
@@ -393,10 +415,101 @@ TEST_F(GxPool, DrawsCrowdedIntoFewRowsOrAcrossBandCutsGiveTheSameBytes)
             return poolColorAndDepth();
         };
         const std::vector<u8> alone = drawWith(1);
-        for (u32 threads : {2u, 3u, 4u, 7u, 16u})
-            EXPECT_TRUE(drawWith(threads) == alone) << crowd.name << ", " << threads << " threads";
+        for (bool avoiding : {true, false})
+        {
+            gx::allowSplitAvoidingCuts(avoiding);
+            for (u32 threads : {2u, 3u, 4u, 7u, 16u})
+                EXPECT_TRUE(drawWith(threads) == alone) << crowd.name << ", " << threads << " threads, cuts avoiding splits " << avoiding;
+        }
+        gx::allowSplitAvoidingCuts(true);
     }
     EXPECT_EQ(gx::getMisuseCount(), 0u);
+}
+
+// Each cut of a job's rows into bands splits no more items than the cut the
+// work alone puts there, stays between that cut's neighbours, and keeps to
+// the grain of four rows where the job holds a copy. Where a row between
+// lines of items lies near enough (lines of text), no cut splits one.
+TEST_F(GxPool, BandCutsSplitNoMoreItemsThanTheCutsOfTheWorkAlone)
+{
+    struct Layout
+    {
+        const char* name;
+        u32 count;
+        // Item i's rows [start, end) and width.
+        std::function<void(u32 i, s32& start, s32& end, s32& width)> rows;
+        bool noSplits;  // every cut falls between lines
+    };
+    const Layout layouts[] = {
+        {"lines of glyphs", 2000, [](u32 i, s32& start, s32& end, s32& width) {
+             start = s32(40 + (i / 60) * 12), end = start + 12, width = 10;
+         }, true},
+        {"lines of glyphs and a full-frame quad", 1201, [](u32 i, s32& start, s32& end, s32& width) {
+             start = i == 0 ? 0 : s32(40 + (i / 30) * 12), end = i == 0 ? s32(gx::EFB_HEIGHT) : start + 12, width = i == 0 ? 640 : 10;
+         }, false},
+        {"sprites on a lattice", 1000, [](u32 i, s32& start, s32& end, s32& width) {
+             start = s32((i * 61) % 432), end = start + 25, width = 25;
+         }, false},
+        {"sprites of many heights, some rows empty", 700, [](u32 i, s32& start, s32& end, s32& width) {
+             start = s32((i * 37) % 200) + (i % 2 ? 250 : 0), end = std::min(start + 1 + s32(i % 41), s32(gx::EFB_HEIGHT)), width = s32(4 + i % 90);
+         }, false},
+        // Several cuts' shares end on the crowded row: each keeps below the last.
+        {"lines of glyphs and a crowd on one row", 1400, [](u32 i, s32& start, s32& end, s32& width) {
+             start = i % 2 ? s32(203 + i % 3) : s32(40 + (i / 120) * 12), end = start + (i % 2 ? 1 : 12), width = i % 2 ? 640 : 10;
+         }, false},
+        {"rows of sprites between empty rows", 800, [](u32 i, s32& start, s32& end, s32& width) {
+             start = s32((i % 9) * 50 + (i % 3)), end = start + 30 + s32(i % 5), width = 40;
+         }, false},
+    };
+    gx::RecordedCopy copy{};
+    copy.setup.src[0] = 0;
+    copy.setup.src[1] = 100;
+    copy.setup.src[2] = 64;
+    copy.setup.src[3] = 64;
+    for (const Layout& layout : layouts)
+    {
+        std::vector<gx::ScreenItem> items(layout.count);
+        for (u32 i = 0; i < layout.count; ++i)
+            layout.rows(i, items[i].rowStart, items[i].rowEnd, items[i].rowWidth);
+        auto splits = [&](s32 row) {
+            return std::count_if(items.begin(), items.end(), [&](const gx::ScreenItem& it) { return it.rowStart < row && row < it.rowEnd; });
+        };
+        for (u32 copies : {0u, 1u})
+            for (u32 threads : {2u, 3u, 4u})
+                for (u32 tiers : {2u, 3u})
+                {
+                    const u32 bands = threads * tiers;
+                    s32 moved[64], balanced[64];
+                    gx::rasterBandCuts(items.data(), layout.count, &copy, copies, bands, tiers, moved);
+                    gx::allowSplitAvoidingCuts(false);
+                    gx::rasterBandCuts(items.data(), layout.count, &copy, copies, bands, tiers, balanced);
+                    gx::allowSplitAvoidingCuts(true);
+                    const std::string where = std::string(layout.name) + ", " + std::to_string(bands) + " bands in " + std::to_string(tiers) +
+                                              " tiers, copies " + std::to_string(copies);
+                    // The cuts of the work alone split lines: these were moved.
+                    long long splitBefore = 0;
+                    for (u32 b = 1; b < bands; ++b)
+                        splitBefore += splits(balanced[b]);
+                    if (layout.noSplits)
+                    {
+                        EXPECT_GT(splitBefore, 0) << where;
+                    }
+                    EXPECT_EQ(moved[0], 0) << where;
+                    EXPECT_EQ(moved[bands], s32(gx::EFB_HEIGHT)) << where;
+                    for (u32 b = 1; b < bands; ++b)
+                    {
+                        EXPECT_LE(moved[b - 1], moved[b]) << where << ", cut " << b;
+                        EXPECT_LE(balanced[b - 1], moved[b]) << where << ", cut " << b;
+                        EXPECT_LE(moved[b], balanced[b + 1]) << where << ", cut " << b;
+                        EXPECT_LE(splits(moved[b]), splits(balanced[b])) << where << ", cut " << b;
+                        EXPECT_EQ(moved[b] % (copies != 0 ? 4 : 1), 0) << where << ", cut " << b;
+                        if (layout.noSplits)
+                        {
+                            EXPECT_EQ(splits(moved[b]), 0) << where << ", cut " << b;
+                        }
+                    }
+                }
+    }
 }
 
 // The recorded draws never hold more than their cap of screen vertices and
