@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -1401,17 +1402,35 @@ struct alignas(32) TexAcrossAvx2
     u32 first;  // decoded: the first entry; else the first block
 };
 
-// Entries direct-mapped by their lane 0 coordinate: a row as wide as the
-// picture holds 80 eights, a quad's rows a few.
+// Entries direct-mapped by a hash of their lane 0 coordinate. A row as wide
+// as the picture holds 80 eights, a quad's rows a few: among 128 entries
+// nearly half of a row's eights found theirs taken by another eight of the
+// row, so a thousand, too many for a thread's static storage: made on its
+// first run that looks one up.
 template <bool Decoded>
 struct TexAcrossCacheAvx2
 {
-    static constexpr u32 bits = 7;
+    static constexpr u32 bits = 10;
     TexAcrossAvx2<Decoded> entries[1u << bits];
 };
 
-thread_local TexAcrossCacheAvx2<true> t_texAcrossDecoded;
-thread_local TexAcrossCacheAvx2<false> t_texAcrossTexels;
+thread_local std::unique_ptr<TexAcrossCacheAvx2<true>> t_texAcrossDecoded;
+thread_local std::unique_ptr<TexAcrossCacheAvx2<false>> t_texAcrossTexels;
+
+// This thread's entries of one form, none made at first (key 0).
+template <bool Decoded>
+TexAcrossAvx2<Decoded>* texAcrossEntries()
+{
+    std::unique_ptr<TexAcrossCacheAvx2<Decoded>>& cache = [&]() -> auto& {
+        if constexpr (Decoded)
+            return t_texAcrossDecoded;
+        else
+            return t_texAcrossTexels;
+    }();
+    if (cache == nullptr)
+        cache = std::make_unique<TexAcrossCacheAvx2<Decoded>>();
+    return cache->entries;
+}
 
 // Blocks of eight samples of an IA8 or RGBA8 level from sample i on that
 // each share one t, stored; what a t gives (the rows, the weights down) is
@@ -1447,7 +1466,7 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
     const TexVecWrap across = ClampS ? TexVec_Clamp : wrapS;
     using Across = TexAcrossAvx2<Decoded>;
     using AcrossCache = TexAcrossCacheAvx2<Decoded>;
-    Across* const memo = Decoded ? reinterpret_cast<Across*>(t_texAcrossDecoded.entries) : reinterpret_cast<Across*>(t_texAcrossTexels.entries);
+    Across* const memo = texAcrossEntries<Decoded>();
     // Widths lie below 2^16; the form's bits above them.
     const u32 key = w | u32(across) << 16 | u32(ClampS) << 20 | u32(F) << 24;
     // What the t of the last row worked out gives (NaN, equal to nothing,
