@@ -1414,22 +1414,36 @@ struct TexAcrossCacheAvx2
     TexAcrossAvx2<Decoded> entries[1u << bits];
 };
 
-thread_local std::unique_ptr<TexAcrossCacheAvx2<true>> t_texAcrossDecoded;
-thread_local std::unique_ptr<TexAcrossCacheAvx2<false>> t_texAcrossTexels;
+// Each form's entries, and what owns them (and frees them with the thread):
+// the runs read the plain pointers, which need no check that the thread's
+// owners were made.
+thread_local TexAcrossAvx2<true>* t_texAcrossDecoded = nullptr;
+thread_local TexAcrossAvx2<false>* t_texAcrossTexels = nullptr;
+thread_local std::unique_ptr<TexAcrossCacheAvx2<true>> t_texAcrossDecodedHeld;
+thread_local std::unique_ptr<TexAcrossCacheAvx2<false>> t_texAcrossTexelsHeld;
 
 // This thread's entries of one form, none made at first (key 0).
 template <bool Decoded>
-TexAcrossAvx2<Decoded>* texAcrossEntries()
+__attribute__((noinline)) TexAcrossAvx2<Decoded>* texAcrossMade()
 {
-    std::unique_ptr<TexAcrossCacheAvx2<Decoded>>& cache = [&]() -> auto& {
-        if constexpr (Decoded)
-            return t_texAcrossDecoded;
-        else
-            return t_texAcrossTexels;
-    }();
-    if (cache == nullptr)
-        cache = std::make_unique<TexAcrossCacheAvx2<Decoded>>();
-    return cache->entries;
+    if constexpr (Decoded)
+    {
+        t_texAcrossDecodedHeld = std::make_unique<TexAcrossCacheAvx2<true>>();
+        return t_texAcrossDecoded = t_texAcrossDecodedHeld->entries;
+    }
+    else
+    {
+        t_texAcrossTexelsHeld = std::make_unique<TexAcrossCacheAvx2<false>>();
+        return t_texAcrossTexels = t_texAcrossTexelsHeld->entries;
+    }
+}
+
+template <bool Decoded>
+inline TexAcrossAvx2<Decoded>* texAcrossEntries()
+{
+    TexAcrossAvx2<Decoded>* const entries = Decoded ? reinterpret_cast<TexAcrossAvx2<Decoded>*>(t_texAcrossDecoded)
+                                                    : reinterpret_cast<TexAcrossAvx2<Decoded>*>(t_texAcrossTexels);
+    return entries != nullptr ? entries : texAcrossMade<Decoded>();
 }
 
 // Blocks of eight samples of an IA8 or RGBA8 level from sample i on that
