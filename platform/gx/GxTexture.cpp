@@ -1553,15 +1553,16 @@ struct alignas(32) TexAcrossAvx2
     u32 first;  // decoded: the first entry; else the first block
 };
 
-// Entries direct-mapped by a hash of their lane 0 coordinate. A row as wide
-// as the picture holds 80 eights, a quad's rows a few: among 128 entries
-// nearly half of a row's eights found theirs taken by another eight of the
-// row, so a thousand, too many for a thread's static storage: made on its
-// first run that looks one up.
+// Entries direct-mapped by a hash of their lane 0 coordinate. A quad's rows
+// hold a few eights, and the decoded copies' levels are small: 128 entries.
+// A row as wide as the picture (texels read in place) holds 80: among 128
+// nearly half of them found theirs taken by another eight of the row, so a
+// thousand, too many for a thread's static storage. Each form's are made on
+// its thread's first run that looks one up.
 template <bool Decoded>
 struct TexAcrossCacheAvx2
 {
-    static constexpr u32 bits = 10;
+    static constexpr u32 bits = Decoded ? 7 : 10;
     TexAcrossAvx2<Decoded> entries[1u << bits];
 };
 
