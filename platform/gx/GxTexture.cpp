@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -701,10 +702,14 @@ inline bool texDecodedFor(const u8* base, u32 bx, u32 w, u32 h, WrapMode wrapS, 
     return true;
 }
 
-// Drops the decoded copy this thread keeps of the texels at base, whatever
-// it was compared in: memory that is about to hold other texels than those
-// compared in this stretch (a CMPR level's RGBA8 copy written anew) must not
-// pass for them.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+void texLinearRowsForget(const u8* level);
+#endif
+
+// Drops the decoded copy (and the linear rows) this thread keeps of the
+// texels at base, whatever it was compared in: memory that is about to hold
+// other texels than those compared in this stretch (a CMPR level's RGBA8
+// copy written anew) must not pass for them.
 void texDecodedForget(const u8* base)
 {
     TexDecodedCache& cache = t_texDecoded;
@@ -717,6 +722,9 @@ void texDecodedForget(const u8* base)
         }
     if (cache.last != nullptr && cache.last->base == nullptr)
         cache.last = nullptr;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    texLinearRowsForget(base);
+#endif
 }
 
 // A CMPR level's texels written out as RGBA8 blocks. Each CMPR texel is the
@@ -1217,12 +1225,17 @@ TEX_AVX2 inline void texDownBytesOfAvx2(__m256i verticalWeights, TexDownBytesAvx
 // Interleaved, each sample's channel holds its four texels as a decoded copy
 // does (see TexDecoded); weighed down by byte multiply-adds and across as
 // texBlendAvx2 does, the same sums. weights are the samples' (256 - wx) |
-// wx << 16, shifted by down.shift.
+// wx << 16, shifted by down.shift. With Centred the bytes are given less
+// 128 already.
+template <bool Centred = false>
 TEX_AVX2 inline void texBytesTwoChannelsAvx2(__m256i upper, __m256i lower, const TexDownBytesAvx2& down, __m256i weights, __m256i& c0, __m256i& c1)
 {
-    const __m256i flip = _mm256_set1_epi8(s8(0x80));
-    upper = _mm256_xor_si256(upper, flip);
-    lower = _mm256_xor_si256(lower, flip);
+    if constexpr (!Centred)
+    {
+        const __m256i flip = _mm256_set1_epi8(s8(0x80));
+        upper = _mm256_xor_si256(upper, flip);
+        lower = _mm256_xor_si256(lower, flip);
+    }
     const __m256i round = _mm256_set1_epi32(32768 * 256 + 32768);
     // Samples 0, 1, 4, 5 (low) and 2, 3, 6, 7 (high), each its two channels.
     const __m256i low = _mm256_srai_epi32(
@@ -1262,6 +1275,145 @@ TEX_AVX2 __attribute__((always_inline)) inline void texBytesNeighbourChannelsAvx
                             weights, c[0], c[1]);
     texBytesTwoChannelsAvx2(texWordsAvx2(upper + 32, first, bx, 64, picksLow, picksHigh), texWordsAvx2(lower + 32, first, bx, 64, picksLow, picksHigh),
                             down, weights, c[2], c[3]);
+}
+
+// A texel row of an RGBA8 level read in place by the one-t loop
+// (texOneTRunAvx2), laid out for it: its blocks' 8-byte rows of alpha and
+// red side by side in one linear row, those of green and blue in another,
+// each byte less 128, copied as the eights of the stretches that read the
+// row reach them. An eight's stretch of four neighbouring blocks from block
+// `first` on is then the 32 bytes from byte 8 first on of each: two loads
+// where the blocks' rows take four, each byte flipped once for all the
+// eights that read it. Blocks past the level's last hold zeros, never
+// picked (no place lies in them), as a block read in their place is not.
+// Each thread keeps a few, so that a stretch's lower row is mostly found
+// again as the next one's upper row: they hold the texels of one stretch in
+// which texel memory stays as it is (TexDrawScope), or, outside any, of one
+// run.
+struct TexLinearRowAvx2
+{
+    static constexpr u32 maxBlocks = 256;  // 1,024 texels
+    const u8* level = nullptr;             // the level's texels (none: null)
+    const u8* row = nullptr;               // the texel row's 8-byte row in its first block
+    u64 key = 0;                           // the stretch or run copied in
+    u32 bx = 0;
+    u32 lo = 0, hi = 0;  // blocks [lo, hi) copied
+    u32 reach = 0;       // an eight from block `first` on finds its four copied where first + 4 <= reach
+    alignas(32) u8 ar[(maxBlocks + 4) * 8];
+    alignas(32) u8 gb[(maxBlocks + 4) * 8];
+};
+
+struct TexLinearRowsAvx2
+{
+    TexLinearRowAvx2 rows[4];
+    u32 next = 0;  // the one taken for the next row not found
+};
+
+thread_local TexLinearRowsAvx2 t_texLinearRows;
+// Runs outside any stretch, each its own key for the rows it copies.
+thread_local u64 t_texLinearRuns = 0;
+
+// The linear row of a texel row (at `row`, of a level at `level` with bx
+// blocks a row) for the key of a stretch or run: the one kept, or one taken
+// for it other than `keep`, none of it copied yet.
+inline TexLinearRowAvx2* texLinearRowFor(const u8* level, const u8* row, u32 bx, u64 key, const TexLinearRowAvx2* keep)
+{
+    TexLinearRowsAvx2& kept = t_texLinearRows;
+    for (TexLinearRowAvx2& r : kept.rows)
+        if (r.row == row && r.key == key && r.bx == bx && r.level == level)
+            return &r;
+    TexLinearRowAvx2* r = &kept.rows[kept.next];
+    if (r == keep)
+    {
+        kept.next = (kept.next + 1) % 4;
+        r = &kept.rows[kept.next];
+    }
+    kept.next = (kept.next + 1) % 4;
+    r->level = level;
+    r->row = row;
+    r->key = key;
+    r->bx = bx;
+    r->lo = ~0u;
+    r->hi = r->reach = 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r->ar + size_t(bx) * 8), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r->ar + size_t(bx) * 8 + 16), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r->gb + size_t(bx) * 8), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r->gb + size_t(bx) * 8 + 16), _mm_setzero_si128());
+    return r;
+}
+
+// Drops the linear rows of a level's texels, as texDecodedForget drops its copy.
+void texLinearRowsForget(const u8* level)
+{
+    for (TexLinearRowAvx2& r : t_texLinearRows.rows)
+        if (r.level == level)
+            r.level = r.row = nullptr;
+}
+
+// Blocks [from, to) of one texel row (its 8-byte rows at row + 64 b, and 32
+// bytes on) into its linear rows ar and gb, less 128.
+TEX_AVX2 inline void texLinearBlocksAvx2(const u8* row, u32 from, u32 to, u8* ar, u8* gb)
+{
+    const __m256i flip = _mm256_set1_epi8(s8(0x80));
+    auto four = [&](const u8* p) TEX_AVX2 {
+        const __m128i low = _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))), reinterpret_cast<const double*>(p + 64)));
+        const __m128i high = _mm_castpd_si128(
+            _mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 128))), reinterpret_cast<const double*>(p + 192)));
+        return _mm256_xor_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), flip);
+    };
+    u32 b = from;
+    for (; b + 4 <= to; b += 4)
+    {
+        const u8* const p = row + size_t(b) * 64;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ar + size_t(b) * 8), four(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(gb + size_t(b) * 8), four(p + 32));
+    }
+    for (; b < to; ++b)
+    {
+        const u8* const p = row + size_t(b) * 64;
+        const __m128i flip64 = _mm256_castsi256_si128(flip);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(ar + size_t(b) * 8), _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), flip64));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(gb + size_t(b) * 8),
+                         _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 32)), flip64));
+    }
+}
+
+// A linear row copied far enough for an eight whose texels lie among the
+// four blocks from block `first` on: mostly the blocks on from those copied
+// (the eights go right), else from the eight's first on, 64 at a time.
+TEX_AVX2 __attribute__((noinline)) void texLinearReachAvx2(TexLinearRowAvx2& r, u32 first)
+{
+    if (first >= r.lo && first + 4 <= r.reach)
+        return;
+    u32 from = first;
+    if (first >= r.lo && first <= r.hi)
+        from = r.hi;
+    else
+        r.lo = first;
+    const u32 to = std::min(std::max(first + 4, from + 64), r.bx);
+    texLinearBlocksAvx2(r.row, from, to, r.ar, r.gb);
+    r.hi = to;
+    // Past the last block the zeros are read.
+    r.reach = to == r.bx ? r.bx + 3 : to;
+}
+
+// The channels of eight RGBA8 samples whose texels lie among the four blocks
+// from block `first` on of their upper and lower texel rows' linear rows
+// (see TexLinearRowAvx2), as texBytesNeighbourChannelsAvx2 gives those of
+// the rows' blocks: the same bytes by the same picks, so the same sums.
+TEX_AVX2 __attribute__((always_inline)) inline void texLinearChannelsAvx2(const TexLinearRowAvx2& upper, const TexLinearRowAvx2& lower, u32 first,
+                                                                       __m256i picksLow, __m256i picksHigh, __m256i weights,
+                                                                       const TexDownBytesAvx2& down, __m256i (&c)[4])
+{
+    weights = _mm256_sllv_epi32(weights, down.shift);
+    auto words = [&](const u8* row) TEX_AVX2 {
+        const u8* const p = row + size_t(first) * 8;
+        return _mm256_or_si256(_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), picksLow),
+                               _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))), picksHigh));
+    };
+    texBytesTwoChannelsAvx2<true>(words(upper.ar), words(lower.ar), down, weights, c[0], c[1]);
+    texBytesTwoChannelsAvx2<true>(words(upper.gb), words(lower.gb), down, weights, c[2], c[3]);
 }
 
 // Eight RGBA8 samples whose texels lie in one stretch of neighbouring blocks,
@@ -1401,17 +1553,50 @@ struct alignas(32) TexAcrossAvx2
     u32 first;  // decoded: the first entry; else the first block
 };
 
-// Entries direct-mapped by their lane 0 coordinate: a row as wide as the
-// picture holds 80 eights, a quad's rows a few.
+// Entries direct-mapped by a hash of their lane 0 coordinate. A quad's rows
+// hold a few eights, and the decoded copies' levels are small: 128 entries.
+// A row as wide as the picture (texels read in place) holds 80: among 128
+// nearly half of them found theirs taken by another eight of the row, so a
+// thousand, too many for a thread's static storage. Each form's are made on
+// its thread's first run that looks one up.
 template <bool Decoded>
 struct TexAcrossCacheAvx2
 {
-    static constexpr u32 bits = 7;
+    static constexpr u32 bits = Decoded ? 7 : 10;
     TexAcrossAvx2<Decoded> entries[1u << bits];
 };
 
-thread_local TexAcrossCacheAvx2<true> t_texAcrossDecoded;
-thread_local TexAcrossCacheAvx2<false> t_texAcrossTexels;
+// Each form's entries, and what owns them (and frees them with the thread):
+// the runs read the plain pointers, which need no check that the thread's
+// owners were made.
+thread_local TexAcrossAvx2<true>* t_texAcrossDecoded = nullptr;
+thread_local TexAcrossAvx2<false>* t_texAcrossTexels = nullptr;
+thread_local std::unique_ptr<TexAcrossCacheAvx2<true>> t_texAcrossDecodedHeld;
+thread_local std::unique_ptr<TexAcrossCacheAvx2<false>> t_texAcrossTexelsHeld;
+
+// This thread's entries of one form, none made at first (key 0).
+template <bool Decoded>
+__attribute__((noinline)) TexAcrossAvx2<Decoded>* texAcrossMade()
+{
+    if constexpr (Decoded)
+    {
+        t_texAcrossDecodedHeld = std::make_unique<TexAcrossCacheAvx2<true>>();
+        return t_texAcrossDecoded = t_texAcrossDecodedHeld->entries;
+    }
+    else
+    {
+        t_texAcrossTexelsHeld = std::make_unique<TexAcrossCacheAvx2<false>>();
+        return t_texAcrossTexels = t_texAcrossTexelsHeld->entries;
+    }
+}
+
+template <bool Decoded>
+inline TexAcrossAvx2<Decoded>* texAcrossEntries()
+{
+    TexAcrossAvx2<Decoded>* const entries = Decoded ? reinterpret_cast<TexAcrossAvx2<Decoded>*>(t_texAcrossDecoded)
+                                                    : reinterpret_cast<TexAcrossAvx2<Decoded>*>(t_texAcrossTexels);
+    return entries != nullptr ? entries : texAcrossMade<Decoded>();
+}
 
 // Blocks of eight samples of an IA8 or RGBA8 level from sample i on that
 // each share one t, stored; what a t gives (the rows, the weights down) is
@@ -1447,7 +1632,7 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
     const TexVecWrap across = ClampS ? TexVec_Clamp : wrapS;
     using Across = TexAcrossAvx2<Decoded>;
     using AcrossCache = TexAcrossCacheAvx2<Decoded>;
-    Across* const memo = Decoded ? reinterpret_cast<Across*>(t_texAcrossDecoded.entries) : reinterpret_cast<Across*>(t_texAcrossTexels.entries);
+    Across* const memo = texAcrossEntries<Decoded>();
     // Widths lie below 2^16; the form's bits above them.
     const u32 key = w | u32(across) << 16 | u32(ClampS) << 20 | u32(F) << 24;
     // What the t of the last row worked out gives (NaN, equal to nothing,
@@ -1460,6 +1645,17 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
     __m128i shift = _mm_setzero_si128();
     s32 upper = 0, lower = 0;
     TexDownBytesAvx2 downBytes{};
+    // RGBA8 texels: the stretch's texel rows' linear rows, the key of what
+    // they hold, and the blocks [lo, reach) both hold for the eights.
+    [[maybe_unused]] TexLinearRowAvx2 *upperRow = nullptr, *lowerRow = nullptr;
+    [[maybe_unused]] u64 linearKey = 0;
+    [[maybe_unused]] u32 linearLo = ~0u, linearReach = 0;
+    if constexpr (!Decoded)
+    {
+        if (bx > TexLinearRowAvx2::maxBlocks)
+            return i;
+        linearKey = t_texStretchesOpen != 0 ? t_texStretch : u64(1) << 63 | ++t_texLinearRuns;
+    }
     const u32 start = i;
     // Where the stretch of rowT began, and the samples read again by the
     // eights up to a stretch's end.
@@ -1528,6 +1724,10 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
                     upper = blockRow(texWrapRow(y0, wrapT, sh));
                     lower = blockRow(texWrapRow(y0 + 1, wrapT, sh));
                     texDownBytesOfAvx2(_mm256_set1_epi32((256 - wy) | wy << 16), downBytes);
+                    upperRow = texLinearRowFor(base, base + upper, bx, linearKey, nullptr);
+                    lowerRow = texLinearRowFor(base, base + lower, bx, linearKey, upperRow);
+                    linearLo = std::max(upperRow->lo, lowerRow->lo);
+                    linearReach = std::min(upperRow->reach, lowerRow->reach);
                 }
                 rowT = first0;
                 stretch = i;
@@ -1602,8 +1802,17 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
             }
         }
         else
-            texBytesNeighbourChannelsAvx2(base + upper, base + lower, seen.first, bx, seen.picks[0], seen.picks[Decoded ? 0 : 1], seen.weights,
-                                          downBytes, c);
+        {
+            const u32 first = seen.first;
+            if (first < linearLo || first + 4 > linearReach) [[unlikely]]
+            {
+                texLinearReachAvx2(*upperRow, first);
+                texLinearReachAvx2(*lowerRow, first);
+                linearLo = std::max(upperRow->lo, lowerRow->lo);
+                linearReach = std::min(upperRow->reach, lowerRow->reach);
+            }
+            texLinearChannelsAvx2(*upperRow, *lowerRow, first, seen.picks[0], seen.picks[Decoded ? 0 : 1], seen.weights, downBytes, c);
+        }
         // Every lane stored, in order: where a later lane's row is an
         // earlier one's, it overwrites it, as texStoreLanesAvx2 leaves it.
         if constexpr (F == TexFmt_RGBA8)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 using namespace gxtest;
 
@@ -744,6 +745,27 @@ TEST(GxTexture, RunsAlongRowsEqualSamplesOneByOne)
     EXPECT_EQ(compared, 5u * 4 * 9 * 5 * 4 * 128);
 }
 
+// Calls check(sampler, texels, width, height) for an RGBA8 level of every
+// side given under every pair of the wraps, with a trace naming the set-up;
+// check fills (and may rewrite) the texels the sampler reads.
+template <size_t Sides, typename Check>
+void forEachRgbaLevel(const u32 (&sides)[Sides][2], const gx::WrapMode (&wraps)[2], Check check)
+{
+    for (const auto& side : sides)
+        for (gx::WrapMode ws : wraps)
+            for (gx::WrapMode wt : wraps)
+            {
+                SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " wrap " << ws << "," << wt);
+                std::vector<u8> texels(gx::getTexBufferSize(side[0], side[1], gx::TexFmt_RGBA8, false, 0));
+                gx::TexObject obj;
+                gx::initTexObject(obj, texels.data(), u32(texels.size()), side[0], side[1], gx::TexFmt_RGBA8, ws, wt, false);
+                gx::Sampler smp;
+                gx::prepareSampler(obj, smp);
+                ASSERT_TRUE(smp.valid);
+                check(smp, texels, f32(side[0]), f32(side[1]));
+            }
+}
+
 // RGBA8 runs along texel rows, as a large quad's rows read them: stretches
 // of one t that reach across the texture's sides (clamped, repeated by a
 // mask or by one period) and its last partial block, columns far from the
@@ -767,40 +789,86 @@ TEST(GxTexture, RgbaRunsAcrossStretchesOfOneTEqualSamplesOneByOne)
         f32 periods;
     };
     const Row rowsAt[] = {{0, 0.0f}, {3, 0.0f}, {5, 0.0f}, {1, 1.0f}, {2, -2.0f}};
-    for (const auto& side : sides)
-        for (gx::WrapMode ws : wraps)
-            for (gx::WrapMode wt : wraps)
-            {
-                std::vector<u8> texels(gx::getTexBufferSize(side[0], side[1], gx::TexFmt_RGBA8, false, 0));
-                for (u8& b : texels)
-                    b = u8(next() >> 24);
-                gx::TexObject obj;
-                gx::initTexObject(obj, texels.data(), u32(texels.size()), side[0], side[1], gx::TexFmt_RGBA8, ws, wt, false);
-                gx::Sampler smp;
-                gx::prepareSampler(obj, smp);
-                ASSERT_TRUE(smp.valid);
-                const f32 fw = f32(side[0]), fh = f32(side[1]);
-                for (f32 step : steps)
-                    for (const Row& rowAt : rowsAt)
-                        for (u32 change : {128u, 40u, 61u})  // where t moves: nowhere, between eights, inside one
-                        {
-                            const u32 k = rowAt.k;
-                            SCOPED_TRACE(testing::Message() << side[0] << "x" << side[1] << " wrap " << ws << "," << wt << " step " << step << " row "
-                                                            << k << " " << rowAt.periods << " periods away, t moves at " << change);
-                            constexpr u32 n = 128;
-                            f32 s[n], t[n];
-                            // From a texel or two left of the texture, or past its right side.
-                            const f32 x0 = step > 0.0f ? -2.7f + f32(next() % 5) : fw + 3.2f;
-                            const f32 row = (f32(k) + 0.5f + f32(next() % 256) / 256.0f) / fh + rowAt.periods;
-                            for (u32 i = 0; i < n; ++i)
-                            {
-                                s[i] = (x0 + step * f32(i) + 0.5f) / fw;
-                                t[i] = i < change ? row : std::nextafter(row, 2.0f);
-                            }
-                            compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
-                        }
-            }
+    forEachRgbaLevel(sides, wraps, [&](const gx::Sampler& smp, std::vector<u8>& texels, f32 fw, f32 fh) {
+        for (u8& b : texels)
+            b = u8(next() >> 24);
+        for (f32 step : steps)
+            for (const Row& rowAt : rowsAt)
+                for (u32 change : {128u, 40u, 61u})  // where t moves: nowhere, between eights, inside one
+                {
+                    const u32 k = rowAt.k;
+                    SCOPED_TRACE(testing::Message() << "step " << step << " row " << k << " " << rowAt.periods << " periods away, t moves at "
+                                                    << change);
+                    constexpr u32 n = 128;
+                    f32 s[n], t[n];
+                    // From a texel or two left of the texture, or past its right side.
+                    const f32 x0 = step > 0.0f ? -2.7f + f32(next() % 5) : fw + 3.2f;
+                    const f32 row = (f32(k) + 0.5f + f32(next() % 256) / 256.0f) / fh + rowAt.periods;
+                    for (u32 i = 0; i < n; ++i)
+                    {
+                        s[i] = (x0 + step * f32(i) + 0.5f) / fw;
+                        t[i] = i < change ? row : std::nextafter(row, 2.0f);
+                    }
+                    compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+                }
+    });
     EXPECT_EQ(compared, 3u * 2 * 2 * 7 * 5 * 3 * 128);
+}
+
+// RGBA8 runs read in place one after another inside one stretch of sampling,
+// each finding the texel rows the runs before it laid out: along the same
+// rows further right (within the blocks laid out and past them), beyond a
+// gap, back left of them, backwards from past the right side; from the next
+// row down (the last run's lower row its upper) and the row above; across
+// the last partial block and at the widest level; two rows in one run. Then
+// the texels are rewritten and the runs taken again in a new stretch, and
+// outside any: every sample is what it gives alone, from the texels as they
+// are.
+TEST(GxTexture, RgbaRowsKeptAcrossRunsOfAStretchEqualSamplesOneByOne)
+{
+    const u32 sides[][2] = {{854, 12}, {1024, 6}, {1001, 5}};
+    const gx::WrapMode wraps[] = {gx::Wrap_Clamp, gx::Wrap_Repeat};
+    // x0 in texels from the left side (negative: from the right side), the
+    // step in texels, the upper texel row and its fraction, and where in the
+    // run t moves one row down (none: 128).
+    struct Run
+    {
+        f32 x0, step, row;
+        u32 change;
+    };
+    const Run runs[] = {
+        {2.3f, 1.334f, 3.2f, 128},   {244.3f, 1.9f, 3.2f, 128},  {240.0f, 1.334f, 3.2f, 128}, {200.0f, 2.2f, 3.2f, 128},
+        {700.0f, 0.3f, 3.2f, 128},   {560.0f, 1.0f, 3.2f, 128},  {40.0f, 1.0f, 3.2f, 128},    {290.0f, 1.9f, 3.2f, 128},
+        {-5.5f, -1.0f, 3.2f, 128},   {-3.0f, 1.334f, 4.6f, 128}, {100.0f, 1.9f, 2.1f, 128},   {-40.0f, 1.334f, 4.7f, 61},
+        {-300.0f, 1.334f, 0.3f, 80}, {5.0f, 0.9f, -0.4f, 128},   {-1.5f, 2.0f, 3.99f, 128},   {0.0f, 1.334f, 3.2f, 128},
+    };
+    Random next{46};
+    u32 compared = 0;
+    forEachRgbaLevel(sides, wraps, [&](const gx::Sampler& smp, std::vector<u8>& texels, f32 fw, f32 fh) {
+        for (u32 pass = 0; pass < 3; ++pass)
+        {
+            for (u8& b : texels)
+                b = u8(next() >> 24);
+            // A new stretch each pass but the last, which samples outside any.
+            std::optional<gx::TexDrawScope> stretch;
+            if (pass < 2)
+                stretch.emplace();
+            for (const Run& run : runs)
+            {
+                SCOPED_TRACE(testing::Message() << "pass " << pass << " from " << run.x0 << " step " << run.step << " row " << run.row);
+                constexpr u32 n = 128;
+                f32 s[n], t[n];
+                const f32 x0 = run.x0 < 0.0f ? fw + run.x0 : run.x0;
+                for (u32 i = 0; i < n; ++i)
+                {
+                    s[i] = (x0 + run.step * f32(i) + 0.5f) / fw;
+                    t[i] = (run.row + (i < run.change ? 0.5f : 1.5f)) / fh;
+                }
+                compared += expectRunEqualsSamples(smp, s, t, nullptr, n);
+            }
+        }
+    });
+    EXPECT_EQ(compared, 3u * 2 * 2 * 3 * 16 * 128);
 }
 
 // Two textures sampled together at the same coordinates give what each gives
