@@ -445,7 +445,7 @@ TEST_F(GxPool, BandCutsSplitNoMoreItemsThanTheCutsOfTheWorkAlone)
              start = s32(40 + (i / 60) * 12), end = start + 12, width = 10;
          }, true},
         {"lines of glyphs and a full-frame quad", 1201, [](u32 i, s32& start, s32& end, s32& width) {
-             start = i == 0 ? 0 : s32(40 + (i / 30) * 12), end = i == 0 ? s32(gx::EFB_HEIGHT) : start + 12, width = i == 0 ? 640 : 10;
+             start = i == 0 ? 0 : s32(40 + (i / 40) * 12), end = i == 0 ? s32(gx::EFB_HEIGHT) : start + 12, width = i == 0 ? 640 : 10;
          }, false},
         {"sprites on a lattice", 1000, [](u32 i, s32& start, s32& end, s32& width) {
              start = s32((i * 61) % 432), end = start + 25, width = 25;
