@@ -771,6 +771,10 @@ void allowKeptRecordSetups(bool allowed);
 // puts the cuts, never moving a cut to nearby rows that split fewer items:
 // tests hold the moved cuts to the same bytes and to no more split items.
 void allowSplitAvoidingCuts(bool allowed);
+// With false, every draw recorded for the pool is a draw of its own, never
+// more items of the draw before on the same program: tests hold the joined
+// draws to the same bytes.
+void allowJoinedDraws(bool allowed);
 
 // hostHasAvx2 and allowAvx2: GxTiles.h.
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot

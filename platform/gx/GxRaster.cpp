@@ -196,6 +196,7 @@ std::atomic<bool> g_rasterStagePlans{true};
 std::atomic<bool> g_rasterPairedSetups{true};
 std::atomic<bool> g_rasterKeptRecordSetups{true};
 std::atomic<bool> g_rasterSplitAvoidingCuts{true};
+std::atomic<bool> g_rasterJoinedDraws{true};
 // The last number given to a compiled program.
 std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
@@ -223,6 +224,8 @@ void allowPairedSetups(bool allowed) { g_rasterPairedSetups.store(allowed, std::
 void allowKeptRecordSetups(bool allowed) { g_rasterKeptRecordSetups.store(allowed, std::memory_order_relaxed); }
 
 void allowSplitAvoidingCuts(bool allowed) { g_rasterSplitAvoidingCuts.store(allowed, std::memory_order_relaxed); }
+
+void allowJoinedDraws(bool allowed) { g_rasterJoinedDraws.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -6719,8 +6722,27 @@ void drawPrimitive(Context& ctx)
         return;
     const Band reached = rasterKeepRows(ctx, firstItem);
     const u32 vertexCount = u32(ctx.screenVertices.size()) - firstVertex;
-    ctx.recorded.push_back(
-        RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size()), reached.rowFrom, reached.rowTo});
+    // A draw on the program and culling of the draw recorded just before it,
+    // with no copy between them, goes on as more items of that draw: each
+    // pixel still sees the items in their order, and a band walks the items
+    // of one draw instead of setting up a draw of its own for every one of
+    // them (sprites drawn one quad a draw). The program is the same one
+    // unchanged: a compile in between gives the draws before it a copy.
+    RecordedDraw* const joined = ctx.recorded.empty() ? nullptr : &ctx.recorded.back();
+    if (joined != nullptr && joined->program == &ctx.program && joined->cull == st.cull && joined->copiesBefore == ctx.recordedCopies.size() &&
+        joined->firstItem + joined->itemCount == firstItem && g_rasterJoinedDraws.load(std::memory_order_relaxed))
+    {
+        joined->itemCount += itemCount;
+        if (reached.rowFrom < reached.rowTo)
+        {
+            const bool any = joined->rowStart < joined->rowEnd;
+            joined->rowStart = any ? std::min(joined->rowStart, reached.rowFrom) : reached.rowFrom;
+            joined->rowEnd = any ? std::max(joined->rowEnd, reached.rowTo) : reached.rowTo;
+        }
+    }
+    else
+        ctx.recorded.push_back(
+            RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size()), reached.rowFrom, reached.rowTo});
     // With helpers, the draws go to the pool once there is enough of them
     // and the pool is free, at their cap in any case.
     if (!pooled)
