@@ -944,10 +944,13 @@ __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const
 //   of its odd ones in the conversion's pixel order, and each pixel's G byte
 //   once. The line's row and the row below are interleaved byte by byte
 //   once, and the next line reads that pair again as its upper one.
-// - One multiply-add of unsigned bytes by signed ones weighs the upper pair
-//   (row above, row) by (wPrev, wCur), another the lower pair (row, row
-//   below) by (0, wNext): with the sum at most 64 no lane saturates, and no
-//   filtered value passes 255 (the byte filter's clamp never acts).
+// - Multiply-adds of unsigned bytes by signed ones weigh the pairs, two a
+//   line: with the sum at most 64 no lane saturates, and no filtered value
+//   passes 255 (the byte filter's clamp never acts). Lines j and j + 1 over
+//   rows a, b, c, d (pairs (a, b), (b, c), (c, d)) share the middle pair's
+//   wPrev b + wNext c: line j adds wPrev a + (wCur - wPrev) b from the upper
+//   pair, line j + 1 (wCur - wNext) c + wNext d from the lower one, three
+//   multiply-adds for two lines.
 // - The rounding (s + 32) >> 6 is one rounding high multiply by 512, exact
 //   for every s below 2^15.
 // - G is filtered once a pixel, its words in the order even pixels then odd
@@ -966,7 +969,7 @@ struct DispCopyFusedRows
 
 struct DispCopyFusedAvx2
 {
-    __m256i lanes, upperWeights, lowerWeights, round, gBias;
+    __m256i lanes, upperWeights, middleWeights, lowerWeights, round, gBias;
 };
 
 __attribute__((target("avx2"))) inline void dispCopyFusedAvx2Init(DispCopyFusedAvx2& w, const DispCopyFusedRows& f)
@@ -975,8 +978,9 @@ __attribute__((target("avx2"))) inline void dispCopyFusedAvx2Init(DispCopyFusedA
     // and 3, then G of pixels 0, 2, 1, 3 (words of the even and odd G).
     const s8 z = -128;
     w.lanes = _mm256_setr_epi8(0, 2, 8, 10, 4, 6, 12, 14, 1, 9, 5, 13, z, z, z, z, 0, 2, 8, 10, 4, 6, 12, 14, 1, 9, 5, 13, z, z, z, z);
-    w.upperWeights = _mm256_set1_epi16(s16(u16(u8(f.wPrev)) | u16(u8(f.wCur)) << 8));
-    w.lowerWeights = _mm256_set1_epi16(s16(u16(u8(f.wNext)) << 8));
+    w.upperWeights = _mm256_set1_epi16(s16(u16(u8(f.wPrev)) | u16(u8(f.wCur - f.wPrev)) << 8));
+    w.middleWeights = _mm256_set1_epi16(s16(u16(u8(f.wPrev)) | u16(u8(f.wNext)) << 8));
+    w.lowerWeights = _mm256_set1_epi16(s16(u16(u8(f.wCur - f.wNext)) | u16(u8(f.wNext)) << 8));
     w.round = _mm256_set1_epi16(512);
     w.gBias = _mm256_set1_epi16(1024);
 }
@@ -1023,12 +1027,18 @@ __attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyF
     return {_mm256_load_si256(at), _mm256_load_si256(at + 1), _mm256_load_si256(at + 2)};
 }
 
-// The filtered lanes of a line from one vector of its upper pair and the same
-// of its lower one.
+// The rounded filtered lanes from two weighed parts of their sums (each part
+// may be negative, the sum never is): (s + 32) >> 6.
+__attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFusedRoundAvx2(const DispCopyFusedAvx2& w, __m256i part, __m256i rest)
+{
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(part, rest), w.round);
+}
+
+// A line's filtered lanes from one vector of its upper pair and the same of
+// its lower one (the one line a pass takes alone).
 __attribute__((target("avx2"), always_inline)) inline __m256i dispCopyFusedWeighAvx2(const DispCopyFusedAvx2& w, __m256i upper, __m256i lower)
 {
-    const __m256i high = _mm256_maddubs_epi16(upper, w.upperWeights);
-    return _mm256_mulhrs_epi16(_mm256_add_epi16(high, _mm256_maddubs_epi16(lower, w.lowerWeights)), w.round);
+    return dispCopyFusedRoundAvx2(w, _mm256_maddubs_epi16(upper, w.upperWeights), _mm256_maddubs_epi16(lower, w.middleWeights));
 }
 
 // A line's filtered lanes (R, B of its even and odd pixels, G) from its upper
@@ -1038,6 +1048,25 @@ __attribute__((target("avx2"), always_inline)) inline DispCopyPairAvx2 dispCopyF
 {
     return {dispCopyFusedWeighAvx2(w, upper.rbEven, lower.rbEven), dispCopyFusedWeighAvx2(w, upper.rbOdd, lower.rbOdd),
             dispCopyFusedWeighAvx2(w, upper.g, lower.g)};
+}
+
+// Two lines' filtered lanes from one vector of each of the pairs of rows a,
+// b, c, d (upper, middle, lower), the middle pair's part weighed once for both.
+__attribute__((target("avx2"), always_inline)) inline void dispCopyFusedWeighTwoAvx2(const DispCopyFusedAvx2& w, __m256i upper, __m256i middle,
+                                                                                    __m256i lower, __m256i& first, __m256i& second)
+{
+    const __m256i shared = _mm256_maddubs_epi16(middle, w.middleWeights);
+    first = dispCopyFusedRoundAvx2(w, _mm256_maddubs_epi16(upper, w.upperWeights), shared);
+    second = dispCopyFusedRoundAvx2(w, shared, _mm256_maddubs_epi16(lower, w.lowerWeights));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void dispCopyFusedWeighTwoAvx2(const DispCopyFusedAvx2& w, const DispCopyPairAvx2& upper,
+                                                                                    const DispCopyPairAvx2& middle, const DispCopyPairAvx2& lower,
+                                                                                    DispCopyPairAvx2& first, DispCopyPairAvx2& second)
+{
+    dispCopyFusedWeighTwoAvx2(w, upper.rbEven, middle.rbEven, lower.rbEven, first.rbEven, second.rbEven);
+    dispCopyFusedWeighTwoAvx2(w, upper.rbOdd, middle.rbOdd, lower.rbOdd, first.rbOdd, second.rbOdd);
+    dispCopyFusedWeighTwoAvx2(w, upper.g, middle.g, lower.g, first.g, second.g);
 }
 
 // The 32 bytes of a line's sixteen pixels from its filtered lanes.
@@ -1114,11 +1143,12 @@ __attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFu
             const __m256i cRb = _mm256_load_si256(reinterpret_cast<const __m256i*>(step + DispCopyFusedRows::kSplit));
             const __m256i cG = _mm256_load_si256(reinterpret_cast<const __m256i*>(step + DispCopyFusedRows::kSplit + 32));
             const DispCopyPairAvx2 middle = dispCopyFusedPairAvx2(cRb, nRb, cG, nG);
-            const DispCopyPairAvx2 first = dispCopyFusedWeighAvx2(w, dispCopyFusedKeptPairAvx2(step), middle);
+            const DispCopyPairAvx2 upper = dispCopyFusedKeptPairAvx2(step);
             dispCopyFusedSplitAvx2(w, below + kRow, mRb, mG);
             const DispCopyPairAvx2 lower = dispCopyFusedPairAvx2(nRb, mRb, nG, mG);
             dispCopyFusedKeepAvx2(step, mRb, mG, lower);
-            const DispCopyPairAvx2 second = dispCopyFusedWeighAvx2(w, middle, lower);
+            DispCopyPairAvx2 first, second;
+            dispCopyFusedWeighTwoAvx2(w, upper, middle, lower, first, second);
             if constexpr (Clear)
                 dispCopyClearSixteenAvx2(c, x + EFB_WIDTH, colors, depths);
             // Both lines weighed before either converts: fewer lanes live across the conversions.

@@ -656,6 +656,19 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
 // them is exact, and the crossing follows from whole numbers. False (nothing
 // decided) when a value is not finite or too fine for that.
 bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi);
+// The steps' part of that work, the same on every row of a triangle: each
+// non-zero step a as an odd whole number times 2^low and the exponent of its
+// highest set bit. `finite` false: a step is not finite, no row is decided.
+struct SteppedForms
+{
+    s64 odd[3];
+    s32 low[3], high[3];
+    bool finite;
+};
+void rasterSteppedForms(const f64 a[3], SteppedForms& f);
+// rasterSteppedCover with the steps' forms worked out before: the same
+// answer for every row.
+bool rasterSteppedCover(const f64 e[3], const f64 a[3], const SteppedForms& f, const bool tie[3], s32 n, s32& lo, s32& hi);
 // Whether a triangle's edges (a x + b y + c at pixel centres) are exact
 // wherever its rows can reach, so that its rows' covered ranges follow from
 // them alone: each coefficient a whole multiple of 2^-20 and |a| (w + 1) +
@@ -758,6 +771,10 @@ void allowKeptRecordSetups(bool allowed);
 // puts the cuts, never moving a cut to nearby rows that split fewer items:
 // tests hold the moved cuts to the same bytes and to no more split items.
 void allowSplitAvoidingCuts(bool allowed);
+// With false, every draw recorded for the pool is a draw of its own, never
+// more items of the draw before on the same program: tests hold the joined
+// draws to the same bytes.
+void allowJoinedDraws(bool allowed);
 
 // hostHasAvx2 and allowAvx2: GxTiles.h.
 // True when the host runs the AVX-512 forms (byte permutes and 16-bit dot

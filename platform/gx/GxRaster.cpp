@@ -117,51 +117,69 @@ inline __attribute__((always_inline)) void rasterNarrowStepped(s64 E, s64 A, boo
         hi = std::min(hi, at);
 }
 
-bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi)
+void rasterSteppedForms(const f64 a[3], SteppedForms& f)
 {
-    s64 whole[3][2] = {};
+    f.finite = std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
     for (u32 j = 0; j < 3; ++j)
     {
-        if (!std::isfinite(e[j]) || !std::isfinite(a[j]))
+        f.odd[j] = 0;
+        f.low[j] = f.high[j] = 0;
+        if (f.finite && a[j] != 0.0)
+            f.odd[j] = rasterOdd(a[j], f.low[j], f.high[j]);
+    }
+}
+
+// One row's cover from its edges' values at its first pixel and the steps'
+// forms: each edge in turn, every edge's values checked (a value not finite,
+// or one too fine for its size, decides nothing) even once the row is empty,
+// and only a row not yet empty narrowed.
+inline __attribute__((always_inline)) bool rasterSteppedCoverKept(const f64 e[3], const f64 a[3], const SteppedForms& f, const bool tie[3],
+                                                                  s32 n, s32& lo, s32& hi)
+{
+    if (!f.finite)
+        return false;
+    s32 l = 0, h = n;
+    for (u32 j = 0; j < 3; ++j)
+    {
+        if (!std::isfinite(e[j]))
             return false;
+        const bool passes = e[j] > 0.0 || (e[j] == 0.0 && tie[j]);
         // Only an edge that changes from failing to passing (or back) along
         // the row needs its sums exact.
-        const bool passes = e[j] > 0.0 || (e[j] == 0.0 && tie[j]);
         if (a[j] == 0.0 || passes != (a[j] < 0.0))
+        {
+            // Level, or rising from a pass: passes all or nothing; falling
+            // from a fail: fails on.
+            if (l < h && (a[j] < 0.0 || !passes))
+                h = l;
             continue;
-        s32 aLow, aHigh, eLow = 0, eHigh = 0;
-        const s64 aOdd = rasterOdd(a[j], aLow, aHigh);
+        }
+        s32 eLow = f.low[j], eHigh = f.high[j];
         const s64 eOdd = e[j] != 0.0 ? rasterOdd(e[j], eLow, eHigh) : 0;
-        const s32 low = e[j] != 0.0 ? std::min(aLow, eLow) : aLow, high = e[j] != 0.0 ? std::max(aHigh, eHigh) : aHigh;
+        const s32 low = std::min(f.low[j], eLow), high = std::max(f.high[j], eHigh);
         // Below 2^(high + 1) in size, whole multiples of 2^low.
         if (high + 1 - low > 52)
             return false;
-        whole[j][0] = e[j] != 0.0 ? eOdd * (s64(1) << (eLow - low)) : 0;
-        whole[j][1] = aOdd * (s64(1) << (aLow - low));
+        if (l < h)
+            rasterNarrowStepped(eOdd * (s64(1) << (eLow - low)), f.odd[j] * (s64(1) << (f.low[j] - low)), tie[j], n, l, h);
     }
-    lo = 0;
-    hi = n;
-    for (u32 j = 0; j < 3 && lo < hi; ++j)
-    {
-        const bool passes = e[j] > 0.0 || (e[j] == 0.0 && tie[j]);
-        if (a[j] == 0.0 || (a[j] > 0.0 && passes))
-        {
-            // Level, or rising from a pass: passes all or nothing.
-            if (!passes)
-                hi = lo;
-            continue;
-        }
-        if (a[j] < 0.0 && !passes)
-        {
-            // Falling from a fail: fails on.
-            hi = lo;
-            continue;
-        }
-        rasterNarrowStepped(whole[j][0], whole[j][1], tie[j], n, lo, hi);
-    }
-    if (hi < lo)
-        hi = lo;
+    if (h < l)
+        h = l;
+    lo = l;
+    hi = h;
     return true;
+}
+
+bool rasterSteppedCover(const f64 e[3], const f64 a[3], const SteppedForms& f, const bool tie[3], s32 n, s32& lo, s32& hi)
+{
+    return rasterSteppedCoverKept(e, a, f, tie, n, lo, hi);
+}
+
+bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi)
+{
+    SteppedForms f;
+    rasterSteppedForms(a, f);
+    return rasterSteppedCoverKept(e, a, f, tie, n, lo, hi);
 }
 
 namespace
@@ -178,6 +196,7 @@ std::atomic<bool> g_rasterStagePlans{true};
 std::atomic<bool> g_rasterPairedSetups{true};
 std::atomic<bool> g_rasterKeptRecordSetups{true};
 std::atomic<bool> g_rasterSplitAvoidingCuts{true};
+std::atomic<bool> g_rasterJoinedDraws{true};
 // The last number given to a compiled program.
 std::atomic<u64> g_rasterProgramGeneration{0};
 } // namespace
@@ -205,6 +224,8 @@ void allowPairedSetups(bool allowed) { g_rasterPairedSetups.store(allowed, std::
 void allowKeptRecordSetups(bool allowed) { g_rasterKeptRecordSetups.store(allowed, std::memory_order_relaxed); }
 
 void allowSplitAvoidingCuts(bool allowed) { g_rasterSplitAvoidingCuts.store(allowed, std::memory_order_relaxed); }
+
+void allowJoinedDraws(bool allowed) { g_rasterJoinedDraws.store(allowed, std::memory_order_relaxed); }
 
 namespace
 {
@@ -4000,6 +4021,11 @@ struct RowsDraw
     WriteKind writeKind;
     bool runWrites, writeLerps, gatheredWrites, spansAllowed, flatDirect;
     ExactEdges exactEdges[2];
+    // For a triangle without exact edges, the same on each of its rows:
+    // whether every step is on the exact grain (else no row's cover is
+    // exact), and the steps' forms the stepped cover takes.
+    bool gridSteps[2];
+    SteppedForms forms[2];
     u32 sharedFirst;
     s32 sharedSecond;
     s32 ys, ye;
@@ -4150,6 +4176,15 @@ void RowsDraw::draw()
         rasterNoExactEdges(ee);
     for (u32 k = 0; k < triCount && spansAllowed; ++k)
         rasterExactEdges(tris[k], p, exactEdges[k]);
+    for (u32 k = 0; k < triCount; ++k)
+    {
+        if (exactEdges[k].valid)
+            continue;
+        const f64* const a = tris[k].ea;
+        gridSteps[k] = rasterOnGrain(a[0]) && rasterOnGrain(a[1]) && rasterOnGrain(a[2]);
+        if (spansAllowed)
+            rasterSteppedForms(a, forms[k]);
+    }
     sharedFirst = 0;
     sharedSecond = triCount == 2 ? rasterSharedEdge(exactEdges[0], exactEdges[1], sharedFirst) : -1;
 
@@ -4980,10 +5015,13 @@ void RowsDraw::draw()
             if (!rasterNarrowRow(t, py, xs, xe, xa[k], xb[k], e[k], crossing))
                 continue;
             // Worked out for rows long enough to repay it, from where the edges cross.
-            exact[k] = xb[k] - xa[k] >= (spansAllowed ? kRasterSpanRow : kRasterExactRow) &&
+            // (Which takes values on the exact grain only: the triangle's
+            // steps, and the row's values asked first.)
+            exact[k] = gridSteps[k] && xb[k] - xa[k] >= (spansAllowed ? kRasterSpanRow : kRasterExactRow) && rasterOnGrain(e[k][0]) &&
+                       rasterOnGrain(e[k][1]) && rasterOnGrain(e[k][2]) &&
                        rasterExactCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k], crossing);
             // Else, for the span path, the pixels the serial steps cover.
-            if (!exact[k] && spansAllowed && rasterSteppedCover(e[k], t.ea, t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k]))
+            if (!exact[k] && spansAllowed && rasterSteppedCoverKept(e[k], t.ea, forms[k], t.tieIn, xb[k] - xa[k], coverFrom[k], coverTo[k]))
                 exact[k] = stepped[k] = true;
             coverFrom[k] += xa[k];
             coverTo[k] += xa[k];
@@ -5038,8 +5076,7 @@ struct WalkedSteps
     bool steps;
     bool column[3];
     f64 bound[3];
-    s64 odd[3];
-    s32 low[3], high[3];
+    SteppedForms forms;
 };
 
 struct AlignedEdges : ExactRowEdges
@@ -5105,10 +5142,9 @@ WalkedSteps rasterWalkedSteps(const RasterTri& t, bool gridSteps)
     if (gridSteps)
         return w;
     w.steps = true;
+    rasterSteppedForms(t.ea, w.forms);
     for (u32 i = 0; i < 3; ++i)
     {
-        if (t.ea[i] != 0.0)
-            w.odd[i] = rasterOdd(t.ea[i], w.low[i], w.high[i]);
         // For py above zero b py is b itself, a zero of b's sign, so the
         // value at x = 0 is the same on every such row.
         w.column[i] = t.eb[i] == 0.0 && t.ea[i] != 0.0;
@@ -5154,38 +5190,15 @@ void rasterSteppedRowCover(const RasterTri& t, const WalkedSteps& w, s32 xs, s32
     if (!(lo < hi))
         return;
     const s32 xa = s32(lo), n = s32(hi) - xa;
-    s32 l = 0, h = n;
+    f64 e[3];
     for (u32 j = 0; j < 3; ++j)
+        e[j] = t.ea[j] * (xa + 0.5) + t.eb[j] * py + t.ec[j];
+    s32 l, h;
+    if (!rasterSteppedCoverKept(e, t.ea, w.forms, t.tieIn, n, l, h))
     {
-        const f64 a = t.ea[j], e = a * (xa + 0.5) + t.eb[j] * py + t.ec[j];
-        if (!std::isfinite(e))
-        {
-            rasterWalkedCover(t, false, xs, xe, y, from, to);
-            return;
-        }
-        const bool passes = e > 0.0 || (e == 0.0 && t.tieIn[j]);
-        if (a == 0.0 || passes != (a < 0.0))
-        {
-            // Level, or rising from a pass: passes all or nothing; falling
-            // from a fail: fails on.
-            if (l < h && (a < 0.0 || !passes))
-                h = l;
-            continue;
-        }
-        s32 eLow = 0, eHigh = 0;
-        const s64 eOdd = e != 0.0 ? rasterOdd(e, eLow, eHigh) : 0;
-        const s32 low = e != 0.0 ? std::min(w.low[j], eLow) : w.low[j], high = e != 0.0 ? std::max(w.high[j], eHigh) : w.high[j];
-        if (high + 1 - low > 52)
-        {
-            rasterWalkedCover(t, false, xs, xe, y, from, to);
-            return;
-        }
-        if (!(l < h))
-            continue;
-        rasterNarrowStepped(e != 0.0 ? eOdd * (s64(1) << (eLow - low)) : 0, w.odd[j] * (s64(1) << (w.low[j] - low)), t.tieIn[j], n, l, h);
+        rasterWalkedCover(t, false, xs, xe, y, from, to);
+        return;
     }
-    if (h < l)
-        h = l;
     from = l + xa;
     to = h + xa;
 }
@@ -6709,8 +6722,27 @@ void drawPrimitive(Context& ctx)
         return;
     const Band reached = rasterKeepRows(ctx, firstItem);
     const u32 vertexCount = u32(ctx.screenVertices.size()) - firstVertex;
-    ctx.recorded.push_back(
-        RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size()), reached.rowFrom, reached.rowTo});
+    // A draw on the program and culling of the draw recorded just before it,
+    // with no copy between them, goes on as more items of that draw: each
+    // pixel still sees the items in their order, and a band walks the items
+    // of one draw instead of setting up a draw of its own for every one of
+    // them (sprites drawn one quad a draw). The program is the same one
+    // unchanged: a compile in between gives the draws before it a copy.
+    RecordedDraw* const joined = ctx.recorded.empty() ? nullptr : &ctx.recorded.back();
+    if (joined != nullptr && joined->program == &ctx.program && joined->cull == st.cull && joined->copiesBefore == ctx.recordedCopies.size() &&
+        joined->firstItem + joined->itemCount == firstItem && g_rasterJoinedDraws.load(std::memory_order_relaxed))
+    {
+        joined->itemCount += itemCount;
+        if (reached.rowFrom < reached.rowTo)
+        {
+            const bool any = joined->rowStart < joined->rowEnd;
+            joined->rowStart = any ? std::min(joined->rowStart, reached.rowFrom) : reached.rowFrom;
+            joined->rowEnd = any ? std::max(joined->rowEnd, reached.rowTo) : reached.rowTo;
+        }
+    }
+    else
+        ctx.recorded.push_back(
+            RecordedDraw{&ctx.program, st.cull, firstItem, itemCount, u32(ctx.recordedCopies.size()), reached.rowFrom, reached.rowTo});
     // With helpers, the draws go to the pool once there is enough of them
     // and the pool is free, at their cap in any case.
     if (!pooled)

@@ -1604,11 +1604,14 @@ inline TexAcrossAvx2<Decoded>* texAcrossEntries()
 // is taken from TexAcrossAvx2 where its s were seen. With Decoded they are
 // read from the level's decoded copy d (see TexDecoded), else (RGBA8) from its
 // texels, picked from a stretch of neighbouring blocks and weighed down by
-// byte multiply-adds as texBytesNeighbourBlockAvx2 does. Stops at the first block
-// whose samples do not share their t, with a coordinate outside the range the
-// integer steps hold, or whose entries (texels) do not all lie among the
-// sixteen from lane 0's on; returns where it stopped, and counts the blocks
-// read from the copy in `blocks`. Each block gets the steps
+// byte multiply-adds as texBytesNeighbourBlockAvx2 does. Samples past the
+// last eight that share its t go on as the eight up to the end, those before
+// them sampled again (each sample is what its own coordinates give), as the
+// rows of a quad end. Stops at the first block whose samples do not share
+// their t, with a coordinate outside the range the integer steps hold, or
+// whose entries (texels) do not all lie among the sixteen from lane 0's on;
+// returns where it stopped, and counts the blocks read from the copy in
+// `blocks`. Each block gets the steps
 // texBilinearRowsAvx2 gives it, so the same texels and weights. Its own
 // function with the wrap across fixed (held to the side with ClampS), so
 // that its loop keeps its values in registers.
@@ -1661,8 +1664,15 @@ TEX_AVX2 __attribute__((noinline)) u32 texOneTRunAvx2(const u8* base, u32 bx, u3
     // eights up to a stretch's end.
     u32 stretch = i;
     u32 again = 0;
-    for (; i + 8 <= n; i += 8)
+    for (;; i += 8)
     {
+        if (i + 8 > n)
+        {
+            if (i >= n || i == start || _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(t + n - 8), rowT, _CMP_EQ_OQ)) != 0xFF)
+                break;
+            again += i - (n - 8);
+            i = n - 8;
+        }
         const __m256 tv = _mm256_loadu_ps(t + i);
         const u32 same = u32(_mm256_movemask_ps(_mm256_cmp_ps(tv, rowT, _CMP_EQ_OQ)));
         if (same != 0xFF)
@@ -2499,7 +2509,8 @@ TEX_AVX2 u32 texBilinearRowsAvx2(const u8* base, u32 bx, u32 w, u32 h, TexVecWra
         // Blocks of samples that each share one t go on in a loop of their
         // own, tried again on a row of another t where it took none: those
         // read from a decoded copy, and RGBA8 ones (IA8 glyphs' rows are
-        // mostly too short to pay for the loop).
+        // mostly too short to pay for the loop, even with their last
+        // samples taken as an eight).
         if constexpr (Decoded || F == TexFmt_RGBA8)
             if (oneRow && oneTDue)
             {

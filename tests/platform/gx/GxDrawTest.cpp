@@ -1976,19 +1976,38 @@ TEST(GxDraw, SteppedRowCoverIsThePixelWalksCoverage)
         const f64 py = std::floor(top + (bottom - top) * f64(next() % 1000) / 1000.0) + 0.5;
         const s32 x0 = s32(std::floor(left)) - s32(next() % 3);
         const s32 n = std::max(1, s32(std::ceil(right)) - x0 + 2 - s32(next() % 2 == 0 ? 0 : next() % 40));
-        f64 e[3];
-        for (u32 i = 0; i < 3; ++i)
-            e[i] = ea[i] * (x0 + 0.5) + eb[i] * py + ec[i];
-        ++rows;
-        s32 lo = -1, hi = -1;
-        if (!gx::rasterSteppedCover(e, ea, tie, n, lo, hi))
-            continue;
-        walkedRowCover(e, ea, tie, n, covered);
-        for (s32 i = 0; i < n; ++i)
-            ASSERT_EQ(covered[size_t(i)], i >= lo && i < hi) << "case " << c << " pixel " << i << " of " << n << ": [" << lo << ", " << hi
-                                                             << ")";
-        ++decided;
-        coveredSome += lo < hi ? 1u : 0u;
+        // The steps' forms worked out once, as a draw keeps them for all of
+        // its triangle's rows: this row and others through the triangle (or
+        // past it) decide the same as with the forms worked out anew.
+        gx::SteppedForms forms;
+        gx::rasterSteppedForms(ea, forms);
+        const f64 rowsY[] = {py, py + 1.0, std::floor(top) + 0.5, py + f64(c % 40) - 20.0};
+        for (u32 r = 0; r < 4; ++r)
+        {
+            f64 e[3];
+            for (u32 i = 0; i < 3; ++i)
+                e[i] = ea[i] * (x0 + 0.5) + eb[i] * rowsY[r] + ec[i];
+            s32 keptLo = -1, keptHi = -1;
+            const bool keptDecided = gx::rasterSteppedCover(e, ea, forms, tie, n, keptLo, keptHi);
+            if (r == 0)
+            {
+                ++rows;
+                s32 lo = -1, hi = -1;
+                ASSERT_EQ(gx::rasterSteppedCover(e, ea, tie, n, lo, hi), keptDecided) << "case " << c;
+                if (!keptDecided)
+                    continue;
+                ASSERT_EQ(lo, keptLo) << "case " << c;
+                ASSERT_EQ(hi, keptHi) << "case " << c;
+                ++decided;
+                coveredSome += lo < hi ? 1u : 0u;
+            }
+            if (!keptDecided)
+                continue;
+            walkedRowCover(e, ea, tie, n, covered);
+            for (s32 i = 0; i < n; ++i)
+                ASSERT_EQ(covered[size_t(i)], i >= keptLo && i < keptHi)
+                    << "case " << c << " row " << rowsY[r] << " pixel " << i << " of " << n << ": [" << keptLo << ", " << keptHi << ")";
+        }
     }
     // Nearly every such row is decided, and many cover pixels.
     EXPECT_GT(decided, rows * 9 / 10);
@@ -1996,6 +2015,9 @@ TEST(GxDraw, SteppedRowCoverIsThePixelWalksCoverage)
 
     // Crossings on a pixel, with and without the tie, rising and falling,
     // off every grain of 2^-k; a level edge; a step far finer than its value.
+    // Steps of the largest and the smallest exponents (crossings exact on a
+    // pixel, values too fine beside them), rows whose value is zero, level
+    // edges at zero on either tie side.
     struct Row
     {
         f64 e0, a0;
@@ -2007,17 +2029,45 @@ TEST(GxDraw, SteppedRowCoverIsThePixelWalksCoverage)
                          {5.0 * third, -third, false, true},  {0.0, third, false, true},         {0.0, -third, true, true},
                          {-0.0, -third, false, true},         {-1e-9, 0.0, true, true},          {1.0, std::ldexp(1.0, -60), false, true},
                          {-1.0, std::ldexp(1.0, -60), false, false},
+                         {-std::ldexp(1.0, 1023), std::ldexp(1.0, 1022), true, true},
+                         {-std::ldexp(1.0, 1023), std::ldexp(1.0, 1022), false, true},
+                         {std::ldexp(3.0, 900), -std::ldexp(1.0, 899), true, true},
+                         {std::ldexp(3.0, 900), -std::ldexp(1.0, 899), false, true},
+                         {std::ldexp(5.0, -1060), -std::ldexp(1.0, -1060), true, true},
+                         {-std::ldexp(5.0, -1060), std::ldexp(1.0, -1060), false, true},
+                         {3.0 * std::numeric_limits<f64>::denorm_min(), -std::numeric_limits<f64>::denorm_min(), true, true},
+                         {-3.0 * std::numeric_limits<f64>::denorm_min(), std::numeric_limits<f64>::denorm_min(), true, true},
+                         {0.0, std::ldexp(1.0, 1000), false, true},
+                         {-0.0, -std::ldexp(1.0, -1070), true, true},
+                         {0.0, 0.0, true, true},
+                         {0.0, 0.0, false, true},
+                         {1.0 + std::ldexp(1.0, -52), -1024.0, true, false},
+                         {std::ldexp(1.0, -1000), -std::ldexp(1.0, 1000), true, false},
+                         {-std::ldexp(1.0, -1000), std::ldexp(1.0, 1000), true, false},
+                         {std::numeric_limits<f64>::max(), -std::numeric_limits<f64>::max(), true, false},
                          {std::numeric_limits<f64>::quiet_NaN(), 1.0, true, false},
                          {1.0, std::numeric_limits<f64>::infinity(), true, false},
                          {-std::numeric_limits<f64>::infinity(), 1.0, true, false}};
-    for (const Row& r : edges)
+    for (size_t k = 0; k < std::size(edges); ++k)
     {
-        const f64 ev[3] = {r.e0, 0.5, 0.5}, av[3] = {r.a0, 0.0, 0.0};
-        const bool ties[3] = {r.tie, true, true};
+        // The edge in each place in turn, the others level and passing.
+        const Row& r = edges[k];
+        const u32 j = u32(k % 3);
+        f64 ev[3] = {0.5, 0.5, 0.5}, av[3] = {0.0, 0.0, 0.0};
+        bool ties[3] = {true, true, true};
+        ev[j] = r.e0;
+        av[j] = r.a0;
+        ties[j] = r.tie;
         s32 lo = -1, hi = -1;
         ASSERT_EQ(gx::rasterSteppedCover(ev, av, ties, 12, lo, hi), r.decided) << r.e0 << " " << r.a0;
+        gx::SteppedForms forms;
+        gx::rasterSteppedForms(av, forms);
+        s32 keptLo = -1, keptHi = -1;
+        ASSERT_EQ(gx::rasterSteppedCover(ev, av, forms, ties, 12, keptLo, keptHi), r.decided) << r.e0 << " " << r.a0;
         if (!r.decided)
             continue;
+        ASSERT_EQ(keptLo, lo) << r.e0 << " " << r.a0;
+        ASSERT_EQ(keptHi, hi) << r.e0 << " " << r.a0;
         walkedRowCover(ev, av, ties, 12, covered);
         for (s32 i = 0; i < 12; ++i)
             ASSERT_EQ(covered[size_t(i)], i >= lo && i < hi) << r.e0 << " " << r.a0 << " pixel " << i;

@@ -518,11 +518,14 @@ TEST_F(GxPool, BandCutsSplitNoMoreItemsThanTheCutsOfTheWorkAlone)
 TEST_F(GxPool, RecordedDrawsStayWithinTheirCap)
 {
     gx::Context& ctx = gx::context();
-    auto drawWith = [&](u32 threads) {
+    // Joined or not, the small draws' items are held together; not joined,
+    // each is a draw of its own.
+    auto drawWith = [&](u32 threads, bool joined) {
         gx::setDrawThreads(threads);
+        gx::allowJoinedDraws(joined);
         setup2D();
         gx::setBlendMode(gx::Blend_Blend, gx::Factor_SrcAlpha, gx::Factor_InvSrcAlpha, gx::Logic_Copy);
-        size_t mostDraws = 0;
+        size_t mostDraws = 0, mostItems = 0;
         for (u32 i = 0; i < 3000; ++i)
         {
             // A new program for every fourth draw.
@@ -546,6 +549,7 @@ TEST_F(GxPool, RecordedDrawsStayWithinTheirCap)
             EXPECT_LT(ctx.screenVertices.size(), gx::RECORDED_VERTICES);
             EXPECT_LE(ctx.keptCount, gx::KEPT_PROGRAMS);
             mostDraws = std::max(mostDraws, ctx.recorded.size());
+            mostItems = std::max(mostItems, ctx.screenItems.size());
         }
         // One draw larger than the cap by itself.
         gx::begin(gx::Primitive_TriangleStrip, u32(gx::RECORDED_VERTICES + 2));
@@ -557,16 +561,24 @@ TEST_F(GxPool, RecordedDrawsStayWithinTheirCap)
         gx::end();
         EXPECT_TRUE(ctx.recorded.empty());
         EXPECT_LE(ctx.keptPrograms.size(), gx::KEPT_PROGRAMS);
+        gx::allowJoinedDraws(true);
         if (threads > 1)
-            EXPECT_GT(mostDraws, 100u) << "small draws were drawn together";
+        {
+            EXPECT_GT(mostItems, 100u) << "small draws were drawn together";
+            if (!joined)
+            {
+                EXPECT_GT(mostDraws, 100u) << "small draws were drawn together";
+            }
+        }
         else
             EXPECT_EQ(mostDraws, 0u) << "the caller alone draws each draw at once";
         const u8* efb = gx::efbColorBytes();
         return std::vector<u8>(efb, efb + gx::EFB_WIDTH * gx::EFB_HEIGHT * 4);
     };
-    const std::vector<u8> alone = drawWith(1);
+    const std::vector<u8> alone = drawWith(1, true);
     for (u32 threads : {2u, 4u})
-        EXPECT_TRUE(drawWith(threads) == alone) << threads << " threads";
+        for (bool joined : {true, false})
+            EXPECT_TRUE(drawWith(threads, joined) == alone) << threads << " threads, joined " << joined;
 }
 
 // A display copy from a thread the context is not current on (a callback on
