@@ -656,6 +656,15 @@ bool rasterExactCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, 
 // them is exact, and the crossing follows from whole numbers. False (nothing
 // decided) when a value is not finite or too fine for that.
 bool rasterSteppedCover(const f64 e[3], const f64 a[3], const bool tie[3], s32 n, s32& lo, s32& hi);
+// A run's texture coordinates s / q and t / q of n pixels: each pixel's
+// quotient 1 / q (zero where q is zero) times its s and its t, rounded as
+// one pixel's are whatever the vector form.
+void rasterProjectRow(const f32* s, const f32* t, const f32* q, u32 n, f32* cs, f32* ct);
+// Each of a run's n values v times its pixel's w.
+void rasterScaleRow(f32* v, const f32* w, u32 n);
+// A run's rasterised colour values rounded as s32(v + 0.5f) does it
+// (out-of-range values and not-a-number to INT_MIN) and held to 0..255.
+void rasterColorRow(const f32* src, u32 n, s32* dst);
 // The steps' part of that work, the same on every row of a triangle: each
 // non-zero step a as an odd whole number times 2^low and the exponent of its
 // highest set bit. `finite` false: a step is not finite, no row is decided.

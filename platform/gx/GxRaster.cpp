@@ -1057,12 +1057,107 @@ struct ConstRows
 constexpr ConstRows kConstRowsTable;
 const s32 (&kConstRows)[4][kSpan] = kConstRowsTable.rows;
 
+} // namespace
+
+namespace
+{
+#if defined(__x86_64__) || defined(__i386__)
+// rasterColorRow eight pixels at a time: the same sum, truncation and
+// limits. Returns the first pixel left.
+__attribute__((target("avx2"))) u32 rasterColorRowAvx2(const f32* src, u32 n, s32* dst)
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i zero = _mm256_setzero_si256(), highest = _mm256_set1_epi32(255);
+    u32 i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i v = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_loadu_ps(src + i), half));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_min_epi32(_mm256_max_epi32(v, zero), highest));
+    }
+    return i;
+}
+
+// rasterProjectRow eight pixels at a time: the same quotient and products,
+// each rounded as one pixel's is (a lane whose q is zero takes zero, one
+// whose q is not a number keeps it). Returns the first pixel left.
+__attribute__((target("avx2"))) u32 rasterProjectRowAvx2(const f32* s, const f32* t, const f32* q, u32 n, f32* cs, f32* ct)
+{
+    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    u32 i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 qv = _mm256_loadu_ps(q + i);
+        const __m256 iq = _mm256_and_ps(_mm256_cmp_ps(qv, zero, _CMP_NEQ_UQ), _mm256_div_ps(one, qv));
+        _mm256_storeu_ps(cs + i, _mm256_mul_ps(_mm256_loadu_ps(s + i), iq));
+        _mm256_storeu_ps(ct + i, _mm256_mul_ps(_mm256_loadu_ps(t + i), iq));
+    }
+    return i;
+}
+
+// rasterScaleRow eight pixels at a time. Returns the first pixel left.
+__attribute__((target("avx2"))) u32 rasterScaleRowAvx2(f32* v, const f32* w, u32 n)
+{
+    u32 i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(v + i, _mm256_mul_ps(_mm256_loadu_ps(v + i), _mm256_loadu_ps(w + i)));
+    return i;
+}
+#endif
+} // namespace
+
+// A run's texture coordinates s / q and t / q, each pixel's quotient 1 / q
+// (zero where q is zero) times its s and its t.
+void rasterProjectRow(const f32* s, const f32* t, const f32* q, u32 n, f32* cs, f32* ct)
+{
+    u32 i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2())
+        i = rasterProjectRowAvx2(s, t, q, n, cs, ct);
+#endif
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 qv = _mm_loadu_ps(q + i);
+        const __m128 iq = _mm_and_ps(_mm_cmpneq_ps(qv, zero), _mm_div_ps(one, qv));
+        _mm_storeu_ps(cs + i, _mm_mul_ps(_mm_loadu_ps(s + i), iq));
+        _mm_storeu_ps(ct + i, _mm_mul_ps(_mm_loadu_ps(t + i), iq));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const f32 iq = q[i] != 0.0f ? 1.0f / q[i] : 0.0f;
+        cs[i] = s[i] * iq;
+        ct[i] = t[i] * iq;
+    }
+}
+
+// Each of a run's values v times its pixel's w.
+void rasterScaleRow(f32* v, const f32* w, u32 n)
+{
+    u32 i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2())
+        i = rasterScaleRowAvx2(v, w, n);
+#endif
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(v + i, _mm_mul_ps(_mm_loadu_ps(v + i), _mm_loadu_ps(w + i)));
+#endif
+    for (; i < n; ++i)
+        v[i] *= w[i];
+}
+
 // The rasterised colour of a run rounded as s32(v + 0.5f) does it
 // (truncation, out-of-range values to INT_MIN, as the host's conversion gives
 // them) and held to 0..255.
 void rasterColorRow(const f32* src, u32 n, s32* dst)
 {
     u32 i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hostHasAvx2())
+        i = rasterColorRowAvx2(src, n, dst);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), highest = _mm_set1_epi32(255);
     for (; i + 4 <= n; i += 4)
@@ -1076,11 +1171,16 @@ void rasterColorRow(const f32* src, u32 n, s32* dst)
 #endif
     for (; i < n; ++i)
     {
-        const s32 v = s32(src[i] + 0.5f);
+        // The vector conversion's answer for a sum past the 32-bit range or
+        // not a number, which a plain conversion leaves undefined.
+        const f32 sum = src[i] + 0.5f;
+        const s32 v = sum >= -2147483648.0f && sum < 2147483648.0f ? s32(sum) : std::numeric_limits<s32>::min();
         dst[i] = v < 0 ? 0 : (v > 255 ? 255 : v);
     }
 }
 
+namespace
+{
 // A stage lane that blends nothing in, at scale 1: tevCombine gives d + bias
 // exactly there (its half step of rounding never carries), held to 0..255 or
 // to the signed 10-bit range.
@@ -1652,13 +1752,7 @@ void rasterShadeSpan(const PixelProgram& p, const SpanInputs& in, s32 (*regs)[kS
             coordT[c] = in.attr[k + 1];
             continue;
         }
-        for (u32 i = 0; i < n; ++i)
-        {
-            const f32 q = in.attr[k + 2][i];
-            const f32 iq = q != 0.0f ? 1.0f / q : 0.0f;
-            cs[c][i] = in.attr[k][i] * iq;
-            ct[c][i] = in.attr[k + 1][i] * iq;
-        }
+        rasterProjectRow(in.attr[k], in.attr[k + 1], in.attr[k + 2], n, cs[c], ct[c]);
         coordS[c] = cs[c];
         coordT[c] = ct[c];
     }
@@ -4397,8 +4491,7 @@ void RowsDraw::draw()
                 f32 w[kSpan];
                 planeRow.template operator()<true>(wPlane, w);
                 for (u32 k = 0; k < ATTR_TEX && p.rasUsed; ++k)
-                    for (u32 i = 0; i < count; ++i)
-                        in.attr[k][i] *= w[i];
+                    rasterScaleRow(in.attr[k], w, count);
             }
             rasterShadeSpan(p, in, regs, clamped, shaded, runWrites && !twice && !flat && writeLerps ? &lerps : nullptr);
             if (flat)

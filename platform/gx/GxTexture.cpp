@@ -2705,8 +2705,57 @@ TEX_AVX2 __attribute__((noinline)) u32 texSameBitsAvx2(const f32* values, u32 fr
         from += 8;
     return from;
 }
+
+// texMagnifiedEnd eight samples at a time: a sum is not above zero where it
+// is at or below it or not a number. Returns where it stopped (fewer than
+// eight left, or at the first sample that minifies).
+TEX_AVX2 u32 texMagnifiedEndAvx2(const f32* lod, f32 bias, u32 i, u32 n)
+{
+    const __m256 b = _mm256_set1_ps(bias), zero = _mm256_setzero_ps();
+    for (; i + 8 <= n; i += 8)
+    {
+        const u32 magnify = u32(_mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(_mm256_loadu_ps(lod + i), b), zero, _CMP_NGT_UQ)));
+        if (magnify != 0xFF)
+            return i + u32(__builtin_ctz(~magnify));
+    }
+    return i;
+}
 #undef TEX_AVX2
 #endif
+
+// The end of the stretch of samples from i on that magnify: their LOD (0
+// without one) plus the bias at or below 0, or not a number (taken as 0).
+u32 texMagnifiedEnd(const f32* lod, f32 bias, u32 i, u32 n)
+{
+    auto magnifies = [&](u32 k) {
+        f32 l = (lod != nullptr ? lod[k] : 0.0f) + bias;
+        if (!(l == l))
+            l = 0.0f;
+        return l <= 0.0f;
+    };
+    if (lod == nullptr)
+        return i < n && magnifies(i) ? n : i;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if (hostHasAvx2())
+    {
+        i = texMagnifiedEndAvx2(lod, bias, i, n);
+        if (i + 8 <= n)
+            return i;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128 b = _mm_set1_ps(bias), zero = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+    {
+        const u32 magnify = u32(_mm_movemask_ps(_mm_cmpngt_ps(_mm_add_ps(_mm_loadu_ps(lod + i), b), zero)));
+        if (magnify != 0xF)
+            return i + u32(__builtin_ctz(~magnify));
+    }
+#endif
+    while (i < n && magnifies(i))
+        ++i;
+    return i;
+}
 
 // Samples of one level over a run of coordinates, format and filter fixed.
 template <TexFormat F, bool Linear>
@@ -3243,17 +3292,9 @@ void texSampleRun(const Sampler& smp, const f32* s, const f32* t, const f32* lod
         // it: runs of them are sampled together, the rest one by one.
         const TexFilter mag = smp.magFilter;
         const bool magLinear = mag == Filter_Linear || mag == Filter_LinMipNear || mag == Filter_LinMipLin;
-        auto magnifies = [&](u32 i) {
-            f32 l = (lod != nullptr ? lod[i] : 0.0f) + smp.lodBias;
-            if (!(l == l))
-                l = 0.0f;
-            return l <= 0.0f;
-        };
         for (u32 i = 0; i < n;)
         {
-            u32 end = i;
-            while (end < n && magnifies(end))
-                ++end;
+            u32 end = texMagnifiedEnd(lod, smp.lodBias, i, n);
             if (end > i)
             {
                 if (magLinear)

@@ -935,6 +935,69 @@ TEST(GxDraw, PerspectiveCorrectCoordinates)
     EXPECT_GT(checked, 10u);
 }
 
+// The run loops under the perspective divide, the colours' scale by w and
+// their rounding to bytes give each pixel what the one-pixel formula gives,
+// bit for bit, in the AVX2 and the SSE2 forms and in every tail length:
+// quotients of zero, negative zero, infinities, not-a-number, the smallest
+// and largest magnitudes; colours halfway, past either end and not finite.
+TEST(GxDraw, RunLoopsGiveEachPixelItsOwnArithmetic)
+{
+    const f32 inf = std::numeric_limits<f32>::infinity(), nan = std::numeric_limits<f32>::quiet_NaN();
+    const f32 denorm = std::numeric_limits<f32>::denorm_min(), tiny = std::numeric_limits<f32>::min();
+    const f32 big = std::numeric_limits<f32>::max();
+    const f32 values[] = {1.0f, 2.0f, 3.0f, -0.5f, 0.0f, -0.0f, nan, inf, -inf, denorm, -denorm, tiny, big, -big, 7.0f, 0.1f, 1e-20f,
+                          1e20f, -3.3f, 255.4f, 255.5f, 254.5f, -0.6f, 0.49f, 0.5f, 1e10f, -1e10f, 2147483520.0f, 2147483648.0f, 100.25f};
+    constexpr u32 kCount = u32(std::size(values));
+    // The same bits, or not-a-number both (its payload is not kept apart).
+    auto same = [](f32 a, f32 b) {
+        if (std::isnan(a) || std::isnan(b))
+            return std::isnan(a) && std::isnan(b);
+        u32 x, y;
+        std::memcpy(&x, &a, 4);
+        std::memcpy(&y, &b, 4);
+        return x == y;
+    };
+    u32 compared = 0;
+    for (u32 avx2 = 0; avx2 < 2; ++avx2)
+    {
+        gx::allowAvx2(avx2 != 0);
+        for (u32 n = 0; n <= 37; ++n)
+            for (u32 shift = 0; shift < kCount; shift += 7)
+            {
+                SCOPED_TRACE(testing::Message() << "avx2 " << avx2 << " run of " << n << " from " << shift);
+                f32 s[40], t[40], q[40], v[40], w[40], cs[40], ct[40];
+                s32 bytes[40];
+                for (u32 i = 0; i < n; ++i)
+                {
+                    s[i] = values[(i + shift) % kCount];
+                    t[i] = values[(3 * i + shift + 1) % kCount];
+                    q[i] = values[(5 * i + shift + 2) % kCount];
+                    v[i] = values[(7 * i + shift + 3) % kCount];
+                    w[i] = values[(11 * i + shift + 4) % kCount];
+                }
+                gx::rasterProjectRow(s, t, q, n, cs, ct);
+                gx::rasterColorRow(v, n, bytes);
+                f32 scaled[40];
+                std::memcpy(scaled, v, sizeof(v));
+                gx::rasterScaleRow(scaled, w, n);
+                for (u32 i = 0; i < n; ++i)
+                {
+                    const f32 iq = q[i] != 0.0f ? 1.0f / q[i] : 0.0f;
+                    ASSERT_TRUE(same(cs[i], s[i] * iq)) << "s " << s[i] << " q " << q[i] << ": " << cs[i];
+                    ASSERT_TRUE(same(ct[i], t[i] * iq)) << "t " << t[i] << " q " << q[i] << ": " << ct[i];
+                    ASSERT_TRUE(same(scaled[i], v[i] * w[i])) << v[i] << " x " << w[i] << ": " << scaled[i];
+                    // Out of range and not-a-number give the host's INT_MIN, so 0.
+                    const f32 sum = v[i] + 0.5f;
+                    const s32 whole = std::isfinite(sum) && std::fabs(sum) < 2147483648.0f ? s32(sum) : std::numeric_limits<s32>::min();
+                    ASSERT_EQ(bytes[i], std::clamp(whole, 0, 255)) << v[i];
+                    ++compared;
+                }
+            }
+    }
+    gx::allowAvx2(true);
+    EXPECT_EQ(compared, 2u * 5 * (37 * 38 / 2));
+}
+
 TEST(GxDraw, StateRecordedAndBadArgumentsRefused)
 {
     setup2D();

@@ -542,8 +542,8 @@ TEST(GxTexture, RunsOfBilinearSamplesEqualSamplesOneByOne)
 // the same one) are sampled level by level for the whole stretch: every
 // format and min filter, LODs between, on and past the levels, clamped by
 // the LOD limits and shifted by the bias, stretches of every length between
-// magnified ones, and runs without LODs minified by the bias alone, give
-// what each sample gives alone.
+// magnified ones (a LOD that is not a number magnifies), and runs without
+// LODs minified by the bias alone, give what each sample gives alone.
 TEST(GxTexture, MinifiedStretchesOfOneLodEqualSamplesOneByOne)
 {
     const gx::TexFilter minFilters[] = {gx::Filter_Near,        gx::Filter_Linear,       gx::Filter_NearMipNear,
@@ -555,7 +555,7 @@ TEST(GxTexture, MinifiedStretchesOfOneLodEqualSamplesOneByOne)
     };
     const Limits limits[] = {{0.0f, 5.0f, 0.0f, 6}, {1.25f, 3.5f, 0.0f, 6}, {0.0f, 5.0f, 0.75f, 6}, {0.0f, 5.0f, -1.5f, 6},
                              {0.0f, 5.0f, 0.0f, 3}};
-    const f32 lods[] = {-1.0f, 0.0f, 0.001f, 0.3f, 0.5f, 1.0f, 1.5f, 2.999f, 3.0f, 4.2f, 9.0f, 1.0e30f};
+    const f32 lods[] = {-1.0f, 0.0f, 0.001f, 0.3f, 0.5f, 1.0f, 1.5f, 2.999f, 3.0f, 4.2f, 9.0f, 1.0e30f, -0.0f, std::numeric_limits<f32>::quiet_NaN()};
     Random next{777};
     u32 compared = 0;
     for (gx::TexFormat format : kSampledFormats)
