@@ -958,13 +958,37 @@ __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const
 //   the conversion's (G, G + 1024) lanes of the even and of the odd pixels.
 // Each sixteen pixels' split and pair lie side by side in a slot's step, so
 // that one pointer walks each slot.
+// The clear of the row j rows below the first's (from the copy's left edge).
+template <bool Clear>
+inline DispCopyClear dispCopyClearBelow(DispCopyClear first, u32 j)
+{
+    if constexpr (Clear)
+    {
+        first.color += size_t(j) * EFB_WIDTH * 4;
+        first.depth += size_t(j) * EFB_WIDTH;
+    }
+    return first;
+}
+
 struct DispCopyFusedRows
 {
     static constexpr u32 kSplit = 0, kPairs = 64, kStep = 160;  // a step's split (rb, g), then its pair (rb even, rb odd, g)
-    alignas(32) u8 slots[2][EFB_WIDTH / 16 * kStep];               // the line's row, the row below
+    alignas(64) u8 slots[2][EFB_WIDTH / 16 * kStep];               // the line's row, the row below
     s32 wPrev, wCur, wNext;
     u32 upper = 0, lower = 1;            // which slot holds which
     u32 upperTop = ~0u, upperRow = ~0u;  // the rows of the upper pair
+    bool wide = false;                   // the slots hold the 32-pixel form's steps
+    // After `lines` lines from the one over rows yc and yn: the last lower
+    // pair is the upper one of a next line a row further down. The lines
+    // taken two at a time leave it in the upper slot, a last one alone in
+    // the lower.
+    void linesDone(u32 yc, u32 yn, u32 lines)
+    {
+        upperTop = yc + lines - 1;
+        upperRow = yn + lines - 1;
+        if (lines % 2 != 0)
+            std::swap(upper, lower);
+    }
 };
 
 struct DispCopyFusedAvx2
@@ -1115,16 +1139,6 @@ __attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFu
     if constexpr (Clear)
         lineClear = *clear;
     const __m256i colors = _mm256_set1_epi32(s32(lineClear.pixel)), depths = _mm256_set1_epi32(s32(lineClear.depthValue));
-    // Line j's clear, from the copy's left edge.
-    const auto clearOf = [&lineClear](u32 j) {
-        DispCopyClear c = lineClear;
-        if constexpr (Clear)
-        {
-            c.color += size_t(j) * EFB_WIDTH * 4;
-            c.depth += size_t(j) * EFB_WIDTH;
-        }
-        return c;
-    };
     constexpr size_t kRow = EFB_WIDTH * 4;
     u32 j = 0;
     for (; j + 2 <= lines; j += 2)
@@ -1132,7 +1146,7 @@ __attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFu
         u8* step = f.slots[f.upper];
         const u8* below = rowN + size_t(j) * kRow;
         u8* o = out + size_t(j) * outStride;
-        const DispCopyClear c = clearOf(j);
+        const DispCopyClear c = dispCopyClearBelow<Clear>(lineClear, j);
         for (u32 x = 0; x < steps * 16; x += 16, step += DispCopyFusedRows::kStep, below += 64, o += 32)
         {
             // Each line's clear among its own work.
@@ -1162,7 +1176,7 @@ __attribute__((target("avx2"), noinline)) void dispCopyFusedStepsAvx2(DispCopyFu
         u8* lower = f.slots[f.lower];
         const u8* below = rowN + size_t(j) * kRow;
         u8* o = out + size_t(j) * outStride;
-        const DispCopyClear c = clearOf(j);
+        const DispCopyClear c = dispCopyClearBelow<Clear>(lineClear, j);
         for (u32 x = 0; x < steps * 16; x += 16, upper += DispCopyFusedRows::kStep, lower += DispCopyFusedRows::kStep, below += 64, o += 32)
         {
             if constexpr (Clear)
@@ -1188,20 +1202,239 @@ u32 dispCopyFusedLineAvx2(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, 
                           u8* out, size_t outStride, const DispCopyClear* clear)
 {
     const u32 steps = width / 16;
-    if (f.upperTop != yp || f.upperRow != yc)
+    if (f.wide || f.upperTop != yp || f.upperRow != yc)
         dispCopyFusedStartAvx2(f, rowP, rowC, steps);
+    f.wide = false;
     if (clear != nullptr)
         dispCopyFusedStepsAvx2<Vnni, true>(f, rowN, steps, lines, out, outStride, clear);
     else
         dispCopyFusedStepsAvx2<Vnni, false>(f, rowN, steps, lines, out, outStride, nullptr);
-    // The last lower pair is the upper one of a next line a row further down:
-    // the lines taken two at a time leave it in the upper slot, a last one
-    // alone in the lower.
-    f.upperTop = yc + lines - 1;
-    f.upperRow = yn + lines - 1;
-    if (lines % 2 != 0)
-        std::swap(f.upper, f.lower);
+    f.linesDone(yc, yn, lines);
     return steps * 16;
+}
+
+// The same pass 32 pixels a step (when the host has the AVX-512 forms), on
+// the same pairs and sums, the lanes laid out so that the conversion needs
+// no permutes:
+// - A row's split is two byte permutes of its 32 pixels: in each 128-bit
+//   lane L, the (R, B) bytes of pixels 8L, 8L + 2, 8L + 4, 8L + 6 and then
+//   of 8L + 1, ..., 8L + 7; and the G bytes of 8L, 8L + 2, ..., 8L + 7 in
+//   the lane's low half (its high half is never read).
+// - Interleaving a row's split with the row below's byte by byte, the low
+//   halves of each lane give the words of the even pixels' (R, B), the high
+//   halves the odd ones', and G's words come in the order that interleaving
+//   them with G + 1024 gives the even and the odd pixels' (G, G + 1024)
+//   lanes: each pair p of the line is 32-bit lane p of every sum, as the
+//   conversion's selects take them.
+// A step's split and pair take twice the bytes of the sixteen-pixel form's,
+// the slots holding half as many steps.
+namespace fused512
+{
+constexpr u32 kStep = 2 * DispCopyFusedRows::kStep, kRb = 0, kG = 64, kPairs = 128;
+
+struct Indices
+{
+    alignas(64) u8 rb[64], g[64];
+    constexpr Indices() : rb{}, g{}
+    {
+        for (u32 i = 0; i < 64; ++i)
+        {
+            const u32 lane = i / 16, at = i % 16;
+            // (R, B) bytes: pixel 8 lane + 2 m (+ 1 in the high half), byte 0 or 2.
+            const u32 m = (at % 8) / 2, pixel = 8 * lane + 2 * m + (at >= 8 ? 1 : 0);
+            rb[i] = u8(4 * pixel + (at % 2 == 0 ? 0 : 2));
+            constexpr u32 order[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+            g[i] = u8(at < 8 ? 4 * (8 * lane + order[at]) + 1 : 0);
+        }
+    }
+};
+constexpr Indices kIndices{};
+
+struct Weights
+{
+    __m512i rbAt, gAt, upper, middle, lower, round, gBias, fields;
+    __m512i f[DispFactors];
+};
+
+__attribute__((target(QK_GX_AVX512), always_inline)) inline Weights weights(const DispCopyFusedRows& r)
+{
+    Weights w;
+    w.rbAt = _mm512_load_si512(kIndices.rb);
+    w.gAt = _mm512_load_si512(kIndices.g);
+    w.upper = _mm512_set1_epi16(s16(u16(u8(r.wPrev)) | u16(u8(r.wCur - r.wPrev)) << 8));
+    w.middle = _mm512_set1_epi16(s16(u16(u8(r.wPrev)) | u16(u8(r.wNext)) << 8));
+    w.lower = _mm512_set1_epi16(s16(u16(u8(r.wCur - r.wNext)) | u16(u8(r.wNext)) << 8));
+    w.round = _mm512_set1_epi16(512);
+    w.gBias = _mm512_set1_epi16(1024);
+    w.fields = _mm512_load_si512(kDispCopyAvx512Indices.fields);
+    for (u32 i = 0; i < DispFactors; ++i)
+        w.f[i] = _mm512_set1_epi32(kDispCopyFactors[i]);
+    return w;
+}
+
+// 32 pixels of a row split.
+__attribute__((target(QK_GX_AVX512), always_inline)) inline void split(const Weights& w, const u8* px, __m512i& rb, __m512i& g)
+{
+    const __m512i a = _mm512_loadu_si512(px), b = _mm512_loadu_si512(px + 64);
+    rb = _mm512_permutex2var_epi8(a, w.rbAt, b);
+    g = _mm512_permutex2var_epi8(a, w.gAt, b);
+}
+
+struct Pair
+{
+    __m512i rbEven, rbOdd, g;
+};
+
+__attribute__((target(QK_GX_AVX512), always_inline)) inline Pair pair(__m512i rb, __m512i rbBelow, __m512i g, __m512i gBelow)
+{
+    return {_mm512_unpacklo_epi8(rb, rbBelow), _mm512_unpackhi_epi8(rb, rbBelow), _mm512_unpacklo_epi8(g, gBelow)};
+}
+
+__attribute__((target(QK_GX_AVX512), always_inline)) inline void keep(u8* step, __m512i rb, __m512i g, const Pair& p)
+{
+    _mm512_store_si512(step + kRb, rb);
+    _mm512_store_si512(step + kG, g);
+    _mm512_store_si512(step + kPairs, p.rbEven);
+    _mm512_store_si512(step + kPairs + 64, p.rbOdd);
+    _mm512_store_si512(step + kPairs + 128, p.g);
+}
+
+__attribute__((target(QK_GX_AVX512), always_inline)) inline Pair keptPair(const u8* step)
+{
+    return {_mm512_load_si512(step + kPairs), _mm512_load_si512(step + kPairs + 64), _mm512_load_si512(step + kPairs + 128)};
+}
+
+__attribute__((target(QK_GX_AVX512), always_inline)) inline __m512i round(const Weights& w, __m512i part, __m512i rest)
+{
+    return _mm512_mulhrs_epi16(_mm512_add_epi16(part, rest), w.round);
+}
+
+// Line j's lanes from the pairs (a, b), (b, c) and line j + 1's from (b, c),
+// (c, d), the middle pair weighed once for both.
+__attribute__((target(QK_GX_AVX512), always_inline)) inline void weighTwo(const Weights& w, __m512i upper, __m512i middle, __m512i lower,
+                                                                         __m512i& first, __m512i& second)
+{
+    const __m512i shared = _mm512_maddubs_epi16(middle, w.middle);
+    first = round(w, _mm512_maddubs_epi16(upper, w.upper), shared);
+    second = round(w, shared, _mm512_maddubs_epi16(lower, w.lower));
+}
+
+// The 64 bytes of a line's 32 pixels from its filtered lanes.
+__attribute__((target(QK_GX_AVX512), always_inline)) inline __m512i convert(const Weights& w, const Pair& p)
+{
+    const __m512i gBiased = _mm512_add_epi16(p.g, w.gBias);
+    const __m512i gEven = _mm512_unpacklo_epi16(p.g, gBiased), gOdd = _mm512_unpackhi_epi16(p.g, gBiased);
+    const __m512i yEven = _mm512_dpwssd_epi32(_mm512_madd_epi16(p.rbEven, w.f[DispRbY]), gEven, w.f[DispGY]);
+    const __m512i yOdd = _mm512_dpwssd_epi32(_mm512_madd_epi16(p.rbOdd, w.f[DispRbY]), gOdd, w.f[DispGY]);
+    const __m512i rb = _mm512_add_epi32(p.rbEven, p.rbOdd), g = _mm512_add_epi32(gEven, gOdd);
+    const __m512i u = _mm512_dpwssd_epi32(_mm512_madd_epi16(rb, w.f[DispRbU]), g, w.f[DispGU]);
+    const __m512i v = _mm512_dpwssd_epi32(_mm512_madd_epi16(rb, w.f[DispRbV]), g, w.f[DispGV]);
+    __m512i pairs = _mm512_mask_multishift_epi64_epi8(yOdd, 0x8888888888888888ull, w.fields, v);
+    pairs = _mm512_mask_multishift_epi64_epi8(pairs, 0x2222222222222222ull, w.fields, u);
+    return _mm512_mask_multishift_epi64_epi8(pairs, 0x1111111111111111ull, w.fields, yEven);
+}
+
+// 32 pixels of a row to be cleared, from pixel x on.
+__attribute__((target(QK_GX_AVX512), always_inline)) inline void clearStep(const DispCopyClear& c, u32 x, __m512i colors, __m512i depths)
+{
+    _mm512_storeu_si512(c.color + size_t(x) * 4, colors);
+    _mm512_storeu_si512(c.color + size_t(x) * 4 + 64, colors);
+    _mm512_storeu_si512(c.depth + x, depths);
+    _mm512_storeu_si512(c.depth + x + 16, depths);
+}
+
+__attribute__((target(QK_GX_AVX512), noinline)) void start(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, u32 steps)
+{
+    const Weights w = weights(f);
+    u8* slot = f.slots[f.upper];
+    for (u32 i = 0; i < steps; ++i, slot += kStep)
+    {
+        __m512i pRb, pG, cRb, cG;
+        split(w, rowP + size_t(i) * 128, pRb, pG);
+        split(w, rowC + size_t(i) * 128, cRb, cG);
+        keep(slot, cRb, cG, pair(pRb, cRb, pG, cG));
+    }
+}
+
+// As dispCopyFusedStepsAvx2, 32 pixels a step.
+template <bool Clear>
+__attribute__((target(QK_GX_AVX512), noinline)) void steps(DispCopyFusedRows& f, const u8* rowN, u32 steps, u32 lines, u8* out, size_t outStride,
+                                                          const DispCopyClear* clear)
+{
+    const Weights w = weights(f);
+    DispCopyClear lineClear{};
+    if constexpr (Clear)
+        lineClear = *clear;
+    const __m512i colors = _mm512_set1_epi32(s32(lineClear.pixel)), depths = _mm512_set1_epi32(s32(lineClear.depthValue));
+    constexpr size_t kRow = EFB_WIDTH * 4;
+    u32 j = 0;
+    for (; j + 2 <= lines; j += 2)
+    {
+        u8* step = f.slots[f.upper];
+        const u8* below = rowN + size_t(j) * kRow;
+        u8* o = out + size_t(j) * outStride;
+        const DispCopyClear c = dispCopyClearBelow<Clear>(lineClear, j);
+        for (u32 x = 0; x < steps * 32; x += 32, step += kStep, below += 128, o += 64)
+        {
+            if constexpr (Clear)
+                clearStep(c, x, colors, depths);
+            __m512i nRb, nG, mRb, mG;
+            split(w, below, nRb, nG);
+            const Pair middle = pair(_mm512_load_si512(step + kRb), nRb, _mm512_load_si512(step + kG), nG);
+            const Pair upper = keptPair(step);
+            split(w, below + kRow, mRb, mG);
+            const Pair lower = pair(nRb, mRb, nG, mG);
+            keep(step, mRb, mG, lower);
+            Pair first, second;
+            weighTwo(w, upper.rbEven, middle.rbEven, lower.rbEven, first.rbEven, second.rbEven);
+            weighTwo(w, upper.rbOdd, middle.rbOdd, lower.rbOdd, first.rbOdd, second.rbOdd);
+            weighTwo(w, upper.g, middle.g, lower.g, first.g, second.g);
+            if constexpr (Clear)
+                clearStep(c, x + EFB_WIDTH, colors, depths);
+            _mm512_storeu_si512(o, convert(w, first));
+            _mm512_storeu_si512(o + outStride, convert(w, second));
+        }
+    }
+    if (j < lines)
+    {
+        const u8* upper = f.slots[f.upper];
+        u8* lower = f.slots[f.lower];
+        const u8* below = rowN + size_t(j) * kRow;
+        u8* o = out + size_t(j) * outStride;
+        const DispCopyClear c = dispCopyClearBelow<Clear>(lineClear, j);
+        for (u32 x = 0; x < steps * 32; x += 32, upper += kStep, lower += kStep, below += 128, o += 64)
+        {
+            if constexpr (Clear)
+                clearStep(c, x, colors, depths);
+            __m512i nRb, nG;
+            split(w, below, nRb, nG);
+            const Pair p = pair(_mm512_load_si512(upper + kRb), nRb, _mm512_load_si512(upper + kG), nG);
+            keep(lower, nRb, nG, p);
+            const Pair u = keptPair(upper);
+            const Pair line{round(w, _mm512_maddubs_epi16(u.rbEven, w.upper), _mm512_maddubs_epi16(p.rbEven, w.middle)),
+                            round(w, _mm512_maddubs_epi16(u.rbOdd, w.upper), _mm512_maddubs_epi16(p.rbOdd, w.middle)),
+                            round(w, _mm512_maddubs_epi16(u.g, w.upper), _mm512_maddubs_epi16(p.g, w.middle))};
+            _mm512_storeu_si512(o, convert(w, line));
+        }
+    }
+}
+} // namespace fused512
+
+// As dispCopyFusedLineAvx2, 32 pixels a step: the whole line where its width
+// is a multiple of 32.
+u32 dispCopyFusedLineAvx512(DispCopyFusedRows& f, const u8* rowP, const u8* rowC, const u8* rowN, u32 yp, u32 yc, u32 yn, u32 width, u32 lines,
+                            u8* out, size_t outStride, const DispCopyClear* clear)
+{
+    const u32 steps = width / 32;
+    if (!f.wide || f.upperTop != yp || f.upperRow != yc)
+        fused512::start(f, rowP, rowC, steps);
+    f.wide = true;
+    if (clear != nullptr)
+        fused512::steps<true>(f, rowN, steps, lines, out, outStride, clear);
+    else
+        fused512::steps<false>(f, rowN, steps, lines, out, outStride, nullptr);
+    f.linesDone(yc, yn, lines);
+    return steps * 32;
 }
 #else
 struct DispCopyFusedRows
@@ -1274,8 +1507,11 @@ void dispCopyLines(DispCopyJob& job, u32 from, u32 to, DispCopyFusedRows& rows)
     const bool avx2 = gammaOne && hostHasAvx2();
     // With the AVX-512 forms, the filter's bytes go from registers into the
     // 32-pixel conversion, in fewer steps than the AVX2 pass that does both.
-    const bool filtered512 = !passThrough && avx2 && hostHasAvx512() && dispCopyFilterFitsBytes(wPrev, wCur, wNext);
-    const bool fused = !passThrough && avx2 && !filtered512 && dispCopyFusedTaps(wPrev, wCur, wNext);
+    // Where the taps sum to at most 64 and the line is whole 32-pixel steps,
+    // the one pass that shares the rows' pairs between lines does both.
+    const bool fused512 = !passThrough && avx2 && hostHasAvx512() && dispCopyFusedTaps(wPrev, wCur, wNext) && width % 32 == 0;
+    const bool filtered512 = !passThrough && avx2 && !fused512 && hostHasAvx512() && dispCopyFilterFitsBytes(wPrev, wCur, wNext);
+    const bool fused = !passThrough && avx2 && !fused512 && !filtered512 && dispCopyFusedTaps(wPrev, wCur, wNext);
 #endif
     // The filtered, gamma-corrected line when it differs from the EFB's.
     alignas(16) u8 line[EFB_WIDTH * 4];
@@ -1303,13 +1539,15 @@ void dispCopyLines(DispCopyJob& job, u32 from, u32 to, DispCopyFusedRows& rows)
         // With one line per source row, whole-width steps and the same
         // clearing, the fused pass takes the lines down to the source's last
         // row (whose row below is itself) in one call.
-        if (fused && d.yScale == 256 && width % 16 == 0 && clears == job.clear && j + 1 < d.src[3])
+        if ((fused || fused512) && d.yScale == 256 && width % 16 == 0 && clears == job.clear && j + 1 < d.src[3])
             run = std::min(to, d.src[3] - 1) - j;
         DispCopyClear clear{};
         if (clears)
             clear = {&ctx.efbColor[(size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]) * 4],
                      &ctx.efbDepth[size_t(d.src[1] + cleared) * EFB_WIDTH + d.src[0]], job.clearPixel, job.clearDepth};
-        if (filtered512)
+        if (fused512)
+            done = dispCopyFusedLineAvx512(rows, rowP, rowC, rowN, yp, yc, yn, width, run, out, size_t(d.stride) * 2, clears ? &clear : nullptr);
+        else if (filtered512)
             done = dispCopyFilteredLineAvx512(rowP, rowC, rowN, width, wPrev, wCur, wNext, out, clears ? &clear : nullptr);
         else if (fused && hostHasAvxVnni())
             done = dispCopyFusedLineAvx2<true>(rows, rowP, rowC, rowN, yp, yc, yn, width, run, out, size_t(d.stride) * 2,
