@@ -936,6 +936,18 @@ __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const
     return i;
 }
 
+// The clear of the row j rows below the first's (from the copy's left edge).
+template <bool Clear>
+inline DispCopyClear dispCopyClearBelow(DispCopyClear first, u32 j)
+{
+    if constexpr (Clear)
+    {
+        first.color += size_t(j) * EFB_WIDTH * 4;
+        first.depth += size_t(j) * EFB_WIDTH;
+    }
+    return first;
+}
+
 // The filter and the conversion in one pass for taps summing to at most 64
 // (a real filter's sum to 64), sixteen pixels at a time (when the host has
 // AVX2), the filtered lanes going from registers into the conversion's
@@ -958,18 +970,6 @@ __attribute__((target("avx2"))) u32 dispCopyFilterLineAvx2(const u8* rowP, const
 //   the conversion's (G, G + 1024) lanes of the even and of the odd pixels.
 // Each sixteen pixels' split and pair lie side by side in a slot's step, so
 // that one pointer walks each slot.
-// The clear of the row j rows below the first's (from the copy's left edge).
-template <bool Clear>
-inline DispCopyClear dispCopyClearBelow(DispCopyClear first, u32 j)
-{
-    if constexpr (Clear)
-    {
-        first.color += size_t(j) * EFB_WIDTH * 4;
-        first.depth += size_t(j) * EFB_WIDTH;
-    }
-    return first;
-}
-
 struct DispCopyFusedRows
 {
     static constexpr u32 kSplit = 0, kPairs = 64, kStep = 160;  // a step's split (rb, g), then its pair (rb even, rb odd, g)
@@ -978,6 +978,12 @@ struct DispCopyFusedRows
     u32 upper = 0, lower = 1;            // which slot holds which
     u32 upperTop = ~0u, upperRow = ~0u;  // the rows of the upper pair
     bool wide = false;                   // the slots hold the 32-pixel form's steps
+    // The byte weights of the upper, middle and lower pairs as 16-bit lanes
+    // (the upper row's weight in the low byte).
+    static s16 weightPair(s32 above, s32 below) { return s16(u16(u8(above)) | u16(u8(below)) << 8); }
+    s16 upperWeights() const { return weightPair(wPrev, wCur - wPrev); }
+    s16 middleWeights() const { return weightPair(wPrev, wNext); }
+    s16 lowerWeights() const { return weightPair(wCur - wNext, wNext); }
     // After `lines` lines from the one over rows yc and yn: the last lower
     // pair is the upper one of a next line a row further down. The lines
     // taken two at a time leave it in the upper slot, a last one alone in
@@ -1002,9 +1008,9 @@ __attribute__((target("avx2"))) inline void dispCopyFusedAvx2Init(DispCopyFusedA
     // and 3, then G of pixels 0, 2, 1, 3 (words of the even and odd G).
     const s8 z = -128;
     w.lanes = _mm256_setr_epi8(0, 2, 8, 10, 4, 6, 12, 14, 1, 9, 5, 13, z, z, z, z, 0, 2, 8, 10, 4, 6, 12, 14, 1, 9, 5, 13, z, z, z, z);
-    w.upperWeights = _mm256_set1_epi16(s16(u16(u8(f.wPrev)) | u16(u8(f.wCur - f.wPrev)) << 8));
-    w.middleWeights = _mm256_set1_epi16(s16(u16(u8(f.wPrev)) | u16(u8(f.wNext)) << 8));
-    w.lowerWeights = _mm256_set1_epi16(s16(u16(u8(f.wCur - f.wNext)) | u16(u8(f.wNext)) << 8));
+    w.upperWeights = _mm256_set1_epi16(f.upperWeights());
+    w.middleWeights = _mm256_set1_epi16(f.middleWeights());
+    w.lowerWeights = _mm256_set1_epi16(f.lowerWeights());
     w.round = _mm256_set1_epi16(512);
     w.gBias = _mm256_set1_epi16(1024);
 }
@@ -1261,9 +1267,9 @@ __attribute__((target(QK_GX_AVX512), always_inline)) inline Weights weights(cons
     Weights w;
     w.rbAt = _mm512_load_si512(kIndices.rb);
     w.gAt = _mm512_load_si512(kIndices.g);
-    w.upper = _mm512_set1_epi16(s16(u16(u8(r.wPrev)) | u16(u8(r.wCur - r.wPrev)) << 8));
-    w.middle = _mm512_set1_epi16(s16(u16(u8(r.wPrev)) | u16(u8(r.wNext)) << 8));
-    w.lower = _mm512_set1_epi16(s16(u16(u8(r.wCur - r.wNext)) | u16(u8(r.wNext)) << 8));
+    w.upper = _mm512_set1_epi16(r.upperWeights());
+    w.middle = _mm512_set1_epi16(r.middleWeights());
+    w.lower = _mm512_set1_epi16(r.lowerWeights());
     w.round = _mm512_set1_epi16(512);
     w.gBias = _mm512_set1_epi16(1024);
     w.fields = _mm512_load_si512(kDispCopyAvx512Indices.fields);
