@@ -1340,6 +1340,24 @@ __attribute__((target(QK_GX_AVX512), always_inline)) inline __m512i convert(cons
     return _mm512_mask_multishift_epi64_epi8(pairs, 0x1111111111111111ull, w.fields, yEven);
 }
 
+// A step's two lines: the rows below the slot's split into pairs, the slot
+// given the last row's split and pair, and both lines weighed.
+__attribute__((target(QK_GX_AVX512), always_inline)) inline void weighStep(const Weights& w, u8* step, const u8* below, Pair& first,
+                                                                          Pair& second)
+{
+    constexpr size_t kRow = EFB_WIDTH * 4;
+    __m512i nRb, nG, mRb, mG;
+    split(w, below, nRb, nG);
+    const Pair middle = pair(_mm512_load_si512(step + kRb), nRb, _mm512_load_si512(step + kG), nG);
+    const Pair upper = keptPair(step);
+    split(w, below + kRow, mRb, mG);
+    const Pair lower = pair(nRb, mRb, nG, mG);
+    keep(step, mRb, mG, lower);
+    weighTwo(w, upper.rbEven, middle.rbEven, lower.rbEven, first.rbEven, second.rbEven);
+    weighTwo(w, upper.rbOdd, middle.rbOdd, lower.rbOdd, first.rbOdd, second.rbOdd);
+    weighTwo(w, upper.g, middle.g, lower.g, first.g, second.g);
+}
+
 // 32 pixels of a row to be cleared, from pixel x on.
 __attribute__((target(QK_GX_AVX512), always_inline)) inline void clearStep(const DispCopyClear& c, u32 x, __m512i colors, __m512i depths)
 {
@@ -1362,11 +1380,34 @@ __attribute__((target(QK_GX_AVX512), noinline)) void start(DispCopyFusedRows& f,
     }
 }
 
+// Step x / 32 of a pass's two lines: the rows above them cleared along it
+// (with Clear) and its sums.
+template <bool Clear>
+__attribute__((target(QK_GX_AVX512), always_inline)) inline void weighAt(const Weights& w, const DispCopyClear& c, __m512i colors, __m512i depths,
+                                                                        u8* slot, const u8* below, u32 x, Pair& first, Pair& second)
+{
+    if constexpr (Clear)
+        clearStep(c, x, colors, depths);
+    weighStep(w, slot + size_t(x / 32) * kStep, below + size_t(x) * 4, first, second);
+    if constexpr (Clear)
+        clearStep(c, x + EFB_WIDTH, colors, depths);
+}
+
+// The two lines' 32 pixels from x on.
+__attribute__((target(QK_GX_AVX512), always_inline)) inline void convertAt(const Weights& w, u8* o, size_t outStride, u32 x, const Pair& first,
+                                                                          const Pair& second)
+{
+    _mm512_storeu_si512(o + size_t(x) * 2, convert(w, first));
+    _mm512_storeu_si512(o + size_t(x) * 2 + outStride, convert(w, second));
+}
+
 // As dispCopyFusedStepsAvx2, 32 pixels a step.
 template <bool Clear>
 __attribute__((target(QK_GX_AVX512), noinline)) void steps(DispCopyFusedRows& f, const u8* rowN, u32 steps, u32 lines, u8* out, size_t outStride,
                                                           const DispCopyClear* clear)
 {
+    if (steps == 0)
+        return;
     const Weights w = weights(f);
     DispCopyClear lineClear{};
     if constexpr (Clear)
@@ -1380,26 +1421,42 @@ __attribute__((target(QK_GX_AVX512), noinline)) void steps(DispCopyFusedRows& f,
         const u8* below = rowN + size_t(j) * kRow;
         u8* o = out + size_t(j) * outStride;
         const DispCopyClear c = dispCopyClearBelow<Clear>(lineClear, j);
-        for (u32 x = 0; x < steps * 32; x += 32, step += kStep, below += 128, o += 64)
+        const u32 end = steps * 32;
+        if constexpr (Clear)
         {
-            if constexpr (Clear)
-                clearStep(c, x, colors, depths);
-            __m512i nRb, nG, mRb, mG;
-            split(w, below, nRb, nG);
-            const Pair middle = pair(_mm512_load_si512(step + kRb), nRb, _mm512_load_si512(step + kG), nG);
-            const Pair upper = keptPair(step);
-            split(w, below + kRow, mRb, mG);
-            const Pair lower = pair(nRb, mRb, nG, mG);
-            keep(step, mRb, mG, lower);
-            Pair first, second;
-            weighTwo(w, upper.rbEven, middle.rbEven, lower.rbEven, first.rbEven, second.rbEven);
-            weighTwo(w, upper.rbOdd, middle.rbOdd, lower.rbOdd, first.rbOdd, second.rbOdd);
-            weighTwo(w, upper.g, middle.g, lower.g, first.g, second.g);
-            if constexpr (Clear)
-                clearStep(c, x + EFB_WIDTH, colors, depths);
-            _mm512_storeu_si512(o, convert(w, first));
-            _mm512_storeu_si512(o + outStride, convert(w, second));
+            // With the clear its stores bound the pass, and converting a step
+            // late (below) was measured no faster: each step converts at once.
+            for (u32 x = 0; x < end; x += 32)
+            {
+                Pair first, second;
+                weighAt<true>(w, c, colors, depths, step, below, x, first, second);
+                convertAt(w, o, outStride, x, first, second);
+            }
+            continue;
         }
+        // Each step's lanes are converted in the step after, among that
+        // step's splits and sums: the conversion's long chains then overlap
+        // independent work instead of holding up the vector schedulers. The
+        // loop goes two steps a pass so that the lanes carried over trade
+        // places rather than being copied.
+        Pair aFirst, aSecond, bFirst, bSecond;
+        weighAt<false>(w, c, colors, depths, step, below, 0, aFirst, aSecond);
+        u32 x = 32;
+        for (; x + 32 < end; x += 64)
+        {
+            weighAt<false>(w, c, colors, depths, step, below, x, bFirst, bSecond);
+            convertAt(w, o, outStride, x - 32, aFirst, aSecond);
+            weighAt<false>(w, c, colors, depths, step, below, x + 32, aFirst, aSecond);
+            convertAt(w, o, outStride, x, bFirst, bSecond);
+        }
+        if (x < end)
+        {
+            weighAt<false>(w, c, colors, depths, step, below, x, bFirst, bSecond);
+            convertAt(w, o, outStride, x - 32, aFirst, aSecond);
+            convertAt(w, o, outStride, x, bFirst, bSecond);
+        }
+        else
+            convertAt(w, o, outStride, x - 32, aFirst, aSecond);
     }
     if (j < lines)
     {

@@ -232,6 +232,9 @@ TEST(GxCopy, DisplayCopyBytesFollowTheFormulasForEveryShape)
     const Case cases[] = {
         {0, 0, 640, 456, false, {}, gx::Gamma_1_0, 1.0f},
         {0, 0, 640, 456, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
+        // Whole 32-pixel steps, an odd count of them and a single one.
+        {8, 2, 96, 7, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_1_0, 1.0f},
+        {0, 10, 32, 4, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_2_2, 1.0f},
         {3, 5, 637, 40, true, {6, 6, 12, 16, 12, 6, 6}, gx::Gamma_2_2, 1.0f},
         {1, 0, 15, 9, false, {}, gx::Gamma_1_7, 1.0f},
         {7, 11, 7, 6, true, {0, 40, 21, 22, 21, 60, 0}, gx::Gamma_1_0, 1.0f},
