@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+using QKFuzzTestOneInput = int (*)(const uint8_t* data, size_t size);
+
 struct QKFuzzEntry
 {
     const char* name;
-    int (*testOneInput)(const uint8_t* data, size_t size);
+    QKFuzzTestOneInput testOneInput;
 };
 
 extern const QKFuzzEntry kQKFuzzEntries[];

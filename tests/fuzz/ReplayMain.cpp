@@ -16,9 +16,7 @@
 
 namespace
 {
-using TestOneInput = int (*)(const uint8_t* data, size_t size);
-
-int replayFile(TestOneInput entry, const std::filesystem::path& path)
+int replayFile(QKFuzzTestOneInput entry, const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
