@@ -79,9 +79,20 @@ find_package(PNG REQUIRED)
 # Test programs start once per test case: as position-independent
 # executables, each start spent most of its time applying the relocations of
 # a binary of a few hundred megabytes. Linked at a fixed address they start
-# about twice as fast. The game and its tools stay position-independent.
+# about twice as fast. The game stays position-independent.
 function(qk_test_executable target)
   target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
+# The host tools start once a file they make: the default data's cook alone
+# starts them some 1,700 times. Under the sanitizers a position-independent
+# tool spent a third of each start (about 50 of 150 ms) applying relocations,
+# so in that build they link at a fixed address too; release builds keep
+# them position-independent.
+function(qk_tool_executable target)
+  if(QK_SANITIZE)
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
 endfunction()
 
 # Helper: a static library per subsystem folder, sources listed explicitly.

@@ -259,11 +259,12 @@ def pause_icon(out):
     # The pause freezes the gameplay's update layer: the symbol and its tapes
     # run in the menus' layer, so they come in while the song is paused.
     element(out, "pause_symbol", "pause_icon", (96, 96), (0, 0), "The pause symbol.", layer="Menu")
-    tape(out, "pause_init", 2, "Hides the symbol.", alpha(1, ["symbol"], [(0, 0), (1, 0)]))
-    tape(out, "pause_in", 2, "The symbol comes in.", alpha(1, ["symbol"], [(0, 0), (8, 1)]) +
+    tape(out, "pause_icon_init", 2, "Hides the symbol.", alpha(1, ["symbol"], [(0, 0), (1, 0)]))
+    tape(out, "pause_icon_in", 2, "The symbol comes in.", alpha(1, ["symbol"], [(0, 0), (8, 1)]) +
          scale(2, ["symbol"], [(0, 1.5), (8, 1)]))
-    tape(out, "pause_out", 2, "The symbol goes.", alpha(1, ["symbol"], [(0, 0), (1, 0)]))
-    rack = ["group", rack_entry("INIT", "pause_init"), rack_entry("IN", "pause_in"), rack_entry("OUT", "pause_out")]
+    tape(out, "pause_icon_out", 2, "The symbol goes.", alpha(1, ["symbol"], [(0, 0), (1, 0)]))
+    rack = ["group", rack_entry("INIT", "pause_icon_init"), rack_entry("IN", "pause_icon_in"),
+            rack_entry("OUT", "pause_icon_out")]
     group_template(out, "hud_pause_icon", "QK_UIWidgetGroupHUD_PauseIcon_Template",
                    "The pause symbol: a HUD pause icon group of the classic mode.", rack, layer="Menu")
     scene = ["# The HUD's \"pause_icon\" layer: the pause symbol in the middle of the screen.",

@@ -3,7 +3,8 @@
 # data: the gameplay state opens the pause menu (its page shown, its music
 # heard), the song's score stops where it was (the "gameplayscore" digest
 # stream stays still while the menu's music goes on), and the second Plus
-# resumes the song from that beat; the song then plays out to the recap.
+# resumes the song from that beat, its pause symbol gone; the song then
+# plays out to the recap.
 #
 # usage: QkPauseSong.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
 set -u
@@ -25,8 +26,19 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
   echo 'end 1980'
 } > "$WORK/pause.txt"
 "$REMOTE_SCRIPT" "$WORK/pause.txt" "$WORK/pause.qkrr" > /dev/null || fail "qk_remote_script"
+mkdir -p "$WORK/frames"
 "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save" --headless --frames 1980 --replay "$WORK/pause.qkrr" --verbose \
-  --digest-every 30 --audio-out "$WORK/pause.wav" > "$WORK/run.log" 2>&1 || fail "qk exited (log: $WORK/run.log)"
+  --digest-every 30 --audio-out "$WORK/pause.wav" --screenshot-every 60 "$WORK/frames" > "$WORK/run.log" 2>&1 ||
+  fail "qk exited (log: $WORK/run.log)"
+
+# The HUD's pause symbol (white bars in the middle of the screen) shows while
+# the song is paused and goes when it resumes: its own tape, not the pause
+# menu buttons' tape of the same name, takes it out.
+symbol() { convert-im6.q16 "$WORK/frames/frame_00$1.png" -crop 24x12+308+214 +repage -fx '(r>0.85&&g>0.85&&b>0.85)?1:0' \
+  -format '%[fx:round(mean*w*h)]' info:-; }
+before=$(symbol 0840) paused=$(symbol 1080) after=$(symbol 1200)
+[ "$before" = 0 ] && [ "$paused" -ge 60 ] && [ "$after" = 0 ] ||
+  fail "the pause symbol: $before white pixels playing, $paused paused, $after resumed (frames: $WORK/frames)"
 
 # The steps, in this order.
 python3 - "$WORK/run.log" "$WORK/pause.wav" "$(dirname "${BASH_SOURCE[0]}")" <<'PY' || fail "the song did not pause and resume as it should (log: $WORK/run.log)"
