@@ -487,6 +487,15 @@ u32 getCurrentThreadId()
 
 void yieldThread() { sched_yield(); }
 
+u32 hostCoreCount()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0)
+        return u32(std::max(CPU_COUNT(&cores), 1));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 void setThreadSpecific(s32 index, void* pointer)
 {
     if (index >= 0 && index < THREAD_SPECIFIC_COUNT)

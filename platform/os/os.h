@@ -167,6 +167,10 @@ void releaseThread(Thread& thread);
 // thread that asks is 1, then 2, 3, ... Never 0.
 u32 getCurrentThreadId();
 void yieldThread();
+// The host cores the calling thread may run on (its affinity, as a cpuset
+// or `taskset` limits it), at least 1: what a pool of worker threads should
+// be sized by, where the count of the machine's cores would oversubscribe.
+u32 hostCoreCount();
 
 // Thread-specific pointers of the calling thread (THREAD_SPECIFIC_COUNT of them).
 void setThreadSpecific(s32 index, void* pointer);

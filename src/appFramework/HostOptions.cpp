@@ -29,7 +29,7 @@ const OptionHelp s_hostOptions[] = {
     {"--record FILE", "record the remotes to FILE (finished on every way out)"},
     {"--fixed-step", "one frame time per loop pass on a virtual clock (with --headless always)"},
     {"--digest-every N", "print a hash of the run's state every N frames"},
-    {"--draw-threads N", "threads that draw the picture, 1 to 16 (default: the host's cores, at most 4); every count "
+    {"--draw-threads N", "threads that draw the picture, 1 to 16 (default: the host cores qk may run on, at most 4); every count "
                          "draws the same pictures"},
     {"--map-tape LABEL", "once the --map is loaded, every actor of it with a tape case plays its tape LABEL; a "
                          "gameplay event of those tapes reading \"input NAME VALUE\" gives its actors that float input"},

@@ -337,10 +337,11 @@ bool startVideo(QAN::HostOptions& host)
     }
     vi::init(host.headless ? vi::Backend_Headless : vi::Backend_Timer);
     // Large draws and copies are shared by this many threads; the pictures
-    // do not depend on the count.
+    // do not depend on the count. By default one a core the process may run
+    // on, at most four: more threads than cores would only wait for each other.
     u32 drawThreads = host.drawThreads;
     if (drawThreads == 0)
-        drawThreads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        drawThreads = std::clamp(os::hostCoreCount(), 1u, 4u);
     gx::setDrawThreads(drawThreads);
     // The console's default picture until the graphics back end sets its mode.
     vi::configure(vi::RenderMode{});

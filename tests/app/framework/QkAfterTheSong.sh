@@ -16,7 +16,8 @@
 #     the reference pictures;
 #   - the pictogram lane shows whole pictograms in the first song and none
 #     at the same instants of the second;
-#   - two runs give the same digests and frames.
+#   - two runs (where two_runs holds: the release build) give the same
+#     digests and frames.
 #
 # usage: QkAfterTheSong.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA STEPONE_SRC GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -60,9 +61,13 @@ run() { # NAME
   "$QK" --nologos --no-help-screens --data "$WORK/disc/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES \
     --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
+names=(one)
 run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
+if two_runs; then
+  run two & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -80,9 +85,11 @@ missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
   fail "the log misses '$missing' in its place (log: $WORK/one.log)"
 [ "$(grep -c 'extras: options' "$WORK/one.log")" = 1 ] || fail "the options were not saved exactly once"
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 # The pictogram lane: whole figures in the first song, an empty lane at the
 # same instants of the second.
@@ -103,4 +110,4 @@ for f in $RESULTS $SELECTION; do
       fail "frame $f differs from $GOLDEN/afterthesong_$(printf %06d $f).png"
   fi
 done
-echo "after the song: results, back to the song selection, pictograms off in the extras and saved once, the next song without pictograms; two runs alike"
+echo "after the song: results, back to the song selection, pictograms off in the extras and saved once, the next song without pictograms$(two_runs && echo '; two runs alike')"

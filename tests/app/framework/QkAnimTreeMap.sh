@@ -11,7 +11,8 @@
 #    blend's action for that lean (idle, reached by the tree's 12-frame
 #    transition, which starts a pose blend) and the on/off node's "on" child
 #    (wave), and again.
-# Two runs give the same lines, the same frames and the same "anim" digest;
+# Two runs (where two_runs holds: the release build) give the same lines,
+# the same frames and the same "anim" digest;
 # one chosen frame equals its reference picture (frame 170: the mixer halfway
 # between waving and breathing, its arm half raised and curved; the chooser
 # breathing, its arm level).
@@ -34,9 +35,13 @@ run() { # NAME
     --map "$MAP" --screenshot-every 170 "$WORK/frames_$1" --digest-every 10 > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 2 objects$" "$WORK/one.log" ||
   fail "the animation-tree map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
@@ -54,14 +59,16 @@ chooser=$(plays "$WORK/one.log" chooser)
   fail "the chooser's transition: $(grep "^anim: 'chooser'" "$WORK/one.log")"
 ! grep -q "^anim: 'mixer' blends" "$WORK/one.log" || fail "the mixer's tree has no transition to blend"
 
-[ "$mixer" = "$(plays "$WORK/two.log" mixer)" ] || fail "the mixer differs between runs"
-[ "$chooser" = "$(plays "$WORK/two.log" chooser)" ] || fail "the chooser differs between runs"
 anim() { grep -o ' anim [0-9a-f]*' "$1" ; }
 [ "$(anim "$WORK/one.log" | wc -l)" -ge 25 ] || fail "no anim digest lines"
-[ "$(anim "$WORK/one.log")" = "$(anim "$WORK/two.log")" ] || fail "the anim digest differs between runs"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  [ "$mixer" = "$(plays "$WORK/two.log" mixer)" ] || fail "the mixer differs between runs"
+  [ "$chooser" = "$(plays "$WORK/two.log" chooser)" ] || fail "the chooser differs between runs"
+  [ "$(anim "$WORK/one.log")" = "$(anim "$WORK/two.log")" ] || fail "the anim digest differs between runs"
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 matches_reference "$WORK/frames_one/frame_000170.png" "$GOLDEN/animtree_map_000170.png" ||

@@ -11,8 +11,8 @@
 #            under way (83 % at frame 1000), then its end; the song in
 #            internal memory equals the card's (cmp) and left the card;
 #            frames of the list, the action page, the move under way and
-#            the result match the reference pictures; two runs give the
-#            same frames.
+#            the result match the reference pictures; two runs (where
+#            two_runs holds: the release build) give the same frames.
 #   removed: the card is lost 1 MB into the move: the status page says the
 #            move to the console was cancelled, and the song is whole on the
 #            card and absent from internal memory.
@@ -104,8 +104,12 @@ to_the_move=("flow: screen Main_Extra activated"
 case "$CASE" in
 moved)
   run one --sd-pace 2000000@850 & pid_one=$!
-  run two --sd-pace 2000000@850 & pid_two=$!
-  for name in one two; do
+  names=(one)
+  if two_runs; then
+    run two --sd-pace 2000000@850 & pid_two=$!
+    names+=(two)
+  fi
+  for name in "${names[@]}"; do
     pid=pid_$name
     wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
   done
@@ -113,13 +117,15 @@ moved)
     fail "the log misses '$missing' in its place (log: $WORK/one.log)"
   cmp "$WORK/song.bin" "$(nand_song one)" || fail "the song in internal memory differs from the card's"
   [ ! -e "$(card_song one)" ] || fail "the card kept the song after the move"
-  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  if two_runs; then
+    [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+    same_frames "$WORK/frames_one" "$WORK/frames_two"
+  fi
   reference one 760 list
   reference one 860 action
   reference one 1000 progress
   reference one 1100 result
-  echo "archives: the song listed on the card moved to the console's memory, byte for byte; two runs alike"
+  echo "archives: the song listed on the card moved to the console's memory, byte for byte$(two_runs && echo '; two runs alike')"
   ;;
 removed)
   run cut --sd-card remove-after-1000000@850

@@ -10,7 +10,8 @@
 #   - with a recording that presses A on remote 0 during the demonstration,
 #     the attract mode ends through the transition and the title comes back
 #     (the main menu with its startup configuration 9, READY played again);
-#   - two runs without input give the same digests, mix and frames.
+#   - two runs without input (where two_runs holds: the release build) give
+#     the same digests, mix and frames.
 #
 # usage: QkAttract.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GAMECONFIG_SOURCE WORKDIR
 set -u
@@ -47,9 +48,13 @@ run() { # NAME [REPLAY]
     --screenshot-every 120 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one "$WORK/idle.qkrr" & pid_one=$!
-run two "$WORK/idle.qkrr" & pid_two=$!
 run press "$WORK/press.qkrr" 1440 & pid_press=$!
-for name in one two press; do
+names=(one press)
+if two_runs; then
+  run two "$WORK/idle.qkrr" & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -95,7 +100,9 @@ awk -v l="$lit" 'BEGIN { exit !(l > 0.02) }' || fail "frame 2520 is dark ($lit)"
 # Two runs, the same digests, mix and frames.
 digests() { grep '^digest' "$1"; }
 [ -n "$(digests "$WORK/one.log")" ] || fail "no digest lines"
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 echo "attract mode from the title: OK"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The mix of a headless qk run written with --audio-out: a 32 kHz stereo
 # 16-bit WAV of exactly the console time that passed, the same bytes and the
-# same digests in two runs; a file that cannot be created stops qk with its name.
+# same digests in two runs (where two_runs holds: the release build); a file
+# that cannot be created stops qk with its name.
 #
 # usage: QkAudioOut.sh QK BUNDLEPACK WORKDIR
 set -u
@@ -15,7 +16,9 @@ echo "packed for the audio output test" > "$WORK/source/enginedata/readme.txt"
 pack_disc "$WORK/source" "$WORK/data"
 RUN=("$QK" --nologos --headless --data "$WORK/data" --save-dir "$WORK/save")
 
-for i in 1 2; do
+runs=(1)
+two_runs && runs+=(2)
+for i in "${runs[@]}"; do
   "${RUN[@]}" --frames 120 --audio-out "$WORK/a$i.wav" --digest-every 60 > "$WORK/run$i.txt" 2> "$WORK/run$i.err" ||
     fail "run $i exited $?: $(cat "$WORK/run$i.err")"
 done
@@ -24,14 +27,16 @@ done
 [ "$(soxi -c "$WORK/a1.wav")" = 2 ] || fail "channels: $(soxi "$WORK/a1.wav")"
 [ "$(soxi -b "$WORK/a1.wav")" = 16 ] || fail "bits: $(soxi "$WORK/a1.wav")"
 [ "$(soxi -s "$WORK/a1.wav")" = 64000 ] || fail "sample frames: $(soxi -s "$WORK/a1.wav")"
-cmp -s "$WORK/a1.wav" "$WORK/a2.wav" || fail "the two runs wrote different bytes"
 d1=$(grep '^digest frame' "$WORK/run1.txt")
-d2=$(grep '^digest frame' "$WORK/run2.txt")
 [ "$(echo "$d1" | grep -c ' audio ')" -eq 2 ] || fail "the digest has no audio stream: $d1"
-[ "$d1" = "$d2" ] || fail "digests differ:
+if two_runs; then
+  cmp -s "$WORK/a1.wav" "$WORK/a2.wav" || fail "the two runs wrote different bytes"
+  d2=$(grep '^digest frame' "$WORK/run2.txt")
+  [ "$d1" = "$d2" ] || fail "digests differ:
 $d1
 ---
 $d2"
+fi
 
 "${RUN[@]}" --frames 5 --audio-out "$WORK/missing/a.wav" > /dev/null 2> "$WORK/bad.err" && fail "an uncreatable WAV was accepted"
 grep -q "$WORK/missing/a.wav" "$WORK/bad.err" || fail "the error does not name the file: $(cat "$WORK/bad.err")"

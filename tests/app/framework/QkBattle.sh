@@ -9,8 +9,8 @@
 # and the battle's results page shows (the winning side's title, pictures
 # and panels, the computer opponent on the other side); the first round's
 # music, its coach's song, is heard in the mix.
-# A second, shorter run gives the same digest lines, frames and mix as far
-# as it goes.
+# Where two_runs holds (the release build), a second, shorter run gives the
+# same digest lines, frames and mix as far as it goes.
 #
 # usage: QkBattle.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -34,7 +34,9 @@ run() {
     fail "$1: qk exited $? (log: $WORK/$1.log)"
 }
 run first "$FRAMES"
-run second "$SHORT"
+if two_runs; then
+  run second "$SHORT"
+fi
 
 log=$WORK/first.log
 # line NUMBER of the first line matching TEXT after line AFTER (0: none).
@@ -104,9 +106,11 @@ awk -v r="$round" -v b="$before" 'BEGIN { exit !(r > 0.015 && r > 3 * b) }' ||
   fail "the first round's music is not heard from frame $start (880 Hz band $round, before it $before)"
 # (Past the 44-byte header, which holds each file's length, and short of the
 # shorter run's last quarter second, where the power-off ends its mix.)
-cmp -s -n $(($(stat -c %s "$WORK/second.wav") - 44 - 32000)) <(tail -c +45 "$WORK/first.wav") \
-  <(tail -c +45 "$WORK/second.wav") || fail "the two runs' mixes differ"
-head -n $((SHORT / 50)) <(grep '^digest frame' "$WORK/first.log") |
-  diff - <(grep '^digest frame' "$WORK/second.log") > /dev/null || fail "two runs gave different digest lines"
-same_frames "$WORK/second" "$WORK/first"
-echo "battle: refused song back to the menu, battle song fought to its results, two runs alike"
+if two_runs; then
+  cmp -s -n $(($(stat -c %s "$WORK/second.wav") - 44 - 32000)) <(tail -c +45 "$WORK/first.wav") \
+    <(tail -c +45 "$WORK/second.wav") || fail "the two runs' mixes differ"
+  head -n $((SHORT / 50)) <(grep '^digest frame' "$WORK/first.log") |
+    diff - <(grep '^digest frame' "$WORK/second.log") > /dev/null || fail "two runs gave different digest lines"
+  same_frames "$WORK/second" "$WORK/first"
+fi
+echo "battle: refused song back to the menu, battle song fought to its results$(two_runs && echo ', two runs alike')"

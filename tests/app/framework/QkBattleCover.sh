@@ -15,7 +15,8 @@
 #   - frames FOCUS (the game-mode group with the battle cover lit) and
 #     ROUND (the first round under the battle's HUD) match the reference
 #     pictures;
-#   - two runs give the same digests and frames.
+#   - two runs (where two_runs holds: the release build) give the same
+#     digests and frames.
 #
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7
@@ -47,8 +48,12 @@ run() { # NAME
     "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
+names=(one)
+if two_runs; then
+  run two & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -66,9 +71,11 @@ missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
 grep -q 'does not name two known related songs' "$WORK/one.log" &&
   fail "the battle song from the cover was refused (log: $WORK/one.log)"
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 for f in $FOCUS $ROUND; do
   png=$WORK/frames_one/frame_$(printf %06d $f).png
@@ -79,4 +86,4 @@ for f in $FOCUS $ROUND; do
       fail "frame $f differs from $GOLDEN/battlecover_$(printf %06d $f).png"
   fi
 done
-echo "battle cover: the battle cover drew DemoSongA, led through the lobby to the battle's first round; two runs alike"
+echo "battle cover: the battle cover drew DemoSongA, led through the lobby to the battle's first round$(two_runs && echo '; two runs alike')"

@@ -7,8 +7,8 @@
 #            that order; the frames of each equal the reference pictures; the
 #            mix holds the logo clip's chime; a run that presses nothing but
 #            the strap's A shows the same pictures at the same
-#            frame (no notice was shortened); two runs give the same
-#            digests, mix and frames.
+#            frame (no notice was shortened); two runs (where two_runs
+#            holds: the release build) give the same digests, mix and frames.
 #   nobundle - a disc without "bundle_3": the fatal disc message is drawn and
 #            the title never comes; the run ends through the power path.
 #
@@ -41,14 +41,16 @@ boot)
   for r in strap press; do
     "$REMOTE_SCRIPT" "$WORK/$r.txt" "$WORK/$r.qkrr" > /dev/null || fail "qk_remote_script $r"
   done
-  # The three runs side by side, each on its own save folder.
+  # The runs side by side, each on its own save folder.
   run one "$WORK/press.qkrr" &
-  pid_one=$!
-  run two "$WORK/press.qkrr" &
-  pid_two=$!
+  pids=($!)
+  if two_runs; then
+    run two "$WORK/press.qkrr" &
+    pids+=($!)
+  fi
   run strap "$WORK/strap.qkrr" &
-  pid_strap=$!
-  for p in $pid_one $pid_two $pid_strap; do wait "$p" || exit 1; done
+  pids+=($!)
+  for p in "${pids[@]}"; do wait "$p" || exit 1; done
   L=$WORK/one.log
 
   # The boot's road, in order, then the title.
@@ -66,9 +68,11 @@ boot)
   done
 
   # Two runs side by side: the same digests, mix and frames, byte for byte.
-  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes"
-  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  if two_runs; then
+    [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+    cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes"
+    same_frames "$WORK/frames_one" "$WORK/frames_two"
+  fi
 
   # The reference pictures: the splash logo (180), the microphone notice
   # (360), the loading page (780) and the title's start page, the game's

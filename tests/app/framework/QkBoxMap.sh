@@ -3,10 +3,10 @@
 # the real qk program: a 2D box with a drop shadow fits a localised line that
 # the map's tape changes every second. A replay presses A so that the strap
 # leaves and the box stays on the black title screen. Chosen frames equal the
-# reference pictures pixel for pixel, two runs give the same frames and
-# digest lines, the box's width follows each line (it changes between
-# seconds), and the German run gives another width for the same line than
-# the English one.
+# reference pictures pixel for pixel, two runs (where two_runs holds: the
+# release build) give the same frames and digest lines, the box's width
+# follows each line (it changes between seconds), and the German run gives
+# another width for the same line than the English one.
 #
 # usage: QkBoxMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -33,10 +33,14 @@ run() { # NAME [options]
     --map "$MAP" --map-tape CHANGE --digest-every 60 --screenshot-every 30 "$WORK/frames_$name" "$@" > "$WORK/$name.log" 2>&1
 }
 run one --language=0 & pid_one=$!
-run two --language=0 & pid_two=$!
+if two_runs; then
+  run two --language=0 & pid_two=$!
+fi
 run german --language=3 & pid_german=$!
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 wait $pid_german || fail "qk exited on the German run (log: $WORK/german.log)"
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 2 objects$" "$WORK/one.log" ||
@@ -47,9 +51,11 @@ grep -q "^Start map '$MAP': tape CHANGE playing on 1 actors$" "$WORK/one.log" ||
 # under load may move its text switches by a frame between runs (seen in the
 # "tapes", "text" and "video" shares): the digests are compared before the
 # tape starts, the screenshots (mid-second, away from the switches) always.
-early() { grep -E '^digest frame (60|120) ' "$1"; }
-[ "$(early "$WORK/one.log")" = "$(early "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  early() { grep -E '^digest frame (60|120) ' "$1"; }
+  [ "$(early "$WORK/one.log")" = "$(early "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 for frame in 000180 000240 000300; do
   matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/box_map_$frame.png" ||

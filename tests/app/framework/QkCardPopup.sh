@@ -6,9 +6,9 @@
 # carousel; its left button ("not now", D-pad left and 2) closes it, the
 # invitation is not asked again in the run, and the song selection shows
 # again.
-# Two runs give the same digest lines and frames; the frame with the popup
-# and the frame after it match the reference pictures. A start with four
-# results pages meets no popup.
+# Two runs (where two_runs holds: the release build) give the same digest
+# lines and frames; the frame with the popup and the frame after it match
+# the reference pictures. A start with four results pages meets no popup.
 #
 # usage: QkCardPopup.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -41,10 +41,14 @@ run() { # NAME
     --replay "$WORK/$1.qkrr" --verbose --recaps "$recaps@200" --digest-every 30 --screenshot-every 10 \
     "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
-runs_in_parallel card two four
+names=(card four)
+two_runs && names+=(two)
+runs_in_parallel "${names[@]}"
 
-[ "$(grep '^digest' "$WORK/card.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_card" "$WORK/frames_two"
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/card.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_card" "$WORK/frames_two"
+fi
 in_order "$WORK/card.log" 'qk: 5 results pages reached at frame 200' 'system message 1202 shows as popup' \
   "popups: popup 1 answered by 'ui_wdg_popup_button_1'" 'save notice: shown' > "$WORK/missing.txt" ||
   fail "no dancer-card invitation closed by its left button: no '$(cat "$WORK/missing.txt")' in its place (log: $WORK/card.log)"

@@ -23,7 +23,8 @@
 #   - the recommended song's preview is heard in the mix (--audio-out): its
 #     880 Hz clicks every half second once the song selection is in, where
 #     the title's 660 Hz beats were before, until another cover is lit;
-#   - two runs give the same digests, frames and mix.
+#   - two runs (where two_runs holds: the release build) give the same
+#     digests, frames and mix.
 #
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7
@@ -62,9 +63,13 @@ run() { # NAME
     --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 10 "$WORK/frames_$1" \
     --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1
 }
+names=(one)
 run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
+if two_runs; then
+  run two & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -90,10 +95,12 @@ steps=("cover widgets: type 2 from 'world/ui/covers/cover_album.act' prepared"
 missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
   fail "the log misses '$missing' in its place (log: $WORK/one.log)"
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes"
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes"
+fi
 
 # The held RIGHT turned the ring more than one group: fast steps on the
 # hold actions (MENU_DPAD_RIGHT_HOLD), each a fast scroll tape.
@@ -128,4 +135,4 @@ for f in 480 540 640 760 840 920 940 1050; do
       fail "frame $f differs from $GOLDEN/carousel_$(printf %06d $f).png"
   fi
 done
-echo "carousel: turned by the D-pad and fast by a held RIGHT, the preview heard, Step One chosen; two runs alike"
+echo "carousel: turned by the D-pad and fast by a held RIGHT, the preview heard, Step One chosen$(two_runs && echo '; two runs alike')"

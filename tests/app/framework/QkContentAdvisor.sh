@@ -6,9 +6,9 @@
 # button (the single-player first-time chain) and then less-played songs;
 # --verbose logs each suggestion, the digest lines carry the `advisor`
 # stream, and the save holds the 20-byte record of version 2 that savedump
-# lists. Two first starts push the same suggestions in the same order. The
-# second start loads the record: the single-player chain does not run again
-# and the flags stay as saved.
+# lists. Two first starts (where two_runs holds: the release build) push the
+# same suggestions in the same order. The second start loads the record: the
+# single-player chain does not run again and the flags stay as saved.
 #
 # usage: QkContentAdvisor.sh QK BUNDLEPACK SAVEDUMP DEFAULT_DATA WORKDIR
 set -u
@@ -49,14 +49,16 @@ grep -q "content advisor: 3 suggestions for 1 players (0 kept, 3 passes); welcom
   fail "first: no rebuild summary: $(grep 'content advisor' "$WORK/first.log")"
 
 # The same start again, from no save: the same suggestions in the same order.
-rm -rf "$WORK/save"
-run again
-pushes again > "$WORK/again.pushed"
-cmp -s "$WORK/first.pushed" "$WORK/again.pushed" ||
-  fail "two first starts pushed differently: $(diff "$WORK/first.pushed" "$WORK/again.pushed")"
-[ "$(grep '^digest frame 40 ' "$WORK/first.log" | grep -o ' advisor [0-9a-f]*')" = \
-  "$(grep '^digest frame 40 ' "$WORK/again.log" | grep -o ' advisor [0-9a-f]*')" ] ||
-  fail "two first starts have different advisor digests"
+if two_runs; then
+  rm -rf "$WORK/save"
+  run again
+  pushes again > "$WORK/again.pushed"
+  cmp -s "$WORK/first.pushed" "$WORK/again.pushed" ||
+    fail "two first starts pushed differently: $(diff "$WORK/first.pushed" "$WORK/again.pushed")"
+  [ "$(grep '^digest frame 40 ' "$WORK/first.log" | grep -o ' advisor [0-9a-f]*')" = \
+    "$(grep '^digest frame 40 ' "$WORK/again.log" | grep -o ' advisor [0-9a-f]*')" ] ||
+    fail "two first starts have different advisor digests"
+fi
 
 # The next start loads the flags: no first-time chain, three songs.
 run second

@@ -8,7 +8,7 @@
 # LocID Missing"); the head's gold one ("Play") stands centred high above,
 # where the head bone is (the demo draws no head). Frame 40 matches its
 # reference picture, the labels are found where those bones are drawn, and
-# two runs give the same frames.
+# two runs (where two_runs holds: the release build) give the same frames.
 #
 # usage: QkControllerMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP_DIR]
 # With KEEP_DIR frame 40 is copied there (to look at, then to take as the
@@ -22,7 +22,9 @@ MAP=world/demo/controller.isc
 
 map_twice "$MAP" 60 20
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 frame="$WORK/frames_one/frame_000040.png"
 [ -n "$KEEP" ] && mkdir -p "$KEEP" && cp "$frame" "$KEEP/controller_map_000040.png"

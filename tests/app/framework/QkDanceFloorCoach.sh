@@ -9,9 +9,10 @@
 # it shows the coach choice of the coming song: its two coaches, the other
 # two hidden. The pointer presses the second coach, which turns its frame
 # green and seats the player in the first slot under it (the third); the
-# presentation follows. Two runs, each with a server of its own:
-# the same frames and digests, and reference pictures of the coach result,
-# the coach choice before and after the press.
+# presentation follows. Two runs, each with a server of its own (where
+# two_runs holds: the release build), give the same frames and digests;
+# reference pictures of the coach result, the coach choice before and
+# after the press.
 #
 # usage: QkDanceFloorCoach.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -52,14 +53,18 @@ steps=('flow: screen GVX_Interlude activated' 'GVX: interlude planned 3 screens 
        'flow: screen GVX_CoachResult activated' 'GVX: coach result of 2 coaches, top 3'
        'flow: screen GVX_RecapWorld activated' 'flow: screen GVX_CoachSelection activated'
        'GVX: coach selection of 2 coaches' 'GVX: coach 1 chosen' 'flow: screen GVX_SongPrez activated')
-for run in one two; do
+names=(one)
+two_runs && names+=(two)
+for run in "${names[@]}"; do
   L=$WORK/$run.log R=$WORK/$run/requests.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the interlude broke at: $(in_order "$L" "${steps[@]}")"
   ! grep -q 'dummy-' "$L" "$R" || fail "$run: a credential was printed"
 done
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
-  fail "the two runs' digests differ"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
+    fail "the two runs' digests differ"
+fi
 
 for frame in 001440 002000 002160; do
   if [ -n "$KEEP" ]; then

@@ -5,9 +5,10 @@
 # selection (the floor was prepared as the song selection came); the
 # loading finds no dancer card of the player's own, makes one and asks; Yes
 # goes on through the name check (word list in the save root) to the main
-# layer and the floor's home. Two runs, each with a server of its own, then
-# press Back: the floor leaves for the song selection; their frames are
-# alike and equal reference pictures (the highlighted button with the two
+# layer and the floor's home. Two runs (where two_runs holds: the release
+# build), each with a server of its own, then press Back: the floor leaves
+# for the song selection; their frames are alike and equal reference
+# pictures (the highlighted button with the two
 # dancers' count, the question over the loading, home in front of the club's
 # world map at three times as it scrolls, with the ticker of the scenario's
 # world figures). A third run stays on the floor and its
@@ -61,8 +62,12 @@ run() {
     --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1 &
   QK_PID=$!
 }
+names=(one)
 run one back $FRAMES; qk_one=$QK_PID
-run two back $FRAMES; qk_two=$QK_PID
+if two_runs; then
+  run two back $FRAMES; qk_two=$QK_PID
+  names+=(two)
+fi
 run cut stay $CUT_FRAMES; qk_cut=$QK_PID cut_server=$SERVER_PID
 # The service goes away once the third run is on the floor's home (about
 # frame 640); the floor's next call (the dancer count, 30 s after the last)
@@ -74,10 +79,12 @@ for _ in $(seq 1200); do
 done
 kill "$cut_server" 2>/dev/null
 wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
-wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+if two_runs; then
+  wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+fi
 wait "$qk_cut" || fail "qk exited non-zero (log: $WORK/cut.log)"
 
-for run in one two; do
+for run in "${names[@]}"; do
   L=$WORK/$run.log
   in_order "$L" "widget 'gvx_button': MOUSE_UP" 'modules: current module GP_Gavelox' 'flow: screen GVX_Loading activated' \
     'system message 1054 shows' 'flow: screen GVX_MainLayer activated' 'GVX: loading done, entering by' \
@@ -92,7 +99,9 @@ for run in one two; do
   grep -q '"path": "/gvx/?d=connectToGVX"' "$WORK/$run/requests.log" || fail "$run: the floor was never joined"
   ! grep -q 'dummy-' "$L" "$WORK/$run/requests.log" || fail "$run: a credential was printed"
 done
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 C=$WORK/cut.log
 grep -q '^flow: screen GVX_Home activated$' "$C" || fail "cut: home never reached (log: $C)"
 in_order "$C" 'flow: screen GVX_Home activated' 'GVX: leaving the floor' 'System message 902 raised' \

@@ -7,9 +7,10 @@
 # the playlist's next song says the community has its 100 stars and has
 # unlocked a second song. The floor button again: the informations layer
 # fills the gauge to the unlock, then shows the unlocked song's cover,
-# locked, then unlocked, and leaves for the floor's home. Two runs, each
-# with a server of its own: the same frames and digests, and reference
-# pictures of the gauge filling and of the unlocked song.
+# locked, then unlocked, and leaves for the floor's home. Two runs (where
+# two_runs holds: the release build), each with a server of its own: the
+# same frames and digests; reference pictures of the gauge filling and of
+# the unlocked song.
 #
 # usage: QkDanceFloorGauge.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -55,15 +56,19 @@ floor_runs_twice
 steps=('GVX: loading done' 'flow: screen GVX_InformationsScreen activated' 'GVX: the main layer asks to leave the floor'
        'GVX: loading done' 'flow: screen GVX_InformationsScreen activated'
        'GVX: informations show the gauge and the unlocked song' 'flow: screen GVX_Home activated')
-for run in one two; do
+runs=(one)
+two_runs && runs+=(two)
+for run in "${runs[@]}"; do
   L=$WORK/$run.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the gauge's visits broke at: $(in_order "$L" "${steps[@]}")"
   [ "$(grep -c 'GVX: informations show' "$L")" = 1 ] || fail "$run: the informations showed more than the one gauge"
   ! grep -q 'dummy-' "$L" "$WORK/$run/requests.log" || fail "$run: a credential was printed"
 done
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
-  fail "the two runs' digests differ"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
+    fail "the two runs' digests differ"
+fi
 
 # 1480 and 1560 the gauge filling under the locked cover; 1700 the gauge
 # full and the unlocked song's cover.

@@ -14,9 +14,9 @@
 # crossed by the waves and the banner's countdown gives way to the happy
 # hour's own line. The ticker carries the scenario's world figures
 # (its dancers by country, the stars won while away) and, composed anew in
-# the happy hour, the happy hour's message. Two runs, each with a server of
-# its own: the same frames and digests, and reference pictures before and
-# during the happy hour.
+# the happy hour, the happy hour's message. Two runs (where two_runs holds:
+# the release build), each with a server of its own: the same frames and
+# digests; reference pictures before and during the happy hour.
 #
 # usage: QkDanceFloorHappyHour.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -52,7 +52,9 @@ club_home_taps() {
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
 floor_runs_twice
 
-for run in one two; do
+runs=(one)
+two_runs && runs+=(two)
+for run in "${runs[@]}"; do
   L=$WORK/$run.log
   # The club starts in its everyday ambiance; the happy hour's comes in the
   # second the console's clock reaches the scenario's start, and the ticker
@@ -89,10 +91,12 @@ assert quiet(2, 8), "the menu music before the club has no silent moment to comp
 silent = quiet(9, len(left) / rate)
 assert not silent, "silent moments in the club at %s s" % silent[:10]
 PY
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "the two runs' mixes differ"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
-  fail "the two runs' digests differ"
+if two_runs; then
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "the two runs' mixes differ"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
+    fail "the two runs' digests differ"
+fi
 
 for frame in 000800 001000 001560 002400; do
   if [ -n "$KEEP" ]; then

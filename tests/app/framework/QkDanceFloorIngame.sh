@@ -7,9 +7,10 @@
 # presentation, which lasts until the song starts, and hands over to the
 # game. The in-game screen reports the player's score to the service while
 # the song plays, shows the estimated world rank on the race line and the
-# rotating notifications, and the song ends by its score. Two runs, each
-# with a server of its own: the same frames and digests, and reference
-# pictures of the in-game HUD and of its notice fading in and out.
+# rotating notifications, and the song ends by its score. Two runs (where
+# two_runs holds: the release build), each with a server of its own: the
+# same frames and digests; and reference pictures of the in-game HUD and of
+# its notice fading in and out.
 #
 # usage: QkDanceFloorIngame.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -44,6 +45,8 @@ JSON
 } > "$WORK/dance.txt"
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
 floor_runs_twice
+names=(one)
+two_runs && names+=(two)
 
 steps=('GVX: loading done, entering by "song"' 'GVX: song "StepOne" from 0.00 s (beat 0 of 32)'
        'flow: screen GVX_Interlude activated' 'GVX: interlude planned 1 screens (joining)'
@@ -52,7 +55,7 @@ steps=('GVX: loading done, entering by "song"' 'GVX: song "StepOne" from 0.00 s 
        'flow: screen GVX_Ingame activated' 'GVX: notification 4 shown (3 dancers, rank 3)'
        'GVX: score report +0, 0 stars (last move)' 'GVX: song over by its score'
        'flow: screen GVX_Interlude activated')
-for run in one two; do
+for run in "${names[@]}"; do
   L=$WORK/$run.log R=$WORK/$run/requests.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the song broke at: $(in_order "$L" "${steps[@]}")"
   # Every 3 s while the song plays, then once for its last move (the
@@ -63,9 +66,11 @@ for run in one two; do
     fail "$run: not one report of the last move (log: $R)"
   ! grep -q 'dummy-' "$L" "$R" || fail "$run: a credential was printed"
 done
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
-  fail "the two runs' digests differ"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
+    fail "the two runs' digests differ"
+fi
 
 # The race line with the rank and the avatar over the dance, then the
 # next song's notice at the foot.

@@ -8,9 +8,10 @@
 # presses its second button, which leaves the session: the flow returns to the floor's
 # main layer, whose informations layer shows the party's recap. The
 # tracking service receives the song's LEVEL_STOP once, with its one pause.
-# Two runs, each with a server of its own: the same frames and digests, and
-# reference pictures of the overlay, the video returning, the overlay over
-# the paused map between songs and the recap.
+# Two runs (where two_runs holds: the release build), each with a server of
+# its own: the same frames and digests; reference pictures of the overlay,
+# the video returning, the overlay over the paused map between songs and the
+# recap.
 #
 # usage: QkDanceFloorLiveGroup.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -52,7 +53,9 @@ floor_runs_twice tracking_product=0123456789abcdef0123456789abcdef01234567 track
 steps=('flow: screen GVX_Ingame activated' 'GVX: live group opened during the song' 'GVX: live group resumes'
        'GVX: song over by its score' 'flow: screen GVX_Interlude activated' 'GVX: live group opened'
        'GVX: live group left the session (between songs)' 'GVX: informations show the party recap')
-for run in one two; do
+runs=(one)
+two_runs && runs+=(two)
+for run in "${runs[@]}"; do
   L=$WORK/$run.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the live group broke at: $(in_order "$L" "${steps[@]}")"
   [ "$(grep -c 'GVX: live group opened' "$L")" = 2 ] || fail "$run: the live group did not open twice (log: $L)"
@@ -66,9 +69,11 @@ print(" ".join("%s/%s/%s" % (t.get("MAPNAME"), t.get("GVX"), t.get("GVXNBPAUSE")
     "$WORK/$run/tags.log") || fail "$run: the server's tags are not JSON lines"
   [ "$stops" = StepOne/Y/1 ] || fail "$run: LEVEL_STOP tags (map/floor/pauses) '$stops', not one 'StepOne/Y/1'"
 done
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
-  fail "the two runs' digests differ"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
+    fail "the two runs' digests differ"
+fi
 
 # 1660 the overlay over the song, its video off; 1780 the video back once
 # "Continue" closed it; 2540 the overlay between songs over the paused

@@ -9,9 +9,9 @@
 # is selected at first (a player who joined the floor is ranked among the
 # others, not given a picto of its own), so the first press selects the best
 # dancer and the next two step through the ranking to the third one. Two
-# runs, each with a server of its own: the same frames and
-# digests, and reference pictures of the stepped selection with the stars
-# rising, the stars in flight, and the unlock cover.
+# runs (where two_runs holds: the release build), each with a server of its
+# own: the same frames and digests; and reference pictures of the stepped
+# selection with the stars rising, the stars in flight, and the unlock cover.
 #
 # usage: QkDanceFloorRecapStars.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -54,19 +54,23 @@ JSON
 } > "$WORK/dance.txt"
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
 floor_runs_twice
+names=(one)
+two_runs && names+=(two)
 
 steps=('flow: screen GVX_RecapWorld activated' 'GVX: world recap ranks 4 pictos'
        'GVX: the ranking steps to picto 0' 'GVX: the ranking steps to picto 1' 'GVX: the ranking steps to picto 2'
        'GVX: world recap shows the unlocked song')
-for run in one two; do
+for run in "${names[@]}"; do
   L=$WORK/$run.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the world recap broke at: $(in_order "$L" "${steps[@]}")"
   [ "$(grep -c 'GVX: world recap shows the unlocked song' "$L")" = 1 ] || fail "$run: the unlock not shown once"
   ! grep -q 'dummy-' "$L" || fail "$run: a credential was printed"
 done
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
-  fail "the two runs' digests differ"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
+    fail "the two runs' digests differ"
+fi
 
 for frame in 001660 001740 001900; do
   if [ -n "$KEEP" ]; then

@@ -9,10 +9,11 @@
 # interlude plans the song's recap for the late joiner (waiting for the
 # results, then the world recap) instead of the rest of the song, and the
 # song ends by its score; a late joiner reports no score. The mix carries
-# the song's own audio from the position reached to its end. Two runs, each
-# with a server of its own: the same frames, digests and mix, and one
-# reference picture (the club's world map behind the waiting recap, the
-# joiner's welcome popup over it, which closes by itself after its time).
+# the song's own audio from the position reached to its end. Two runs (where
+# two_runs holds: the release build), each with a server of its own: the
+# same frames, digests and mix; and one reference picture (the club's world
+# map behind the waiting recap, the joiner's welcome popup over it, which
+# closes by itself after its time).
 #
 # usage: QkDanceFloorSong.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA FIRST_SONG GOLDEN_DIR WORKDIR [KEEP]
 # FIRST_SONG is the build's folder of the first song's sources (its tune StepOne.wav).
@@ -47,13 +48,15 @@ JSON
 } > "$WORK/dance.txt"
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
 floor_runs_twice
+names=(one)
+two_runs && names+=(two)
 
 steps=('flow: screen GVX_Loading activated' 'flow: screen GVX_Song activated' 'GVX: loading done, entering by "song"'
        'GVX: song "StepOne" from' 'flow: screen GVX_Home activated' 'GVX: song music resumed at'
        'flow: screen GVX_Interlude activated' 'GVX: interlude planned 2 screens (joining)'
        'flow: screen GVX_WaitingRecap activated' 'flow: screen GVX_Transition activated'
        'GVX: song over by its score' "widget 'WaitingPopup': DISABLE")
-for run in one two; do
+for run in "${names[@]}"; do
   L=$WORK/$run.log R=$WORK/$run/requests.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the song broke at: $(in_order "$L" "${steps[@]}")"
   # The music waits for the position it was scheduled at: a second ahead of
@@ -77,10 +80,12 @@ PY
   ! grep -q '"/gvx/?d=sendScore"' "$R" || fail "$run: a late joiner reported a score (log: $R)"
   ! grep -q 'dummy-' "$L" "$R" || fail "$run: a credential was printed"
 done
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "the two runs' mixes differ"
-diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
-  fail "the two runs' digests differ"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "the two runs' mixes differ"
+  diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
+    fail "the two runs' digests differ"
+fi
 
 frame=001100
 if [ -n "$KEEP" ]; then

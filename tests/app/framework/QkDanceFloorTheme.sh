@@ -7,9 +7,9 @@
 # data has come the interlude shows the theme's two sides until the
 # presentation. The pointer presses the second side: its box is checked and
 # the line under the sides repeats the choice; the presentation and the
-# next song follow. Two runs, each with a server of its
-# own: the same frames and digests, and reference pictures of the sides
-# before and after the choice.
+# next song follow. Two runs (where two_runs holds: the release build), each
+# with a server of its own: the same frames and digests; and reference
+# pictures of the sides before and after the choice.
 #
 # usage: QkDanceFloorTheme.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -44,20 +44,24 @@ JSON
 } > "$WORK/dance.txt"
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
 floor_runs_twice
+names=(one)
+two_runs && names+=(two)
 
 steps=('flow: screen GVX_Interlude activated' 'flow: screen GVX_ThemeSelection activated'
        "widget 'SecondCommunity': MOUSE_DOWN" "widget 'SecondCommunity': CHECKED"
        'flow: screen GVX_SongPrez activated' 'flow: screen GVX_Song activated')
-for run in one two; do
+for run in "${names[@]}"; do
   L=$WORK/$run.log R=$WORK/$run/requests.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the interlude broke at: $(in_order "$L" "${steps[@]}")"
   # The first side was never checked.
   ! grep -q "widget 'FirstCommunity': CHECKED" "$L" || fail "$run: the first side was checked too"
   ! grep -q 'dummy-' "$L" "$R" || fail "$run: a credential was printed"
 done
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
-  fail "the two runs' digests differ"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
+    fail "the two runs' digests differ"
+fi
 
 for frame in 001760 001900; do
   if [ -n "$KEEP" ]; then

@@ -11,9 +11,10 @@
 # vote page the pointer presses the second cover, which sends the vote; the
 # vote closes at its own time, the results count up (40 % and 60 %) and
 # the second cover wins; the next song's presentation shows its cover and
-# the next song starts. Two runs, each with a server of its own: the same
-# frames and digests, and reference pictures of the waiting, the theme's
-# result, the world recap, the vote, its winner and the presentation.
+# the next song starts. Two runs (where two_runs holds: the release build),
+# each with a server of its own: the same frames and digests; and reference
+# pictures of the waiting, the theme's result, the world recap, the vote,
+# its winner and the presentation.
 #
 # usage: QkDanceFloorVote.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -52,6 +53,8 @@ JSON
 } > "$WORK/dance.txt"
 "$REMOTE_SCRIPT" "$WORK/dance.txt" "$WORK/dance.qkrr" > /dev/null || fail "qk_remote_script"
 floor_runs_twice
+names=(one)
+two_runs && names+=(two)
 
 steps=('flow: screen GVX_Interlude activated' 'GVX: interlude planned 4 screens (joining)'
        'flow: screen GVX_WaitingRecap activated' 'GVX: vote asks 2 cover pictures'
@@ -60,7 +63,7 @@ steps=('flow: screen GVX_Interlude activated' 'GVX: interlude planned 4 screens 
        'GVX: vote state 1' 'GVX: vote state 2' 'GVX: vote state 3 (winner shown)'
        'GVX: vote result 0:  40 %' 'GVX: vote result 1:  60 % (winner)'
        'flow: screen GVX_SongPrez activated' 'flow: screen GVX_Song activated')
-for run in one two; do
+for run in "${names[@]}"; do
   L=$WORK/$run.log R=$WORK/$run/requests.log
   in_order "$L" "${steps[@]}" > /dev/null || fail "$run: the interlude broke at: $(in_order "$L" "${steps[@]}")"
   # The second cover's song, once.
@@ -68,9 +71,11 @@ for run in one two; do
   grep '"/gvx/?d=sendVote"' "$R" | grep -q "\"song_id\", \"$TWO\"" || fail "$run: the vote named another song (log: $R)"
   ! grep -q 'dummy-' "$L" "$R" || fail "$run: a credential was printed"
 done
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
-  fail "the two runs' digests differ"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  diff <(grep '^digest frame' "$WORK/one.log") <(grep '^digest frame' "$WORK/two.log") > /dev/null ||
+    fail "the two runs' digests differ"
+fi
 
 # Waiting, the theme's result, the world recap, the vote with the second
 # cover chosen, the winner and the presentation.

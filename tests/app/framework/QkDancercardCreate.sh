@@ -17,7 +17,8 @@
 #     page, both answers ticked), 1720 (the keyboard, "ANN" typed) and 1920
 #     (the list: ANN with her avatar and the new-card cover "1/8") match
 #     the reference pictures;
-#   - two runs give the same digests and frames.
+#   - two runs (where two_runs holds: the release build) give the same
+#     digests and frames.
 #
 # usage: QkDancercardCreate.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SAVEDUMP DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -53,9 +54,13 @@ run() { # NAME
   "$QK" --nologos --data "$WORK/disc/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES \
     --replay "$WORK/keys.qkrr" --mojo 50@200 --verbose --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
+names=(one)
 run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
+if two_runs; then
+  run two & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -81,9 +86,11 @@ missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
 errors=$(grep "^error:" "$WORK/one.log" | grep -v "demoalbum.wav.ckd cannot be streamed")
 [ -z "$errors" ] || fail "errors in the run: $(echo "$errors" | head -5)"
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 save=$(find "$WORK/save_one" -type f -name QKSave_0.sav | head -n 1)
 [ -n "$save" ] || fail "no save written"
@@ -105,4 +112,4 @@ for f in 700 780 1080 1380 1720 1920; do
       fail "frame $f differs from $GOLDEN/dancercardcreate_$(printf %06d $f).png"
   fi
 done
-echo "dancer card creation: an avatar bought with mojo, a country on the second page, questions and name; ANN from AL made and saved once; two runs alike"
+echo "dancer card creation: an avatar bought with mojo, a country on the second page, questions and name; ANN from AL made and saved once$(two_runs && echo '; two runs alike')"

@@ -22,7 +22,8 @@
 #     button) and
 #     1580 (the list after the deletion: Ann, Bob and "2/8") match the
 #     reference pictures;
-#   - two runs give the same digests and frames.
+#   - two runs (where two_runs holds: the release build) give the same
+#     digests and frames.
 #
 # usage: QkDancercards.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK SAVEDUMP DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -73,8 +74,12 @@ run() { # NAME
     --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
+names=(one)
+if two_runs; then
+  run two & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -101,9 +106,11 @@ missing=$(in_order "$WORK/one.log" "${steps[@]}") ||
 errors=$(grep "^error:" "$WORK/one.log" | grep -v "demoalbum.wav.ckd cannot be streamed")
 [ -z "$errors" ] || fail "errors in the run: $(echo "$errors" | head -5)"
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 save=$(find "$WORK/save_one" -type f -name QKSave_0.sav | head -n 1)
 "$SAVEDUMP" "$save" > "$WORK/one.dump" || fail "savedump refused the save left: $(cat "$WORK/one.dump")"
@@ -119,4 +126,4 @@ for f in 600 900 1580; do
       fail "frame $f differs from $GOLDEN/dancercards_$(printf %06d $f).png"
   fi
 done
-echo "dancer cards: the list opened from the song selection, Bob taken, Cid deleted, each visit saved once; two runs alike"
+echo "dancer cards: the list opened from the song selection, Bob taken, Cid deleted, each visit saved once$(two_runs && echo '; two runs alike')"

@@ -6,8 +6,8 @@
 # reveals a character an update, its framed box fitted around what is shown.
 # Frame 30 shows the first line cut after "danc", frame 130 the second one
 # after "Zurück" (the u with its umlaut whole, never half a sequence); both
-# match the reference pictures, and two runs give the same frames and digest
-# lines. The reveal moves: frames 20 and 30 differ, and so do the digest's
+# match the reference pictures, and two runs (where two_runs holds: the
+# release build) give the same frames and digest lines. The reveal moves: frames 20 and 30 differ, and so do the digest's
 # "dialog" hashes while a line is being revealed; between the two lines,
 # with nobody talking, the dialog hash stands still.
 #
@@ -27,8 +27,10 @@ grep -q "^dialog: 'speaker' has its balloon 'world/demo/balloon.tpl'$" "$WORK/on
 grep -q "^Start map: 'speaker' says \"Hello, dancer!\"$" "$WORK/one.log" || fail "the first line was not given"
 grep -q "^Start map: 'speaker' says \"Zurück zur Bühne\"$" "$WORK/one.log" || fail "the second line was not given"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+fi
 dialog_hash() { grep "^digest frame $1 " "$WORK/one.log" | sed -n 's/.* dialog \([0-9a-f]\{16\}\).*/\1/p'; }
 [ -n "$(dialog_hash 20)" ] || fail "no dialog stream in the digest"
 [ "$(dialog_hash 20)" != "$(dialog_hash 30)" ] || fail "the dialog digest does not move with the first line"

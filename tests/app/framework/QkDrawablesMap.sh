@@ -8,8 +8,9 @@
 # pictures pixel for pixel (30: the tape's quad tinted red with its pivot on
 # its top-left corner, the flip-book on cell 0; 180: that quad faded near
 # black, the flip-book on 5, the sprite upside down; 240: that quad back,
-# the flip-book on 7), two runs give the same frames, and the picture moves
-# between them (the sprite turns, the mesh wobbles, the flip-book steps).
+# the flip-book on 7), two runs (where two_runs holds: the release build)
+# give the same frames, and the picture moves between them (the sprite
+# turns, the mesh wobbles, the flip-book steps).
 #
 # usage: QkDrawablesMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -29,16 +30,22 @@ run() { # NAME
     --map "$MAP" --map-tape PLAY --screenshot-every 30 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 5 objects$" "$WORK/one.log" ||
   fail "the drawables map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 for frame in 000030 000180 000240; do

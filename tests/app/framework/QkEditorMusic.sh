@@ -3,7 +3,8 @@
 # loads, its gameplay score gets ready once the strap is left and its click
 # track (a click every half beat-second, 120 beats per minute) is heard in
 # the mix, with no music file refused or given up on; a second run of the
-# same recording gives the same sound and the same digests.
+# same recording (where two_runs holds: the release build) gives the same
+# sound and the same digests.
 #
 # usage: QkEditorMusic.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
 set -u
@@ -43,9 +44,11 @@ print("onsets (s):", [round(o / rate, 3) for o in onsets])
 ok = len(onsets) >= 8 and all(abs(g - rate // 2) <= rate // 100 for g in gaps)
 sys.exit(0 if ok else 1)
 PY
-run_editor "$WORK/b.wav" "$WORK/run2.log"
-cmp -s "$WORK/a.wav" "$WORK/b.wav" || fail "two runs of the same recording sound different"
 digests() { grep -i 'digest' "$1"; }
 [ -n "$(digests "$WORK/run.log")" ] || fail "no digest lines in the log"
-diff <(digests "$WORK/run.log") <(digests "$WORK/run2.log") > /dev/null || fail "two runs give other digests"
+if two_runs; then
+  run_editor "$WORK/b.wav" "$WORK/run2.log"
+  cmp -s "$WORK/a.wav" "$WORK/b.wav" || fail "two runs of the same recording sound different"
+  diff <(digests "$WORK/run.log") <(digests "$WORK/run2.log") > /dev/null || fail "two runs give other digests"
+fi
 echo "ok"

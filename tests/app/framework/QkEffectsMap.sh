@@ -2,9 +2,10 @@
 # The effects demo map of the default data (world/demo/effects.isc), shown by
 # the real qk program with its BEAT tape: a replay presses A once the strap
 # has shown for a second; the map loads its stage, emitter and crowd, two
-# runs give the same frames and digest lines, the "particles" stream of the
-# digest moves, the stage's beat bursts and the emitter's sparks are seen,
-# and frames 200 and 280 are the golden pictures of the map.
+# runs (where two_runs holds: the release build) give the same frames and
+# digest lines, the "particles" stream of the digest moves, the stage's beat
+# bursts and the emitter's sparks are seen, and frames 200 and 280 are the
+# golden pictures of the map.
 #
 # usage: QkEffectsMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -24,17 +25,23 @@ run() { # NAME
     --map "$MAP" --map-tape BEAT --digest-every 40 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 3 objects$" "$WORK/one.log" ||
   fail "the effects map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 
 particles() { grep "^digest frame $1 " "$WORK/one.log" | grep -o " particles [0-9a-f]*" | awk '{ print $2 }'; }
 [ -n "$(particles 280)" ] || fail "no particles stream in the digest"

@@ -20,7 +20,8 @@
 #     box still unticked) match the reference pictures;
 #   - the extras' music (523 Hz clicks) takes over the mix from the menus'
 #     (660 Hz) when the log starts it;
-#   - two runs give the same digests and frames.
+#   - two runs (where two_runs holds: the release build) give the same
+#     digests and frames.
 #
 # usage: QkExtras.sh QK BUNDLEPACK REMOTE_SCRIPT DATACOOK DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -54,8 +55,12 @@ run() { # NAME
     --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
+names=(one)
+if two_runs; then
+  run two & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -92,9 +97,11 @@ awk -v e="$extra" -v m="$menu" -v eb="$extra_before" -v mb="$menu_before" \
 errors=$(grep "^error:" "$WORK/one.log" | grep -v "demoalbum.wav.ckd cannot be streamed")
 [ -z "$errors" ] || fail "errors in the run: $(echo "$errors" | head -5)"
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 for f in 540 620 900 1400; do
   png=$WORK/frames_one/frame_$(printf %06d $f).png
@@ -105,4 +112,4 @@ for f in 540 620 900 1400; do
       fail "frame $f differs from $GOLDEN/extras_$(printf %06d $f).png"
   fi
 done
-echo "extras: reached from the song selection, pictograms switched off and saved once, the credits rolled to their end and back, B back to the song selection; two runs alike"
+echo "extras: reached from the song selection, pictograms switched off and saved once, the credits rolled to their end and back, B back to the song selection$(two_runs && echo '; two runs alike')"

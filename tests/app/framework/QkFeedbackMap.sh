@@ -4,8 +4,9 @@
 # 150 its hero plays the feedback table's "hit" on a game material. The mix
 # is silent before that frame and holds the table's sound from it (grass: a
 # 660 Hz tone; stone: another sound); on grass a ring of green sparks flies
-# up then and is gone a second later. Two runs write the same WAV, frames and
-# digest lines, and --verbose logs the table's counts.
+# up then and is gone a second later. Two runs (where two_runs holds: the
+# release build) write the same WAV, frames and digest lines, and --verbose
+# logs the table's counts.
 #
 # usage: QkFeedbackMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
 set -u
@@ -23,10 +24,14 @@ run() { # NAME MATERIAL
     --digest-every 30 --screenshot-every 10 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one grass & pid_one=$!
-run two grass & pid_two=$!
+if two_runs; then
+  run two grass & pid_two=$!
+fi
 run stone stone & pid_stone=$!
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 wait $pid_stone || fail "qk exited on the stone run (log: $WORK/stone.log)"
 
 grep -q '^feedbacks: 2 actor types, 5 controls, 3 sound and 1 effect descriptors, 2 buses$' "$WORK/one.log" ||
@@ -36,11 +41,13 @@ grep -q "^Start map '$MAP': feedback hit on world/demo/grass.gmt at frame 150: 1
 grep -q "^Start map '$MAP': feedback hit on world/demo/stone.gmt at frame 150: 1 actors, 1 sounds, 0 particle effects$" "$WORK/stone.log" ||
   fail "the stone hit is not a sound alone: $(grep -i 'start map\|error' "$WORK/stone.log" | head -5)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs write other mixes"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs write other mixes"
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 # The brightest green of a frame, in percent: the sparks are the map's only
 # green, seen from the hit on and gone within a second.
 brightest_green() { convert-im6.q16 "$WORK/frames_$1/frame_000$2.png" -channel G -separate -format '%[fx:int(100*maxima)]' info:; }

@@ -16,8 +16,9 @@
 #     digest moves while the song plays;
 #   - the clip is what the main channel decodes: the "videochannels" stream
 #     differs from a run whose data lacks the clip;
-#   - two runs give the same mix and digests, and the same frames but for
-#     the coach's picture drawn one clip frame late on a loaded machine.
+#   - two runs (where two_runs holds: the release build) give the same mix
+#     and digests, and the same frames but for the coach's picture drawn one
+#     clip frame late on a loaded machine.
 #
 # usage: QkFirstSong.sh QK BUNDLEPACK DEFAULT_DATA SONG_SOURCES REPLAYS GOLDEN_DIR WORKDIR
 set -u
@@ -43,9 +44,13 @@ run() { # NAME DATA FRAMES
     --screenshot-every 60 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one "$WORK/data" $FRAMES & pid_one=$!
-run two "$WORK/data" $FRAMES & pid_two=$!
+if two_runs; then
+  run two "$WORK/data" $FRAMES & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 run noclip "$WORK/noclip/data" 480 || fail "qk exited on the run without the clip (log: $WORK/noclip.log)"
 
 for line in "editor: map of type 1: score 1" "editor: score 1, block 0: 9 bricks over 32 beats" "editor: music started"; do
@@ -59,12 +64,14 @@ python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/one.wav" "$SOURCES/
   "$SOURCES/replay_good.txt" || fail "the song's tune is not in the mix"
 
 # Two runs give the same digests, sound and pictures, the coach's included.
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
-for f in "$WORK"/frames_one/*.png; do
-  matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
+  for f in "$WORK"/frames_one/*.png; do
+    matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 
 stream() { grep "^digest frame $2 " "$WORK/$1.log" | grep -o " $3 [0-9a-f]*" | awk '{ print $2 }'; }
 [ "$(stream one 300 tapes)" != "$(stream one 360 tapes)" ] || fail "the stage's tape stands still"

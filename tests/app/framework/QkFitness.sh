@@ -14,7 +14,8 @@
 # workout's time. The workout's recap music (740 Hz beats) is heard on each
 # recap page and not during the songs; the workout's menu music (587 Hz) on
 # the programme at the end.
-# Two runs give the same digest lines and frames.
+# Two runs (where two_runs holds: the release build) give the same digest
+# lines and frames.
 #
 # usage: QkFitness.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -37,7 +38,7 @@ run() {
     fail "$1: qk exited $? (log: $WORK/$1.log)"
 }
 run first
-run second
+two_runs && run second
 
 log=$WORK/first.log
 # The workout's steps, its recap pages' texts (calories, songs danced, next
@@ -97,7 +98,9 @@ matches_reference "$WORK/first/frame_000600.png" "$GOLDEN/fitness_song1_000600.p
 matches_reference "$WORK/first/frame_001800.png" "$GOLDEN/fitness_song2_001800.png" ||
   fail "frame 1800 does not show the second song (golden fitness_song2_001800.png)"
 
-diff <(grep '^digest frame' "$WORK/first.log") <(grep '^digest frame' "$WORK/second.log") > /dev/null ||
-  fail "two runs gave different digest lines"
-same_frames "$WORK/first" "$WORK/second"
-echo "fitness: three songs, three recaps with their music and records, back to the programme; two runs alike"
+if two_runs; then
+  diff <(grep '^digest frame' "$WORK/first.log") <(grep '^digest frame' "$WORK/second.log") > /dev/null ||
+    fail "two runs gave different digest lines"
+  same_frames "$WORK/first" "$WORK/second"
+fi
+echo "fitness: three songs, three recaps with their music and records, back to the programme$(two_runs && echo '; two runs alike')"

@@ -15,7 +15,8 @@
 #     the song's album lit) match the reference pictures;
 #   - the workout's menu music (587 Hz beats) is heard once the button is
 #     lit, and not in the seconds of song selection before it;
-#   - two runs give the same digests and frames.
+#   - two runs (where two_runs holds: the release build) give the same
+#     digests and frames.
 #
 set -u
 QK=$1 BUNDLEPACK=$2 REMOTE_SCRIPT=$3 DATACOOK=$4 DEFAULT_DATA=$5 GOLDEN=$6 WORK=$7
@@ -52,7 +53,9 @@ run() { # NAME
     --frames $FRAMES --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 20 \
     "$WORK/frames_$1" --audio-out "$WORK/$1.wav" > "$WORK/$1.log" 2>&1
 }
-runs_in_parallel one two
+names=(one)
+two_runs && names+=(two)
+runs_in_parallel "${names[@]}"
 
 steps=("flow: screen Main_Coverflow activated"
        "page 'UI_PageCoverflow': D-pad focus on 'ui_widget_cover@15'"
@@ -79,9 +82,11 @@ before=$(band 6.0) lit=$(band 8.0) programme=$(band 10.5)
 awk -v b="$before" -v l="$lit" -v p="$programme" 'BEGIN { exit !(l > 0.05 && p > 0.05 && l > 5 * b) }' ||
   fail "the workout's music is not heard (587 Hz band: before $before, lit $lit, programme $programme)"
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 for f in $LIT $PROGRAMME $ALBUMS; do
   png=$WORK/frames_one/frame_$(printf %06d $f).png
@@ -92,4 +97,4 @@ for f in $LIT $PROGRAMME $ALBUMS; do
       fail "frame $f differs from $GOLDEN/fitnessmenu_$(printf %06d $f).png"
   fi
 done
-echo "fitness menu: the workout's home cover lit its button, whose press led to the programme with the workout's music, then the playlist and the album carousel; two runs alike"
+echo "fitness menu: the workout's home cover lit its button, whose press led to the programme with the workout's music, then the playlist and the album carousel$(two_runs && echo '; two runs alike')"

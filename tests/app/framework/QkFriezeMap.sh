@@ -7,16 +7,17 @@
 # for that place but stands lower right and flipped, so loading re-places
 # them (mirrored: the bend on its left, the digits reversed). Frame 60
 # equals the reference picture pixel for pixel, frame 20 equals frame 60,
-# two runs give the same frames and digest lines, and the digest carries a
-# "frieze" stream. Given another map and reference name, the same checks
-# run on it (the built frieze map: friezes made at load from their points).
+# two runs (where two_runs holds: the release build) give the same frames
+# and digest lines, and the digest carries a "frieze" stream. Given another
+# map and reference name, the same checks run on it (the built frieze map:
+# friezes made at load from their points).
 # Given a third map, a run of it must give the first map's frames and digest
 # lines (the same scene with its friezes built by the cooker); options after
 # that (such as --show-collision) go to every run. With FRIEZE_OBJECTS set
 # the map holds that many objects instead of two; with FRIEZE_SWAYS=1 its
 # friezes sway: frame 20 must then differ from frame 60 and equal its own
-# reference picture too. With FRIEZE_LOG_LINE set, both runs' logs of the
-# first map must hold that line. With FRIEZE_RIPPLE="TAPE WxH+X+Y" every run
+# reference picture too. With FRIEZE_LOG_LINE set, the logs of the first
+# map's runs must hold that line. With FRIEZE_RIPPLE="TAPE WxH+X+Y" every run
 # plays the map tape TAPE, in which an actor falls into water inside that
 # band of the picture, and one more run goes without it: frame 20 (before
 # the actor enters) is the same in both, frames 40 and 60 differ inside the
@@ -58,9 +59,13 @@ run() { # NAME [MAP]: the run "still" goes without the tape
     ${OPTIONS[@]+"${OPTIONS[@]}"} > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 [ -z "$BAND" ] || run still || fail "qk exited on the run without the tape (log: $WORK/still.log)"
 if [ "$SAME" != "-" ]; then
   run same "$SAME" || fail "qk exited on $SAME (log: $WORK/same.log)"
@@ -75,13 +80,17 @@ fi
 grep -q "^Start map '$MAP': loaded, 1 scenes, $OBJECTS objects$" "$WORK/one.log" ||
   fail "the frieze map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+if two_runs; then
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+fi
 grep '^digest frame 20 ' "$WORK/one.log" | grep -q ' frieze [0-9a-f]\{16\}' || fail "no frieze stream in the digest"
 if [ -n "$LOG_LINE" ]; then
-  for log in "$WORK"/one.log "$WORK"/two.log; do
+  logs=("$WORK/one.log")
+  two_runs && logs+=("$WORK/two.log")
+  for log in "${logs[@]}"; do
     grep -qxF "$LOG_LINE" "$log" || fail "no line '$LOG_LINE' in $log"
   done
 fi

@@ -7,8 +7,8 @@
 # half seconds) and the lobby then starts the dance. With the help screens
 # switched off (--no-help-screens, as a player would in the extras) the same
 # menus reach the song with no popup and the lobby's first press starts it.
-# The run with the how-to goes twice, with the same digest lines and
-# frames. The remote's motor starts when the lobby seats the player and
+# The run with the how-to goes twice (where two_runs holds: the release
+# build), with the same digest lines and frames. The remote's motor starts when the lobby seats the player and
 # again when the launch re-activates the player's slot, and at no other
 # time up to the dance. Frames 430 (the pre-lobby's covers), 540 (the popup
 # over the lobby), 600 (the lobby alone: the song's coach with his picture,
@@ -53,14 +53,16 @@ run() { # NAME [qk options...]
     > "$WORK/$name.log" 2>&1
 }
 run howto & pid_howto=$!
-run again & pid_again=$!
+two_runs && { run again & pid_again=$!; }
 run off --no-help-screens & pid_off=$!
 wait $pid_howto || fail "qk exited on the run with the how-to (log: $WORK/howto.log)"
-wait $pid_again || fail "qk exited on the second run with the how-to (log: $WORK/again.log)"
 wait $pid_off || fail "qk exited on the run without help screens (log: $WORK/off.log)"
-[ "$(grep '^digest' "$WORK/howto.log")" = "$(grep '^digest' "$WORK/again.log")" ] ||
-  fail "two runs with the how-to give other digests"
-same_frames "$WORK/frames_howto" "$WORK/frames_again" || fail "two runs with the how-to give other frames"
+if two_runs; then
+  wait $pid_again || fail "qk exited on the second run with the how-to (log: $WORK/again.log)"
+  [ "$(grep '^digest' "$WORK/howto.log")" = "$(grep '^digest' "$WORK/again.log")" ] ||
+    fail "two runs with the how-to give other digests"
+  same_frames "$WORK/frames_howto" "$WORK/frames_again" || fail "two runs with the how-to give other frames"
+fi
 
 in_order "$WORK/howto.log" 'song selection: song "StepOne" chosen in the classic mode' \
   'game manager: how-to popup 1401 due' \

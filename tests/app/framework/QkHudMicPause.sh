@@ -9,7 +9,8 @@
 #     plays (the remote does not dance: nothing on the HUD moves), changes
 #     once with the pause symbol, then stands still while paused;
 #   - frames 840 and 960 of the microphone run equal the reference pictures,
-#     and a second run gives the same digests and frames.
+#     and a second run (where two_runs holds: the release build) gives the
+#     same digests and frames.
 #
 # usage: QkHudMicPause.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -38,10 +39,14 @@ run() { # NAME [QK OPTIONS...]
   "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save_$name" --headless --frames $FRAMES --replay "$WORK/pause.qkrr" \
     --verbose --digest-every 30 --screenshot-every 60 "$WORK/frames_$name" "$@" > "$WORK/$name.log" 2>&1
 }
+names=(mic nomic)
 run mic --mic "$WORK/tone.wav" & pid_mic=$!
-run again --mic "$WORK/tone.wav" & pid_again=$!
+if two_runs; then
+  run again --mic "$WORK/tone.wav" & pid_again=$!
+  names+=(again)
+fi
 run nomic & pid_nomic=$!
-for name in mic again nomic; do
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -90,11 +95,13 @@ if len(paused) < 3 or len(set(paused)) != 1 or paused[0] == playing[-1]:
     sys.exit("the pause symbol did not change the stream once")
 PY
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/mic.log")" = "$(digests "$WORK/again.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_mic/*.png; do
-  matches_reference "$f" "$WORK/frames_again/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/mic.log")" = "$(digests "$WORK/again.log")" ] || fail "two runs give other digests"
+  for f in "$WORK"/frames_mic/*.png; do
+    matches_reference "$f" "$WORK/frames_again/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 for frame in 840 960; do
   matches_reference "$WORK/frames_mic/frame_000$frame.png" "$GOLDEN/hud_mic_pause_$frame.png" ||
     fail "frame $frame differs from $GOLDEN/hud_mic_pause_$frame.png (see $WORK/frames_mic)"

@@ -8,8 +8,8 @@
 # given by --map-list), A opens it above the menu, the d-pad and A pick
 # "Normal" and close it, and the check item is unticked again. Chosen frames
 # equal the reference pictures pixel for pixel, the log tells each answer,
-# two runs give the same frames and digest lines, and the digest's "menus"
-# stream is there.
+# two runs (where two_runs holds: the release build) give the same frames,
+# answers and digest lines, and the digest's "menus" stream is there.
 #
 # usage: QkItemsMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -50,9 +50,13 @@ run() { # NAME
     --map "$MAP" --map-list 'Easy;Normal;Hard' --digest-every 40 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 6 objects$" "$WORK/one.log" ||
   fail "the items map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
@@ -70,9 +74,11 @@ menu 'menu' on top of 1
 menu 'menu': 'sound' validated \"[_] Sound\""
 [ "$answers" = "$expected" ] || fail "the log tells other answers: $answers"
 grep -q '^digest frame 400 .* menus ' "$WORK/one.log" || fail "no menus stream in the digest"
-[ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] || fail "two runs give other digests"
-[ "$(grep "^menu '" "$WORK/one.log")" = "$(grep "^menu '" "$WORK/two.log")" ] || fail "two runs tell other answers"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  [ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] || fail "two runs give other digests"
+  [ "$(grep "^menu '" "$WORK/one.log")" = "$(grep "^menu '" "$WORK/two.log")" ] || fail "two runs tell other answers"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 # 140: the first item selected; 180: the check item ticked and pressed;
 # 240: "Alice" typed into the open field; 300: the dropdown open over three

@@ -5,9 +5,10 @@
 # to the "Scores" button and validate. The pre-lobby shows StepOne's one
 # version on its main cover; the leaderboard shows the song's title band,
 # five lines "1".."5" with "---" (no score yet), the cover with the classic
-# mode and its difficulty, and no arrows (one version). Two runs give the
-# same digest lines and frames; frames 430 (the pre-lobby) and 520 (the
-# leaderboard) match the reference pictures.
+# mode and its difficulty, and no arrows (one version). Two runs (where
+# two_runs holds: the release build) give the same digest lines and frames;
+# frames 430 (the pre-lobby) and 520 (the leaderboard) match the reference
+# pictures.
 #
 # usage: QkLeaderboard.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -33,13 +34,19 @@ run() { # NAME
     "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-[ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] ||
-  fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  [ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] ||
+    fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 in_order "$WORK/one.log" 'song selection: song "StepOne" chosen in the classic mode' \
   'flow: screen Main_PreLobby activated' "widget 'ui_menu_wdg_change_page@1': MOUSE_UP" \

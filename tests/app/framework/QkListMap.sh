@@ -6,8 +6,9 @@
 # time, while the text beside the list scrolls with its scrollbar; then a
 # second remote connects and joins, and the controllers menu draws two
 # remotes instead of one. Chosen frames equal the reference pictures pixel
-# for pixel, and two runs give the same frames and digest lines, whose
-# "menus" stream holds the list's window.
+# for pixel; the digest lines' "menus" stream holds the list's window, and
+# two runs (where two_runs holds: the release build) give the same frames
+# and digest lines.
 #
 # usage: QkListMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -40,9 +41,13 @@ run() { # NAME
     --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 5 objects$" "$WORK/one.log" ||
   fail "the list map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
@@ -53,8 +58,10 @@ grep -q '^players: player 1 connected on remote 1$' "$WORK/one.log" || fail "the
 menus() { grep "^digest frame $1 " "$WORK/one.log" | sed 's/.* menus \([0-9a-f]*\).*/\1/'; }
 [ "$(menus 140)" != "$(menus 200)" ] && [ "$(menus 200)" != "$(menus 260)" ] ||
   fail "the list's window did not move while down was held"
-[ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  [ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 # 140: "One" to "Four", the text at its top, one remote below; 200: the
 # selection walked down to "Three", the text scrolled by a line; 280: the

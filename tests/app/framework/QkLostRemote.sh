@@ -4,7 +4,8 @@
 # screen (its page drawn over the song), the song's score stands still while
 # it waits, the remote comes back, its A press answers the message with the
 # first button and the song resumes from the beat it stopped on. The popup
-# equals its reference picture; two runs print the same digest lines.
+# equals its reference picture; two runs (where two_runs holds: the release
+# build) print the same digest lines and frames.
 #
 # usage: QkLostRemote.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -26,14 +27,18 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
   echo 'end 1320'
 } > "$WORK/lost.txt"
 "$REMOTE_SCRIPT" "$WORK/lost.txt" "$WORK/lost.qkrr" > /dev/null || fail "qk_remote_script"
-for run in 1 2; do
+runs=(1)
+two_runs && runs+=(2)
+for run in "${runs[@]}"; do
   mkdir -p "$WORK/frames$run"
   "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1320 --replay "$WORK/lost.qkrr" \
     --verbose --digest-every 30 --screenshot-every 60 "$WORK/frames$run" > "$WORK/run$run.log" 2>&1 ||
     fail "qk exited (log: $WORK/run$run.log)"
 done
-diff <(grep '^digest' "$WORK/run1.log") <(grep '^digest' "$WORK/run2.log") > /dev/null ||
-  fail "the two runs printed different digest lines"
+if two_runs; then
+  diff <(grep '^digest' "$WORK/run1.log") <(grep '^digest' "$WORK/run2.log") > /dev/null ||
+    fail "the two runs printed different digest lines"
+fi
 
 # The steps, in this order.
 python3 - "$WORK/run1.log" <<'PY' || fail "the lost remote was not told and answered as it should (log: $WORK/run1.log)"
@@ -80,5 +85,7 @@ PY
 POPUP=380x120+100+185
 matches_reference "$WORK/frames1/frame_001080.png" "$GOLDEN/lost_remote_popup_001080.png" $POPUP - ||
   fail "the popup at frame 1080 differs from $GOLDEN/lost_remote_popup_001080.png (see $WORK/frames1)"
-same_frames "$WORK/frames1" "$WORK/frames2"
+if two_runs; then
+  same_frames "$WORK/frames1" "$WORK/frames2"
+fi
 echo "ok"

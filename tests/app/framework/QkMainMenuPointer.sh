@@ -6,8 +6,9 @@
 # button, which lights gold ("MOUSE_OVER"); the validate button (2) held
 # over it turns its label orange ("MOUSE_DOWN"); let go, the button
 # validates ("MOUSE_UP") and the pre-lobby comes. The log shows each step in
-# order, two runs give the same frames and digest lines, and chosen frames
-# equal the reference pictures pixel for pixel.
+# order, two runs (where two_runs holds: the release build) give the same
+# frames and digest lines, and chosen frames equal the reference pictures
+# pixel for pixel.
 #
 # usage: QkMainMenuPointer.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -42,14 +43,20 @@ run() { # NAME
     --verbose --digest-every 20 --screenshot-every 10 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-[ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] ||
-  fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  [ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] ||
+    fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 python3 - "$WORK/one.log" <<'PY' || fail "the song selection was not driven by the pointer as it should (log: $WORK/one.log)"
 import sys

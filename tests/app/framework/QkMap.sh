@@ -3,10 +3,10 @@
 # the map's bundle is named by the global file table, the map reads its
 # shared sub-scene, the world is listed and made active, its objects join the
 # world update (the digest differs from a run without the map) and two runs
-# give the same digests. A map that is not on the data root is named and the
-# program runs on without it. Maps that name themselves (a scene its own
-# sub-scene, two scenes naming each other) load the rest, log the cycle and
-# the program exits 0.
+# (where two_runs holds: the release build) give the same digests. A map
+# that is not on the data root is named and the program runs on without it.
+# Maps that name themselves (a scene its own sub-scene, two scenes naming
+# each other) load the rest, log the cycle and the program exits 0.
 #
 # usage: QkMap.sh QK BUNDLEPACK DATACOOK SAMPLES WORKDIR
 set -u
@@ -34,18 +34,22 @@ done
   fail "bundlepack fat"
 RUN=("$QK" --nologos --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 300 --digest-every 100)
 
-for i in 1 2; do
+runs=(1)
+two_runs && runs+=(2)
+for i in "${runs[@]}"; do
   "${RUN[@]}" --map world/map.isc > "$WORK/map$i.txt" 2>&1 || fail "qk --map exited $?: $(tail -5 "$WORK/map$i.txt")"
 done
 grep -q "^Start map 'world/map.isc': loaded, 3 scenes, 5 objects$" "$WORK/map1.txt" ||
   fail "the map did not load whole: $(grep -i 'map\|error' "$WORK/map1.txt" | head -10)"
 ! grep -q '^error:' "$WORK/map1.txt" || fail "errors while loading: $(grep '^error:' "$WORK/map1.txt" | head -5)"
 d1=$(grep '^digest frame' "$WORK/map1.txt")
-d2=$(grep '^digest frame' "$WORK/map2.txt")
 [ "$(echo "$d1" | grep -c ' worlds ')" -eq 3 ] || fail "the digest has no worlds stream: $d1"
-[ "$d1" = "$d2" ] || fail "digests differ:
+if two_runs; then
+  d2=$(grep '^digest frame' "$WORK/map2.txt")
+  [ "$d1" = "$d2" ] || fail "digests differ:
 $d1
 $d2"
+fi
 
 "${RUN[@]}" > "$WORK/nomap.txt" 2>&1 || fail "qk exited $?"
 with=$(grep '^digest frame 300' "$WORK/map1.txt" | grep -o 'worldupdate [0-9a-f]*')

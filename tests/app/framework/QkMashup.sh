@@ -10,8 +10,8 @@
 # coach on the main channel per block) equals tables; frames show the
 # blocks' coaches; the moves
 # are scored; the save counts one mash-up of the song's length; two runs
-# give the same digest lines, frames and mix. The stage bursts its sparks on
-# each coach change.
+# (where two_runs holds: the release build) give the same digest lines,
+# frames and mix. The stage bursts its sparks on each coach change.
 #
 # usage: QkMashup.sh QK BUNDLEPACK REMOTE_SCRIPT SAVEDUMP DEFAULT_DATA MUSIC_SOURCE GOLDEN_DIR WORKDIR
 set -u
@@ -52,7 +52,9 @@ log=$WORK/first.log
 save=$(find "$WORK/save" -type f -name QKSave_0.sav | head -n 1)
 [ -n "$save" ] || fail "no save written (log: $log)"
 "$SAVEDUMP" "$save" > "$WORK/first.dump" || fail "savedump refused the save: $(cat "$WORK/first.dump")"
-run second
+if two_runs; then
+  run second
+fi
 
 # A song the database lacks is refused and changes nothing; StepOne is taken.
 grep -q "qk: mash-up on NoSuchSong asked at frame 100: the song database has no such song$" "$log" ||
@@ -125,9 +127,11 @@ for frame in 000390 000465 000630 000750 000990; do
     fail "frame $frame does not show its block's coach (golden mashup_$frame.png)"
 done
 
-diff <(grep '^digest frame' "$WORK/first.log") <(grep '^digest frame' "$WORK/second.log") > /dev/null ||
-  fail "two runs gave different digest lines"
 [ "$(grep -c '^digest frame' "$log")" -eq 10 ] || fail "not 10 digest lines (log: $log)"
-cmp -s "$WORK/first.wav" "$WORK/second.wav" || fail "two runs sound different"
-same_frames "$WORK/first" "$WORK/second"
-echo "mash-up: four blocks, two coaches, the tune whole, scored and counted, two runs alike"
+if two_runs; then
+  diff <(grep '^digest frame' "$WORK/first.log") <(grep '^digest frame' "$WORK/second.log") > /dev/null ||
+    fail "two runs gave different digest lines"
+  cmp -s "$WORK/first.wav" "$WORK/second.wav" || fail "two runs sound different"
+  same_frames "$WORK/first" "$WORK/second"
+fi
+echo "mash-up: four blocks, two coaches, the tune whole, scored and counted$(two_runs && echo ', two runs alike')"

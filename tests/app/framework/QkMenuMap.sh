@@ -9,7 +9,8 @@
 # each step in order; chosen frames equal the reference pictures pixel for
 # pixel (260: "Easy" focused in gold and lit, "Hard" faint, "Sound" lit;
 # 420: page B with its back button focused; 500: page A again, values kept,
-# no focus), and two runs give the same frames.
+# no focus), and two runs (where two_runs holds: the release build) give
+# the same frames.
 #
 # usage: QkMenuMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -46,14 +47,20 @@ run() { # NAME
     --map "$MAP" --verbose --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 3 scenes, 11 objects$" "$WORK/one.log" ||
   fail "the menu map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 python3 - "$WORK/one.log" <<'PY' || fail "the menu was not driven as it should (log: $WORK/one.log)"
 import sys

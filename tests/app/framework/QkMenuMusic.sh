@@ -3,7 +3,8 @@
 # menu pictures' defaults and the song cover settle, and once the strap is left the main menu's
 # title screen enters and asks for the start page's music (a tone on every beat at 120 beats per minute, 8 beats
 # looping). The mix is silent before that moment and plays the beats from
-# then on, across the loops; a second run gives the same bytes.
+# then on, across the loops; a second run (where two_runs holds: the release
+# build) gives the same bytes.
 #
 # usage: QkMenuMusic.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
 set -u
@@ -53,7 +54,9 @@ ok = before < 64 and onsets and 0 <= onsets[0] / rate - entered < 0.25
 ok = ok and len(onsets) >= 20 and all(abs(g - rate // 2) <= rate // 200 for g in gaps)
 sys.exit(0 if ok else 1)
 PY
-run_menu "$WORK/b.wav" "$WORK/run2.log"
-cmp -s "$WORK/a.wav" "$WORK/b.wav" || fail "two runs sound different"
-[ "$(grep '^digest' "$WORK/run.log")" = "$(grep '^digest' "$WORK/run2.log")" ] || fail "two runs digest differently"
+if two_runs; then
+  run_menu "$WORK/b.wav" "$WORK/run2.log"
+  cmp -s "$WORK/a.wav" "$WORK/b.wav" || fail "two runs sound different"
+  [ "$(grep '^digest' "$WORK/run.log")" = "$(grep '^digest' "$WORK/run2.log")" ] || fail "two runs digest differently"
+fi
 echo "ok"

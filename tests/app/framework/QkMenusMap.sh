@@ -5,7 +5,8 @@
 # walks the list's selection from "Play" to "Quit"; A opens the two-button
 # popup above the list; right and A answer "No" and close it; B closes the
 # list. The log tells each answer, the digest's "menus" stream is there, two
-# runs give the same digests and frames, and chosen frames equal the
+# runs (where two_runs holds: the release build) give the same digests,
+# frames and mix, and chosen frames equal the
 # reference pictures: the background effect at full strength with the back
 # button, the popup above the effect, and the screen once the list is gone.
 #
@@ -43,9 +44,13 @@ run() { # NAME
     > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 14 objects$" "$WORK/one.log" ||
   fail "the menus map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
@@ -58,9 +63,11 @@ menu 'menuGeneric2Buttons' answered 'no'
 menu 'list' closed by back"
 [ "$answers" = "$expected" ] || fail "the log tells other answers: $answers"
 grep -q '^digest frame 400 .* menus ' "$WORK/one.log" || fail "no menus stream in the digest"
-[ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
+if two_runs; then
+  [ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
+fi
 
 # The common menu's sounds: silence until the first move at frame 150
 # (2.5 s), its blip right after; the confirmation at frame 250 and the back

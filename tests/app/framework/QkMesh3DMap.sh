@@ -6,7 +6,8 @@
 # its PLAY tape, its hat shown while the clip's "hat" property is on (the
 # first half of each step). Chosen frames equal the reference pictures pixel
 # for pixel (frame 20: facing, hat on; frame 40: turned, hat off), two runs
-# give the same frames, and the figure has moved on after its first loop.
+# (where two_runs holds: the release build) give the same frames, and the
+# figure has moved on after its first loop.
 # A second figure stands to the right and bends its spine every frame so
 # that its head reaches for a point up and to its right (both goldens show
 # it leaning).
@@ -30,9 +31,13 @@ run() { # NAME
     --digest-every 20 > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 2 objects$" "$WORK/one.log" ||
   fail "the 3D map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
@@ -44,15 +49,20 @@ grep -q "^mesh3d: 'reacher' ready: 8 vertices, 0 sub-meshes, 3 bones, a clip$" "
 grep -q "^mesh3d: 'reacher' reaches with 2 bones to bone 2 for (3.50, 0.00, 0.00)$" "$WORK/one.log" ||
   fail "the reaching figure does not reach: $(grep '^mesh3d:' "$WORK/one.log")"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 
 # The meshes' poses in the run digest: fed every frame (each line's hash
-# differs from the one before) and the same on both runs.
+# differs from the one before) and the same on both runs (where two_runs
+# holds).
 mesh_digests() { grep -o 'mesh3d [0-9a-f]*' "$WORK/$1.log"; }
 [ "$(mesh_digests one | wc -l)" -ge 4 ] || fail "no mesh3d digest lines: $(grep '^digest' "$WORK/one.log" | head -2)"
-[ "$(mesh_digests one)" = "$(mesh_digests two)" ] || fail "the mesh3d digests differ between the runs"
+if two_runs; then
+  [ "$(mesh_digests one)" = "$(mesh_digests two)" ] || fail "the mesh3d digests differ between the runs"
+fi
 [ "$(mesh_digests one | sort -u | wc -l)" = "$(mesh_digests one | wc -l)" ] || fail "a mesh3d digest repeats"
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }

@@ -30,8 +30,8 @@
 #     on-stage cover on its right) and 1120 (the first choice window: Step
 #     One's coach on the television, and on the remote's own screen the
 #     four panels with their previews) match reference pictures.
-# Either way the log tells the steps in their order and two runs give the
-# same digests and frames.
+# Either way the log tells the steps in their order and two runs (where
+# two_runs holds: the release build) give the same digests and frames.
 #
 set -u
 MODE=$1 QK=$2 BUNDLEPACK=$3 REMOTE_SCRIPT=$4 DATACOOK=$5 DEFAULT_DATA=$6 STEPONE_DESC=$7
@@ -108,9 +108,13 @@ run() { # NAME
     --frames $FRAMES --replay "$WORK/keys.qkrr" --verbose --digest-every 20 --screenshot-every 20 \
     "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
+names=(one)
 run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
+if two_runs; then
+  run two & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -121,9 +125,11 @@ if grep -q 'chosen in the classic mode' "$WORK/one.log"; then
   fail "the song selection put the classic mode back over the cover's choice (log: $WORK/one.log)"
 fi
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 for f in $GOLDEN_FRAMES; do
   png=$WORK/frames_one/frame_$(printf %06d "$f").png
@@ -145,4 +151,4 @@ for f in ${REMOTE_FRAMES:-}; do
     matches_reference "$png" "$golden" || fail "the remote's screen at frame $f differs from $golden"
   fi
 done
-echo "mode cover ($MODE): the cover drew Step One and led through the lobby to its module; two runs alike"
+echo "mode cover ($MODE): the cover drew Step One and led through the lobby to its module$(two_runs && echo '; two runs alike')"

@@ -7,8 +7,8 @@
 # the 440 Hz intro, then the 220 Hz and 330 Hz parts in turn, each about
 # half a second and following one another without a gap, then from the
 # first part end after the input only the 660 Hz part. The log names each
-# part as it starts, in the same order. Two runs give the same bytes and the
-# same "music" digest.
+# part as it starts, in the same order. Two runs (where two_runs holds: the
+# release build) give the same bytes and the same "music" digest.
 #
 # usage: QkMusicMap.sh QK BUNDLEPACK DEFAULT_DATA WORKDIR
 set -u
@@ -27,9 +27,13 @@ run() { # NAME
     --map "$MAP" --map-music-input mood=1@300 --audio-out "$WORK/$1.wav" --digest-every 60 > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -qF "Start map: music input mood set to 1 at frame 300" "$WORK/one.log" || fail "the input was not sent"
 parts=$(grep -o "music: metronome 0 plays part [0-9]* 'world/demo/music/[a-z]*.wav'" "$WORK/one.log" |
@@ -80,8 +84,10 @@ for t, n in heard[1:-1]:
 assert tonesHeard[-1] == 660 and heard[-1][1] >= 25, "the high part does not hold to the end"
 assert 0 not in tonesHeard, "a silent gap between parts"
 PY
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs digest differently"
+if two_runs; then
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs digest differently"
+fi
 grep '^digest frame 120 ' "$WORK/one.log" | grep -q ' music [0-9a-f]\{16\}' || fail "no music stream on the digest line"
 m120=$(grep '^digest frame 120 ' "$WORK/one.log" | grep -o ' music [0-9a-f]*')
 m420=$(grep '^digest frame 420 ' "$WORK/one.log" | grep -o ' music [0-9a-f]*')

@@ -1,10 +1,11 @@
 #!/bin/bash
 # The particle demo map of the default data (world/demo/particles.isc), shown
 # by the real qk program: a replay presses A once the strap has shown for a
-# second; the map loads its one emitter, two runs give the same frames and
-# the same digest lines, the "particles" stream of the digest moves, and the
-# sparks are seen: the last frame holds bright red and yellow pixels, and
-# frames 180 and 240 are the golden pictures of the fountain.
+# second; the map loads its one emitter, two runs (where two_runs holds: the
+# release build) give the same frames and the same digest lines, the
+# "particles" stream of the digest moves, and the sparks are seen: the last
+# frame holds bright red and yellow pixels, and frames 180 and 240 are the
+# golden pictures of the fountain.
 #
 # usage: QkParticlesMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -24,17 +25,23 @@ run() { # NAME
     --map "$MAP" --digest-every 60 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 1 objects$" "$WORK/one.log" ||
   fail "the particle map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 
 particles() { grep "^digest frame $1 " "$WORK/one.log" | grep -o " particles [0-9a-f]*" | awk '{ print $2 }'; }
 [ -n "$(particles 240)" ] || fail "no particles stream in the digest"

@@ -18,8 +18,9 @@
 # remote's picture, drawn into a target of its own and written beside each
 # frame) shows the four panels with their previews and his cursor on its
 # way to panel 0 before the pick, and the panels without it after; the map plays out to the
-# results; two runs give the same log of these events, digest lines (the
-# remote's screen a stream of its own) and frames of both screens.
+# results; two runs (where two_runs holds: the release build) give the same
+# log of these events, digest lines (the remote's screen a stream of its
+# own) and frames of both screens.
 #
 # usage: QkPartyMaster.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -58,7 +59,7 @@ run() {
 }
 run first
 log=$WORK/first.log
-run second
+two_runs && run second
 
 grep -q "qk: party master on StepOne asked at frame 170$" "$log" || fail "no party master asked on StepOne (log: $log)"
 grep -q "modules: current module GP_PartyMaster" "$log" || fail "the party-master module never became current (log: $log)"
@@ -132,9 +133,11 @@ done
 [ -e "$WORK/first/frame_000015_remote0.png" ] || fail "no picture of the master's screen from the start"
 grep '^digest frame' "$log" | grep -q ' remote0 ' || fail "the digest has no stream of the master's screen"
 
-cmp -s "$WORK/first.events" "$WORK/second.events" || fail "two runs told different events"
-diff <(grep '^digest frame' "$WORK/first.log") <(grep '^digest frame' "$WORK/second.log") > /dev/null ||
-  fail "two runs gave different digest lines"
 [ "$(grep -c '^digest frame' "$log")" -eq 10 ] || fail "not 10 digest lines (log: $log)"
-same_frames "$WORK/first" "$WORK/second"
-echo "party master: four previews, the master's pick switching to RetroStep's map, its coaches shown, two runs alike"
+if two_runs; then
+  cmp -s "$WORK/first.events" "$WORK/second.events" || fail "two runs told different events"
+  diff <(grep '^digest frame' "$WORK/first.log") <(grep '^digest frame' "$WORK/second.log") > /dev/null ||
+    fail "two runs gave different digest lines"
+  same_frames "$WORK/first" "$WORK/second"
+fi
+echo "party master: four previews, the master's pick switching to RetroStep's map, its coaches shown$(two_runs && echo ', two runs alike')"

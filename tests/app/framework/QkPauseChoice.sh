@@ -7,7 +7,8 @@
 # label lights in gold while the song stands still, the HUD's pause symbol
 # under the first button: the menu around the buttons at frames 1020
 # (Restart lit), 1050 (Quit lit) and 1080 (Restart lit again) equals the
-# reference pictures. The same on two runs.
+# reference pictures. The same on two runs (where two_runs holds: the
+# release build).
 #
 # usage: QkPauseChoice.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -30,13 +31,17 @@ disc_with_save "$DEFAULT_DATA" "$WORK"
   echo 'end 1300'
 } > "$WORK/choice.txt"
 "$REMOTE_SCRIPT" "$WORK/choice.txt" "$WORK/choice.qkrr" > /dev/null || fail "qk_remote_script"
-for run in 1 2; do
+runs=(1)
+two_runs && runs+=(2)
+for run in "${runs[@]}"; do
   mkdir -p "$WORK/frames$run"
   "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save$run" --headless --frames 1300 --replay "$WORK/choice.qkrr" \
     --verbose --screenshot-every 30 "$WORK/frames$run" > "$WORK/run$run.log" 2>&1 ||
     fail "qk exited (log: $WORK/run$run.log)"
 done
-same_frames "$WORK/frames1" "$WORK/frames2"
+if two_runs; then
+  same_frames "$WORK/frames1" "$WORK/frames2"
+fi
 
 # The steps, in this order.
 python3 - "$WORK/run1.log" <<'PY' || fail "the pause menu was not driven as it should (log: $WORK/run1.log)"

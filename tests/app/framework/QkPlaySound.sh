@@ -2,7 +2,8 @@
 # A memory-resident sound started through the engine is heard: a sine cooked
 # by aulocook and played with --play-sound reaches the mix written by
 # --audio-out at its frequency and level, changes the audio digest, and two
-# runs give the same bytes. A file that is no sound is said and not played.
+# runs (where two_runs holds: the release build) give the same bytes. A file
+# that is no sound is said and not played.
 #
 # usage: QkPlaySound.sh QK BUNDLEPACK AULOCOOK WORKDIR
 set -u
@@ -20,11 +21,15 @@ echo "not a sound" > "$WORK/data/sound/bad.aulo"
 RUN=("$QK" --nologos --headless --data "$WORK/data" --save-dir "$WORK/save" --frames 120 --digest-every 60)
 
 "${RUN[@]}" --audio-out "$WORK/silent.wav" > "$WORK/silent.txt" 2> "$WORK/silent.err" || fail "silent run exited $?"
-for i in 1 2; do
+runs=(1)
+two_runs && runs+=(2)
+for i in "${runs[@]}"; do
   "${RUN[@]}" --audio-out "$WORK/a$i.wav" --play-sound sound/beep.aulo > "$WORK/run$i.txt" 2> "$WORK/run$i.err" ||
     fail "run $i exited $?: $(cat "$WORK/run$i.err")"
 done
-cmp -s "$WORK/a1.wav" "$WORK/a2.wav" || fail "the two runs wrote different bytes"
+if two_runs; then
+  cmp -s "$WORK/a1.wav" "$WORK/a2.wav" || fail "the two runs wrote different bytes"
+fi
 # The mono sine, centred: 0.5 x sqrt(1/2) at its peak, on both sides, all
 # the run long (it loops).
 sox "$WORK/a1.wav" "$WORK/left.wav" remix 1 || fail "sox remix"
@@ -38,7 +43,9 @@ awk -v r="$rms" 'BEGIN { exit !(r > 0.2) }' || fail "the end of the run is quiet
 silent=$(grep '^digest frame 120' "$WORK/silent.txt" | grep -o 'audio [0-9a-f]*')
 heard=$(grep '^digest frame 120' "$WORK/run1.txt" | grep -o 'audio [0-9a-f]*')
 [ -n "$heard" ] && [ "$heard" != "$silent" ] || fail "the sound does not show in the audio digest: '$heard' '$silent'"
-[ "$(grep '^digest' "$WORK/run1.txt")" = "$(grep '^digest' "$WORK/run2.txt")" ] || fail "digests differ"
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/run1.txt")" = "$(grep '^digest' "$WORK/run2.txt")" ] || fail "digests differ"
+fi
 
 "${RUN[@]}" --play-sound sound/bad.aulo > "$WORK/bad.txt" 2> "$WORK/bad.err" || fail "a bad sound stopped qk"
 grep -q 'sound/bad.aulo' "$WORK/bad.err" || fail "the bad sound is not named: $(cat "$WORK/bad.err")"

@@ -4,8 +4,8 @@
 # workout manager takes at start-up), and the players:
 # remotes 0 to 2 connect once the strap is left, remote 1 is shaken and
 # remote 2 unplugged. The log names each player as he comes and goes, the
-# "players" stream of the digest changes with them, and a second run prints
-# the same digest lines.
+# "players" stream of the digest changes with them, and a second run (where
+# two_runs holds: the release build) prints the same digest lines.
 #
 # usage: QkPlayers.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
 set -u
@@ -20,7 +20,9 @@ printf '%s\n' 'rate 200 60' 'frame 0: remote 0 connect; remote 0 battery 3' 'fra
   'frame 102: remote 0 release A' 'frame 130: remote 1 connect; remote 2 connect' \
   'frame 180: remote 1 accel 2 0 0' 'frame 240: remote 2 disconnect' 'end 300' > "$WORK/players.txt"
 "$REMOTE_SCRIPT" "$WORK/players.txt" "$WORK/players.qkrr" > /dev/null || fail "qk_remote_script"
-for run in 1 2; do
+runs=(1)
+two_runs && runs+=(2)
+for run in "${runs[@]}"; do
   mkdir -p "$WORK/save_$run"
   "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$run" --headless --frames 300 --replay "$WORK/players.qkrr" \
     --digest-every 30 --verbose > "$WORK/run_$run.log" 2>&1 || fail "qk exited (log: $WORK/run_$run.log)"
@@ -47,6 +49,8 @@ grep "^digest frame 150 " "$WORK/run_1.log" | grep -q " workout [0-9a-f]*" || fa
 [ "$(players 1 150)" != "$(players 1 180)" ] || fail "the connections did not change the players stream"
 [ "$(players 1 180)" != "$(players 1 210)" ] || fail "the shaking did not change the players stream"
 [ "$(players 1 240)" != "$(players 1 270)" ] || fail "the unplugging did not change the players stream"
-diff <(grep '^digest' "$WORK/run_1.log") <(grep '^digest' "$WORK/run_2.log") > /dev/null ||
-  fail "the two runs printed different digest lines"
-echo "players: the digest follows the players and repeats"
+if two_runs; then
+  diff <(grep '^digest' "$WORK/run_1.log") <(grep '^digest' "$WORK/run_2.log") > /dev/null ||
+    fail "the two runs printed different digest lines"
+fi
+echo "players: the digest follows the players$(two_runs && echo ' and repeats')"

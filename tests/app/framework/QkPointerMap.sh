@@ -8,9 +8,9 @@
 # validate button pressed and let go over it ("MOUSE_DOWN", then the
 # validation, then "MOUSE_UP") leaves for page B; pointed at, the back button lights and its press and
 # release return to page A. The log shows each step in order, the digest's
-# "cursors" stream moves with the pointer, two runs give the same frames and
-# digest lines, and chosen frames equal the reference pictures pixel for
-# pixel.
+# "cursors" stream moves with the pointer, two runs (where two_runs holds:
+# the release build) give the same frames and digest lines, and chosen
+# frames equal the reference pictures pixel for pixel.
 #
 # usage: QkPointerMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR [KEEP]
 # With KEEP set, the chosen frames are copied into GOLDEN_DIR instead of compared.
@@ -52,16 +52,22 @@ run() { # NAME
     --map "$MAP" --verbose --digest-every 20 --screenshot-every 20 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 3 scenes, " "$WORK/one.log" ||
   fail "the pointer map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-[ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] ||
-  fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  [ "$(grep '^digest frame' "$WORK/one.log")" = "$(grep '^digest frame' "$WORK/two.log")" ] ||
+    fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 
 python3 - "$WORK/one.log" <<'PY' || fail "the menu was not driven by the pointer as it should (log: $WORK/one.log)"
 import sys

@@ -16,7 +16,8 @@
 #     wallet's amount at 1800), the progression (stars owned over all stars,
 #     songs played over all songs) and the continue button; the other panels
 #     hidden;
-#   - two runs give the same digests and frames.
+#   - two runs (where two_runs holds: the release build) give the same
+#     digests and frames.
 #
 # usage: QkResults.sh QK BUNDLEPACK DEFAULT_DATA REPLAYS GOLDEN_DIR WORKDIR
 set -u
@@ -32,9 +33,13 @@ run() { # NAME
   "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$REPLAYS/title_good.qkrr" \
     --verbose --digest-every 60 --screenshot-every 60 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
+names=(one)
 run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
+if two_runs; then
+  run two & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -57,11 +62,13 @@ grep -q "^recap page: mojo from 0 to $wallet$" "$WORK/one.log" || fail "the page
 changes=$(sed -n 's/^recap page: progression changes 0x\([0-9a-f]*\)$/\1/p' "$WORK/one.log")
 [ $(( 0x${changes:-0} & 1 )) = 1 ] || fail "the song's stars are not a change: 0x$changes"
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_one/frame_0016*.png "$WORK"/frames_one/frame_0017*.png; do
-  matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  for f in "$WORK"/frames_one/frame_0016*.png "$WORK"/frames_one/frame_0017*.png; do
+    matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 # The reward's name and its points stand apart: no text at the popup's point.
 gap=$(convert-im6.q16 "$WORK/frames_one/frame_001740.png" -crop 10x18+315+116 +repage -fx '(r>0.6&&g>0.6)?1:0' \
   -format '%[fx:round(mean*w*h)]' info:-)

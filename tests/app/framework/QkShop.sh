@@ -15,14 +15,15 @@
 #     then the shop's song in the songs tab at its price in points, and after
 #     the purchase the song in the purchased tab, downloaded; the run that
 #     buys nothing keeps it in the songs tab;
-#   - the two buying runs give the same digest lines (shop stream included;
-#     the song database, statistics and world streams left out);
+#   - the two buying runs (where two_runs holds: the release build) give
+#     the same digest lines (shop stream included; the song database,
+#     statistics and world streams left out);
 #   - internal memory holds the content, every file byte for byte the
 #     server's, and its manifest the one dlcpack wrote; the server's state
 #     holds the console's licence;
 #   - frames 580 ("Shop Song" after the disc's songs) and 620 ("Shop Song"
-#     lit) match the reference pictures; two runs (each with its own server)
-#     give the same frames;
+#     lit) match the reference pictures; two runs (each with its own server,
+#     where two_runs holds) give the same frames;
 #   - a song the shop does not sell is said so, nothing is bought, and the
 #     carousel has no "Shop Song";
 #   - dlcpack refuses a description whose song name could leave its folder.
@@ -59,7 +60,9 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 
 # Each run has a server of its own (started here, so that the exit stops
 # them all) and a fresh save.
-for name in one two missing; do
+buyers=(one)
+two_runs && buyers+=(two)
+for name in "${buyers[@]}" missing; do
   cp -r "$DEFAULT_SHOP" "$WORK/catalog_$name" || fail "no default shop"
   start_online_server "$SERVER" "$WORK" "server_$name" account_user=console-qk account_password=dummy-account-pw \
     request_user=qk-requests request_password=dummy-request-pw -- --shop-catalog "$WORK/catalog_$name" \
@@ -74,9 +77,11 @@ run() { # NAME SONG
     --shop-connect 30 --shop-buy "$2@30" > "$WORK/$1.log" 2>&1
 }
 run one ShopSong & pid_one=$!
-run two ShopSong & pid_two=$!
+if two_runs; then
+  run two ShopSong & pid_two=$!
+fi
 run missing NoSuchSong & pid_missing=$!
-for name in one two missing; do
+for name in "${buyers[@]}" missing; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -89,7 +94,7 @@ grep -q '^qk: shop tab songs: \[ShopSong, mode 0, 200 points\]$' "$WORK/missing.
   fail "missing: the shop's song is not for sale in the songs tab (log: $WORK/missing.log)"
 [ ! -e "$WORK/save_missing/nand/title/00010005/73514b45/content/00000001" ] || fail "missing: a content was installed"
 
-for name in one two; do
+for name in "${buyers[@]}"; do
   log="$WORK/$name.log"
   in_order "$log" 'qk: shop connection asked at frame 30' \
     'qk: shop buys ShopSong (pack 0 of 1, 200 points of 1000) at frame ' \
@@ -114,14 +119,16 @@ for name in one two; do
 done
 ! grep -q 'dummy-' "$WORK"/*.log "$WORK"/server_*/requests.log || fail "a credential was printed"
 
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-# The installed song's database, statistics and world streams still differ
-# between two runs from the install on (the downloaded song's entry is not
-# yet filled on the fixed step); every other stream, the shop's among them,
-# must be alike.
-steady() { grep '^digest ' "$1" | sed -E 's/ (all|songdb|stats|worlds) [0-9a-f]+//g'; }
-cmp -s <(steady "$WORK/one.log") <(steady "$WORK/two.log") ||
-  fail "the two buying runs' digests differ: $(diff <(steady "$WORK/one.log") <(steady "$WORK/two.log") | head -4)"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  # The installed song's database, statistics and world streams still differ
+  # between two runs from the install on (the downloaded song's entry is not
+  # yet filled on the fixed step); every other stream, the shop's among them,
+  # must be alike.
+  steady() { grep '^digest ' "$1" | sed -E 's/ (all|songdb|stats|worlds) [0-9a-f]+//g'; }
+  cmp -s <(steady "$WORK/one.log") <(steady "$WORK/two.log") ||
+    fail "the two buying runs' digests differ: $(diff <(steady "$WORK/one.log") <(steady "$WORK/two.log") | head -4)"
+fi
 grep -q '^digest frame 640 .* shop [0-9a-f]* ' "$WORK/one.log" || fail "no shop stream in the digest"
 for f in 580 620; do
   png="$WORK/frames_one/frame_$(printf %06d $f).png"

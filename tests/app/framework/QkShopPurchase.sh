@@ -22,7 +22,8 @@
 #   - internal memory holds the content, every file byte for byte the
 #     server's;
 #   - the tracking service receives the purchase's SHOP_ACTION tag once;
-#   - two runs (each with its own server) give the same frames.
+#   - two runs (each with its own server, where two_runs holds: the
+#     release build) give the same frames.
 #
 # usage: QkShopPurchase.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA DEFAULT_SHOP GOLDEN WORKDIR
 #                          [KEEP]
@@ -57,7 +58,9 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 } > "$WORK/keys.txt"
 "$REMOTE_SCRIPT" "$WORK/keys.txt" "$WORK/keys.qkrr" > /dev/null || fail "qk_remote_script"
 
-for name in one two; do
+names=(one)
+two_runs && names+=(two)
+for name in "${names[@]}"; do
   cp -r "$DEFAULT_SHOP" "$WORK/catalog_$name" || fail "no default shop"
   start_online_server "$SERVER" "$WORK" "server_$name" account_user=console-qk account_password=dummy-account-pw \
     request_user=qk-requests request_password=dummy-request-pw \
@@ -73,8 +76,10 @@ run() { # NAME
     > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
+if two_runs; then
+  run two & pid_two=$!
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -89,7 +94,7 @@ missing=$(in_order "$log" 'flow: screen Shop_Home activated' 'flow: screen Shop_
   fail "the log misses '$missing' in its place (log: $log)"
 # The console lets the shop sell: "Yes" goes straight to the download.
 ! grep -q 'flow: screen .*Keyboard' "$log" || fail "the parental keyboard was shown (log: $log)"
-for name in one two; do
+for name in "${names[@]}"; do
   SONG="$WORK/save_$name/nand/title/00010005/73514b45/content/00000001"
   server="$WORK/catalog_$name/content/1"
   count=0
@@ -108,7 +113,9 @@ done
 ! grep -q 'dummyTr8' "$WORK"/*.log || fail "the tracking password was printed"
 ! grep -q 'dummy-' "$WORK"/*.log "$WORK"/server_*/requests.log || fail "a credential was printed"
 
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 # 990 the shop's carousel, the song lit at 200 points; 1350 the details
 # page, the purchase button lit from the cover; 1550 the confirmation's figures; 1670 the download at 0 % (the
 # local server sends the song at once: the next frame shown is the end);
@@ -122,4 +129,4 @@ for f in 990 1350 1550 1670 1800 2590; do
     matches_reference "$png" "$ref" || fail "frame $f differs from $ref"
   fi
 done
-echo "purchase: the song bought through the details, the confirmation and the download pages; two runs alike"
+echo "purchase: the song bought through the details, the confirmation and the download pages$(two_runs && echo '; two runs alike')"

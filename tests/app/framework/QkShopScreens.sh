@@ -9,8 +9,8 @@
 # mojo), 2 chooses it, and its message is answered "Buy"; then the D-pad
 # goes down to the filter button, whose press turns to the songs' list.
 # Back (1) returns to the song selection, where the D-pad goes left to the
-# album that holds side A and 2 opens its pre-lobby. A second pair of runs
-# does the same but answers the message "Cancel".
+# album that holds side A and 2 opens its pre-lobby. Other runs do the
+# same but answer the message "Cancel".
 #   - the log goes: the song selection, the shop's loading screen, the
 #     shop's carousel screen, the purchase's message, its answer, the
 #     counter at 20, the D-pad on the filter button of the rebuilt carousel
@@ -34,7 +34,8 @@
 #     offered beside the offline cover, the counter at 50) and
 #     FRAME_PRELOBBY (the album's versions without side A's workout) match
 #     theirs;
-#   - two runs of each give the same digests and frames.
+#   - two runs of each (where two_runs holds: the release build) give the
+#     same digests and frames.
 #
 # usage: QkShopScreens.sh QK BUNDLEPACK REMOTE_SCRIPT SAVEDUMP DEFAULT_DATA GOLDEN WORKDIR [KEEP]
 set -u
@@ -84,10 +85,14 @@ run() { # NAME KEYS
     > "$WORK/$1.log" 2>&1
 }
 run one buy & pid_one=$!
-run two buy & pid_two=$!
 run cancel_one cancel & pid_cancel_one=$!
-run cancel_two cancel & pid_cancel_two=$!
-for name in one two cancel_one cancel_two; do
+names=(one cancel_one)
+if two_runs; then
+  run two buy & pid_two=$!
+  run cancel_two cancel & pid_cancel_two=$!
+  names+=(two cancel_two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -105,11 +110,13 @@ missing=$(in_order "$WORK/cancel_one.log" "flow: screen Shop_Home activated" \
   "flow: screen Main_PreLobby activated") || fail "the log misses '$missing' in its place (log: $WORK/cancel_one.log)"
 ! grep -q 'mojo counter: amount 20' "$WORK/cancel_one.log" || fail "the cancelled purchase paid (log: $WORK/cancel_one.log)"
 digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-[ "$(digests "$WORK/cancel_one.log")" = "$(digests "$WORK/cancel_two.log")" ] ||
-  fail "two cancelled runs give other digests"
-same_frames "$WORK/frames_cancel_one" "$WORK/frames_cancel_two"
+if two_runs; then
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  [ "$(digests "$WORK/cancel_one.log")" = "$(digests "$WORK/cancel_two.log")" ] ||
+    fail "two cancelled runs give other digests"
+  same_frames "$WORK/frames_cancel_one" "$WORK/frames_cancel_two"
+fi
 
 # The purchase saved: side A (its id from its map name) has its workout
 # open beside its classic and battle, and the wallet paid 30.
@@ -143,4 +150,4 @@ done
 for f in $FRAME_BOUGHT $FRAME_PRELOBBY; do
   reference cancel_one $f shop_screens_cancel
 done
-echo "shop: the song selection's shop cover leads to the loading page and the shop's carousel offline, side A's workout bought for mojo and in its album's pre-lobby, or cancelled and left locked; two runs of each alike"
+echo "shop: the song selection's shop cover leads to the loading page and the shop's carousel offline, side A's workout bought for mojo and in its album's pre-lobby, or cancelled and left locked$(two_runs && echo '; two runs of each alike')"

@@ -3,8 +3,8 @@
 # tape case whose rack (cooked into the actor's template) loads the map's
 # tapes, and the tape clocks take up the case's players: the run's tapes
 # digest differs from a run without the map and from a run whose data lost
-# the tape files while the actor itself still loads. Two
-# runs give the same digests.
+# the tape files while the actor itself still loads. Two runs (where
+# two_runs holds: the release build) give the same digests.
 #
 # usage: QkTapeCaseMap.sh QK BUNDLEPACK DEFAULT_DATA WORKDIR
 set -u
@@ -36,14 +36,16 @@ stream() { # NAME FILE
 }
 
 run "$WORK/data" "$WORK/map1.txt" --map=$MAP
-run "$WORK/data" "$WORK/map2.txt" --map=$MAP
+two_runs && run "$WORK/data" "$WORK/map2.txt" --map=$MAP
 run "$WORK/data" "$WORK/nomap.txt"
 run "$WORK/data_notapes" "$WORK/notapes.txt" --map=$MAP
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 1 objects$" "$WORK/map1.txt" ||
   fail "the demo map did not load: $(grep -i 'map\|error' "$WORK/map1.txt" | head -10)"
 ! grep -q '^error:' "$WORK/map1.txt" || fail "errors in the run: $(grep '^error:' "$WORK/map1.txt" | head -5)"
-[ "$(grep '^digest' "$WORK/map1.txt")" = "$(grep '^digest' "$WORK/map2.txt")" ] || fail "two runs differ"
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/map1.txt")" = "$(grep '^digest' "$WORK/map2.txt")" ] || fail "two runs differ"
+fi
 
 with=$(stream tapes "$WORK/map1.txt")
 without=$(stream tapes "$WORK/nomap.txt")

@@ -6,6 +6,12 @@ fail() {
   exit 1
 }
 
+# two_runs: true where a script repeats its qk run to show that two runs
+# with the same inputs come out alike. The sanitizer build sets
+# QK_TEST_ONE_RUN=1: a repeat there walks the same code under the same
+# checks again, and the release build's runs make the comparison.
+two_runs() { [ "${QK_TEST_ONE_RUN:-0}" != 1 ]; }
+
 # pack_disc SOURCE DATA_DIR: SOURCE packed into DATA_DIR/bundle_WII.ipk with
 # the disc's file table beside it (needs $BUNDLEPACK).
 pack_disc() {
@@ -152,9 +158,9 @@ in_order() {
 # map_twice MAP FRAMES EVERY [QK OPTIONS...]: a fresh WORK/data disc of
 # DEFAULT_DATA, then two verbose headless runs of the demo map MAP side by
 # side (WORK/one.log and WORK/two.log, frames every EVERY into
-# WORK/frames_one and WORK/frames_two); fails unless both exit cleanly and
-# the map loaded with its one scene. Needs $QK, $BUNDLEPACK, $DEFAULT_DATA
-# and $WORK.
+# WORK/frames_one and WORK/frames_two; the first alone where two_runs does
+# not hold); fails unless both exit cleanly and the map loaded with its one
+# scene. Needs $QK, $BUNDLEPACK, $DEFAULT_DATA and $WORK.
 map_twice() {
   local map=$1 frames=$2 every=$3 name pid_one pid_two
   shift 3
@@ -162,14 +168,19 @@ map_twice() {
   mkdir -p "$WORK/data"
   pack_disc "$DEFAULT_DATA" "$WORK/data"
   for name in one two; do
+    [ "$name" = two ] && ! two_runs && continue
     mkdir -p "$WORK/save_$name" "$WORK/frames_$name"
   done
   "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_one" --headless --frames "$frames" --verbose \
     --map "$map" "$@" --screenshot-every "$every" "$WORK/frames_one" > "$WORK/one.log" 2>&1 & pid_one=$!
-  "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_two" --headless --frames "$frames" --verbose \
-    --map "$map" "$@" --screenshot-every "$every" "$WORK/frames_two" > "$WORK/two.log" 2>&1 & pid_two=$!
+  if two_runs; then
+    "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_two" --headless --frames "$frames" --verbose \
+      --map "$map" "$@" --screenshot-every "$every" "$WORK/frames_two" > "$WORK/two.log" 2>&1 & pid_two=$!
+  fi
   wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+  if two_runs; then
+    wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+  fi
   grep -q "^Start map '$map': loaded, 1 scenes, 1 objects$" "$WORK/one.log" ||
     fail "the map $map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 }
@@ -309,14 +320,15 @@ selection_to_song_taps() {
 # online server of its own driven by WORK/scenario.json, replaying
 # WORK/dance.qkrr for FRAMES frames into WORK/NAME.log, WORK/frames_NAME and
 # the mix WORK/NAME.wav (QK, SERVER, WORK, FRAMES as the script sets them);
-# fails when one exits non-zero. The servers stop when the script ends. Any
-# KEY=VALUE arguments join the servers' account settings (a tracking account,
-# for instance).
+# fails when one exits non-zero; the run "one" alone where two_runs does
+# not hold. The servers stop when the script ends. Any KEY=VALUE arguments
+# join the servers' account settings (a tracking account, for instance).
 floor_runs_twice() {
   pids=()
   trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
-  local name qk_one
-  for name in one two; do
+  local name qk_one names=(one)
+  two_runs && names+=(two)
+  for name in "${names[@]}"; do
     start_online_server "$SERVER" "$WORK" "$name" account_user=console-qk account_password=dummy-account-pw \
       request_user=qk-requests request_password=dummy-request-pw "$@" -- --gvx-scenario "$WORK/scenario.json"
     printf 'gvx_url=https://127.0.0.1:%s/gvx/\n' "$PORT" >> "$WORK/$name/online.cfg"
@@ -330,7 +342,9 @@ floor_runs_twice() {
   done
   local qk_two=$!
   wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
-  wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+  if two_runs; then
+    wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+  fi
 }
 
 # floor_dance_now_taps: the dance-floor scripts' remote lines up to "Dance

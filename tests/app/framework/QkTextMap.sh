@@ -2,9 +2,10 @@
 # The text demo map of the default data (world/demo/text.isc: titles, a
 # counter, a scrolling line, a 3D and a 2D multi text box), shown by the
 # real qk program: a replay presses A once the strap has shown for a second;
-# chosen frames equal the reference pictures pixel for pixel, two runs give
-# the same frames and the same digest lines, and the "text" stream of the
-# digest moves while the line scrolls.
+# chosen frames equal the reference pictures pixel for pixel, two runs (where
+# two_runs holds: the release build) give the same frames and the same
+# digest lines, and the "text" stream of the digest moves while the line
+# scrolls.
 #
 # usage: QkTextMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -22,17 +23,23 @@ run() { # NAME
     --map "$MAP" --digest-every 30 --screenshot-every 30 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 6 objects$" "$WORK/one.log" ||
   fail "the text map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 
 for frame in 180 240; do
   matches_reference "$WORK/frames_one/frame_000$frame.png" "$GOLDEN/text_map_$frame.png" ||

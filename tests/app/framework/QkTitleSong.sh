@@ -18,8 +18,9 @@
 #   - the dancer's HUD panel shows his light and name, each rating (PERFECT
 #     and GOLD dancing, BAD and a missed gold move standing still) and the
 #     stars as the song score passes 0.15 and 0.3;
-#   - two runs give the same digests, mix and frames (the coach's picture
-#     allowed one clip frame late on a loaded machine, a known fault);
+#   - two runs (where two_runs holds: the release build) give the same
+#     digests, mix and frames (the coach's picture allowed one clip frame
+#     late on a loaded machine, a known fault);
 #   - the still replay scores lower than the good one, both within 0 to 1,
 #     the good one a good dance.
 #
@@ -39,10 +40,14 @@ run() { # NAME REPLAY
     --verbose --digest-every 60 --audio-out "$WORK/$1.wav" --screenshot-every 60 "$WORK/frames_$1" \
     > "$WORK/$1.log" 2>&1
 }
+names=(one still)
 run one title_good & pid_one=$!
-run two title_good & pid_two=$!
 run still title_still & pid_still=$!
-for name in one two still; do
+if two_runs; then
+  run two title_good & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -104,22 +109,24 @@ python3 "$(dirname "${BASH_SOURCE[0]}")/song_tune.py" "$WORK/one.wav" "$SOURCES/
   "$SOURCES/replay_title_good.txt" || fail "the song's tune is not in the mix"
 
 # The same run twice: the same digests, sound and pictures.
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
-for f in "$WORK"/frames_one/*.png; do
-  matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
+  for f in "$WORK"/frames_one/*.png; do
+    matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 # The lyrics, right of the coach, run on the music's time alone: the same
 # pixels on both good runs and on the still one; each of the three frames
 # shows its line coloured up to the sung syllable (gold sung, white to come).
 lyrics() { "$CONVERT" "$1" -crop 160x50+482+192 +repage "$2"; }
 count() { "$CONVERT" "$1" -fx "$2" -format '%[fx:round(mean*w*h)]' info:-; }
 for frame in 780 1020 1260; do
-  for name in one two still; do
+  for name in "${names[@]}"; do
     lyrics "$WORK/frames_$name/frame_$(printf %06d $frame).png" "$WORK/lyrics_${name}_$frame.png"
   done
-  for name in two still; do
+  for name in "${names[@]:1}"; do
     [ "$(compare-im6.q16 -metric AE "$WORK/lyrics_one_$frame.png" "$WORK/lyrics_${name}_$frame.png" /dev/null 2>&1)" = 0 ] ||
       fail "the lyrics of frame $frame differ on the run '$name'"
   done

@@ -10,7 +10,8 @@
 #     left, right, left, right) turns the public cheat on; the same presses
 #     with a wrong one among them do not;
 #   - the digest carries a flow stream that moves when the title comes up,
-#     and two runs give the same digest lines.
+#     and two runs (where two_runs holds: the release build) give the same
+#     digest lines.
 #
 # usage: QkTitleStartup.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA WORKDIR
 set -u
@@ -55,12 +56,16 @@ run() { # NAME REPLAY SAVE_DIR
     --verbose --digest-every 60 > "$WORK/$1.log" 2>&1 || fail "qk exited on '$1' (log: $WORK/$1.log)"
 }
 console "$WORK/save_one"
-console "$WORK/save_two"
 console "$WORK/save_wrong"
 run one cheat "$WORK/save_one" & pid_one=$!
-run two cheat "$WORK/save_two" & pid_two=$!
+names=(one wrong)
+if two_runs; then
+  console "$WORK/save_two"
+  run two cheat "$WORK/save_two" & pid_two=$!
+  names+=(two)
+fi
 run wrong wrong "$WORK/save_wrong" & pid_wrong=$!
-for name in one two wrong; do
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || exit 1
 done
@@ -81,5 +86,7 @@ grep -q "^save: loaded with result 0" "$WORK/again.log" || fail "the title's sav
 stream() { grep "^digest frame $2 " "$WORK/$1.log" | grep -o " flow [0-9a-f]\{16\}" | awk '{ print $2 }'; }
 [ -n "$(stream one 60)" ] || fail "no flow stream on the digest line"
 [ "$(stream one 60)" != "$(stream one 540)" ] || fail "the flow stream stands still while the title comes up"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs digest differently"
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs digest differently"
+fi
 echo "ok"

@@ -1,13 +1,14 @@
 #!/bin/bash
 # The real qk program's tracking client against the project's local online
-# server: two headless fixed-step runs on the default data, each with a
-# server of its own, go online, and the tracking client logs in once with
-# its five fields in order, the "Plovera" user agent and the service's
-# basic authorisation; neither log holds a credential. The two servers'
-# tracking requests are the same, console times included. The save the run
-# writes holds the offline clustering's 84-byte record (version 5, a fresh
-# save: session 1, the control-group draw made on the title) and the three
-# tracking tag records, which savedump reads back field by field.
+# server: two headless fixed-step runs (where two_runs holds: the release
+# build; else one) on the default data, each with a server of its own, go
+# online, and the tracking client logs in once with its five fields in
+# order, the "Plovera" user agent and the service's basic authorisation; no
+# log holds a credential. The two servers' tracking requests are the same,
+# console times included. The save the run writes holds the offline
+# clustering's 84-byte record (version 5, a fresh save: session 1, the
+# control-group draw made on the title) and the three tracking tag records,
+# which savedump reads back field by field.
 #
 # usage: QkTracking.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT SAVEDUMP DEFAULT_DATA WORKDIR
 set -u
@@ -22,7 +23,9 @@ press_a_replay "$REMOTE_SCRIPT" "$WORK"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 
-for run in one two; do
+runs=(one)
+two_runs && runs+=(two)
+for run in "${runs[@]}"; do
   start_tracking_server "$SERVER" "$WORK" "$run"
   mkdir -p "$WORK/save_$run"
   QK_HTTP_CA_FILE="$WORK/$run/ca/ca.pem" "$QK" --nologos --data "$WORK/data" --save-dir "$WORK/save_$run" --headless \
@@ -31,10 +34,12 @@ for run in one two; do
   eval "qk_$run=$!"
 done
 wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
-wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+if two_runs; then
+  wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+fi
 
 tracking() { grep '"path": "/tracking"' "$WORK/$1/requests.log"; }
-for run in one two; do
+for run in "${runs[@]}"; do
   grep -q '^WiiNetwork: running$' "$WORK/$run.log" || fail "$run: never online (log: $WORK/$run.log)"
   logins=$(tracking "$run" | grep -c '\["action", "login"\]')
   [ "$logins" = 1 ] || fail "$run: $logins tracking logins (log: $WORK/$run/requests.log)"
@@ -46,7 +51,9 @@ for run in one two; do
   ! grep -q 'dummy\|0123456789abcdef' "$WORK/$run.log" "$WORK/$run/requests.log" || fail "$run: a credential was printed"
   grep -q "save asked at frame $((FRAMES - 20)): result 0" "$WORK/$run.log" || fail "$run: the save failed"
 done
-[ "$(tracking one)" = "$(tracking two)" ] || fail "the two runs' tracking requests differ"
+if two_runs; then
+  [ "$(tracking one)" = "$(tracking two)" ] || fail "the two runs' tracking requests differ"
+fi
 
 save=$(find "$WORK/save_one" -type f -name QKSave_0.sav | head -n 1)
 [ -n "$save" ] || fail "no save written"

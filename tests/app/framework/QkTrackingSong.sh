@@ -1,17 +1,18 @@
 #!/bin/bash
 # The game's tracking tags on the way from the title through the first song
 # of the default data to its recap, received by the project's local online
-# server. Two headless fixed-step runs, each with a fresh save and a server
-# of its own, play the same remote recording (qk_remote_script): remote 0
-# validates every second and moves the D-pad half a second later, which
-# takes it from the title through the song selection, the pre-lobby and the
-# lobby into the song; after the recap a validate goes on.
+# server. Two headless fixed-step runs (where two_runs holds: the release
+# build; else one), each with a fresh save and a server of its own, play
+# the same remote recording (qk_remote_script): remote 0 validates every
+# second and moves the D-pad half a second later, which takes it from the
+# title through the song selection, the pre-lobby and the lobby into the
+# song; after the recap a validate goes on.
 #   - the server receives PLAYER_RECAP and GAME_START from the title (a
 #     fresh save has no cluster yet: no GAME_CLUSTER), then DANCER_CARD and
 #     LEVEL_STOP when the recap is left, in that order, nothing else;
 #   - each tag's attribute text equals the golden file, the build date and
 #     the two version numbers masked (they change with every build);
-#   - both runs' servers received the same texts.
+#   - both runs' servers (where two_runs holds) received the same texts.
 #
 # usage: QkTrackingSong.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA GOLDEN WORKDIR
 set -u
@@ -36,7 +37,9 @@ pack_bundles "$DEFAULT_DATA" "$WORK/data"
 
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
-for run in one two; do
+runs=(one)
+two_runs && runs+=(two)
+for run in "${runs[@]}"; do
   start_tracking_server "$SERVER" "$WORK" "$run"
   mkdir -p "$WORK/save_$run"
   QK_HTTP_CA_FILE="$WORK/$run/ca/ca.pem" "$QK" --no-help-screens --data "$WORK/data" \
@@ -45,7 +48,9 @@ for run in one two; do
   eval "qk_$run=$!"
 done
 wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
-wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+if two_runs; then
+  wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+fi
 
 # One line a tag: its name and its attribute text as sent, the build's own
 # values masked.
@@ -58,7 +63,7 @@ for line in open(sys.argv[1]):
     print(record["tag"] + " " + text)
 EOF
 }
-for run in one two; do
+for run in "${runs[@]}"; do
   grep -q '^WiiNetwork: running$' "$WORK/$run.log" || fail "$run: never online (log: $WORK/$run.log)"
   grep -q 'title: first showing' "$WORK/$run.log" || fail "$run: no title (log: $WORK/$run.log)"
   grep -q 'modules: current module Recap' "$WORK/$run.log" || fail "$run: no recap (log: $WORK/$run.log)"
@@ -69,5 +74,7 @@ names=$(cut -d' ' -f1 "$WORK/one.tags" | tr '\n' ' ')
 [ "$names" = "PLAYER_RECAP GAME_START DANCER_CARD LEVEL_STOP " ] || fail "tags received: '$names' ($WORK/one/tags.log)"
 diff "$GOLDEN/tracking_song_tags.txt" "$WORK/one.tags" > "$WORK/golden.diff" ||
   fail "the tags' texts are not the golden file's: $(cat "$WORK/golden.diff")"
-cmp -s "$WORK/one.tags" "$WORK/two.tags" || fail "the two runs sent different texts: $(diff "$WORK/one.tags" "$WORK/two.tags")"
+if two_runs; then
+  cmp -s "$WORK/one.tags" "$WORK/two.tags" || fail "the two runs sent different texts: $(diff "$WORK/one.tags" "$WORK/two.tags")"
+fi
 echo "tracking song: OK"

@@ -14,7 +14,8 @@
 #   - frames 1020 and 1440 (both panels, the gauge's two columns) and 1800
 #     (the results with two panels, each dancer's own avatar under his, in
 #     its own colour) match the reference pictures;
-#   - two runs give the same digests and frames.
+#   - two runs (where two_runs holds: the release build) give the same
+#     digests and frames.
 #
 # usage: QkTwoRemotes.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -53,9 +54,13 @@ run() { # NAME
   "$QK" --nologos --no-help-screens --data "$WORK/data" --save-dir "$WORK/save_$1" --headless --frames $FRAMES --replay "$WORK/two.qkrr" \
     --verbose --digest-every 60 --screenshot-every 60 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
+names=(one)
 run one & pid_one=$!
-run two & pid_two=$!
-for name in one two; do
+if two_runs; then
+  run two & pid_two=$!
+  names+=(two)
+fi
+for name in "${names[@]}"; do
   pid=pid_$name
   wait ${!pid} || fail "qk exited on the run '$name' (log: $WORK/$name.log)"
 done
@@ -84,11 +89,13 @@ done
 moving=$(sed -n 's/^digest frame \(900\|960\|1020\|1080\|1140\|1200\|1260\) .* hudwidgets \([0-9a-f]*\) .*/\2/p' "$LOG" | sort -u | wc -l)
 [ "$moving" -ge 5 ] || fail "the hudwidgets stream took $moving values over frames 900 to 1260"
 
-digests() { grep '^digest' "$1"; }
-[ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_one/*.png; do
-  matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  digests() { grep '^digest' "$1"; }
+  [ "$(digests "$WORK/one.log")" = "$(digests "$WORK/two.log")" ] || fail "two runs give other digests"
+  for f in "$WORK"/frames_one/*.png; do
+    matches_reference "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 # Each dancer's own avatar: the bodies under the two panels are dressed in
 # other colours (mean red and green apart by more than a fifth of the scale).
 body() { "$CONVERT" "$WORK/frames_one/frame_001800.png" -crop "$1" +repage \

@@ -4,9 +4,10 @@
 # fading in instead) while the start-up strap fades in; a replay presses A
 # so that the strap leaves and the settled panel stays on the black title
 # screen. Chosen frames of the spring and of the settled panel equal the
-# reference pictures pixel for pixel, two runs give the same frames and the
-# same digest lines, the "text" stream of the digest moves while the panel
-# springs and the line fades, and the settled panel stands still.
+# reference pictures pixel for pixel, two runs (where two_runs holds: the
+# release build) give the same frames and the same digest lines, the "text"
+# stream of the digest moves while the panel springs and the line fades, and
+# the settled panel stands still.
 #
 # usage: QkUiMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -24,17 +25,23 @@ run() { # NAME
     --map "$MAP" --digest-every 30 --screenshot-every 4 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 4 objects$" "$WORK/one.log" ||
   fail "the UI map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 
 for frame in 000008 000012 000240; do
   matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/ui_map_$frame.png" ||

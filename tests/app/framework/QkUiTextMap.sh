@@ -3,8 +3,9 @@
 # the real qk program: the current language's line, a line playing a
 # font-effect preset, a line naming an icon actor and a long name shrunk to
 # fit its area. A replay presses A so that the strap leaves; the last frame
-# equals the reference picture pixel for pixel, two runs give the same
-# frames and digest lines, the preset keeps the text stream moving, and with
+# equals the reference picture pixel for pixel, two runs (where two_runs
+# holds: the release build) give the same frames and digest lines, the
+# preset keeps the text stream moving, and with
 # --language=1 the first line is the French one (its own reference picture)
 # while the other lines stay as they were.
 #
@@ -24,10 +25,14 @@ run() { # NAME [OPTION]
     --map "$MAP" --digest-every 30 --screenshot-every 30 "$WORK/frames_$1" ${2:-} > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 run french --language=1 & pid_french=$!
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 wait $pid_french || fail "qk exited on the French run (log: $WORK/french.log)"
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 4 objects$" "$WORK/one.log" ||
@@ -35,10 +40,12 @@ grep -q "^Start map '$MAP': loaded, 1 scenes, 4 objects$" "$WORK/one.log" ||
 for log in one french; do
   ! grep -q '^error:' "$WORK/$log.log" || fail "errors in the $log run: $(grep '^error:' "$WORK/$log.log" | head -5)"
 done
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 
 matches_reference "$WORK/frames_one/frame_000240.png" "$GOLDEN/uitext_map_000240.png" ||
   fail "frame 240 differs from $GOLDEN/uitext_map_000240.png (see $WORK/frames_one)"

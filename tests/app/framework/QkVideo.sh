@@ -1,8 +1,9 @@
 #!/bin/bash
 # The real qk program's video output:
 #   help        --help lists --screenshot-every N DIR
-#   screenshots two headless runs write the same frame files, byte for byte,
-#               every N-th pass, named frame_000010.png and so on
+#   screenshots a headless run writes frame files every N-th pass, named
+#               frame_000010.png and so on; two runs (where two_runs holds:
+#               the release build) write the same files, byte for byte
 #   refused     --screenshot-every 0, a missing DIR or a missing/unwritable
 #               directory: one clear line and a non-zero exit
 #   window      without --headless, on SDL's offscreen driver, a few frames
@@ -10,7 +11,8 @@
 #   drawn       on the default data, as the run script starts it: 60 frames
 #               presented through the graphics back end, every 10th shown
 #               picture written (frame_000010.png to frame_000060.png, the
-#               frame buffer's 640 x 456), the same files on two runs; then
+#               frame buffer's 640 x 456), the same files on two runs
+#               (where two_runs holds); then
 #               60 frames in a window on SDL's offscreen driver
 #
 # usage: QkVideo.sh CASE QK BUNDLEPACK WORKDIR [DEFAULT_DATA]
@@ -32,7 +34,9 @@ help)
   "$QK" --help | grep -q -- '--screenshot-every N DIR' || fail "--help does not list --screenshot-every N DIR"
   ;;
 screenshots)
-  for run in a b; do
+  runs=(a)
+  two_runs && runs+=(b)
+  for run in "${runs[@]}"; do
     mkdir -p "$WORK/$run"
     "${RUN[@]}" --headless --frames 30 --screenshot-every 10 "$WORK/$run" > "$WORK/$run.out" 2>&1 ||
       fail "run $run exited $?: $(cat "$WORK/$run.out")"
@@ -40,7 +44,9 @@ screenshots)
   [ "$(ls "$WORK/a")" = "$(printf 'frame_000010.png\nframe_000020.png\nframe_000030.png')" ] ||
     fail "unexpected frame files: $(ls "$WORK/a")"
   for f in "$WORK"/a/*.png; do
-    cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
+    if two_runs; then
+      cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
+    fi
     [ "$(convert-im6.q16 "$f" -format '%w %h' info:)" = "640 456" ] || fail "$f is not a 640 x 456 picture"
   done
   ;;
@@ -82,7 +88,9 @@ drawn)
   printf 'aspect_ratio = 4:3\nprogressive_scan = off\npal60 = off\nregion = europe\nlanguage = english\n' \
     > "$WORK/default_save/sysconf.txt"
   DEFAULT_RUN=("$QK" --nologos --data "$WORK/default" --save-dir "$WORK/default_save")
-  for run in a b; do
+  runs=(a)
+  two_runs && runs+=(b)
+  for run in "${runs[@]}"; do
     mkdir -p "$WORK/$run"
     "${DEFAULT_RUN[@]}" --headless --frames 60 --screenshot-every 10 "$WORK/$run" > "$WORK/$run.out" 2>&1 ||
       fail "run $run exited $?: $(tail -5 "$WORK/$run.out")"
@@ -90,7 +98,9 @@ drawn)
   expected=$(for n in 10 20 30 40 50 60; do printf 'frame_0000%d.png\n' $n; done)
   [ "$(ls "$WORK/a")" = "$expected" ] || fail "unexpected frame files: $(ls "$WORK/a")"
   for f in "$WORK"/a/*.png; do
-    cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
+    if two_runs; then
+      cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
+    fi
     [ "$(convert-im6.q16 "$f" -format '%m %w %h' info:)" = "PNG 640 456" ] || fail "$f is not a 640 x 456 PNG"
   done
   mkdir -p "$WORK/window"

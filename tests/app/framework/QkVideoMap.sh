@@ -4,9 +4,10 @@
 # test picture with its frame counter, and a 550 Hz tone) on the first
 # preview channel; a surface switched on with its actor shows the channel,
 # and a texture patcher puts the channel's picture into a second, plain
-# quad. Two runs side by side give the same frames, digest lines and mix,
-# byte for byte; chosen frames equal the reference pictures; the picture changes from frame to frame
-# (the counter advances) on both quads; the mix carries the clip's tone.
+# quad. Two runs side by side (where two_runs holds: the release build) give
+# the same frames, digest lines and mix, byte for byte; chosen frames equal
+# the reference pictures; the picture changes from frame to frame (the
+# counter advances) on both quads; the mix carries the clip's tone.
 #
 # usage: QkVideoMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -25,16 +26,22 @@ run() { # NAME
     --audio-out "$WORK/$1.wav" --digest-every 60 --screenshot-every 30 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 3 objects$" "$WORK/one.log" ||
   fail "the video map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes ($WORK/one.wav, $WORK/two.wav)"
+if two_runs; then
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs give other mixes ($WORK/one.wav, $WORK/two.wav)"
+fi
 
 for frame in 000120 000240; do
   matches_reference "$WORK/frames_one/frame_$frame.png" "$GOLDEN/video_map_$frame.png" ||

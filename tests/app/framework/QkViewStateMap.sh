@@ -1,11 +1,11 @@
 #!/bin/bash
-# The default data's screen-state demo map, run headless twice: it loads its
+# The default data's screen-state demo map, run headless: it loads its
 # eleven actors; the background takes the clear colour of the actor at z 3
 # (blue), not that of the actor at z 1 (red), three numbered quads stand in
 # it, and every written frame equals the golden picture beside this script;
-# the digest lines carry a
-# "viewstate" stream and are the same on both runs. A run without the map has
-# no "viewstate" stream, so other runs keep their digest lines. With its PLAY
+# the digest lines carry a "viewstate" stream and are the same on two runs
+# (where two_runs holds: the release build). A run without the map has no
+# "viewstate" stream, so other runs keep their digest lines. With its PLAY
 # tapes: the sky actor's colour clip takes the background from the blue
 # toward orange (redder and less blue at each written frame); gameplay events
 # reading "input NAME VALUE" reach the camera planes' actor (the near plane
@@ -38,16 +38,18 @@ run() { # NAME [options]
 }
 
 run a --map=$MAP --screenshot-every 20 "$WORK/a"
-run b --map=$MAP --screenshot-every 20 "$WORK/b"
+two_runs && run b --map=$MAP --screenshot-every 20 "$WORK/b"
 run tape1 --map=$MAP --map-tape PLAY --screenshot-every 20 "$WORK/tape1"
-run tape2 --map=$MAP --map-tape PLAY --screenshot-every 20 "$WORK/tape2"
+two_runs && run tape2 --map=$MAP --map-tape PLAY --screenshot-every 20 "$WORK/tape2"
 run nomap
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 11 objects$" "$WORK/a.txt" ||
   fail "the demo map did not load: $(grep -i 'map\|error' "$WORK/a.txt" | head -10)"
 ! grep -q '^error:' "$WORK/a.txt" || fail "errors in the run: $(grep '^error:' "$WORK/a.txt" | head -5)"
 [ "$(grep -c '^digest frame' "$WORK/a.txt")" = 3 ] || fail "expected three digest lines"
-[ "$(grep '^digest' "$WORK/a.txt")" = "$(grep '^digest' "$WORK/b.txt")" ] || fail "two runs differ"
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/a.txt")" = "$(grep '^digest' "$WORK/b.txt")" ] || fail "two runs differ"
+fi
 grep '^digest frame 20' "$WORK/a.txt" | grep -q ' viewstate [0-9a-f]\{16\}' || fail "no viewstate stream in the digest"
 ! grep -q ' viewstate ' "$WORK/nomap.txt" || fail "a run without the map has a viewstate stream"
 
@@ -57,7 +59,9 @@ sky=$(convert-im6.q16 "$WORK/a/frame_000060.png" -format '%[pixel:p{320,100}]' i
 [ "$sky" = "srgba(24,51,154,1)" ] || fail "the background is $sky, not the blue of the actor at z 3"
 for f in "$WORK"/a/*.png; do
   matches_reference "$f" "$GOLDEN" || fail "$(basename "$f") differs from the golden picture"
-  cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
+  if two_runs; then
+    cmp -s "$f" "$WORK/b/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
+  fi
 done
 
 # The tapes: the sky's colour clip, the planes' and the post-process's inputs.
@@ -67,9 +71,11 @@ for line in "'planes' takes input interp 0.2" "'planes' takes input interp 1" "'
   "'post' takes input factor 0.4"; do
   [ "$(grep -c "^Start map: $line$" "$WORK/tape1.txt")" = 1 ] || fail "not once in the log: $line"
 done
-same_frames "$WORK/tape1" "$WORK/tape2"
+if two_runs; then
+  same_frames "$WORK/tape1" "$WORK/tape2"
+  [ "$(grep '^digest' "$WORK/tape1.txt")" = "$(grep '^digest' "$WORK/tape2.txt")" ] || fail "two tape runs differ"
+fi
 # The tape's clip on the sky's clear colour: the background follows it.
-[ "$(grep '^digest' "$WORK/tape1.txt")" = "$(grep '^digest' "$WORK/tape2.txt")" ] || fail "two tape runs differ"
 background() { convert-im6.q16 "$WORK/tape1/frame_0000$1.png" -format "%[fx:int(255*p{320,100}.$2)]" info:; }
 previous_r=24 previous_b=154
 for frame in 20 40 60; do

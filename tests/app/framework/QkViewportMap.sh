@@ -12,8 +12,8 @@
 # colours, after it the tape's red); the
 # mix written by --audio-out is silent until a second after the map's scene
 # became active and then carries the loop's two tones (523 Hz and 659 Hz,
-# half a second each) in turn; two runs give the same frames, mix and
-# digest lines.
+# half a second each) in turn; two runs (where two_runs holds: the release
+# build) give the same frames, mix and digest lines.
 #
 # usage: QkViewportMap.sh QK BUNDLEPACK REMOTE_SCRIPT DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -37,20 +37,26 @@ run() { # NAME
     > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 8 objects$" "$WORK/one.log" ||
   fail "the viewport map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
 [ "$(grep -c "^debug trigger: 'stage_left' plays its tape FLASH$" "$WORK/one.log")" = 1 ] ||
   fail "the debug button did not play the stage's tape once: $(grep 'debug trigger' "$WORK/one.log")"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
-cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs digest differently"
+if two_runs; then
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+  cmp -s "$WORK/one.wav" "$WORK/two.wav" || fail "two runs sound different"
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs digest differently"
+fi
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 for frame in 000060 000180; do

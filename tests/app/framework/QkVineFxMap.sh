@@ -2,8 +2,9 @@
 # The vine map's effects, shown by the real qk program: a replay presses A
 # once the strap has shown; while the vine is grown its branch FX add-on
 # plays "vine_leaves" through the FX controller, whose green sparks are born
-# along the dancing main branch and flow along it. Two runs give the same
-# frames and digest lines, and frames 240 and 300 are the golden pictures.
+# along the dancing main branch and flow along it. Two runs (where two_runs
+# holds: the release build) give the same frames and digest lines, and
+# frames 240 and 300 are the golden pictures.
 # With the vine's BURST tape ("--map-tape BURST") its FX clips start a ring
 # of yellow sparks at the root every second: yellow is seen in the frames of
 # the bursts and never without the tape.
@@ -26,18 +27,24 @@ run() { # NAME [options]
     --map "$MAP" --digest-every 60 --screenshot-every 20 "$WORK/frames_$name" "$@" > "$WORK/$name.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 run burst --map-tape BURST & pid_burst=$!
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 wait $pid_burst || fail "qk exited on the tape run (log: $WORK/burst.log)"
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 3 objects$" "$WORK/one.log" ||
   fail "the vine map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 grep -q "^Start map '$MAP': tape BURST playing on 1 actors$" "$WORK/burst.log" || fail "the vine's tape did not start"
 ! grep -q '^error:' "$WORK/one.log" "$WORK/burst.log" || fail "errors in the runs: $(grep '^error:' "$WORK"/*.log | head -5)"
-[ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
-same_frames "$WORK/frames_one" "$WORK/frames_two"
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/one.log")" = "$(grep '^digest' "$WORK/two.log")" ] || fail "two runs give other digests"
+  same_frames "$WORK/frames_one" "$WORK/frames_two"
+fi
 particles() { grep "^digest frame $1 " "$WORK/one.log" | grep -o " particles [0-9a-f]*" | awk '{ print $2 }'; }
 [ -n "$(particles 240)" ] && [ "$(particles 240)" != "$(particles 300)" ] || fail "the particles stream stands still"
 for frame in 000240 000300; do

@@ -2,8 +2,8 @@
 # The vine demo map of the default data runs headless: its tree loads with
 # its nodes and sub-branches and starts tweening, its tip follows the linked
 # marker (both named in the verbose log),
-# the map's three actors load, nothing is refused, and two runs give the
-# same digests.
+# the map's three actors load, nothing is refused, and two runs (where
+# two_runs holds: the release build) give the same digests.
 #
 # usage: QkVineMap.sh QK BUNDLEPACK DEFAULT_DATA WORKDIR
 set -u
@@ -22,7 +22,7 @@ run() { # OUT
     --map=$MAP > "$1" 2>&1 || fail "qk exited $?: $(tail -5 "$1")"
 }
 run "$WORK/run1.txt"
-run "$WORK/run2.txt"
+two_runs && run "$WORK/run2.txt"
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 3 objects$" "$WORK/run1.txt" ||
   fail "the vine map did not load: $(grep -i 'map\|error' "$WORK/run1.txt" | head -10)"
@@ -31,5 +31,7 @@ grep -q "^Bezier tree of actor 'vine': 4 nodes, 2 sub-branches, [0-9.]* units lo
 grep -q "^Bezier branch of actor 'vine': node 3 follows 'marker'$" "$WORK/run1.txt" ||
   fail "the vine's tip does not follow its linked marker"
 ! grep -q '^error:' "$WORK/run1.txt" || fail "errors in the run: $(grep '^error:' "$WORK/run1.txt" | head -5)"
-[ "$(grep '^digest' "$WORK/run1.txt")" = "$(grep '^digest' "$WORK/run2.txt")" ] || fail "two runs differ"
+if two_runs; then
+  [ "$(grep '^digest' "$WORK/run1.txt")" = "$(grep '^digest' "$WORK/run2.txt")" ] || fail "two runs differ"
+fi
 echo "ok"

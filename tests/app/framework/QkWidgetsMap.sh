@@ -5,8 +5,8 @@
 # in with its "INIT" tape. The log names the widget ready with its two
 # elements; chosen frames equal the reference pictures pixel for pixel (frame
 # 8: nothing on screen before the elements are linked; 40: the frame and its
-# label half faded in; 160: the settled button), and two runs give the same
-# frames.
+# label half faded in; 160: the settled button), and two runs (where
+# two_runs holds: the release build) give the same frames.
 #
 # usage: QkWidgetsMap.sh QK BUNDLEPACK DEFAULT_DATA GOLDEN_DIR WORKDIR
 set -u
@@ -26,18 +26,24 @@ run() { # NAME
     --map "$MAP" --screenshot-every 4 "$WORK/frames_$1" > "$WORK/$1.log" 2>&1
 }
 run one & pid_one=$!
-run two & pid_two=$!
+if two_runs; then
+  run two & pid_two=$!
+fi
 wait $pid_one || fail "qk exited on the first run (log: $WORK/one.log)"
-wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+if two_runs; then
+  wait $pid_two || fail "qk exited on the second run (log: $WORK/two.log)"
+fi
 
 grep -q "^Start map '$MAP': loaded, 1 scenes, 1 objects$" "$WORK/one.log" ||
   fail "the widgets map did not load: $(grep -i 'map\|error' "$WORK/one.log" | head -10)"
 ! grep -q '^error:' "$WORK/one.log" || fail "errors in the run: $(grep '^error:' "$WORK/one.log" | head -5)"
 grep -q "widget 'button': 2 elements linked, INIT played" "$WORK/one.log" ||
   fail "the button's elements were not linked: $(grep -i 'widget' "$WORK/one.log" | head -5)"
-for f in "$WORK"/frames_one/*.png; do
-  cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
-done
+if two_runs; then
+  for f in "$WORK"/frames_one/*.png; do
+    cmp -s "$f" "$WORK/frames_two/$(basename "$f")" || fail "two runs differ at $(basename "$f")"
+  done
+fi
 
 pixels() { "$CONVERT" "$1" -depth 8 rgba:- | md5sum | awk '{ print $1 }'; }
 for frame in 000008 000040 000160; do

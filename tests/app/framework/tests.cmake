@@ -5,6 +5,10 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FrameworkOptionsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FixedStepTest.cpp)
 
+# The real program's tests. Where one is said to give the same on two runs,
+# the release build makes that comparison: under the sanitizers the scripts
+# run qk once (QK_TEST_ONE_RUN, see two_runs in QkTestLib.sh).
+
 # The real program on a data root made by the pack tool, and without one.
 add_test(NAME QkProgram.RunsFramesOnPackedDataAndExitsZero
          COMMAND ${CMAKE_COMMAND} -DQK=$<TARGET_FILE:qk> -DBUNDLEPACK=$<TARGET_FILE:bundlepack>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <climits>
 #include <thread>
@@ -89,6 +91,30 @@ TEST(OsThread, NothingRunsBeforeResumeAndJoinGivesTheResult)
     EXPECT_FALSE(os::joinThread(t)); // joined once only
     os::resumeThread(t);             // terminated: nothing happens
     os::releaseThread(t);
+}
+
+// The count follows the thread's affinity as `taskset` or a cpuset sets it,
+// not the machine's cores: one core allowed counts 1, two count 2.
+TEST(OsThread, HostCoreCountIsTheCoresTheThreadMayRunOn)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+    EXPECT_EQ(os::hostCoreCount(), u32(CPU_COUNT(&allowed)));
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE && cores.size() < 2; ++c)
+        if (CPU_ISSET(c, &allowed))
+            cores.push_back(c);
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (size_t i = 0; i < cores.size(); ++i)
+    {
+        CPU_SET(cores[i], &fewer);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(fewer), &fewer), 0);
+        EXPECT_EQ(os::hostCoreCount(), u32(i + 1));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+    EXPECT_EQ(os::hostCoreCount(), u32(CPU_COUNT(&allowed)));
 }
 
 TEST(OsThread, ReleasedBeforeResumeNeverRuns)
