@@ -6,17 +6,49 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace digest
 {
+namespace
+{
+constexpr u64 kFnvPrime = 0x100000001B3ull;
+
+u64 fnvBytes(u64 hash, const u8* p, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ p[i]) * kFnvPrime;
+    return hash;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The same loop without a check of each byte read: the shown frame's fold
+// hashes half a megabyte every frame, which those checks made take 2.6
+// times as long. Its caller checks the whole range first.
+__attribute__((no_sanitize_address)) u64 fnvBytesUnchecked(u64 hash, const u8* p, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ p[i]) * kFnvPrime;
+    return hash;
+}
+#endif
+} // namespace
 
 void Hasher::bytes(const void* data, size_t size)
 {
     const u8* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < size; ++i)
+#if defined(__SANITIZE_ADDRESS__)
+    // One check of the range; where a byte of it may not be read, the
+    // checked loop reports the first such byte as any read of it would.
+    if (size != 0 && __asan_region_is_poisoned(const_cast<u8*>(p), size) == nullptr)
     {
-        m_hash ^= p[i];
-        m_hash *= 0x100000001B3ull;
+        m_hash = fnvBytesUnchecked(m_hash, p, size);
+        return;
     }
+#endif
+    m_hash = fnvBytes(m_hash, p, size);
 }
 
 void Hasher::u32v(u32 value)

@@ -33,6 +33,22 @@ TEST(StateDigestHasher, KnownValuesAndHostIndependentNumbers)
     EXPECT_EQ(one.value(), bits.value());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer a range is checked once, not byte by byte: a read
+// past the end of a block is still reported.
+TEST(StateDigestHasherDeathTest, AReadPastABlockIsReported)
+{
+    std::vector<unsigned char> block(64, 7);
+    digest::Hasher whole;
+    whole.bytes(block.data(), block.size());
+    digest::Hasher byByte;
+    for (unsigned char b : block)
+        byByte.u8v(b);
+    EXPECT_EQ(whole.value(), byByte.value());
+    EXPECT_DEATH(whole.bytes(block.data(), block.size() + 1), "heap-buffer-overflow");
+}
+#endif
+
 struct Subsystem
 {
     std::vector<unsigned char> frameOutput;
