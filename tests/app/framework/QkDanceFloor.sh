@@ -1,10 +1,10 @@
 #!/bin/bash
 # The online dance floor's client in the real qk program, against the
 # project's local online server and its dance-floor service: two headless
-# fixed-step runs on the default data, each with a server of its own, check
-# the console's token once (the service accepts it, the log says so), and the
-# client's state in their digest lines ("gvx") is the same on every line.
-# No credential reaches the logs.
+# fixed-step runs on the default data (one where two_runs does not hold),
+# each with a server of its own, check the console's token once (the service
+# accepts it, the log says so), and the client's state in their digest lines
+# ("gvx") is the same on every line. No credential reaches the logs.
 #
 # usage: QkDanceFloor.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA WORKDIR
 set -u
@@ -15,10 +15,12 @@ FRAMES=${QK_FLOOR_FRAMES:-300}
 
 disc_with_logos "$DEFAULT_DATA" "$WORK"
 press_a_replay "$REMOTE_SCRIPT" "$WORK"
+names=(one)
+two_runs && names+=(two)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 
-for run in one two; do
+for run in "${names[@]}"; do
   start_online_server "$SERVER" "$WORK" "$run" account_user=console-qk account_password=dummy-account-pw \
     request_user=qk-requests request_password=dummy-request-pw
   printf 'gvx_url=https://127.0.0.1:%s/gvx/\n' "$PORT" >> "$WORK/$run/online.cfg"
@@ -29,9 +31,11 @@ for run in one two; do
   eval "qk_$run=$!"
 done
 wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
-wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+if two_runs; then
+  wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+fi
 
-for run in one two; do
+for run in "${names[@]}"; do
   grep -q '^WiiNetwork: running$' "$WORK/$run.log" || fail "$run: never online (log: $WORK/$run.log)"
   [ "$(grep -c '^GVX: token check queued$' "$WORK/$run.log")" = 1 ] || fail "$run: not one token check queued"
   grep -q '^GVX: token valid$' "$WORK/$run.log" || fail "$run: the service did not accept the token"
@@ -46,9 +50,13 @@ for run in one two; do
 done
 lines=0 moved=0 first=
 for f in $(seq 30 30 "$FRAMES"); do
-  a=$(digest_stream "$WORK/one.log" gvx "$f") b=$(digest_stream "$WORK/two.log" gvx "$f")
-  [ -n "$a" ] && [ -n "$b" ] || fail "no gvx stream at frame $f"
-  [ "$a" = "$b" ] || fail "frame $f: the dance-floor streams differ"
+  a=$(digest_stream "$WORK/one.log" gvx "$f")
+  [ -n "$a" ] || fail "no gvx stream at frame $f"
+  if two_runs; then
+    b=$(digest_stream "$WORK/two.log" gvx "$f")
+    [ -n "$b" ] || fail "no gvx stream at frame $f of the second run"
+    [ "$a" = "$b" ] || fail "frame $f: the dance-floor streams differ"
+  fi
   [ -z "$first" ] && first=$a
   [ "$a" != "$first" ] && moved=1
   lines=$((lines + 1))

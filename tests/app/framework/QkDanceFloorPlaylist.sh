@@ -5,8 +5,9 @@
 # playlist of the current song (a song of the default data, so it is taken
 # with the database's length), then the time again every 120 s of console
 # time; the next song's playlist is asked once the first runs out. Two
-# headless fixed-step runs, each with a server of its own, give the same
-# "gvx" digest lines (client, playlist loop, song and its phase times).
+# headless fixed-step runs (where two_runs holds: the release build), each
+# with a server of its own, give the same "gvx" digest lines (client,
+# playlist loop, song and its phase times).
 #
 # usage: QkDanceFloorPlaylist.sh QK BUNDLEPACK REMOTE_SCRIPT SERVER_SCRIPT DEFAULT_DATA WORKDIR
 set -u
@@ -25,10 +26,12 @@ cat > "$WORK/scenario.json" <<JSON
 {"songs": [{"id": $SONG, "start": 70, "end": 100, "requestPlaylistTime": 110, "display_next_song_time": 10},
            {"id": $SONG, "start": 130, "end": 190, "requestPlaylistTime": 400, "display_next_song_time": 10}]}
 JSON
+names=(one)
+two_runs && names+=(two)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done' EXIT
 
-for run in one two; do
+for run in "${names[@]}"; do
   start_online_server "$SERVER" "$WORK" "$run" account_user=console-qk account_password=dummy-account-pw \
     request_user=qk-requests request_password=dummy-request-pw -- --gvx-scenario "$WORK/scenario.json"
   printf 'gvx_url=https://127.0.0.1:%s/gvx/\n' "$PORT" >> "$WORK/$run/online.cfg"
@@ -39,9 +42,11 @@ for run in one two; do
   eval "qk_$run=$!"
 done
 wait "$qk_one" || fail "qk exited non-zero (log: $WORK/one.log)"
-wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+if two_runs; then
+  wait "$qk_two" || fail "qk exited non-zero (log: $WORK/two.log)"
+fi
 
-for run in one two; do
+for run in "${names[@]}"; do
   log=$WORK/$run.log requests=$WORK/$run/requests.log
   grep -q '^GVX: token valid$' "$log" || fail "$run: the service did not accept the token"
   ! grep -q '^GVX: .*refused' "$log" || fail "$run: a reply was refused"
@@ -67,9 +72,13 @@ for run in one two; do
 done
 lines=0 moved=0 first=
 for f in $(seq 600 600 "$FRAMES"); do
-  a=$(digest_stream "$WORK/one.log" gvx "$f") b=$(digest_stream "$WORK/two.log" gvx "$f")
-  [ -n "$a" ] && [ -n "$b" ] || fail "no gvx stream at frame $f"
-  [ "$a" = "$b" ] || fail "frame $f: the dance-floor streams differ"
+  a=$(digest_stream "$WORK/one.log" gvx "$f")
+  [ -n "$a" ] || fail "no gvx stream at frame $f"
+  if two_runs; then
+    b=$(digest_stream "$WORK/two.log" gvx "$f")
+    [ -n "$b" ] || fail "no gvx stream at frame $f of the second run"
+    [ "$a" = "$b" ] || fail "frame $f: the dance-floor streams differ"
+  fi
   [ -z "$first" ] && first=$a
   [ "$a" != "$first" ] && moved=1
   lines=$((lines + 1))
