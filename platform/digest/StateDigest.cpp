@@ -1,5 +1,6 @@
 #include "platform/digest/StateDigest.h"
 
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,100 @@ __attribute__((no_sanitize_address)) u64 fnvBytesUnchecked(u64 hash, const u8* p
     return hash;
 }
 #endif
+
+// XXH64's primes and steps. Unchecked under AddressSanitizer, inlined into
+// one loop: blockHash checks the whole range first.
+#if defined(__SANITIZE_ADDRESS__)
+#define DIGEST_BLOCK_STEP __attribute__((no_sanitize_address, always_inline)) inline
+#else
+#define DIGEST_BLOCK_STEP __attribute__((always_inline)) inline
+#endif
+constexpr u64 kXxPrime1 = 0x9E3779B185EBCA87ull;
+constexpr u64 kXxPrime2 = 0xC2B2AE3D27D4EB4Full;
+constexpr u64 kXxPrime3 = 0x165667B19E3779F9ull;
+constexpr u64 kXxPrime4 = 0x85EBCA77C2B2AE63ull;
+constexpr u64 kXxPrime5 = 0x27D4EB2F165667C5ull;
+
+DIGEST_BLOCK_STEP u64 rotl(u64 x, u32 r) { return (x << r) | (x >> (64 - r)); }
+
+DIGEST_BLOCK_STEP u64 xxRound(u64 acc, u64 input) { return rotl(acc + input * kXxPrime2, 31) * kXxPrime1; }
+
+DIGEST_BLOCK_STEP u64 xxMerge(u64 acc, u64 lane) { return (acc ^ xxRound(0, lane)) * kXxPrime1 + kXxPrime4; }
+
+// Little-endian whatever the host.
+DIGEST_BLOCK_STEP u64 load64(const u8* p)
+{
+    u64 v;
+    std::memcpy(&v, p, sizeof(v));
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+__attribute__((no_sanitize_address))
+#endif
+u64 xxh64(const u8* p, size_t size, u64 mask)
+{
+    const u8* const end = p + size;
+    u64 h;
+    if (size >= 32)
+    {
+        u64 v1 = kXxPrime1 + kXxPrime2, v2 = kXxPrime2, v3 = 0, v4 = u64(0) - kXxPrime1;
+        for (; end - p >= 32; p += 32)
+        {
+            v1 = xxRound(v1, load64(p) & mask);
+            v2 = xxRound(v2, load64(p + 8) & mask);
+            v3 = xxRound(v3, load64(p + 16) & mask);
+            v4 = xxRound(v4, load64(p + 24) & mask);
+        }
+        h = rotl(v1, 1) + rotl(v2, 7) + rotl(v3, 12) + rotl(v4, 18);
+        h = xxMerge(xxMerge(xxMerge(xxMerge(h, v1), v2), v3), v4);
+    }
+    else
+        h = kXxPrime5;
+    h += u64(size);
+    // Every group of eight starts at a multiple of eight from the first byte,
+    // so the tail's bytes take the mask's bytes by their place in a group.
+    for (; end - p >= 8; p += 8)
+        h = rotl(h ^ xxRound(0, load64(p) & mask), 27) * kXxPrime1 + kXxPrime4;
+    u32 at = 0;
+    if (end - p >= 4)
+    {
+        const u64 word = (u64(p[0]) | u64(p[1]) << 8 | u64(p[2]) << 16 | u64(p[3]) << 24) & (mask & 0xFFFFFFFFull);
+        h = rotl(h ^ word * kXxPrime1, 23) * kXxPrime2 + kXxPrime3;
+        p += 4;
+        at = 4;
+    }
+    for (; p < end; ++p, ++at)
+        h = rotl(h ^ u64(*p & u8(mask >> (8 * at))) * kXxPrime5, 11) * kXxPrime1;
+    h ^= h >> 33;
+    h *= kXxPrime2;
+    h ^= h >> 29;
+    h *= kXxPrime3;
+    return h ^ (h >> 32);
+}
+#undef DIGEST_BLOCK_STEP
 } // namespace
+
+u64 blockHash(const void* data, size_t size, u64 mask)
+{
+    const u8* p = static_cast<const u8*>(data);
+#if defined(__SANITIZE_ADDRESS__)
+    // A byte of the range that may not be read is read once as any read of
+    // it would be, so that the sanitizer reports it.
+    if (size != 0)
+        if (const void* bad = __asan_region_is_poisoned(const_cast<u8*>(p), size))
+            (void)*static_cast<const volatile u8*>(bad);
+#endif
+    return xxh64(p, size, mask);
+}
+
+void Hasher::block(const void* data, size_t size, u64 mask)
+{
+    u64v(u64(size));
+    u64v(blockHash(data, size, mask));
+}
 
 void Hasher::bytes(const void* data, size_t size)
 {

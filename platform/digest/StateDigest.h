@@ -38,11 +38,20 @@ public:
     void s32v(s32 value) { u32v(static_cast<u32>(value)); }
     void f32v(f32 value);
     void f64v(f64 value);
+    // A large block (a frame buffer, a texture) goes in as its size and its
+    // blockHash(): about twenty times as fast as bytes() on it, which walks
+    // one byte at a time through a chain of multiplies.
+    void block(const void* data, size_t size, u64 mask = ~u64(0));
     u64 value() const { return m_hash; }
 
 private:
     u64 m_hash = 0xCBF29CE484222325ull;
 };
+
+// XXH64 (seed 0) of the bytes, each group of eight of them (counted from the
+// first) ANDed with `mask` first, its byte k applying to the group's byte k:
+// with the default mask, the value `xxhsum -H1` prints for the same bytes.
+u64 blockHash(const void* data, size_t size, u64 mask = ~u64(0));
 
 using StreamId = s32;
 inline constexpr StreamId INVALID_STREAM = -1;

@@ -44,9 +44,9 @@ void outputFoldRemote(digest::Hasher& out, void*)
 {
     const u8* p = gx::targetColorBytes(gx::Target_Remote0);
     out.u8v(p != nullptr ? 1 : 0);
+    // Colour only: the target's alpha is the draws' coverage.
     if (p != nullptr)
-        for (size_t i = 0; i < size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT; ++i)
-            out.bytes(p + i * 4, 3);
+        out.block(p, size_t(gx::EFB_WIDTH) * gx::EFB_HEIGHT * 4, 0x00FFFFFF00FFFFFFull);
 }
 
 std::atomic<bool> g_remoteStreamAdded{false};
@@ -58,7 +58,7 @@ void outputFoldVideo(digest::Hasher& out, void*)
     out.u32v(s.width);
     out.u32v(s.lines);
     if (s.xfb != nullptr && !s.black)
-        out.bytes(s.xfb, size_t(s.stride) * s.lines * 2);
+        out.block(s.xfb, size_t(s.stride) * s.lines * 2);
 }
 } // namespace
 

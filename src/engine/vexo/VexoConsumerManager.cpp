@@ -32,7 +32,7 @@ void foldDigest(digest::Hasher& out, void* context)
         }
         out.u32v(texture->getSizeX());
         out.u32v(texture->getSizeY());
-        out.bytes(texture->m_adapterimplementationData, texture->m_TexObj.dataSize);
+        out.block(texture->m_adapterimplementationData, texture->m_TexObj.dataSize);
     }
 }
 } // namespace vexoconsumermanager

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -33,6 +35,67 @@ TEST(StateDigestHasher, KnownValuesAndHostIndependentNumbers)
     EXPECT_EQ(one.value(), bits.value());
 }
 
+// What the system's xxhsum prints as the XXH64 of those bytes.
+std::string xxhsumOf(const std::vector<unsigned char>& bytes)
+{
+    const std::string file = ::testing::TempDir() + "digest_block_" + std::to_string(getpid()) + ".bin";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr)
+        return "cannot write " + file;
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    FILE* pipe = popen(("xxhsum -H1 '" + file + "'").c_str(), "r");
+    char text[17] = {};
+    const size_t got = pipe != nullptr ? std::fread(text, 1, 16, pipe) : 0;
+    if (pipe != nullptr)
+        pclose(pipe);
+    std::remove(file.c_str());
+    return std::string(text, got);
+}
+
+std::string hex(unsigned long long v)
+{
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", v);
+    return text;
+}
+
+TEST(StateDigestBlockHash, AgreesWithTheSystemToolAtEverySizeOfTail)
+{
+    for (const size_t size : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(7), size_t(8), size_t(13), size_t(31), size_t(32),
+                              size_t(33), size_t(63), size_t(100), size_t(1000003)})
+    {
+        std::vector<unsigned char> bytes(size);
+        for (size_t k = 0; k < size; ++k)
+            bytes[k] = static_cast<unsigned char>(k * 131 + size + (k >> 8));
+        EXPECT_EQ(hex(digest::blockHash(bytes.data(), bytes.size())), xxhsumOf(bytes)) << size;
+        // The mask's byte k takes part in byte k of each group of eight.
+        const unsigned long long mask = 0x00FFFFFF00F0FF0Full;
+        std::vector<unsigned char> masked = bytes;
+        for (size_t k = 0; k < size; ++k)
+            masked[k] &= static_cast<unsigned char>(mask >> (8 * (k % 8)));
+        EXPECT_EQ(hex(digest::blockHash(bytes.data(), bytes.size(), mask)), xxhsumOf(masked)) << size;
+    }
+}
+
+TEST(StateDigestBlockHash, AByteChangedChangesTheFoldUnlessMaskedOut)
+{
+    std::vector<unsigned char> pixels(640 * 4 * 3, 200);
+    const auto fold = [&](unsigned long long mask) {
+        digest::Hasher h;
+        h.block(pixels.data(), pixels.size(), mask);
+        return h.value();
+    };
+    const unsigned long long opaque = 0x00FFFFFF00FFFFFFull;
+    const unsigned long long before = fold(~0ull), beforeOpaque = fold(opaque);
+    pixels[4 * 777 + 3] = 1;  // an alpha byte
+    EXPECT_NE(fold(~0ull), before);
+    EXPECT_EQ(fold(opaque), beforeOpaque);
+    pixels[4 * 777 + 1] = 1;  // a colour byte
+    EXPECT_NE(fold(opaque), beforeOpaque);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer a range is checked once, not byte by byte: a read
 // past the end of a block is still reported.
@@ -46,6 +109,7 @@ TEST(StateDigestHasherDeathTest, AReadPastABlockIsReported)
         byByte.u8v(b);
     EXPECT_EQ(whole.value(), byByte.value());
     EXPECT_DEATH(whole.bytes(block.data(), block.size() + 1), "heap-buffer-overflow");
+    EXPECT_DEATH(whole.block(block.data() + 1, block.size()), "heap-buffer-overflow");
 }
 #endif
 
