@@ -1701,6 +1701,7 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
     job.lines = copyLinesFor(d.src[3], d.yScale);
     job.blockLines = std::max(BAND_ROWS, (job.lines + kDispCopyBlocks - 1) / kDispCopyBlocks);
     job.blocks = (job.lines + job.blockLines - 1) / job.blockLines;
+    checkCallerRange(dest, size_t(d.stride) * job.lines * 2, true);
     // Shared with the drawing threads that are up (as they are after the
     // draws of a frame). Waking sleeping ones costs more than the vector
     // conversion saves; the per-byte gamma table makes a copy long enough.
@@ -1712,6 +1713,11 @@ void runDispCopy(const DispCopySetup& d, u8* dest, bool clear)
 
 void decodeXfb(const u8* xfb, u32 stride, u32 width, u32 lines, u8* rgba)
 {
+    if (lines != 0 && width != 0)
+    {
+        checkCallerRange(xfb, size_t(stride) * 2 * (lines - 1) + size_t((width + 1) & ~1u) * 2, false);
+        checkCallerRange(rgba, size_t(width) * lines * 4, true);
+    }
     for (u32 j = 0; j < lines; ++j)
     {
         const u8* row = xfb + size_t(j) * stride * 2;
@@ -2205,6 +2211,12 @@ void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
     Context& ctx = context();
     if (ctx.efbColor.empty())
         return;
+    {
+        u32 bw, bh;
+        TexFormat tf;
+        copyTexBlock(t.format, bw, bh, tf);
+        checkCallerRange(dest, getTexBufferSize(t.width, t.height, tf, false, 0), true);
+    }
     const bool pooled = u64(t.width) * t.height >= kTexCopyPoolTexels;
     // A row-local copy clears its rows in the bands that read them. Two
     // bands a thread, taken by whichever thread is free: a helper that comes

@@ -549,7 +549,7 @@ void callDisplayList(const void* list, u32 size)
     ListReader in{static_cast<const u8*>(list), size};
     while (in.left > 0)
     {
-        u8 header[3];
+        u8 header[3] = {};
         in.take(header, 3);
         if (in.failed || (header[0] & 0xF8) != kListBegin || (header[0] & 7) > Primitive_Quads)
         {

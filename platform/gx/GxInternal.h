@@ -17,8 +17,34 @@
 #include <utility>
 #include <vector>
 
+#if defined(QK_GX_UNCHECKED)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace gx
 {
+
+// Memory of the caller's that the pixel work reads or writes: texels, copy
+// destinations, display buffers. A sanitized program may build the pixel
+// sources without the address checks of each access (QK_GX_UNCHECKED: they
+// made its frames take twice as long); each such range is then checked
+// whole where the work takes it, so that a bad pointer or freed texels
+// handed to the stand-in are still reported. Internal linkage: the checked
+// and unchecked sources define it apart.
+namespace
+{
+[[maybe_unused]] inline void checkCallerRange([[maybe_unused]] const void* from, [[maybe_unused]] size_t bytes,
+                                              [[maybe_unused]] bool write)
+{
+#if defined(QK_GX_UNCHECKED)
+    if (from == nullptr || bytes == 0)
+        return;
+    if (void* bad = __asan_region_is_poisoned(const_cast<void*>(from), bytes))
+        __asan_report_error(__builtin_return_address(0), __builtin_frame_address(0), __builtin_frame_address(0), bad,
+                            write ? 1 : 0, 1);
+#endif
+}
+} // namespace
 
 enum Misuse : u32
 {

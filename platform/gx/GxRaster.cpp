@@ -6541,6 +6541,19 @@ void rasterKeepProgram(Context& ctx)
 void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const RecordList<ScreenItem>& items, const ScreenVertex* vertices,
                    const std::vector<RecordedCopy>& copies, u32 bands, u32 tiers, RecordedJob& job)
 {
+    // The texels every draw samples and the texels every copy writes are
+    // the caller's until the job is drawn.
+    const PixelProgram* checked = nullptr;
+    for (const RecordedDraw& d : draws)
+        if (d.program != checked)
+        {
+            checked = d.program;
+            for (const Sampler& smp : checked->samplers)
+                if (smp.valid)
+                    checkCallerRange(smp.data, smp.size, false);
+        }
+    for (const RecordedCopy& c : copies)
+        checkCallerRange(c.dest, c.bytes, true);
     job.ctx = &ctx;
     job.draws = draws.data();
     job.drawCount = u32(draws.size());

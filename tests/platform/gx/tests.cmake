@@ -5,7 +5,8 @@ list(APPEND QK_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GxTextureTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GxStreamTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GxCopyTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GxPoolTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/GxPoolTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GxCallerMemoryTest.cpp)
 list(APPEND QK_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/GxGoldenTest.cpp)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/GxGoldenTest.cpp PROPERTIES
   COMPILE_DEFINITIONS "QK_GX_GOLDEN_DIR=\"${CMAKE_CURRENT_LIST_DIR}/golden\"")
