@@ -15,34 +15,39 @@ namespace digest
 {
 namespace
 {
-constexpr u64 kFnvPrime = 0x100000001B3ull;
-
-u64 fnvBytes(u64 hash, const u8* p, size_t size)
-{
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ p[i]) * kFnvPrime;
-    return hash;
-}
-
+// The hashing loops read the bytes unchecked under AddressSanitizer (a
+// check of each byte made the shown frame's fold take 2.6 times as long);
+// their callers check the whole range first (checkReadable). The steps are
+// inlined into them.
 #if defined(__SANITIZE_ADDRESS__)
-// The same loop without a check of each byte read: the shown frame's fold
-// hashes half a megabyte every frame, which those checks made take 2.6
-// times as long. Its caller checks the whole range first.
-__attribute__((no_sanitize_address)) u64 fnvBytesUnchecked(u64 hash, const u8* p, size_t size)
-{
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ p[i]) * kFnvPrime;
-    return hash;
-}
-#endif
-
-// XXH64's primes and steps. Unchecked under AddressSanitizer, inlined into
-// one loop: blockHash checks the whole range first.
-#if defined(__SANITIZE_ADDRESS__)
+#define DIGEST_UNCHECKED __attribute__((no_sanitize_address))
 #define DIGEST_BLOCK_STEP __attribute__((no_sanitize_address, always_inline)) inline
 #else
+#define DIGEST_UNCHECKED
 #define DIGEST_BLOCK_STEP __attribute__((always_inline)) inline
 #endif
+
+// Where a byte of the range may not be read, it is read once as any read of
+// it would be, so that the sanitizer reports it.
+void checkReadable([[maybe_unused]] const u8* p, [[maybe_unused]] size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    if (size != 0)
+        if (const void* bad = __asan_region_is_poisoned(const_cast<u8*>(p), size))
+            (void)*static_cast<const volatile u8*>(bad);
+#endif
+}
+
+constexpr u64 kFnvPrime = 0x100000001B3ull;
+
+DIGEST_UNCHECKED u64 fnvBytes(u64 hash, const u8* p, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ p[i]) * kFnvPrime;
+    return hash;
+}
+
+// XXH64's primes and steps.
 constexpr u64 kXxPrime1 = 0x9E3779B185EBCA87ull;
 constexpr u64 kXxPrime2 = 0xC2B2AE3D27D4EB4Full;
 constexpr u64 kXxPrime3 = 0x165667B19E3779F9ull;
@@ -65,10 +70,7 @@ DIGEST_BLOCK_STEP u64 load64(const u8* p)
     return v;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-__attribute__((no_sanitize_address))
-#endif
-u64 xxh64(const u8* p, size_t size, u64 mask)
+DIGEST_UNCHECKED u64 xxh64(const u8* p, size_t size, u64 mask)
 {
     const u8* const end = p + size;
     u64 h;
@@ -109,18 +111,13 @@ u64 xxh64(const u8* p, size_t size, u64 mask)
     return h ^ (h >> 32);
 }
 #undef DIGEST_BLOCK_STEP
+#undef DIGEST_UNCHECKED
 } // namespace
 
 u64 blockHash(const void* data, size_t size, u64 mask)
 {
     const u8* p = static_cast<const u8*>(data);
-#if defined(__SANITIZE_ADDRESS__)
-    // A byte of the range that may not be read is read once as any read of
-    // it would be, so that the sanitizer reports it.
-    if (size != 0)
-        if (const void* bad = __asan_region_is_poisoned(const_cast<u8*>(p), size))
-            (void)*static_cast<const volatile u8*>(bad);
-#endif
+    checkReadable(p, size);
     return xxh64(p, size, mask);
 }
 
@@ -133,15 +130,7 @@ void Hasher::block(const void* data, size_t size, u64 mask)
 void Hasher::bytes(const void* data, size_t size)
 {
     const u8* p = static_cast<const u8*>(data);
-#if defined(__SANITIZE_ADDRESS__)
-    // One check of the range; where a byte of it may not be read, the
-    // checked loop reports the first such byte as any read of it would.
-    if (size != 0 && __asan_region_is_poisoned(const_cast<u8*>(p), size) == nullptr)
-    {
-        m_hash = fnvBytesUnchecked(m_hash, p, size);
-        return;
-    }
-#endif
+    checkReadable(p, size);
     m_hash = fnvBytes(m_hash, p, size);
 }
 

@@ -39,7 +39,7 @@ public:
     void f32v(f32 value);
     void f64v(f64 value);
     // A large block (a frame buffer, a texture) goes in as its size and its
-    // blockHash(): about twenty times as fast as bytes() on it, which walks
+    // blockHash(): about nine times as fast as bytes() on it, which walks
     // one byte at a time through a chain of multiplies.
     void block(const void* data, size_t size, u64 mask = ~u64(0));
     u64 value() const { return m_hash; }

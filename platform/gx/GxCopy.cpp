@@ -1755,13 +1755,19 @@ void setTexCopyDst(u32 width, u32 height, CopyFormat format, bool halve)
     g_copy.tex.halve = halve;
 }
 
-u32 getTexCopySize()
+namespace
+{
+// Bytes a texture copy of that set-up writes.
+u32 texCopyBytes(const TexCopySetup& t)
 {
     u32 bw, bh;
     TexFormat tf;
-    copyTexBlock(g_copy.tex.format, bw, bh, tf);
-    return getTexBufferSize(g_copy.tex.width, g_copy.tex.height, tf, false, 0);
+    copyTexBlock(t.format, bw, bh, tf);
+    return getTexBufferSize(t.width, t.height, tf, false, 0);
 }
+} // namespace
+
+u32 getTexCopySize() { return texCopyBytes(g_copy.tex); }
 
 void copyTex(void* dest, u32 size, bool clear)
 {
@@ -2211,12 +2217,7 @@ void runTexCopy(const TexCopySetup& t, u8* dest, bool clear)
     Context& ctx = context();
     if (ctx.efbColor.empty())
         return;
-    {
-        u32 bw, bh;
-        TexFormat tf;
-        copyTexBlock(t.format, bw, bh, tf);
-        checkCallerRange(dest, getTexBufferSize(t.width, t.height, tf, false, 0), true);
-    }
+    checkCallerRange(dest, texCopyBytes(t), true);
     const bool pooled = u64(t.width) * t.height >= kTexCopyPoolTexels;
     // A row-local copy clears its rows in the bands that read them. Two
     // bands a thread, taken by whichever thread is free: a helper that comes
@@ -2264,10 +2265,7 @@ bool texCopyRecord(const TexCopySetup& t, u8* dest, bool clear)
     if (getDrawThreads() <= 1 || ctx.inPrimitive || ctx.efbColor.empty() || !texCopyRowLocal(t) ||
         ctx.currentThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
         return false;
-    u32 bw, bh;
-    TexFormat tf;
-    copyTexBlock(t.format, bw, bh, tf);
-    const u32 bytes = getTexBufferSize(t.width, t.height, tf, false, 0);
+    const u32 bytes = texCopyBytes(t);
     // Texels the recorded draws sample, or recorded copies write, are
     // written by this copy once those are done.
     if (ctx.recordedCopies.empty())

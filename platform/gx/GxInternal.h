@@ -33,6 +33,11 @@ namespace gx
 // and unchecked sources define it apart.
 namespace
 {
+#if defined(QK_GX_UNCHECKED)
+[[maybe_unused]] constexpr bool kChecksCallerRanges = true;
+#else
+[[maybe_unused]] constexpr bool kChecksCallerRanges = false;
+#endif
 [[maybe_unused]] inline void checkCallerRange([[maybe_unused]] const void* from, [[maybe_unused]] size_t bytes,
                                               [[maybe_unused]] bool write)
 {

@@ -6543,17 +6543,20 @@ void rasterFillJob(Context& ctx, const std::vector<RecordedDraw>& draws, const R
 {
     // The texels every draw samples and the texels every copy writes are
     // the caller's until the job is drawn.
-    const PixelProgram* checked = nullptr;
-    for (const RecordedDraw& d : draws)
-        if (d.program != checked)
-        {
-            checked = d.program;
-            for (const Sampler& smp : checked->samplers)
-                if (smp.valid)
-                    checkCallerRange(smp.data, smp.size, false);
-        }
-    for (const RecordedCopy& c : copies)
-        checkCallerRange(c.dest, c.bytes, true);
+    if constexpr (kChecksCallerRanges)
+    {
+        const PixelProgram* checked = nullptr;
+        for (const RecordedDraw& d : draws)
+            if (d.program != checked)
+            {
+                checked = d.program;
+                for (const Sampler& smp : checked->samplers)
+                    if (smp.valid)
+                        checkCallerRange(smp.data, smp.size, false);
+            }
+        for (const RecordedCopy& c : copies)
+            checkCallerRange(c.dest, c.bytes, true);
+    }
     job.ctx = &ctx;
     job.draws = draws.data();
     job.drawCount = u32(draws.size());
